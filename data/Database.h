@@ -1,0 +1,110 @@
+#pragma once
+
+#include "data/DbError.h"
+#include "data/Recordset.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+struct sqlite3;
+class DatabaseConnection;
+
+enum class OpenMode { Shared, Exclusive };
+
+/// A handle on one open database file. Every handle on the same file in this process
+/// shares one keyed connection (opening and keying is slow); the connection closes
+/// when the last handle is closed or destroyed.
+///
+/// Every failing operation throws DbException and sets DbEngine::errors().
+class Database
+{
+public:
+    Database() = default;
+
+    /// Opens an existing file read-write and keys it with password; never creates a
+    /// missing file (DbErrorKind::Missing). The key is proven with a first read, so a
+    /// wrong password or a damaged file fails here (DbErrorKind::Damaged). Exclusive
+    /// fails while another instance of the program is connected to the file.
+    static Database open(const QString& path, const QString& password,
+                         OpenMode mode = OpenMode::Shared);
+
+    bool isOpen() const { return m_conn != nullptr; }
+    QString path() const;
+    /// Releases this handle (the connection stays while other handles hold it).
+    void close();
+
+    /// Runs one statement with its bound parameters; fails on error and then changes
+    /// nothing. Returns the number of rows it changed (RecordsAffected).
+    int execute(const QString& sql, const QVariantList& params = {});
+    /// Runs a query and returns the first column of its first row (null when no row).
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+    int recordsAffected() const;
+
+    /// Opens a recordset. source is a table name, a saved query's name, or a
+    /// SELECT statement (which may read saved queries); params bind its "?" marks.
+    Recordset openRecordset(const QString& source, RecordsetType type = RecordsetType::Dynaset,
+                            const QVariantList& params = {});
+
+    // Saved queries (QueryDefs). Stored ones are views in the file; the per-instance
+    // ones created with temporary=true are temporary views of this connection that
+    // no other instance sees and that vanish with the connection. Both kinds count
+    // and list together, temporary ones after the stored ones.
+    int queryDefCount();
+    QString queryDefName(int index);
+    QStringList queryDefNames();
+    bool hasQueryDef(const QString& name);
+    /// The query's SQL exactly as it was last set.
+    QString queryDefSql(const QString& name);
+    void createQueryDef(const QString& name, const QString& sql, bool temporary = false);
+    void setQueryDefSql(const QString& name, const QString& sql);
+    void deleteQueryDef(const QString& name);
+
+    // Tables (TableDefs).
+    QStringList tableNames();
+    /// Table names compare without regard to letter case, as the engine's do.
+    bool hasTable(const QString& name);
+    /// Creates a table of 32-bit integer fields.
+    void createLongTable(const QString& name, const QStringList& fields);
+
+    /// Another running instance of the program holds this file open (presence lock).
+    bool othersConnected() const;
+    /// No other running instance holds this file open.
+    bool exclusiveAccess() const { return !othersConnected(); }
+
+    /// "ok", or the integrity check's findings joined by line feeds.
+    QString integrityCheck();
+
+    /// The raw connection, for the data layer's own classes only.
+    sqlite3* handle() const;
+    std::shared_ptr<DatabaseConnection> connection() const { return m_conn; }
+
+    /// Writes a compacted copy of the keyed file source to target (which must not
+    /// exist), keyed with the same password.
+    static void compact(const QString& source, const QString& target, const QString& password);
+    /// Another instance of the program is connected to the file at path.
+    static bool othersConnectedTo(const QString& path);
+
+private:
+    explicit Database(std::shared_ptr<DatabaseConnection> conn) : m_conn(std::move(conn)) {}
+    std::shared_ptr<DatabaseConnection> m_conn;
+};
+
+/// An engine transaction on the connection (BEGIN IMMEDIATE). Rolled back when
+/// destroyed uncommitted, so an exception leaves nothing half written.
+class Transaction
+{
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+    void rollback();
+
+private:
+    Database& m_db;
+    bool m_open = false;
+};

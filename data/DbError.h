@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <exception>
+
+/// One entry of the engine's error collection: the engine's number and description.
+struct DbErrorEntry
+{
+    int number = 0;
+    QString description;
+};
+
+/// What kind of failure an engine error is. Only Damaged may lead into repair and
+/// backup restore; Busy is a passing state of a healthy shared file.
+enum class DbErrorKind {
+    Other,      ///< a statement, constraint or usage error
+    Busy,       ///< the file is busy or locked by another connection
+    Damaged,    ///< not a database, wrong key, corrupt, failed integrity check
+    Missing,    ///< the file does not exist (it is never created by an open)
+    NoCurrentRow, ///< the recordset stands on no row (BOF/EOF)
+    Io          ///< the file could not be read or written
+};
+
+/// Raised by every operation of the data layer that fails. Carries one or more
+/// engine error entries; the same entries become the process's current engine
+/// error collection (DbEngine::errors()) for GetDAOErrors.
+class DbException : public std::exception
+{
+public:
+    DbException(DbErrorKind kind, QList<DbErrorEntry> entries);
+    DbException(DbErrorKind kind, int number, const QString& description);
+
+    DbErrorKind kind() const { return m_kind; }
+    const QList<DbErrorEntry>& entries() const { return m_entries; }
+    /// The first entry's number and description.
+    int number() const;
+    QString description() const;
+    const char* what() const noexcept override;
+
+private:
+    DbErrorKind m_kind;
+    QList<DbErrorEntry> m_entries;
+    QByteArray m_what;
+};
+
+/// The engine's error collection of this process: the entries of the last failure.
+namespace DbEngine {
+const QList<DbErrorEntry>& errors();
+void setErrors(const QList<DbErrorEntry>& entries);
+void clearErrors();
+/// Makes other workstations' committed changes visible to the next read. The layer
+/// keeps no statement or read transaction open between calls, so this only has to
+/// make sure of that.
+void idle();
+} // namespace DbEngine

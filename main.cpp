@@ -1,0 +1,6 @@
+#include "shell/core/modMain.h"
+
+int main(int argc, char** argv)
+{
+    return Main(argc, argv);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class QDialog;
+class QWidget;
+
+enum class MsgIcon { None, Information, Exclamation, Critical, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+struct FileFilter
+{
+    QString description; ///< "Microsoft Access Baze Podataka (*.mdb)"
+    QString pattern;     ///< "*.mdb"
+};
+
+/// Why opening a file or address in its associated program failed.
+enum class OpenTargetResult { Opened, NoAssociation, FileNotFound, Failed };
+
+enum class HelpCommand { Context, Contents, Index, PartialKey };
+
+/// The one seam for every modal exchange with a person. The program installs the Qt
+/// implementation; tests install a scripted one that answers from a queue and fails
+/// the test on an exchange it did not expect, so no test ever blocks.
+class Prompter
+{
+public:
+    virtual ~Prompter() = default;
+
+    /// The installed prompter (never null once the program or a test set one).
+    static Prompter& instance();
+    /// Installs p (not owned); returns the previous one.
+    static Prompter* install(Prompter* p);
+
+    /// A message box. defaultButton is the button that Enter presses.
+    virtual MsgResult message(const QString& text, const QString& title, MsgIcon icon,
+                              MsgButtons buttons, MsgResult defaultButton) = 0;
+    /// An input box: the text entered, "" on Cancel.
+    virtual QString input(const QString& prompt, const QString& title,
+                          const QString& defaultText) = 0;
+    /// An open-file dialog: the chosen path, nothing when cancelled. Patterns match
+    /// file names in any letter case.
+    virtual std::optional<QString> openFile(const QString& title, const QList<FileFilter>& filters,
+                                            const QString& initialFolder, bool mustExist) = 0;
+    /// Opens a file, a web address or an e-mail address in its associated program.
+    virtual OpenTargetResult openTarget(const QString& target) = 0;
+    /// Opens the help file at a context number (or its contents, index or search).
+    virtual bool showHelp(const QString& helpFile, HelpCommand command, int context = 0) = 0;
+    /// Closes the help viewer when it is open (HELP_QUIT).
+    virtual void closeHelp() = 0;
+    /// The wait (hourglass) pointer: one global state, set and cleared.
+    virtual void setWaitCursor(bool on) = 0;
+    virtual bool waitCursor() const = 0;
+    /// Shows a dialog modally and returns its result code (QDialog::Accepted or
+    /// Rejected). Tests drive or answer the dialog here.
+    virtual int execDialog(QDialog* dialog) = 0;
+};
+
+/// Convenience: a message box titled with the program title (string 1).
+MsgResult msgBox(const QString& text, MsgIcon icon = MsgIcon::None,
+                 MsgButtons buttons = MsgButtons::Ok, MsgResult defaultButton = MsgResult::Ok);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+/// The per-user settings store: an INI file Dorvanel/Dorvanel.ini under the user's
+/// configuration folder, application "Dorvanel", every value stored as text. Values
+/// missing there are read from the system-wide file of the same name (an
+/// administrator's defaults, such as the database password).
+namespace SettingsStore {
+
+QString read(const QString& section, const QString& key, const QString& defaultValue = {});
+void write(const QString& section, const QString& key, const QString& value);
+
+/// Booleans are written "True"/"False"; read as "True"/"False" in any letter case,
+/// or a number (0 false, anything else true). Other text gives defaultValue.
+bool readBool(const QString& section, const QString& key, bool defaultValue);
+void writeBool(const QString& section, const QString& key, bool value);
+QString boolText(bool value);
+bool textToBool(const QString& text, bool defaultValue);
+
+/// Whole numbers as decimal digits; unreadable text gives defaultValue.
+int readInt(const QString& section, const QString& key, int defaultValue);
+void writeInt(const QString& section, const QString& key, int value);
+
+/// A single-precision number as text: the user's decimal separator, no group
+/// separators, up to 7 significant digits ("81,5", "80", "0,3333333").
+QString singleText(float value);
+
+/// The database password: setting Settings/DatabasePassword, or the built-in default
+/// when no settings file names one. Never written, shown or logged by the program.
+QString databasePassword();
+
+/// Writes pending changes to disk.
+void sync();
+
+} // namespace SettingsStore

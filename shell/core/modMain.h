@@ -1,0 +1,83 @@
+#pragma once
+
+// The common module: routines and process-wide values that every window uses.
+
+#include <QString>
+#include <QVariant>
+
+#include <initializer_list>
+#include <stdexcept>
+#include <utility>
+
+class QWidget;
+
+// --- Process-wide values, loaded once by Main and changed by the Options dialog and
+// the tip window (each writes its settings key at the same time).
+inline float KursKupovni = 80.0f;
+inline bool CeneDinarske = true;
+inline bool AskBeforeDelete = true;
+inline bool MakeProperCase = true;
+inline bool ShowTipsAtStartup = true;
+inline bool ShowTipsAtRandom = false;
+/// The help file path of the process, set by FindHelpFile.
+inline QString HelpFilePath;
+
+/// The folder of the program's own files: DORVANEL_PROGRAM_FOLDER when set, else the
+/// folder of the executable when writable, else the per-user data folder.
+QString programFolder();
+/// programFolder() joined with a file name.
+QString programFile(const QString& name);
+/// Setting Settings/DatabasePath, default the program folder's "Vamoris.mdb".
+QString databasePath();
+
+// --- Strings (the string table lives in resources/).
+/// Thrown when a string number has no text in the string table.
+class MissingStringError : public std::runtime_error
+{
+public:
+    explicit MissingStringError(int id);
+    int id() const { return m_id; }
+
+private:
+    int m_id;
+};
+
+using Placeholder = std::pair<QString, QVariant>;
+/// Loads string id and replaces each placeholder by its value, pair after pair.
+/// Throws MissingStringError for an unknown id.
+QString LoadResStringEx(int id, std::initializer_list<Placeholder> pairs = {});
+/// The engine's current errors as "[n] description" lines joined by CR LF.
+QString GetDAOErrors();
+/// Locale item 14 (decimal separator) or 15 (thousands separator); "" otherwise.
+QString GetLocaleString(int item);
+float StrToSingle(const QString& text);
+QString ChangeCase(const QString& text, int mode);
+QString GetFileName(const QString& path);
+float GetExchangeRate();
+
+// --- Firm-data scrambling.
+QString SwapPairs(const QString& text, bool unscramble);
+/// Works on Windows-1250 codes; returns false (and leaves result empty) when text
+/// holds a character outside Windows-1250.
+bool SubstituteChars(const QString& text, QString& result);
+/// Whether every character of text can be stored as firm data.
+bool CanStoreFirmData(const QString& text);
+/// Stores a firm-data value (trimmed, scrambled) under Settings/key; false when the
+/// text holds a character that cannot be stored.
+bool WriteFirmData(const QString& key, const QString& text, const QString& section = QStringLiteral("Settings"));
+QString ReadFirmData(const QString& key, const QString& section = QStringLiteral("Settings"));
+
+// --- Exchanges with the person (through the Prompter seam).
+bool FindHelpFile();
+bool ShellOpen(QWidget* owner, const QString& target);
+void SetTopMost(QWidget* window, bool on);
+
+// --- Database file upkeep.
+bool CheckDatabase(QString& ErrText);
+bool RepairDatabase(QString& ErrText);
+bool RestoreBackupDatabase(QString& ErrText);
+bool BackupDatabase(QString& ErrText);
+void KillFile(const QString& path);
+
+/// Entry of the program: returns the process exit code.
+int Main(int argc, char** argv);
