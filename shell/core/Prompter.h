@@ -6,6 +6,9 @@
 #include <optional>
 
 class QDialog;
+class QMenu;
+class QAction;
+class QPoint;
 class QWidget;
 
 enum class MsgIcon { None, Information, Exclamation, Critical, Question };
@@ -58,6 +61,9 @@ public:
     /// Shows a dialog modally and returns its result code (QDialog::Accepted or
     /// Rejected). Tests drive or answer the dialog here.
     virtual int execDialog(QDialog* dialog) = 0;
+    /// Shows a context menu at a global position and returns the chosen action, or
+    /// null when the menu was dismissed.
+    virtual QAction* popupMenu(QMenu* menu, const QPoint& globalPos) = 0;
 };
 
 /// Convenience: a message box titled with the program title (string 1).
