@@ -78,6 +78,16 @@ bool RepairDatabase(QString& ErrText);
 bool RestoreBackupDatabase(QString& ErrText);
 bool BackupDatabase(QString& ErrText);
 void KillFile(const QString& path);
+/// Records that this process opened the database successfully (the start-up check or
+/// the main window's open). A backup never copies a file that no one in this session
+/// has seen open.
+void NoteDatabaseOpened();
+bool DatabaseOpenedThisSession();
 
 /// Entry of the program: returns the process exit code.
 int Main(int argc, char** argv);
+class frmMain;
+/// Main's steps once the application and the prompter exist: help file, global
+/// settings, splash, database check. Returns the shown main window, or null when the
+/// database check failed (its message has been shown and the splash closed).
+frmMain* RunStartup();
