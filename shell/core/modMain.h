@@ -62,6 +62,9 @@ QString SwapPairs(const QString& text, bool unscramble);
 bool SubstituteChars(const QString& text, QString& result);
 /// Whether every character of text can be stored as firm data.
 bool CanStoreFirmData(const QString& text);
+/// The message that refuses text as firm data, naming its first character that cannot
+/// be stored; "" when every character can be stored.
+QString FirmDataRefusal(const QString& text);
 /// Stores a firm-data value (trimmed, scrambled) under Settings/key; false when the
 /// text holds a character that cannot be stored.
 bool WriteFirmData(const QString& key, const QString& text, const QString& section = QStringLiteral("Settings"));

@@ -1,0 +1,128 @@
+#include "shell/core/SettingsStore.h"
+
+#include <QLocale>
+#include <QSettings>
+#include <QStringList>
+
+#include <cmath>
+
+namespace {
+
+// A fresh QSettings per call picks up the store's current location (tests and the
+// probe move it) and shares Qt's per-process cache of the parsed file.
+QSettings store()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dorvanel"),
+                     QStringLiteral("Dorvanel"));
+}
+
+QString keyPath(const QString& section, const QString& key)
+{
+    return section + QLatin1Char('/') + key;
+}
+
+// The built-in password, used only while no settings file names the shop's own.
+QString builtInDatabasePassword()
+{
+    return QStringLiteral("Dorvanel-5c1f-default");
+}
+
+} // namespace
+
+namespace SettingsStore {
+
+QString read(const QString& section, const QString& key, const QString& defaultValue)
+{
+    const QVariant v = store().value(keyPath(section, key));
+    if (!v.isValid())
+        return defaultValue;
+    // A value typed by hand without quotes, such as 81,5 or 1,2,3, comes back from the
+    // INI reader as a list: it is still one text.
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList().join(QLatin1Char(','));
+    return v.toString();
+}
+
+void write(const QString& section, const QString& key, const QString& value)
+{
+    // Always a QString, so that commas are quoted and never turn into a list.
+    store().setValue(keyPath(section, key), QVariant::fromValue(value));
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+bool textToBool(const QString& text, bool defaultValue)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    double n = QLocale::c().toDouble(t, &ok);
+    if (!ok)
+        n = QLocale().toDouble(t, &ok);
+    if (!ok || std::isnan(n))
+        return defaultValue;
+    return n != 0.0;
+}
+
+bool readBool(const QString& section, const QString& key, bool defaultValue)
+{
+    return textToBool(read(section, key, boolText(defaultValue)), defaultValue);
+}
+
+void writeBool(const QString& section, const QString& key, bool value)
+{
+    write(section, key, boolText(value));
+}
+
+int readInt(const QString& section, const QString& key, int defaultValue)
+{
+    const QString t = read(section, key, QString::number(defaultValue)).trimmed();
+    bool ok = false;
+    const int n = t.toInt(&ok);
+    if (ok)
+        return n;
+    // A whole-number key holding a decimal text: round it like an integer conversion.
+    double d = QLocale::c().toDouble(t, &ok);
+    if (!ok)
+        d = QLocale().toDouble(t, &ok);
+    if (!ok || !std::isfinite(d) || d < double(INT_MIN) || d > double(INT_MAX))
+        return defaultValue;
+    return int(std::nearbyint(d));
+}
+
+void writeInt(const QString& section, const QString& key, int value)
+{
+    write(section, key, QString::number(value));
+}
+
+QString singleText(float value)
+{
+    if (value == 0.0f || std::isnan(value))
+        return QStringLiteral("0");
+    // Seven significant digits, no group separators, trailing zeros dropped.
+    QString s = QString::number(double(value), 'g', 7);
+    const QString point = QLocale().decimalPoint();
+    if (point != QLatin1String("."))
+        s.replace(QLatin1Char('.'), point);
+    return s;
+}
+
+QString databasePassword()
+{
+    const QString p = read(QStringLiteral("Settings"), QStringLiteral("DatabasePassword"));
+    // An empty setting would leave the file unencrypted: treat it as absent.
+    return p.isEmpty() ? builtInDatabasePassword() : p;
+}
+
+void sync()
+{
+    store().sync();
+}
+
+} // namespace SettingsStore
