@@ -1,0 +1,343 @@
+#include "shell/HelpWindow.h"
+
+#include "shell/core/modMain.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTextDocumentFragment>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QPointer<HelpWindow>& theViewer()
+{
+    static QPointer<HelpWindow> viewer;
+    return viewer;
+}
+
+QString plainText(const QString& html)
+{
+    return QTextDocumentFragment::fromHtml(html).toPlainText().simplified();
+}
+
+QString contextAnchor(int context)
+{
+    return QStringLiteral("ctx%1").arg(context);
+}
+
+} // namespace
+
+HelpWindow* HelpWindow::instance()
+{
+    return theViewer().data();
+}
+
+HelpWindow* HelpWindow::open(const QString& helpFile)
+{
+    HelpWindow* viewer = theViewer().data();
+    const bool fresh = viewer == nullptr;
+    if (fresh)
+        viewer = new HelpWindow;
+    if (fresh || viewer->m_file != helpFile) {
+        if (!viewer->load(helpFile)) {
+            if (fresh)
+                delete viewer;
+            return nullptr;
+        }
+    }
+    theViewer() = viewer;
+    viewer->show();
+    viewer->raise();
+    viewer->activateWindow();
+    return viewer;
+}
+
+void HelpWindow::closeInstance()
+{
+    if (HelpWindow* viewer = theViewer().data()) {
+        theViewer() = nullptr;
+        viewer->hide();
+        viewer->deleteLater();
+    }
+}
+
+HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("HelpWindow"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    QString title;
+    try {
+        title = LoadResStringEx(1);
+    } catch (...) {
+        title = QStringLiteral("Dorvanel");
+    }
+    setWindowTitle(title + QStringLiteral(" - Pomoc"));
+
+    m_tabs = new QTabWidget;
+    m_tabs->setObjectName(QStringLiteral("tabs"));
+
+    m_contents = new QTreeWidget;
+    m_contents->setObjectName(QStringLiteral("contents"));
+    m_contents->setHeaderHidden(true);
+    m_tabs->addTab(m_contents, QStringLiteral("&Sadrzaj"));
+
+    auto* indexPage = new QWidget;
+    auto* indexLayout = new QVBoxLayout(indexPage);
+    auto* indexLabel = new QLabel(QStringLiteral("&Upisite prva slova pojma:"));
+    m_indexKey = new QLineEdit;
+    m_indexKey->setObjectName(QStringLiteral("indexKey"));
+    indexLabel->setBuddy(m_indexKey);
+    m_indexList = new QListWidget;
+    m_indexList->setObjectName(QStringLiteral("indexList"));
+    indexLayout->addWidget(indexLabel);
+    indexLayout->addWidget(m_indexKey);
+    indexLayout->addWidget(m_indexList);
+    m_tabs->addTab(indexPage, QStringLiteral("&Indeks"));
+
+    auto* searchPage = new QWidget;
+    auto* searchLayout = new QVBoxLayout(searchPage);
+    auto* searchLabel = new QLabel(QStringLiteral("&Trazene reci:"));
+    m_searchText = new QLineEdit;
+    m_searchText->setObjectName(QStringLiteral("searchText"));
+    searchLabel->setBuddy(m_searchText);
+    m_searchList = new QListWidget;
+    m_searchList->setObjectName(QStringLiteral("searchList"));
+    searchLayout->addWidget(searchLabel);
+    searchLayout->addWidget(m_searchText);
+    searchLayout->addWidget(m_searchList);
+    m_tabs->addTab(searchPage, QStringLiteral("&Pretraga"));
+
+    m_browser = new QTextBrowser;
+    m_browser->setObjectName(QStringLiteral("browser"));
+    m_browser->setOpenLinks(false);
+
+    auto* splitter = new QSplitter;
+    splitter->addWidget(m_tabs);
+    splitter->addWidget(m_browser);
+    splitter->setStretchFactor(1, 1);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(splitter);
+    resize(820, 560);
+
+    auto anchorOf = [](const auto* item) {
+        return item ? item->data(Qt::UserRole).toString() : QString();
+    };
+    connect(m_contents, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item)
+            goToAnchor(item->data(0, Qt::UserRole).toString());
+    });
+    connect(m_indexList, &QListWidget::itemActivated, this,
+            [this, anchorOf](QListWidgetItem* item) { goToAnchor(anchorOf(item)); });
+    connect(m_indexList, &QListWidget::itemClicked, this,
+            [this, anchorOf](QListWidgetItem* item) { goToAnchor(anchorOf(item)); });
+    connect(m_indexKey, &QLineEdit::textChanged, this, &HelpWindow::filterIndex);
+    connect(m_indexKey, &QLineEdit::returnPressed, this, [this, anchorOf] {
+        for (int i = 0; i < m_indexList->count(); ++i) {
+            if (!m_indexList->item(i)->isHidden()) {
+                goToAnchor(anchorOf(m_indexList->item(i)));
+                return;
+            }
+        }
+    });
+    connect(m_searchText, &QLineEdit::textChanged, this, &HelpWindow::runSearch);
+    connect(m_searchList, &QListWidget::itemActivated, this,
+            [this, anchorOf](QListWidgetItem* item) { goToAnchor(anchorOf(item)); });
+    connect(m_searchList, &QListWidget::itemClicked, this,
+            [this, anchorOf](QListWidgetItem* item) { goToAnchor(anchorOf(item)); });
+    connect(m_browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        if (url.scheme().isEmpty() && url.path().isEmpty() && !url.fragment().isEmpty())
+            goToAnchor(url.fragment());
+        else
+            ShellOpen(this, url.toString());
+    });
+}
+
+HelpWindow::~HelpWindow()
+{
+    if (theViewer().data() == this)
+        theViewer() = nullptr;
+}
+
+void HelpWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    closeInstance();
+}
+
+void HelpWindow::parse(const QString& html, QList<Topic>& topics, QList<IndexEntry>& index,
+                       QStringList& anchors)
+{
+    topics.clear();
+    index.clear();
+    anchors.clear();
+
+    static const QRegularExpression anchorRx(QStringLiteral(R"rx(<a\s+name\s*=\s*"([^"]+)")rx"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression headingRx(
+        QStringLiteral(R"rx(<h([23])[^>]*>\s*<a\s+name\s*=\s*"([^"]+)"[^>]*>(.*?)</a>)rx"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression indexRx(QStringLiteral(R"rx(<!--\s*index:(.*?)-->)rx"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+
+    QList<QPair<qsizetype, QString>> anchorPlaces;
+    for (auto it = anchorRx.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        anchors << m.captured(1);
+        anchorPlaces.append({m.capturedStart(), m.captured(1)});
+    }
+
+    QList<qsizetype> starts;
+    for (auto it = headingRx.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        Topic topic;
+        topic.level = m.captured(1).toInt();
+        topic.anchor = m.captured(2);
+        topic.title = plainText(m.captured(3));
+        topics << topic;
+        starts << m.capturedStart();
+    }
+    for (qsizetype i = 0; i < topics.size(); ++i) {
+        const qsizetype end = i + 1 < starts.size() ? starts[i + 1] : html.size();
+        topics[i].text = plainText(html.mid(starts[i], end - starts[i]));
+    }
+
+    for (auto it = indexRx.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        // A keyword leads to the nearest anchor before it.
+        QString anchor;
+        for (const auto& place : anchorPlaces) {
+            if (place.first > m.capturedStart())
+                break;
+            anchor = place.second;
+        }
+        if (anchor.isEmpty())
+            continue;
+        const QStringList keywords = m.captured(1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (const QString& keyword : keywords) {
+            const QString k = keyword.trimmed();
+            if (!k.isEmpty())
+                index.append({k, anchor});
+        }
+    }
+    std::stable_sort(index.begin(), index.end(), [](const IndexEntry& a, const IndexEntry& b) {
+        return QString::localeAwareCompare(a.keyword, b.keyword) < 0;
+    });
+}
+
+bool HelpWindow::load(const QString& helpFile)
+{
+    QFile file(helpFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QString html = QString::fromUtf8(file.readAll());
+    file.close();
+
+    m_file = helpFile;
+    parse(html, m_topics, m_index, m_anchors);
+    m_browser->setHtml(html);
+    m_current.clear();
+
+    m_contents->clear();
+    QTreeWidgetItem* chapter = nullptr;
+    for (const Topic& topic : std::as_const(m_topics)) {
+        QTreeWidgetItem* item = nullptr;
+        if (topic.level == 3 && chapter)
+            item = new QTreeWidgetItem(chapter);
+        else
+            item = chapter = new QTreeWidgetItem(m_contents);
+        item->setText(0, topic.title);
+        item->setData(0, Qt::UserRole, topic.anchor);
+    }
+    m_contents->expandAll();
+
+    m_indexList->clear();
+    for (const IndexEntry& entry : std::as_const(m_index)) {
+        auto* item = new QListWidgetItem(entry.keyword, m_indexList);
+        item->setData(Qt::UserRole, entry.anchor);
+    }
+    filterIndex(m_indexKey->text());
+    runSearch(m_searchText->text());
+    return true;
+}
+
+void HelpWindow::goToAnchor(const QString& anchor)
+{
+    if (anchor.isEmpty())
+        return;
+    m_current = anchor;
+    m_browser->scrollToAnchor(anchor);
+}
+
+bool HelpWindow::showContext(int context)
+{
+    const QString anchor = contextAnchor(context);
+    if (!m_anchors.contains(anchor)) {
+        showContents();
+        return false;
+    }
+    goToAnchor(anchor);
+    return true;
+}
+
+void HelpWindow::showContents()
+{
+    m_tabs->setCurrentWidget(m_contents);
+    if (!m_topics.isEmpty() && m_current.isEmpty())
+        goToAnchor(m_topics.first().anchor);
+    m_contents->setFocus();
+}
+
+void HelpWindow::showIndex(const QString& keyword)
+{
+    m_tabs->setCurrentIndex(1);
+    m_indexKey->setText(keyword);
+    filterIndex(keyword);
+    m_indexKey->setFocus();
+    m_indexKey->selectAll();
+}
+
+void HelpWindow::filterIndex(const QString& text)
+{
+    const QString key = text.trimmed();
+    QListWidgetItem* first = nullptr;
+    for (int i = 0; i < m_indexList->count(); ++i) {
+        QListWidgetItem* item = m_indexList->item(i);
+        const bool match = key.isEmpty() || item->text().startsWith(key, Qt::CaseInsensitive) ||
+                           item->text().contains(key, Qt::CaseInsensitive);
+        item->setHidden(!match);
+        if (match && !first)
+            first = item;
+    }
+    if (first)
+        m_indexList->setCurrentItem(first);
+}
+
+void HelpWindow::runSearch(const QString& text)
+{
+    m_searchList->clear();
+    const QStringList words = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return;
+    for (const Topic& topic : std::as_const(m_topics)) {
+        const bool all = std::all_of(words.begin(), words.end(), [&](const QString& w) {
+            return topic.text.contains(w, Qt::CaseInsensitive);
+        });
+        if (all) {
+            auto* item = new QListWidgetItem(topic.title, m_searchList);
+            item->setData(Qt::UserRole, topic.anchor);
+        }
+    }
+}
