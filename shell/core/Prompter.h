@@ -11,9 +11,28 @@ class QAction;
 class QPoint;
 class QWidget;
 
-enum class MsgIcon { None, Information, Exclamation, Critical, Question };
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class MsgResult { Ok, Cancel, Yes, No };
+enum class MsgIcon
+{
+    None,
+    Information,
+    Exclamation,
+    Critical,
+    Question
+};
+enum class MsgButtons
+{
+    Ok,
+    OkCancel,
+    YesNo,
+    YesNoCancel
+};
+enum class MsgResult
+{
+    Ok,
+    Cancel,
+    Yes,
+    No
+};
 
 struct FileFilter
 {
@@ -22,9 +41,21 @@ struct FileFilter
 };
 
 /// Why opening a file or address in its associated program failed.
-enum class OpenTargetResult { Opened, NoAssociation, FileNotFound, Failed };
+enum class OpenTargetResult
+{
+    Opened,
+    NoAssociation,
+    FileNotFound,
+    Failed
+};
 
-enum class HelpCommand { Context, Contents, Index, PartialKey };
+enum class HelpCommand
+{
+    Context,
+    Contents,
+    Index,
+    PartialKey
+};
 
 /// The one seam for every modal exchange with a person. The program installs the Qt
 /// implementation; tests install a scripted one that answers from a queue and fails
@@ -69,3 +100,8 @@ public:
 /// Convenience: a message box titled with the program title (string 1).
 MsgResult msgBox(const QString& text, MsgIcon icon = MsgIcon::None,
                  MsgButtons buttons = MsgButtons::Ok, MsgResult defaultButton = MsgResult::Ok);
+
+/// A file-name pattern of the open-file dialog ("*.mdb", several joined by ";") as
+/// space-separated patterns that match in any letter case ("*.[mM][dD][bB]"); "*.*"
+/// becomes "*", every file.
+QString anyCasePattern(const QString& pattern);

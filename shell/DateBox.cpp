@@ -1,0 +1,205 @@
+#include "shell/DateBox.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+
+DateBox::DateBox(QWidget* parent) : QLineEdit(parent)
+{
+    m_arrow = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    m_arrow->setObjectName(QStringLiteral("calendarArrow"));
+    connect(m_arrow, &QAction::triggered, this, &DateBox::showPopup);
+    connect(this, &QLineEdit::textEdited, this, &DateBox::onTextEdited);
+    connect(this, &QLineEdit::editingFinished, this, &DateBox::settle);
+}
+
+DateBox::~DateBox()
+{
+    delete m_popup;
+}
+
+QString DateBox::displayFormat()
+{
+    QString f = QLocale().dateFormat(QLocale::ShortFormat);
+    static const QRegularExpression years(QStringLiteral("y+"));
+    f.replace(years, QStringLiteral("yyyy"));
+    return f;
+}
+
+std::optional<QDate> DateBox::parse(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QDate();
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    static const QRegularExpression other(QStringLiteral("[^\\d\\s./,\\-]"));
+    if (other.match(t).hasMatch())
+        return std::nullopt;
+    QStringList groups;
+    for (auto it = digits.globalMatch(t); it.hasNext();)
+        groups << it.next().captured();
+    if (groups.size() != 3)
+        return std::nullopt;
+
+    // Day, month and year in the order of the user's format.
+    const QString f = displayFormat();
+    std::array<std::pair<qsizetype, QChar>, 3> order{{{f.indexOf(QLatin1Char('d')), u'd'},
+                                                      {f.indexOf(QLatin1Char('M')), u'M'},
+                                                      {f.indexOf(QLatin1Char('y')), u'y'}}};
+    if (order[0].first < 0 || order[1].first < 0 || order[2].first < 0)
+        order = {{{0, u'd'}, {1, u'M'}, {2, u'y'}}};
+    std::sort(order.begin(), order.end());
+
+    int day = 0, month = 0, year = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QString& g = groups.at(i);
+        const int n = g.toInt();
+        switch (order[i].second.unicode()) {
+        case u'd':
+            if (g.size() > 2)
+                return std::nullopt;
+            day = n;
+            break;
+        case u'M':
+            if (g.size() > 2)
+                return std::nullopt;
+            month = n;
+            break;
+        default:
+            if (g.size() == 4)
+                year = n;
+            else if (g.size() <= 2)
+                year = n < 30 ? 2000 + n : 1900 + n;
+            else
+                return std::nullopt;
+        }
+    }
+    const QDate d(year, month, day);
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
+void DateBox::setValue(const QDate& date)
+{
+    setValueInternal(date, true);
+}
+
+void DateBox::clear()
+{
+    setValueInternal(QDate(), true);
+}
+
+QDate DateBox::storedValue() const
+{
+    return m_value.isValid() ? m_value : neverSetDate();
+}
+
+void DateBox::setValueInternal(const QDate& date, bool rewriteText)
+{
+    const QDate v = (date.isValid() && date >= firstDate()) ? date : QDate();
+    if (rewriteText) {
+        const QString t = v.isValid() ? QLocale().toString(v, displayFormat()) : QString();
+        if (t != text())
+            setText(t);
+    }
+    if (v != m_value) {
+        m_value = v;
+        emit valueChanged(m_value);
+    }
+}
+
+void DateBox::onTextEdited(const QString& t)
+{
+    if (const auto d = parse(t))
+        setValueInternal(*d, false);
+}
+
+void DateBox::settle()
+{
+    // Typed text that is no date goes back to the last date it read as.
+    setValueInternal(m_value, true);
+}
+
+void DateBox::keyPressEvent(QKeyEvent* e)
+{
+    if ((e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier)) ||
+        (e->key() == Qt::Key_F4 && e->modifiers() == Qt::NoModifier)) {
+        showPopup();
+        e->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+void DateBox::focusOutEvent(QFocusEvent* e)
+{
+    QLineEdit::focusOutEvent(e);
+    if (!isPopupVisible())
+        settle();
+}
+
+void DateBox::showPopup()
+{
+    if (isReadOnly() || !isEnabled())
+        return;
+    if (!m_popup) {
+        m_popup = new QFrame(nullptr, Qt::Popup);
+        m_popup->setObjectName(QStringLiteral("dateBoxPopup"));
+        auto* layout = new QVBoxLayout(m_popup);
+        layout->setContentsMargins(1, 1, 1, 1);
+        m_calendar = new QCalendarWidget(m_popup);
+        m_calendar->setObjectName(QStringLiteral("calendar"));
+        m_calendar->setMinimumDate(firstDate());
+        m_calendar->setGridVisible(true);
+        layout->addWidget(m_calendar);
+        connect(m_calendar, &QCalendarWidget::clicked, this, &DateBox::pick);
+        connect(m_calendar, &QCalendarWidget::activated, this, &DateBox::pick);
+        m_calendar->installEventFilter(this);
+    }
+    // An empty box opens the calendar on today without setting a date.
+    m_calendar->setSelectedDate(m_value.isValid() ? m_value : QDate::currentDate());
+    m_popup->adjustSize();
+    m_popup->move(mapToGlobal(rect().bottomLeft()));
+    m_popup->show();
+    m_calendar->setFocus(Qt::PopupFocusReason);
+}
+
+void DateBox::hidePopup()
+{
+    if (m_popup)
+        m_popup->hide();
+}
+
+bool DateBox::isPopupVisible() const
+{
+    return m_popup && m_popup->isVisible();
+}
+
+void DateBox::pick(const QDate& date)
+{
+    hidePopup();
+    setValueInternal(date, true);
+    setFocus(Qt::PopupFocusReason);
+}
+
+bool DateBox::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_calendar && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Escape) {
+            hidePopup();
+            setFocus(Qt::PopupFocusReason);
+            return true;
+        }
+    }
+    return QLineEdit::eventFilter(watched, e);
+}

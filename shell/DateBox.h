@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QDate>
+#include <QLineEdit>
+
+#include <optional>
+
+class QAction;
+class QCalendarWidget;
+
+/// A date box that can be empty. It shows the date in the user's short date format
+/// with a four-digit year, takes typed dates (day, month and year in the format's
+/// order, any separators; a two-digit year is read in the window 1930 to 2029 rather
+/// than as 19xx) and opens a calendar from its arrow or with Alt+Down / F4.
+///
+/// The date that was never set (31 December 1899) and every date before 1 January 1900
+/// show as empty; an empty box's value is a null QDate, and storedValue() gives the
+/// never-set date for it.
+class DateBox : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    explicit DateBox(QWidget* parent = nullptr);
+    ~DateBox() override;
+
+    /// The date shown; a null QDate when the box is empty. While the person is typing,
+    /// the last date the text read as.
+    QDate value() const { return m_value; }
+    /// Shows date; a null or invalid date, or one before 1900, empties the box.
+    void setValue(const QDate& date);
+    bool isEmpty() const { return !m_value.isValid(); }
+    void clear();
+
+    /// The value to store: the date, or the never-set date when empty.
+    QDate storedValue() const;
+    static QDate neverSetDate() { return QDate(1899, 12, 31); }
+    /// The first date that is not empty.
+    static QDate firstDate() { return QDate(1900, 1, 1); }
+
+    /// The display format: the locale's short date format with a four-digit year.
+    static QString displayFormat();
+    /// Reads a typed date; nullopt when the text is not a date, a null QDate for an
+    /// empty text.
+    static std::optional<QDate> parse(const QString& text);
+
+    void showPopup();
+    void hidePopup();
+    bool isPopupVisible() const;
+    QCalendarWidget* calendar() const { return m_calendar; }
+
+signals:
+    /// The value changed, by the person or by code.
+    void valueChanged(const QDate& date);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void onTextEdited(const QString& text);
+    void settle();
+    void setValueInternal(const QDate& date, bool rewriteText);
+    void pick(const QDate& date);
+
+    QDate m_value;
+    QAction* m_arrow = nullptr;
+    QWidget* m_popup = nullptr;
+    QCalendarWidget* m_calendar = nullptr;
+};
