@@ -43,7 +43,7 @@ inline void prepareApplication()
                        QDir(root()).filePath(QStringLiteral("system-config")));
     // Separators change results: every test runs in a comma-decimal locale unless it
     // sets another one itself.
-    QLocale::setDefault(QLocale(QLocale::Serbian, QLocale::Latin, QLocale::Serbia));
+    QLocale::setDefault(QLocale(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia));
 }
 
 } // namespace TestMain
