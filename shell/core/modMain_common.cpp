@@ -307,8 +307,14 @@ QString FirmDataRefusal(const QString& text)
     if (at < 0)
         return {};
     const QChar c = text.at(at);
-    const QString shown =
-        c.isPrint() ? QString(c) : QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    QString shown;
+    if (c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate())
+        shown = text.mid(at, 2);
+    else if (c.isPrint())
+        shown = QString(c);
+    else
+        shown = QStringLiteral("U+") +
+                QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
     return LoadResStringEx(10990, {{QStringLiteral("|1"), shown}});
 }
 

@@ -1,0 +1,363 @@
+#include "tests/support/TestMain.h"
+
+#include "data/DbError.h"
+#include "resources/StringTable.h"
+#include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QLocale kComma(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia);
+const QLocale kPoint(QLocale::English, QLocale::UnitedStates);
+
+// Runs a test step in the given locale and puts the test's fixed locale back.
+class LocaleScope
+{
+public:
+    explicit LocaleScope(const QLocale& l) { QLocale::setDefault(l); }
+    ~LocaleScope() { QLocale::setDefault(kComma); }
+};
+
+const QString S = QStringLiteral("Settings");
+
+} // namespace
+
+class TestModMain : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void stringTableIsSound();
+    void stringFileParsing();
+    void loadResStringEx();
+    void fill_data();
+    void fill();
+    void valueTextFollowsTheLocale();
+    void getDAOErrors();
+    void getLocaleString();
+    void strToSingle_data();
+    void strToSingle();
+    void changeCase_data();
+    void changeCase();
+    void getFileName_data();
+    void getFileName();
+    void getExchangeRate_data();
+    void getExchangeRate();
+    void programFolderAndDatabasePath();
+    void probeAnswers();
+};
+
+void TestModMain::stringTableIsSound()
+{
+    // Every helper's file is loaded here: a number given twice, or a line that is not
+    // "<number><TAB><text>", shows up as a problem.
+    QVERIFY2(StringTable::problems().isEmpty(),
+             qPrintable(StringTable::problems().join(QLatin1Char('\n'))));
+    QCOMPARE(StringTable::text(1), QStringLiteral("Dorvanel"));
+}
+
+void TestModMain::stringFileParsing()
+{
+    QHash<int, QString> table;
+    QHash<int, QString> origins;
+    QStringList problems;
+    StringTable::parse(QStringLiteral("# comment\r\n"
+                                      "5\tLine one\\r\\nline two\\ttab \\\\ back\r\n"
+                                      "\n"
+                                      "6\t\n"
+                                      "7\tC:\\data\\x stays\n"
+                                      "no tab here\n"
+                                      "5\tagain\n"),
+                       QStringLiteral("a.txt"), table, origins, problems);
+    StringTable::parse(QStringLiteral("6\tother file\n"), QStringLiteral("b.txt"), table, origins,
+                       problems);
+    QCOMPARE(table.value(5), QStringLiteral("Line one\r\nline two\ttab \\ back"));
+    QCOMPARE(table.value(6), QString());
+    QVERIFY(table.contains(6));
+    QCOMPARE(table.value(7), QStringLiteral("C:\\data\\x stays"));
+    QCOMPARE(problems.size(), 3);
+    QVERIFY(problems.at(0).contains(QLatin1String("a.txt:6")));
+    QVERIFY(problems.at(1).contains(QLatin1String("string 5 is given twice: a.txt:2 and a.txt:7")));
+    QVERIFY(problems.at(2).contains(QLatin1String("string 6 is given twice: a.txt:4 and b.txt:1")));
+}
+
+void TestModMain::loadResStringEx()
+{
+    QCOMPARE(LoadResStringEx(1), QStringLiteral("Dorvanel"));
+    QCOMPARE(LoadResStringEx(1, {{QStringLiteral("%1"), 5}}), QStringLiteral("Dorvanel"));
+    QCOMPARE(LoadResStringEx(10990, {{QStringLiteral("|1"), QStringLiteral("Ж")}}),
+             QStringLiteral("Znak \"Ж\" ne moze da se sacuva u podacima o firmi. Uklonite ga i "
+                            "pokusajte ponovo."));
+    try {
+        LoadResStringEx(-424242, {{QStringLiteral("%1"), 1}});
+        QFAIL("a missing number must throw");
+    } catch (const MissingStringError& e) {
+        QCOMPARE(e.id(), -424242);
+    }
+    QVERIFY_THROWS_EXCEPTION(MissingStringError, StringTable::text(999999999));
+}
+
+void TestModMain::fill_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariantList>("pairs");
+    QTest::addColumn<QString>("expected");
+    const auto L = [](auto... v) { return QVariantList{QVariant::fromValue(v)...}; };
+    QTest::newRow("no pairs") << u"Greška |1 u |2"_qs << QVariantList() << u"Greška |1 u |2"_qs;
+    QTest::newRow("one") << u"Fajl |1 ne postoji."_qs << L(u"|1"_qs, u"tipoftheday.txt"_qs)
+                         << u"Fajl tipoftheday.txt ne postoji."_qs;
+    QTest::newRow("three") << u"[|1] |2 (korak |3)"_qs
+                           << L(u"|1"_qs, 3049, u"|2"_qs, u"Disk pun"_qs, u"|3"_qs, 7)
+                           << u"[3049] Disk pun (korak 7)"_qs;
+    QTest::newRow("twice") << u"%1 and %1"_qs << L(u"%1"_qs, u"x"_qs) << u"x and x"_qs;
+    QTest::newRow("other placeholder") << u"Value %1"_qs << L(u"%2"_qs, u"y"_qs) << u"Value %1"_qs;
+    QTest::newRow("case-sensitive") << u"|a |A"_qs << L(u"|A"_qs, u"z"_qs) << u"|a z"_qs;
+    QTest::newRow("value holds a later placeholder")
+        << u"|1 / |2"_qs << L(u"|1"_qs, u"<|2>"_qs, u"|2"_qs, u"two"_qs) << u"<two> / two"_qs;
+    QTest::newRow("value holds its own placeholder")
+        << u"|1|1"_qs << L(u"|1"_qs, u"(|1)"_qs) << u"(|1)(|1)"_qs;
+    QTest::newRow("empty placeholder") << u"abc"_qs << L(QString(), u"x"_qs) << u"abc"_qs;
+    QTest::newRow("decimal in the user's form")
+        << u"Kurs: |1"_qs << L(u"|1"_qs, 81.5) << u"Kurs: 81,5"_qs;
+    QTest::newRow("no group separators") << u"|1"_qs << L(u"|1"_qs, 1234567) << u"1234567"_qs;
+}
+
+void TestModMain::fill()
+{
+    QFETCH(QString, text);
+    QFETCH(QVariantList, pairs);
+    QFETCH(QString, expected);
+    QString r = text;
+    // The pairs one at a time is what a list of them does.
+    for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
+        r = StringTable::fill(r, {{pairs.at(i).toString(), pairs.at(i + 1)}});
+    QCOMPARE(r, expected);
+    if (pairs.size() == 6) {
+        QCOMPARE(StringTable::fill(text, {{pairs.at(0).toString(), pairs.at(1)},
+                                          {pairs.at(2).toString(), pairs.at(3)},
+                                          {pairs.at(4).toString(), pairs.at(5)}}),
+                 expected);
+    }
+}
+
+void TestModMain::valueTextFollowsTheLocale()
+{
+    QCOMPARE(StringTable::valueText(12.5), u"12,5"_qs);
+    QCOMPARE(StringTable::valueText(81.5f), u"81,5"_qs);
+    QCOMPARE(StringTable::valueText(true), u"True"_qs);
+    QCOMPARE(StringTable::valueText(-3), u"-3"_qs);
+    LocaleScope point(kPoint);
+    QCOMPARE(StringTable::valueText(12.5), u"12.5"_qs);
+    QCOMPARE(StringTable::valueText(12345.25), u"12345.25"_qs);
+}
+
+void TestModMain::getDAOErrors()
+{
+    DbEngine::clearErrors();
+    QCOMPARE(GetDAOErrors(), QString());
+    DbEngine::setErrors({{3049, u"Disk full"_qs}, {26, u"file is not a database"_qs}});
+    QCOMPARE(GetDAOErrors(), u"[3049] Disk full\r\n[26] file is not a database"_qs);
+    DbEngine::setErrors({{5, u"database is locked"_qs}});
+    QCOMPARE(GetDAOErrors(), u"[5] database is locked"_qs);
+    DbEngine::clearErrors();
+}
+
+void TestModMain::getLocaleString()
+{
+    QCOMPARE(GetLocaleString(14), u","_qs);
+    QCOMPARE(GetLocaleString(15), u"."_qs);
+    QCOMPARE(GetLocaleString(0), QString());
+    LocaleScope point(kPoint);
+    QCOMPARE(GetLocaleString(14), u"."_qs);
+    QCOMPARE(GetLocaleString(15), u","_qs);
+}
+
+void TestModMain::strToSingle_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<float>("expected");
+    QTest::newRow("blanks around") << u"  1440 "_qs << 1440.0f;
+    QTest::newRow("comma") << u"12,5"_qs << 12.5f;
+    QTest::newRow("point") << u"12.5"_qs << 12.5f;
+    QTest::newRow("empty") << QString() << 0.0f;
+    QTest::newRow("blanks only") << u"   "_qs << 0.0f;
+    QTest::newRow("grouped") << u"1,440.5"_qs << 0.0f;
+    QTest::newRow("two separators of a kind") << u"1.2.3"_qs << 0.0f;
+    QTest::newRow("letters") << u"abc"_qs << 0.0f;
+    QTest::newRow("negative place") << u"-120"_qs << -120.0f;
+    QTest::newRow("negative decimal") << u"-0,5"_qs << -0.5f;
+    QTest::newRow("trailing separator") << u"15,"_qs << 15.0f;
+    QTest::newRow("too large") << u"99999999999999999999999999999999999999999"_qs << 0.0f;
+}
+
+void TestModMain::strToSingle()
+{
+    QFETCH(QString, text);
+    QFETCH(float, expected);
+    QCOMPARE(StrToSingle(text), expected);
+    LocaleScope point(kPoint);
+    QCOMPARE(StrToSingle(text), expected);
+}
+
+void TestModMain::changeCase_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("expected");
+    for (int mode : {0, 1, 2, 3, 4, 7, -1})
+        QTest::addRow("empty, mode %d", mode) << QString() << mode << QString();
+    QTest::newRow("upper") << u"čačak, šabac đž"_qs << 0 << u"ČAČAK, ŠABAC ĐŽ"_qs;
+    QTest::newRow("lower") << u"ČAČAK Niš"_qs << 1 << u"čačak niš"_qs;
+    QTest::newRow("first") << u"abc"_qs << 2 << u"Abc"_qs;
+    QTest::newRow("first, rest kept") << u"šABAC  x "_qs << 2 << u"ŠABAC  x "_qs;
+    QTest::newRow("words") << u"  hello   wORLD  "_qs << 3 << u"Hello WORLD"_qs;
+    QTest::newRow("words, Serbian") << u"đorđe čolić"_qs << 3 << u"Đorđe Čolić"_qs;
+    QTest::newRow("words, blanks only") << u"    "_qs << 3 << QString();
+    QTest::newRow("sentences") << u"one. two!  three? four"_qs << 4 << u"One. Two! Three? Four"_qs;
+    QTest::newRow("sentences, empty dropped") << u" a. . b.  "_qs << 4 << u"A. B"_qs;
+    QTest::newRow("sentences need the blank") << u"a.b c"_qs << 4 << u"A.b c"_qs;
+    QTest::newRow("other mode") << u"abc"_qs << 7 << u"abc"_qs;
+    QTest::newRow("negative mode") << u" abc "_qs << -1 << u" abc "_qs;
+}
+
+void TestModMain::changeCase()
+{
+    QFETCH(QString, text);
+    QFETCH(int, mode);
+    QFETCH(QString, expected);
+    QCOMPARE(ChangeCase(text, mode), expected);
+}
+
+void TestModMain::getFileName_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("backslashes") << u"C:\\data\\Vamoris.hlp"_qs << u"Vamoris.hlp"_qs;
+    QTest::newRow("name only") << u"Vamoris.hlp"_qs << u"Vamoris.hlp"_qs;
+    QTest::newRow("ends with backslash") << u"C:\\data\\"_qs << QString();
+    QTest::newRow("slashes") << u"/home/shop/Vamoris.mdb"_qs << u"Vamoris.mdb"_qs;
+    QTest::newRow("mixed") << u"C:/a\\b/c.txt"_qs << u"c.txt"_qs;
+    QTest::newRow("ends with slash") << u"/home/"_qs << QString();
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestModMain::getFileName()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(GetFileName(path), expected);
+}
+
+void TestModMain::getExchangeRate_data()
+{
+    QTest::addColumn<bool>("pointLocale");
+    QTest::addColumn<QString>("stored"); // null: the key is absent
+    QTest::addColumn<float>("rate");
+    QTest::addColumn<QString>("storedAfter");
+    QTest::newRow("absent") << false << QString() << 80.0f << u"80"_qs;
+    QTest::newRow("whole stays") << false << u"80"_qs << 80.0f << u"80"_qs;
+    QTest::newRow("point in a comma locale") << false << u"81.5"_qs << 81.5f << u"81,5"_qs;
+    QTest::newRow("comma in a comma locale") << false << u"117,25"_qs << 117.25f << u"117,25"_qs;
+    QTest::newRow("comma in a point locale") << true << u"81,5"_qs << 81.5f << u"81.5"_qs;
+    QTest::newRow("no number") << false << u"abc"_qs << 80.0f << u"80"_qs;
+    QTest::newRow("zero") << false << u"0"_qs << 80.0f << u"80"_qs;
+    QTest::newRow("empty") << false << u""_qs << 80.0f << u"80"_qs;
+}
+
+void TestModMain::getExchangeRate()
+{
+    QFETCH(bool, pointLocale);
+    QFETCH(QString, stored);
+    QFETCH(float, rate);
+    QFETCH(QString, storedAfter);
+    {
+        QSettings s(QSettings::IniFormat, QSettings::UserScope, u"Dorvanel"_qs, u"Dorvanel"_qs);
+        s.remove(u"Settings/KursKupovni"_qs);
+    }
+    if (!stored.isNull())
+        SettingsStore::write(S, u"KursKupovni"_qs, stored);
+    LocaleScope scope(pointLocale ? kPoint : kComma);
+    QCOMPARE(GetExchangeRate(), rate);
+    QCOMPARE(SettingsStore::read(S, u"KursKupovni"_qs, u"missing"_qs), storedAfter);
+}
+
+void TestModMain::programFolderAndDatabasePath()
+{
+    const QString folder = QDir(TestMain::root()).filePath(u"program"_qs);
+    QCOMPARE(programFolder(), QDir::cleanPath(folder));
+    QCOMPARE(programFile(u"Vamoris.bkp"_qs), QDir(folder).filePath(u"Vamoris.bkp"_qs));
+    QCOMPARE(databasePath(), QDir(folder).filePath(u"Vamoris.mdb"_qs));
+    SettingsStore::write(S, u"DatabasePath"_qs, u"/srv/shop/Vamoris.mdb"_qs);
+    QCOMPARE(databasePath(), u"/srv/shop/Vamoris.mdb"_qs);
+    QSettings(QSettings::IniFormat, QSettings::UserScope, u"Dorvanel"_qs, u"Dorvanel"_qs)
+        .remove(u"Settings/DatabasePath"_qs);
+}
+
+void TestModMain::probeAnswers()
+{
+    const QDir here(QCoreApplication::applicationDirPath());
+    QString probe;
+    for (const QString& candidate :
+         {here.filePath(u"dorvanel-probe"_qs), here.filePath(u"../dorvanel-probe"_qs),
+          here.filePath(u"../tests/dorvanel-probe"_qs)}) {
+        if (QFileInfo(candidate).isExecutable()) {
+            probe = candidate;
+            break;
+        }
+    }
+    if (probe.isEmpty())
+        QSKIP("dorvanel-probe is not built");
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_CONFIG_HOME"_qs, dir.filePath(u"config"_qs));
+    env.insert(u"DORVANEL_PROGRAM_FOLDER"_qs, dir.filePath(u"program"_qs));
+    env.insert(u"LC_ALL"_qs, u"sr_RS.UTF-8@latin"_qs);
+    env.insert(u"LANG"_qs, u"sr_RS.UTF-8@latin"_qs);
+    const auto run = [&](const QStringList& args, int expectedCode) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(probe, args);
+        if (!p.waitForFinished(30000))
+            return u"<no answer>"_qs;
+        if (p.exitCode() != expectedCode)
+            return u"<exit %1: %2>"_qs.arg(p.exitCode())
+                .arg(QString::fromUtf8(p.readAllStandardError()));
+        return QString::fromUtf8(expectedCode == 0 ? p.readAllStandardOutput()
+                                                   : p.readAllStandardError())
+            .trimmed();
+    };
+
+    const QString ini = dir.filePath(u"config/Dorvanel/Dorvanel.ini"_qs);
+    QDir().mkpath(QFileInfo(ini).path());
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[Settings]\nKursKupovni=81.5\nShowTipsAtStartup=fAlSe\n");
+    f.close();
+
+    QCOMPARE(run({u"GetExchangeRate"_qs}, 0), u"81.5"_qs);
+    QSettings written(ini, QSettings::IniFormat);
+    QCOMPARE(written.value(u"Settings/KursKupovni"_qs).toString(), u"81,5"_qs);
+    QCOMPARE(run({u"StrToSingle"_qs, u" 12.5 "_qs}, 0), u"12.5"_qs);
+    QCOMPARE(run({u"GetLocaleString"_qs, u"14"_qs}, 0), u","_qs);
+    QCOMPARE(run({u"ChangeCase"_qs, u"one. two!  three? four"_qs, u"4"_qs}, 0),
+             u"One. Two! Three? Four"_qs);
+    QCOMPARE(run({u"ReadBool"_qs, u"Settings"_qs, u"ShowTipsAtStartup"_qs, u"True"_qs}, 0),
+             u"False"_qs);
+    QCOMPARE(run({u"LoadResStringEx"_qs, u"1"_qs}, 0), u"Dorvanel"_qs);
+    QVERIFY(run({u"LoadResStringEx"_qs, u"987654321"_qs}, 1).contains(u"987654321"_qs));
+    QVERIFY(!run({u"WriteFirmData"_qs, u"frmSettGrad"_qs, u"  Čačak i Šabac "_qs}, 0).isEmpty());
+    QCOMPARE(run({u"ReadFirmData"_qs, u"frmSettGrad"_qs}, 0), u"Čačak i Šabac"_qs);
+    QVERIFY(run({u"WriteFirmData"_qs, u"frmSettGrad"_qs, u"Београд"_qs}, 1).contains(u"Б"_qs));
+    QCOMPARE(run({u"ReadFirmData"_qs, u"frmSettGrad"_qs}, 0), u"Čačak i Šabac"_qs);
+}
+
+DORVANEL_TEST_MAIN(TestModMain)
+#include "tst_modmain.moc"

@@ -1,0 +1,258 @@
+#include "tests/support/TestMain.h"
+
+#include "shell/core/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+const QString S = QStringLiteral("Settings");
+
+QString iniPath()
+{
+    return QDir(TestMain::root()).filePath(QStringLiteral("config/Dorvanel/Dorvanel.ini"));
+}
+
+QString systemIniPath()
+{
+    return QDir(TestMain::root()).filePath(QStringLiteral("system-config/Dorvanel/Dorvanel.ini"));
+}
+
+QByteArray fileText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Reads a key as another process would: from a copy of the file on disk, past the
+// cache Qt keeps of a file this process has open.
+QString readFromDisk(const QString& section, const QString& key)
+{
+    SettingsStore::sync();
+    static int n = 0;
+    const QString copy = QDir(TestMain::root()).filePath(QStringLiteral("copy%1.ini").arg(++n));
+    QFile::remove(copy);
+    if (!QFile::copy(iniPath(), copy))
+        return QStringLiteral("<no file>");
+    QSettings s(copy, QSettings::IniFormat);
+    const QVariant v = s.value(section + QLatin1Char('/') + key);
+    return v.typeId() == QMetaType::QStringList ? QStringLiteral("<list>") : v.toString();
+}
+
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void storeLivesInTheUserConfigFolder();
+    void textsRoundTrip_data();
+    void textsRoundTrip();
+    void handWrittenCommaIsOneText();
+    void absentKeyGivesDefault();
+    void keysAreCaseSensitive();
+    void booleansAreWrittenAsTrueFalse();
+    void booleanReadRule_data();
+    void booleanReadRule();
+    void wholeNumbers_data();
+    void wholeNumbers();
+    void singleText_data();
+    void singleText();
+    void databasePasswordFallsBackToSystemFile();
+};
+
+void TestSettings::storeLivesInTheUserConfigFolder()
+{
+    SettingsStore::write(S, QStringLiteral("Probe"), QStringLiteral("here"));
+    SettingsStore::sync();
+    QVERIFY2(fileText(iniPath()).contains("Probe=here"), fileText(iniPath()).constData());
+    QVERIFY(fileText(iniPath()).contains("[Settings]"));
+}
+
+void TestSettings::textsRoundTrip_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("decimal comma") << u"81,5"_qs;
+    QTest::newRow("window place") << u"500;500"_qs;
+    QTest::newRow("column list") << u"1440;2880,5;720;"_qs;
+    QTest::newRow("equals") << u"a=b"_qs;
+    QTest::newRow("hash") << u"#1 and ;2"_qs;
+    QTest::newRow("commas") << u"a, b,c"_qs;
+    QTest::newRow("serbian") << u"Šabac, Čačak – Đurđevdan ž ć"_qs;
+    QTest::newRow("blanks at ends") << u"  padded  "_qs;
+    QTest::newRow("quotes") << u"\"quoted\" and 'single'"_qs;
+    QTest::newRow("backslashes") << u"C:\\data\\Vamoris.mdb"_qs;
+    QTest::newRow("at sign") << u"@Variant(bad)"_qs;
+    QTest::newRow("line breaks") << u"one\r\ntwo\tthree"_qs;
+    QTest::newRow("empty") << QString();
+    QTest::newRow("cyrillic") << u"Београд"_qs;
+}
+
+void TestSettings::textsRoundTrip()
+{
+    QFETCH(QString, value);
+    SettingsStore::write(S, u"Text"_qs, value);
+    QCOMPARE(SettingsStore::read(S, u"Text"_qs, u"default"_qs), value);
+    QCOMPARE(readFromDisk(S, u"Text"_qs), value);
+    SettingsStore::write(u"frmOprema"_qs, u"Text"_qs, value);
+    QCOMPARE(SettingsStore::read(u"frmOprema"_qs, u"Text"_qs), value);
+}
+
+void TestSettings::handWrittenCommaIsOneText()
+{
+    // A person editing the file writes values unquoted. (A ";" there starts a comment,
+    // as in every INI file: such a value must be quoted.)
+    writeFile(iniPath(), "[Settings]\nKursKupovni=81,5\nMainPosition=\"500;500\"\n");
+    QCOMPARE(SettingsStore::read(S, u"KursKupovni"_qs), u"81,5"_qs);
+    QCOMPARE(SettingsStore::read(S, u"MainPosition"_qs), u"500;500"_qs);
+    QFile::remove(iniPath());
+}
+
+void TestSettings::absentKeyGivesDefault()
+{
+    QCOMPARE(SettingsStore::read(S, u"Nothing"_qs, u"80"_qs), u"80"_qs);
+    QCOMPARE(SettingsStore::read(S, u"Nothing"_qs), QString());
+    QCOMPARE(SettingsStore::read(u"NoSection"_qs, u"Nothing"_qs, u"x"_qs), u"x"_qs);
+}
+
+void TestSettings::keysAreCaseSensitive()
+{
+    SettingsStore::write(S, u"CaseKey"_qs, u"upper"_qs);
+    SettingsStore::write(S, u"casekey"_qs, u"lower"_qs);
+    QCOMPARE(SettingsStore::read(S, u"CaseKey"_qs), u"upper"_qs);
+    QCOMPARE(SettingsStore::read(S, u"casekey"_qs), u"lower"_qs);
+}
+
+void TestSettings::booleansAreWrittenAsTrueFalse()
+{
+    SettingsStore::writeBool(S, u"OnKey"_qs, true);
+    SettingsStore::writeBool(S, u"OffKey"_qs, false);
+    SettingsStore::sync();
+    const QByteArray text = fileText(iniPath());
+    QVERIFY2(text.contains("OnKey=True\n"), text.constData());
+    QVERIFY2(text.contains("OffKey=False\n"), text.constData());
+    QCOMPARE(SettingsStore::readBool(S, u"OnKey"_qs, false), true);
+    QCOMPARE(SettingsStore::readBool(S, u"OffKey"_qs, true), false);
+    // An absent key reads its default, and its text is the Boolean's text.
+    QCOMPARE(SettingsStore::readBool(S, u"NoBool"_qs, true), true);
+    QCOMPARE(SettingsStore::readBool(S, u"NoBool"_qs, false), false);
+}
+
+void TestSettings::booleanReadRule_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("defaultValue");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("True") << u"True"_qs << false << true;
+    QTest::newRow("true") << u"true"_qs << false << true;
+    QTest::newRow("TRUE") << u"TRUE"_qs << false << true;
+    QTest::newRow("False") << u"False"_qs << true << false;
+    QTest::newRow("fAlSe") << u"fAlSe"_qs << true << false;
+    QTest::newRow("0") << u"0"_qs << true << false;
+    QTest::newRow("1") << u"1"_qs << false << true;
+    QTest::newRow("-1") << u"-1"_qs << false << true;
+    QTest::newRow("2") << u"2"_qs << false << true;
+    QTest::newRow("0.0") << u"0.0"_qs << true << false;
+    QTest::newRow("0,5") << u"0,5"_qs << false << true;
+    QTest::newRow("blanks") << u" 1 "_qs << false << true;
+    QTest::newRow("yes, default true") << u"yes"_qs << true << true;
+    QTest::newRow("yes, default false") << u"yes"_qs << false << false;
+    QTest::newRow("empty") << QString() << true << true;
+    QTest::newRow("Truely") << u"Truely"_qs << false << false;
+}
+
+void TestSettings::booleanReadRule()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, defaultValue);
+    QFETCH(bool, expected);
+    QCOMPARE(SettingsStore::textToBool(text, defaultValue), expected);
+    SettingsStore::write(S, u"BoolText"_qs, text);
+    QCOMPARE(SettingsStore::readBool(S, u"BoolText"_qs, defaultValue), expected);
+}
+
+void TestSettings::wholeNumbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("digits") << u"5"_qs << 5;
+    QTest::newRow("negative") << u"-120"_qs << -120;
+    QTest::newRow("blanks") << u" 42 "_qs << 42;
+    QTest::newRow("decimal rounds") << u"7.6"_qs << 8;
+    QTest::newRow("text") << u"abc"_qs << 99;
+    QTest::newRow("empty") << QString() << 99;
+}
+
+void TestSettings::wholeNumbers()
+{
+    QFETCH(QString, text);
+    QFETCH(int, expected);
+    SettingsStore::write(S, u"IntText"_qs, text);
+    QCOMPARE(SettingsStore::readInt(S, u"IntText"_qs, 99), expected);
+    SettingsStore::writeInt(S, u"IntText"_qs, 1440);
+    QCOMPARE(SettingsStore::read(S, u"IntText"_qs), u"1440"_qs);
+    QCOMPARE(SettingsStore::readInt(S, u"NoInt"_qs, 99), 99);
+}
+
+void TestSettings::singleText_data()
+{
+    QTest::addColumn<float>("value");
+    QTest::addColumn<QString>("comma");
+    QTest::addColumn<QString>("point");
+    QTest::newRow("81.5") << 81.5f << u"81,5"_qs << u"81.5"_qs;
+    QTest::newRow("80") << 80.0f << u"80"_qs << u"80"_qs;
+    QTest::newRow("third") << 1.0f / 3.0f << u"0,3333333"_qs << u"0.3333333"_qs;
+    QTest::newRow("no grouping") << 12345.67f << u"12345,67"_qs << u"12345.67"_qs;
+    QTest::newRow("twips") << 1440.0f << u"1440"_qs << u"1440"_qs;
+    QTest::newRow("negative") << -120.5f << u"-120,5"_qs << u"-120.5"_qs;
+    QTest::newRow("tenth") << 0.1f << u"0,1"_qs << u"0.1"_qs;
+    QTest::newRow("zero") << 0.0f << u"0"_qs << u"0"_qs;
+    QTest::newRow("negative zero") << -0.0f << u"0"_qs << u"0"_qs;
+    QTest::newRow("seven digits") << 117.1234f << u"117,1234"_qs << u"117.1234"_qs;
+    QTest::newRow("large whole") << 9999999.0f << u"9999999"_qs << u"9999999"_qs;
+}
+
+void TestSettings::singleText()
+{
+    QFETCH(float, value);
+    QFETCH(QString, comma);
+    QFETCH(QString, point);
+    QCOMPARE(SettingsStore::singleText(value), comma);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString inPointLocale = SettingsStore::singleText(value);
+    QLocale::setDefault(QLocale(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia));
+    QCOMPARE(inPointLocale, point);
+}
+
+void TestSettings::databasePasswordFallsBackToSystemFile()
+{
+    const QString builtIn = SettingsStore::databasePassword();
+    QVERIFY(!builtIn.isEmpty());
+
+    writeFile(systemIniPath(), "[Settings]\nDatabasePassword=\"shop's own; p=w,d\"\n");
+    QCOMPARE(SettingsStore::databasePassword(), u"shop's own; p=w,d"_qs);
+    // The user's own file wins over the machine's.
+    SettingsStore::write(S, u"DatabasePassword"_qs, u"per user"_qs);
+    QCOMPARE(SettingsStore::databasePassword(), u"per user"_qs);
+    QFile::remove(systemIniPath());
+    // An empty setting never means "no password".
+    SettingsStore::write(S, u"DatabasePassword"_qs, QString());
+    QCOMPARE(SettingsStore::databasePassword(), builtIn);
+    QSettings(QSettings::IniFormat, QSettings::UserScope, u"Dorvanel"_qs, u"Dorvanel"_qs)
+        .remove(u"Settings/DatabasePassword"_qs);
+    QCOMPARE(SettingsStore::databasePassword(), builtIn);
+}
+
+DORVANEL_TEST_MAIN(TestSettings)
+#include "tst_settings.moc"
