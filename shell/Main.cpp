@@ -1,0 +1,63 @@
+// The program's entry: prepares the process, loads the global settings, shows the
+// splash window while the database file is located and test-opened, then hands over
+// to the main window.
+
+#include "mainwindow/frmMain.h"
+#include "shell/QtPrompter.h"
+#include "shell/core/Prompter.h"
+#include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
+#include "shell/frmSplash.h"
+
+#include <QApplication>
+
+frmMain* RunStartup()
+{
+    // Whether help is available is asked again by every help command.
+    FindHelpFile();
+
+    KursKupovni = GetExchangeRate();
+    const QString settings = QStringLiteral("Settings");
+    CeneDinarske = SettingsStore::readBool(settings, QStringLiteral("CeneDinarske"), true);
+    AskBeforeDelete = SettingsStore::readBool(settings, QStringLiteral("AskBeforeDelete"), true);
+    MakeProperCase = SettingsStore::readBool(settings, QStringLiteral("MakeProperCase"), true);
+    ShowTipsAtStartup =
+        SettingsStore::readBool(settings, QStringLiteral("ShowTipsAtStartup"), true);
+    ShowTipsAtRandom = SettingsStore::readBool(settings, QStringLiteral("ShowTipsAtRandom"), false);
+
+    // The splash stands on the screen while the database check runs (it may ask).
+    frmSplash::ShowSplash();
+
+    QString ErrText;
+    if (!CheckDatabase(ErrText)) {
+        msgBox(QStringLiteral("Error(s) encountered while accessing the client's database.\r\n") +
+                   ErrText,
+               MsgIcon::Critical, MsgButtons::Ok);
+        frmSplash::DistroySplashForm();
+        return nullptr;
+    }
+
+    auto* window = new frmMain;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->Display();
+    return window;
+}
+
+int Main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Dorvanel"));
+    QApplication::setApplicationVersion(QStringLiteral(DORVANEL_VERSION));
+    QtPrompter prompter;
+    Prompter::install(&prompter);
+
+    try {
+        if (!RunStartup())
+            return 1;
+    } catch (const std::exception& e) {
+        msgBox(QString::fromLocal8Bit(e.what()), MsgIcon::Critical, MsgButtons::Ok);
+        frmSplash::DistroySplashForm();
+        return 1;
+    }
+    return QApplication::exec();
+}
