@@ -12,7 +12,11 @@
 struct sqlite3;
 class DatabaseConnection;
 
-enum class OpenMode { Shared, Exclusive };
+enum class OpenMode
+{
+    Shared,
+    Exclusive
+};
 
 /// A handle on one open database file. Every handle on the same file in this process
 /// shares one keyed connection (opening and keying is slow); the connection closes
@@ -42,6 +46,11 @@ public:
     /// Runs a query and returns the first column of its first row (null when no row).
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     int recordsAffected() const;
+    /// How long a statement waits for another connection's lock before it fails
+    /// with DbErrorKind::Busy (default a few seconds).
+    void setBusyTimeout(int milliseconds);
+    /// A transaction (Transaction) is open on the connection.
+    bool inTransaction() const;
 
     /// Opens a recordset. source is a table name, a saved query's name, or a
     /// SELECT statement (which may read saved queries); params bind its "?" marks.
@@ -88,12 +97,19 @@ public:
     static bool othersConnectedTo(const QString& path);
 
 private:
+    friend class Transaction;
     explicit Database(std::shared_ptr<DatabaseConnection> conn) : m_conn(std::move(conn)) {}
+    void requireOpen() const;
     std::shared_ptr<DatabaseConnection> m_conn;
+    /// Held by handles opened exclusively: keeps other instances out until released.
+    std::shared_ptr<void> m_exclusive;
 };
 
 /// An engine transaction on the connection (BEGIN IMMEDIATE). Rolled back when
-/// destroyed uncommitted, so an exception leaves nothing half written.
+/// destroyed uncommitted, so an exception leaves nothing half written. A transaction
+/// begun while another is open on the same connection nests (a savepoint): its
+/// rollback undoes only its own changes, and nothing is written to the file before
+/// the outermost one commits.
 class Transaction
 {
 public:
@@ -107,4 +123,6 @@ public:
 private:
     Database& m_db;
     bool m_open = false;
+    bool m_nested = false;
+    int m_level = 0;
 };

@@ -14,14 +14,32 @@ struct DbErrorEntry
 
 /// What kind of failure an engine error is. Only Damaged may lead into repair and
 /// backup restore; Busy is a passing state of a healthy shared file.
-enum class DbErrorKind {
-    Other,      ///< a statement, constraint or usage error
-    Busy,       ///< the file is busy or locked by another connection
-    Damaged,    ///< not a database, wrong key, corrupt, failed integrity check
-    Missing,    ///< the file does not exist (it is never created by an open)
+enum class DbErrorKind
+{
+    Other,        ///< a statement, constraint or usage error
+    Busy,         ///< the file is busy or locked by another connection
+    Damaged,      ///< not a database, wrong key, corrupt, failed integrity check
+    Missing,      ///< the file does not exist (it is never created by an open)
     NoCurrentRow, ///< the recordset stands on no row (BOF/EOF)
-    Io          ///< the file could not be read or written
+    Io            ///< the file could not be read or written
 };
+
+/// Numbers of some errors callers may want to tell apart. Engine errors carry the
+/// engine's own result code (5 busy, 6 locked, 11 corrupt, 19 constraint, 26 not a
+/// database); errors of the data layer itself use numbers from 3000 up.
+namespace DbErrorNumber {
+constexpr int Busy = 5;
+constexpr int Corrupt = 11;
+constexpr int Constraint = 19;
+constexpr int NotADatabase = 26;
+constexpr int NoCurrentRecord = 3021;
+constexpr int FileMissing = 3024;
+constexpr int OpenedExclusively = 3045;
+constexpr int RecordDeleted = 3167;
+constexpr int FileExists = 3204;
+constexpr int ItemNotFound = 3265;
+constexpr int InUse = 3356;
+} // namespace DbErrorNumber
 
 /// Raised by every operation of the data layer that fails. Carries one or more
 /// engine error entries; the same entries become the process's current engine

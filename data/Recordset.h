@@ -8,13 +8,19 @@
 
 class RecordsetData;
 
-enum class RecordsetType {
-    Table,    ///< a whole table in table order, updatable
-    Dynaset,  ///< rows of a table or statement, updatable through the base table's key
-    Snapshot  ///< a read-only copy of the rows
+enum class RecordsetType
+{
+    Table,   ///< a whole table in table order, updatable
+    Dynaset, ///< rows of a table or statement, updatable through the base table's key
+    Snapshot ///< a read-only copy of the rows
 };
 
-enum class EditMode { None, Edit, AddNew };
+enum class EditMode
+{
+    None,
+    Edit,
+    AddNew
+};
 
 /// Identifies one row of a recordset for Bookmark and LastModified.
 using Bookmark = qint64;

@@ -1,4 +1,38 @@
-int main()
+// dorvanel-newdb FILE: creates a new, empty database for the program at FILE, keyed
+// with the configured database password (setting Settings/DatabasePassword).
+
+#include "data/DbError.h"
+#include "data/Schema.h"
+#include "shell/core/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
 {
-    return 1;
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Dorvanel"));
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() != 1 || args.first().isEmpty() || args.first().startsWith(QLatin1Char('-'))) {
+        std::fprintf(stderr, "Usage: dorvanel-newdb FILE\n"
+                             "Creates a new database at FILE, keyed with the database password "
+                             "of the settings.\n");
+        return 2;
+    }
+    const QString path = args.first();
+    try {
+        createNewDatabase(path, SettingsStore::databasePassword());
+    } catch (const DbException& e) {
+        if (e.kind() == DbErrorKind::Io && e.number() == DbErrorNumber::FileExists)
+            std::fprintf(stderr, "dorvanel-newdb: %s already exists; it was left as it is.\n",
+                         qPrintable(path));
+        else
+            std::fprintf(stderr, "dorvanel-newdb: could not create %s: [%d] %s\n", qPrintable(path),
+                         e.number(), qPrintable(e.description()));
+        return 1;
+    }
+    std::printf("Created the database %s\n", qPrintable(path));
+    return 0;
 }

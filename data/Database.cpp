@@ -1,0 +1,506 @@
+#include "data/Database.h"
+
+#include "data/DbInternal.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace DbInternal;
+
+namespace {
+
+// One connection per file in this process; handles share it.
+QHash<QString, std::weak_ptr<DatabaseConnection>>& registry()
+{
+    static QHash<QString, std::weak_ptr<DatabaseConnection>> r;
+    return r;
+}
+
+QByteArray keyDigest(const QString& password)
+{
+    // Later opens of the same file must give the same key; keep only a salted digest.
+    static const QByteArray salt = QByteArray::number(QRandomGenerator::system()->generate64());
+    return QCryptographicHash::hash(salt + password.toUtf8(), QCryptographicHash::Sha256);
+}
+
+QString lockPathFor(const QString& databasePath)
+{
+    return databasePath + QStringLiteral(".lck");
+}
+
+bool setLock(int fd, short type)
+{
+    struct flock fl = {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    return ::fcntl(fd, F_SETLK, &fl) == 0;
+}
+
+/// Another process holds a lock on the file (locks of this process never conflict).
+bool othersHoldLock(int fd)
+{
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    if (::fcntl(fd, F_GETLK, &fl) != 0)
+        return false;
+    return fl.l_type != F_UNLCK;
+}
+
+QString canonicalPath(const QString& path)
+{
+    const QFileInfo fi(path);
+    const QString c = fi.canonicalFilePath();
+    return c.isEmpty() ? fi.absoluteFilePath() : c;
+}
+
+std::shared_ptr<DatabaseConnection> liveConnection(const QString& canonical)
+{
+    auto it = registry().find(canonical);
+    if (it == registry().end())
+        return {};
+    auto conn = it->lock();
+    if (!conn)
+        registry().erase(it);
+    return conn;
+}
+
+void runSql(sqlite3* db, const QString& sql)
+{
+    Statement st(db, sql);
+    while (st.step()) {
+    }
+}
+
+struct ExclusiveHold
+{
+    std::shared_ptr<DatabaseConnection> conn;
+    ~ExclusiveHold()
+    {
+        if (--conn->exclusiveHolds == 0 && conn->lockFd >= 0)
+            setLock(conn->lockFd, F_RDLCK);
+    }
+};
+
+const QRegularExpression& viewPrefix()
+{
+    static const QRegularExpression re(
+        QStringLiteral(
+            "^\\s*CREATE\\s+(?:TEMP\\s+|TEMPORARY\\s+)?VIEW\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?"
+            "(?:\"(?:[^\"]|\"\")*\"|\\[[^\\]]*\\]|`[^`]*`|[^\\s(]+)\\s+AS\\s+"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+QString viewBody(const QString& sql)
+{
+    QString body = sql.trimmed();
+    while (body.endsWith(QLatin1Char(';')))
+        body = body.left(body.size() - 1).trimmed();
+    return body;
+}
+
+} // namespace
+
+Database Database::open(const QString& path, const QString& password, OpenMode mode)
+{
+    if (!QFileInfo::exists(path))
+        throwLayer(DbErrorKind::Missing, ErrFileMissing,
+                   QStringLiteral("Could not find file '%1'.").arg(path));
+    const QString canonical = canonicalPath(path);
+    const QByteArray digest = keyDigest(password);
+    std::shared_ptr<DatabaseConnection> conn = liveConnection(canonical);
+    if (conn) {
+        if (conn->keyDigest != digest)
+            throwLayer(DbErrorKind::Damaged, SQLITE_NOTADB,
+                       QStringLiteral("file is encrypted or is not a database"));
+    } else {
+        conn = std::make_shared<DatabaseConnection>();
+        conn->path = canonical;
+        conn->keyDigest = digest;
+        const QByteArray lockName = QFile::encodeName(lockPathFor(canonical));
+        conn->lockFd = ::open(lockName.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (conn->lockFd < 0)
+            conn->lockFd = ::open(lockName.constData(), O_RDONLY | O_CLOEXEC);
+        if (conn->lockFd >= 0) {
+            // An instance that holds the file exclusively keeps everyone out for a
+            // short while; wait a little before giving up.
+            bool locked = false;
+            for (int attempt = 0; attempt < 20 && !locked; ++attempt) {
+                locked = setLock(conn->lockFd, F_RDLCK);
+                if (!locked && errno == EBADF)
+                    locked = true; // read-only folder: no presence lock possible
+                if (!locked)
+                    QThread::msleep(50);
+            }
+            if (!locked)
+                throwLayer(DbErrorKind::Busy, ErrExclusive,
+                           QStringLiteral("The database '%1' is opened exclusively by another "
+                                          "user.")
+                               .arg(path));
+        }
+        conn->db = openKeyed(canonical, password, false);
+        registry().insert(canonical, conn);
+    }
+    Database d(conn);
+    if (mode == OpenMode::Exclusive) {
+        if (conn->exclusiveHolds == 0) {
+            if (conn->lockFd < 0 || !setLock(conn->lockFd, F_WRLCK))
+                throwLayer(DbErrorKind::Busy, ErrInUse,
+                           QStringLiteral("The database '%1' is in use by other users and "
+                                          "cannot be opened exclusively.")
+                               .arg(path));
+        }
+        ++conn->exclusiveHolds;
+        d.m_exclusive = std::make_shared<ExclusiveHold>(ExclusiveHold{conn});
+    }
+    return d;
+}
+
+void Database::requireOpen() const
+{
+    if (!m_conn || !m_conn->db)
+        throwLayer(DbErrorKind::Other, 3420, QStringLiteral("Object invalid or no longer set."));
+}
+
+QString Database::path() const
+{
+    return m_conn ? m_conn->path : QString();
+}
+
+void Database::close()
+{
+    m_exclusive.reset();
+    m_conn.reset();
+}
+
+int Database::execute(const QString& sql, const QVariantList& params)
+{
+    requireOpen();
+    Statement st(m_conn->db, sql);
+    st.bindAll(params);
+    while (st.step()) {
+    }
+    m_conn->lastChanges = sqlite3_changes(m_conn->db);
+    return m_conn->lastChanges;
+}
+
+QVariant Database::scalar(const QString& sql, const QVariantList& params)
+{
+    requireOpen();
+    Statement st(m_conn->db, sql);
+    st.bindAll(params);
+    if (!st.step())
+        return {};
+    return st.value(0);
+}
+
+int Database::recordsAffected() const
+{
+    return m_conn ? m_conn->lastChanges : 0;
+}
+
+void Database::setBusyTimeout(int milliseconds)
+{
+    requireOpen();
+    sqlite3_busy_timeout(m_conn->db, milliseconds);
+}
+
+bool Database::inTransaction() const
+{
+    return m_conn && m_conn->transactionDepth > 0;
+}
+
+// --- Saved queries ---------------------------------------------------------------
+
+int Database::queryDefCount()
+{
+    return int(queryDefNames().size());
+}
+
+QString Database::queryDefName(int index)
+{
+    const QStringList names = queryDefNames();
+    if (index < 0 || index >= names.size())
+        throwLayer(DbErrorKind::Other, ErrItemNotFound,
+                   QStringLiteral("Item not found in this collection."));
+    return names.at(index);
+}
+
+QStringList Database::queryDefNames()
+{
+    requireOpen();
+    QStringList names;
+    for (const char* master : {"sqlite_master", "sqlite_temp_master"}) {
+        Statement st(m_conn->db,
+                     QStringLiteral("SELECT name FROM %1 WHERE type='view' ORDER BY name COLLATE "
+                                    "UNOCASE")
+                         .arg(QLatin1String(master)));
+        while (st.step())
+            names << st.value(0).toString();
+    }
+    return names;
+}
+
+bool Database::hasQueryDef(const QString& name)
+{
+    requireOpen();
+    return scalar(QStringLiteral("SELECT (SELECT count(*) FROM sqlite_master WHERE type='view' "
+                                 "AND name=?1 COLLATE NOCASE) + (SELECT count(*) FROM "
+                                 "sqlite_temp_master WHERE type='view' AND name=?1 COLLATE "
+                                 "NOCASE)"),
+                  {name})
+               .toInt() > 0;
+}
+
+QString Database::queryDefSql(const QString& name)
+{
+    requireOpen();
+    QVariant sql = scalar(QStringLiteral("SELECT sql FROM sqlite_temp_master WHERE type='view' "
+                                         "AND name=? COLLATE NOCASE"),
+                          {name});
+    if (sql.isNull())
+        sql = scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='view' AND name=? "
+                                    "COLLATE NOCASE"),
+                     {name});
+    if (sql.isNull())
+        throwLayer(DbErrorKind::Other, ErrItemNotFound,
+                   QStringLiteral("Item not found in this collection."));
+    const QString stored = sql.toString();
+    // The exact text it was given here, as long as the view still says the same.
+    const auto known = m_conn->queryText.constFind(name.toLower());
+    QString body = stored;
+    const QRegularExpressionMatch m = viewPrefix().match(stored);
+    if (m.hasMatch())
+        body = stored.mid(m.capturedEnd());
+    if (known != m_conn->queryText.cend() && viewBody(*known) == body)
+        return *known;
+    return body;
+}
+
+void Database::createQueryDef(const QString& name, const QString& sql, bool temporary)
+{
+    requireOpen();
+    if (hasQueryDef(name) || hasTable(name))
+        throwLayer(DbErrorKind::Other, ErrAlreadyExists,
+                   QStringLiteral("Object '%1' already exists.").arg(name));
+    runSql(m_conn->db, QStringLiteral("CREATE %1VIEW %2 AS %3")
+                           .arg(temporary ? QStringLiteral("TEMP ") : QString(),
+                                quoteIdentifier(name), viewBody(sql)));
+    m_conn->queryText.insert(name.toLower(), sql);
+}
+
+void Database::setQueryDefSql(const QString& name, const QString& sql)
+{
+    requireOpen();
+    const bool temporary =
+        scalar(QStringLiteral("SELECT count(*) FROM sqlite_temp_master WHERE type='view' AND "
+                              "name=? COLLATE NOCASE"),
+               {name})
+            .toInt() > 0;
+    if (!temporary && !hasQueryDef(name))
+        throwLayer(DbErrorKind::Other, ErrItemNotFound,
+                   QStringLiteral("Item not found in this collection."));
+    // Drop and create as one step: a text the engine refuses leaves the old query.
+    // A savepoint, not BEGIN IMMEDIATE: an instance's own temporary queries must not
+    // wait for the shared file's write lock.
+    runSql(m_conn->db, QStringLiteral("SAVEPOINT dorvanel_querydef"));
+    try {
+        runSql(m_conn->db, QStringLiteral("DROP VIEW %1.%2")
+                               .arg(temporary ? QStringLiteral("temp") : QStringLiteral("main"),
+                                    quoteIdentifier(name)));
+        runSql(m_conn->db, QStringLiteral("CREATE %1VIEW %2 AS %3")
+                               .arg(temporary ? QStringLiteral("TEMP ") : QString(),
+                                    quoteIdentifier(name), viewBody(sql)));
+        runSql(m_conn->db, QStringLiteral("RELEASE dorvanel_querydef"));
+    } catch (...) {
+        sqlite3_exec(m_conn->db, "ROLLBACK TO dorvanel_querydef", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_conn->db, "RELEASE dorvanel_querydef", nullptr, nullptr, nullptr);
+        throw;
+    }
+    m_conn->queryText.insert(name.toLower(), sql);
+}
+
+void Database::deleteQueryDef(const QString& name)
+{
+    requireOpen();
+    const bool temporary =
+        scalar(QStringLiteral("SELECT count(*) FROM sqlite_temp_master WHERE type='view' AND "
+                              "name=? COLLATE NOCASE"),
+               {name})
+            .toInt() > 0;
+    if (!temporary && !hasQueryDef(name))
+        throwLayer(DbErrorKind::Other, ErrItemNotFound,
+                   QStringLiteral("Item not found in this collection."));
+    runSql(m_conn->db, QStringLiteral("DROP VIEW %1.%2")
+                           .arg(temporary ? QStringLiteral("temp") : QStringLiteral("main"),
+                                quoteIdentifier(name)));
+    m_conn->queryText.remove(name.toLower());
+}
+
+// --- Tables ----------------------------------------------------------------------
+
+QStringList Database::tableNames()
+{
+    requireOpen();
+    QStringList names;
+    Statement st(m_conn->db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
+                                            "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY "
+                                            "rowid"));
+    while (st.step())
+        names << st.value(0).toString();
+    return names;
+}
+
+bool Database::hasTable(const QString& name)
+{
+    requireOpen();
+    return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND "
+                                 "name=? COLLATE NOCASE"),
+                  {name})
+               .toInt() > 0;
+}
+
+void Database::createLongTable(const QString& name, const QStringList& fields)
+{
+    requireOpen();
+    QStringList columns;
+    for (const QString& f : fields)
+        columns << quoteIdentifier(f) + QStringLiteral(" INTEGER");
+    runSql(m_conn->db, QStringLiteral("CREATE TABLE %1 (%2)")
+                           .arg(quoteIdentifier(name), columns.join(QStringLiteral(", "))));
+}
+
+// --- Other workstations, upkeep --------------------------------------------------
+
+bool Database::othersConnected() const
+{
+    if (!m_conn || m_conn->lockFd < 0)
+        return false;
+    return othersHoldLock(m_conn->lockFd);
+}
+
+bool Database::othersConnectedTo(const QString& path)
+{
+    const QString canonical = canonicalPath(path);
+    if (auto conn = liveConnection(canonical))
+        return conn->lockFd >= 0 && othersHoldLock(conn->lockFd);
+    // Not connected here, so this process holds no lock that closing could drop.
+    const QByteArray lockName = QFile::encodeName(lockPathFor(canonical));
+    const int fd = ::open(lockName.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool others = othersHoldLock(fd);
+    ::close(fd);
+    return others;
+}
+
+QString Database::integrityCheck()
+{
+    requireOpen();
+    Statement st(m_conn->db, QStringLiteral("PRAGMA integrity_check"));
+    QStringList lines;
+    while (st.step())
+        lines << st.value(0).toString();
+    return lines.join(QLatin1Char('\n'));
+}
+
+sqlite3* Database::handle() const
+{
+    return m_conn ? m_conn->db : nullptr;
+}
+
+void Database::compact(const QString& source, const QString& target, const QString& password)
+{
+    if (QFileInfo::exists(target))
+        throwLayer(DbErrorKind::Io, ErrFileExists,
+                   QStringLiteral("File '%1' already exists.").arg(target));
+    Database db = open(source, password);
+    if (db.inTransaction())
+        throwLayer(DbErrorKind::Busy, SQLITE_BUSY,
+                   QStringLiteral("The database cannot be compacted during a transaction."));
+    sqlite3* h = db.handle();
+    {
+        // The key travels as a bound value, never in the statement's text.
+        Statement attach(h, QStringLiteral("ATTACH DATABASE ? AS dorvanel_compact KEY ?"));
+        attach.bind(1, target);
+        attach.bind(2, password);
+        attach.step();
+    }
+    try {
+        const qint64 version = db.scalar(QStringLiteral("PRAGMA main.user_version")).toLongLong();
+        runSql(h, QStringLiteral("SELECT sqlcipher_export('dorvanel_compact')"));
+        runSql(h, QStringLiteral("PRAGMA dorvanel_compact.user_version = %1").arg(version));
+        runSql(h, QStringLiteral("DETACH DATABASE dorvanel_compact"));
+    } catch (...) {
+        sqlite3_exec(h, "DETACH DATABASE dorvanel_compact", nullptr, nullptr, nullptr);
+        QFile::remove(target);
+        throw;
+    }
+}
+
+// --- Transactions ----------------------------------------------------------------
+
+Transaction::Transaction(Database& db) : m_db(db)
+{
+    m_db.requireOpen();
+    DatabaseConnection& c = *m_db.m_conn;
+    m_nested = c.transactionDepth > 0;
+    m_level = c.transactionDepth + 1;
+    runSql(c.db, m_nested ? QStringLiteral("SAVEPOINT dorvanel_%1").arg(m_level)
+                          : QStringLiteral("BEGIN IMMEDIATE"));
+    c.transactionDepth = m_level;
+    m_open = true;
+}
+
+Transaction::~Transaction()
+{
+    if (m_open) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    if (!m_open)
+        throwLayer(DbErrorKind::Other, 3034,
+                   QStringLiteral("You tried to commit or rollback without first beginning a "
+                                  "transaction."));
+    DatabaseConnection& c = *m_db.m_conn;
+    runSql(c.db, m_nested ? QStringLiteral("RELEASE dorvanel_%1").arg(m_level)
+                          : QStringLiteral("COMMIT"));
+    m_open = false;
+    c.transactionDepth = m_level - 1;
+}
+
+void Transaction::rollback()
+{
+    if (!m_open)
+        throwLayer(DbErrorKind::Other, 3034,
+                   QStringLiteral("You tried to commit or rollback without first beginning a "
+                                  "transaction."));
+    DatabaseConnection& c = *m_db.m_conn;
+    m_open = false;
+    c.transactionDepth = m_level - 1;
+    if (m_nested) {
+        runSql(c.db, QStringLiteral("ROLLBACK TO dorvanel_%1").arg(m_level));
+        runSql(c.db, QStringLiteral("RELEASE dorvanel_%1").arg(m_level));
+    } else if (!sqlite3_get_autocommit(c.db)) {
+        runSql(c.db, QStringLiteral("ROLLBACK"));
+    }
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+// The data layer's own helpers over the SQLCipher C API. Not for use outside data/.
+
+#include "data/DbError.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+/// One keyed connection to one file, shared by every handle of this process.
+class DatabaseConnection
+{
+public:
+    DatabaseConnection() = default;
+    ~DatabaseConnection();
+    DatabaseConnection(const DatabaseConnection&) = delete;
+    DatabaseConnection& operator=(const DatabaseConnection&) = delete;
+
+    sqlite3* db = nullptr;
+    QString path;           ///< canonical path of the file
+    QByteArray keyDigest;   ///< salted digest of the key, to check later opens
+    int lockFd = -1;        ///< the presence lock's file, open while connected
+    int exclusiveHolds = 0; ///< handles opened exclusively
+    int transactionDepth = 0;
+    int lastChanges = 0;
+    /// The exact text each saved query was last given through this connection.
+    QHash<QString, QString> queryText;
+};
+
+namespace DbInternal {
+
+constexpr int DefaultBusyTimeoutMs = 5000;
+
+// Numbers of the layer's own errors (those that do not come from the engine).
+enum LayerError
+{
+    ErrNoCurrentRecord = DbErrorNumber::NoCurrentRecord,
+    ErrNoEdit = 3020,
+    ErrReadOnly = 3027,
+    ErrItemNotFound = DbErrorNumber::ItemNotFound,
+    ErrRecordDeleted = DbErrorNumber::RecordDeleted,
+    ErrAlreadyExists = 3012,
+    ErrBadCriterion = 3077,
+    ErrFileMissing = DbErrorNumber::FileMissing,
+    ErrExclusive = DbErrorNumber::OpenedExclusively,
+    ErrInUse = DbErrorNumber::InUse,
+    ErrFileExists = DbErrorNumber::FileExists
+};
+
+DbErrorKind kindOf(int resultCode);
+[[noreturn]] void throwEngine(sqlite3* db, int resultCode);
+[[noreturn]] void throwLayer(DbErrorKind kind, int number, const QString& description);
+
+/// A prepared statement, finalised when it goes out of scope.
+class Statement
+{
+public:
+    Statement(sqlite3* db, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bindAll(const QVariantList& params);
+    void bind(int index, const QVariant& value);
+    /// True while a row is available; throws on error.
+    bool step();
+    void reset();
+    int columnCount() const;
+    QString columnName(int i) const;
+    QVariant value(int i) const;
+    sqlite3_stmt* raw() const { return m_stmt; }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+/// How a column's values are given back, from its declared type.
+enum class ColumnKind
+{
+    Plain,
+    Date,
+    Boolean
+};
+ColumnKind columnKind(const char* declaredType);
+QVariant readValue(sqlite3_stmt* stmt, int column, ColumnKind kind);
+void bindValue(sqlite3* db, sqlite3_stmt* stmt, int index, const QVariant& value);
+
+/// Unicode case-insensitive comparison, as registered for the UNOCASE collation.
+int compareNoCase(const QString& a, const QString& b);
+/// Registers the UNOCASE collation and the ufold() function on a connection.
+void registerFunctions(sqlite3* db);
+
+/// Quotes an identifier for SQL text ("name" with doubled quotes).
+QString quoteIdentifier(const QString& name);
+
+/// Opens path (optionally creating it), keys it, proves the key with a first read
+/// and sets up the connection. Throws on failure (the handle is then closed).
+sqlite3* openKeyed(const QString& path, const QString& password, bool create);
+
+} // namespace DbInternal

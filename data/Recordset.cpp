@@ -1,0 +1,945 @@
+#include "data/Recordset.h"
+
+#include "data/Database.h"
+#include "data/DbInternal.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+
+using namespace DbInternal;
+
+namespace {
+
+const QString HiddenRowid = QStringLiteral("__dorvanel_rowid__");
+
+QString keyString(const QVariantList& values)
+{
+    if (values.size() == 1)
+        return values.first().toString();
+    QStringList parts;
+    for (const QVariant& v : values)
+        parts << (v.isNull() ? QStringLiteral("\x01") : v.toString());
+    return parts.join(QChar(0x1f));
+}
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// Compares a stored value with a sought one as the engine's "=" would, text
+/// without regard to letter case.
+bool valuesMatch(const QVariant& stored, const QVariant& sought)
+{
+    if (sought.isNull() || !sought.isValid())
+        return stored.isNull() || !stored.isValid();
+    if (stored.isNull() || !stored.isValid())
+        return false;
+    if (isNumber(stored) || isNumber(sought)) {
+        bool ok1 = false;
+        bool ok2 = false;
+        const double a = stored.toDouble(&ok1);
+        const double b = sought.toDouble(&ok2);
+        return ok1 && ok2 && a == b;
+    }
+    if (stored.typeId() == QMetaType::QDateTime || sought.typeId() == QMetaType::QDateTime)
+        return stored.toDateTime() == sought.toDateTime();
+    return compareNoCase(stored.toString(), sought.toString()) == 0;
+}
+
+struct TableInfo
+{
+    QStringList columns;
+    QStringList primaryKey; ///< in key order
+    QStringList defaults;   ///< SQL default expressions, "" when none
+    bool integerPrimaryKey = false;
+    bool autoincrement = false;
+};
+
+TableInfo tableInfo(sqlite3* db, const QString& table)
+{
+    TableInfo info;
+    Statement st(db, QStringLiteral("PRAGMA main.table_info(%1)").arg(quoteIdentifier(table)));
+    QMap<int, QString> pk;
+    QString pkType;
+    while (st.step()) {
+        const QString name = st.value(1).toString();
+        info.columns << name;
+        info.defaults << st.value(4).toString();
+        const int pkPos = st.value(5).toInt();
+        if (pkPos > 0) {
+            pk.insert(pkPos, name);
+            pkType = st.value(2).toString();
+        }
+    }
+    info.primaryKey = pk.values();
+    info.integerPrimaryKey = info.primaryKey.size() == 1 &&
+                             pkType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+    if (info.integerPrimaryKey) {
+        Statement sql(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND "
+                                         "name=? COLLATE NOCASE"));
+        sql.bind(1, table);
+        if (sql.step())
+            info.autoincrement = sql.value(0).toString().contains(QLatin1String("AUTOINCREMENT"),
+                                                                  Qt::CaseInsensitive);
+    }
+    return info;
+}
+
+[[noreturn]] void noCurrentRecord()
+{
+    throwLayer(DbErrorKind::NoCurrentRow, ErrNoCurrentRecord, QStringLiteral("No current record."));
+}
+
+} // namespace
+
+class RecordsetData
+{
+public:
+    std::shared_ptr<DatabaseConnection> conn;
+    RecordsetType type = RecordsetType::Dynaset;
+    QString sql;
+    QVariantList params;
+    bool open = false;
+    bool fromTableName = false;
+
+    // Columns: the visible ones first, then the hidden row id when there is one.
+    QStringList names;
+    QHash<QString, int> byName; // lower-case name -> column
+    QVector<ColumnKind> kinds;
+    QVector<QString> originTable;
+    QVector<QString> originColumn;
+    int stride = 0;
+    int hiddenRowid = -1;
+
+    // Where writes go.
+    QString base;
+    TableInfo baseInfo;
+    QStringList keyNames;   // base table columns that identify a row ("rowid" or the key)
+    QVector<int> keyCols;   // their columns in the rows
+    QVector<bool> writable; // per visible column
+    int autoKeyCol = -1;    // the auto-numbered key's column
+    bool updatable = false;
+
+    // Rows, read when opened.
+    QVector<QVariant> cells;
+    QVector<char> deleted;
+    int rowCount = 0;
+    int liveCount = 0;
+    int pos = -1;
+    QHash<QString, int> keyIndex;
+    bool keyIndexValid = false;
+
+    // Editing.
+    EditMode mode = EditMode::None;
+    QVector<QVariant> buffer;
+    QVector<bool> dirty;
+    Bookmark lastModified = NoBookmark;
+    bool noMatch = false;
+
+    sqlite3* db() const
+    {
+        if (!open || !conn || !conn->db)
+            throwLayer(DbErrorKind::Other, 3420,
+                       QStringLiteral("Object invalid or no longer set."));
+        return conn->db;
+    }
+
+    int visibleCount() const { return int(names.size()); }
+    const QVariant& cell(int row, int col) const { return cells.at(row * stride + col); }
+    QVariant& cellRef(int row, int col) { return cells[row * stride + col]; }
+    bool hasCurrent() const { return pos >= 0 && pos < rowCount && !deleted.at(pos); }
+
+    int column(const QString& name) const
+    {
+        auto it = byName.constFind(name.toLower());
+        if (it == byName.cend()) {
+            // "Table.Field" names the field of the table.
+            const int dot = name.lastIndexOf(QLatin1Char('.'));
+            if (dot > 0)
+                it = byName.constFind(name.mid(dot + 1).toLower());
+        }
+        if (it == byName.cend())
+            throwLayer(DbErrorKind::Other, ErrItemNotFound,
+                       QStringLiteral("Item not found in this collection: %1.").arg(name));
+        return *it;
+    }
+
+    QVariantList keyOf(int row) const
+    {
+        QVariantList k;
+        for (int c : keyCols)
+            k << cell(row, c);
+        return k;
+    }
+
+    QString keyWhere() const
+    {
+        QStringList parts;
+        for (const QString& k : keyNames)
+            parts << (k == QLatin1String("rowid") ? k : quoteIdentifier(k)) + QStringLiteral("=?");
+        return parts.join(QStringLiteral(" AND "));
+    }
+
+    void load();
+    void resolveBase();
+    bool refreshRow(int row);
+    void buildKeyIndex();
+    int firstLive(int from) const;
+    int lastLive(int from) const;
+    void dropEdit() { mode = EditMode::None; }
+    QVariantList reserveKey();
+};
+
+void RecordsetData::load()
+{
+    sqlite3* h = db();
+    Statement st(h, sql);
+    st.bindAll(params);
+    sqlite3_stmt* s = st.raw();
+    const int n = st.columnCount();
+    names.clear();
+    byName.clear();
+    kinds.clear();
+    originTable.clear();
+    originColumn.clear();
+    hiddenRowid = -1;
+    QVector<QString> originDb;
+    for (int i = 0; i < n; ++i) {
+        const QString name = st.columnName(i);
+        kinds << columnKind(sqlite3_column_decltype(s, i));
+        originTable << QString::fromUtf8(sqlite3_column_table_name(s, i));
+        originColumn << QString::fromUtf8(sqlite3_column_origin_name(s, i));
+        originDb << QString::fromUtf8(sqlite3_column_database_name(s, i));
+        if (name == HiddenRowid) {
+            hiddenRowid = i;
+            continue;
+        }
+        names << name;
+        if (!byName.contains(name.toLower()))
+            byName.insert(name.toLower(), i);
+    }
+    // The hidden row id, when present, is the first column of the statement; keep the
+    // visible columns' numbers equal to their positions in names.
+    if (hiddenRowid == 0) {
+        kinds.move(0, n - 1);
+        originTable.move(0, n - 1);
+        originColumn.move(0, n - 1);
+        originDb.move(0, n - 1);
+        for (auto it = byName.begin(); it != byName.end(); ++it)
+            --*it;
+        hiddenRowid = n - 1;
+    }
+    for (int i = 0; i < originDb.size(); ++i)
+        if (originDb.at(i) != QLatin1String("main"))
+            originTable[i].clear();
+    stride = n;
+    cells.clear();
+    const bool shifted = hiddenRowid == n - 1 && fromTableName;
+    while (st.step()) {
+        if (shifted) {
+            for (int i = 1; i < n; ++i)
+                cells.append(readValue(s, i, kinds.at(i - 1)));
+            cells.append(readValue(s, 0, ColumnKind::Plain));
+        } else {
+            for (int i = 0; i < n; ++i)
+                cells.append(readValue(s, i, kinds.at(i)));
+        }
+    }
+    rowCount = n ? int(cells.size() / n) : 0;
+    liveCount = rowCount;
+    deleted = QVector<char>(rowCount, 0);
+    keyIndex.clear();
+    keyIndexValid = false;
+    mode = EditMode::None;
+    noMatch = false;
+    resolveBase();
+    pos = rowCount > 0 ? 0 : -1;
+}
+
+void RecordsetData::resolveBase()
+{
+    base.clear();
+    keyNames.clear();
+    keyCols.clear();
+    autoKeyCol = -1;
+    updatable = false;
+    writable = QVector<bool>(visibleCount(), false);
+    if (type == RecordsetType::Snapshot)
+        return;
+    sqlite3* h = db();
+    if (hiddenRowid >= 0) {
+        base = originTable.isEmpty() ? QString() : originTable.first();
+        for (const QString& t : std::as_const(originTable))
+            if (!t.isEmpty()) {
+                base = t;
+                break;
+            }
+        if (base.isEmpty())
+            return;
+        baseInfo = tableInfo(h, base);
+        keyNames = {QStringLiteral("rowid")};
+        keyCols = {hiddenRowid};
+    } else {
+        QStringList seen;
+        for (const QString& t : std::as_const(originTable))
+            if (!t.isEmpty() && !seen.contains(t, Qt::CaseInsensitive))
+                seen << t;
+        for (const QString& t : std::as_const(seen)) {
+            TableInfo info = tableInfo(h, t);
+            if (info.primaryKey.isEmpty())
+                continue;
+            QVector<int> cols;
+            for (const QString& k : std::as_const(info.primaryKey)) {
+                for (int c = 0; c < visibleCount(); ++c) {
+                    if (originTable.at(c).compare(t, Qt::CaseInsensitive) == 0 &&
+                        originColumn.at(c).compare(k, Qt::CaseInsensitive) == 0) {
+                        cols << c;
+                        break;
+                    }
+                }
+            }
+            if (cols.size() != info.primaryKey.size())
+                continue;
+            base = t;
+            baseInfo = info;
+            keyNames = info.primaryKey;
+            keyCols = cols;
+            break;
+        }
+        if (base.isEmpty())
+            return;
+    }
+    for (int c = 0; c < visibleCount(); ++c)
+        writable[c] = originTable.at(c).compare(base, Qt::CaseInsensitive) == 0 &&
+                      !originColumn.at(c).isEmpty();
+    if (baseInfo.integerPrimaryKey) {
+        for (int c = 0; c < visibleCount(); ++c)
+            if (writable.at(c) &&
+                originColumn.at(c).compare(baseInfo.primaryKey.first(), Qt::CaseInsensitive) == 0) {
+                autoKeyCol = c;
+                // The database assigns it.
+                writable[c] = false;
+                break;
+            }
+    }
+    updatable = true;
+}
+
+bool RecordsetData::refreshRow(int row)
+{
+    if (base.isEmpty())
+        return true;
+    QStringList cols;
+    QVector<int> targets;
+    for (int c = 0; c < visibleCount(); ++c) {
+        if (originTable.at(c).compare(base, Qt::CaseInsensitive) == 0 &&
+            !originColumn.at(c).isEmpty()) {
+            cols << quoteIdentifier(originColumn.at(c));
+            targets << c;
+        }
+    }
+    if (cols.isEmpty())
+        cols << QStringLiteral("1");
+    Statement st(db(),
+                 QStringLiteral("SELECT %1 FROM main.%2 WHERE %3")
+                     .arg(cols.join(QStringLiteral(", ")), quoteIdentifier(base), keyWhere()));
+    st.bindAll(keyOf(row));
+    if (!st.step())
+        return false;
+    for (int i = 0; i < targets.size(); ++i)
+        cellRef(row, targets.at(i)) = readValue(st.raw(), i, kinds.at(targets.at(i)));
+    return true;
+}
+
+void RecordsetData::buildKeyIndex()
+{
+    if (keyIndexValid)
+        return;
+    keyIndex.clear();
+    keyIndex.reserve(rowCount);
+    for (int r = rowCount - 1; r >= 0; --r)
+        keyIndex.insert(keyString(keyOf(r)), r);
+    keyIndexValid = true;
+}
+
+int RecordsetData::firstLive(int from) const
+{
+    for (int r = qMax(from, 0); r < rowCount; ++r)
+        if (!deleted.at(r))
+            return r;
+    return rowCount;
+}
+
+int RecordsetData::lastLive(int from) const
+{
+    for (int r = qMin(from, rowCount - 1); r >= 0; --r)
+        if (!deleted.at(r))
+            return r;
+    return -1;
+}
+
+QVariantList RecordsetData::reserveKey()
+{
+    // Take the next number in a short write of the sequence, so that the new row's
+    // key is known before it is written and no other workstation can take it.
+    sqlite3* h = db();
+    const bool outer = conn->transactionDepth == 0;
+    auto run = [h](const QString& q, const QVariantList& p = {}) {
+        Statement st(h, q);
+        st.bindAll(p);
+        while (st.step()) {
+        }
+    };
+    run(outer ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT dorvanel_key"));
+    qint64 next = 0;
+    try {
+        Statement q(h,
+                    QStringLiteral("SELECT max(ifnull((SELECT seq FROM sqlite_sequence WHERE "
+                                   "name=?1), 0), ifnull((SELECT max(%1) FROM main.%2), 0)) + 1")
+                        .arg(quoteIdentifier(baseInfo.primaryKey.first()), quoteIdentifier(base)));
+        q.bind(1, base);
+        q.step();
+        next = sqlite3_column_int64(q.raw(), 0);
+        q.reset();
+        Statement up(h, QStringLiteral("UPDATE sqlite_sequence SET seq=? WHERE name=?"));
+        up.bindAll({next, base});
+        up.step();
+        if (sqlite3_changes(h) == 0)
+            run(QStringLiteral("INSERT INTO sqlite_sequence(name, seq) VALUES(?, ?)"),
+                {base, next});
+        run(outer ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE dorvanel_key"));
+    } catch (...) {
+        if (outer)
+            sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        else {
+            sqlite3_exec(h, "ROLLBACK TO dorvanel_key", nullptr, nullptr, nullptr);
+            sqlite3_exec(h, "RELEASE dorvanel_key", nullptr, nullptr, nullptr);
+        }
+        throw;
+    }
+    return {next};
+}
+
+// --- Database::openRecordset ---------------------------------------------------------
+
+Recordset Database::openRecordset(const QString& source, RecordsetType type,
+                                  const QVariantList& params)
+{
+    requireOpen();
+    auto d = std::make_shared<RecordsetData>();
+    d->conn = m_conn;
+    d->type = type;
+    d->params = params;
+    d->open = true;
+    static const QRegularExpression plainName(
+        QStringLiteral("^\\s*\\[?([^\\s\\[\\]]+)\\]?\\s*;?\\s*$"));
+    const QRegularExpressionMatch m = plainName.match(source);
+    if (m.hasMatch() && !source.contains(QLatin1Char('('))) {
+        const QString name = m.captured(1);
+        if (hasTable(name)) {
+            d->fromTableName = true;
+            d->sql = QStringLiteral("SELECT rowid AS %1, * FROM main.%2")
+                         .arg(HiddenRowid, quoteIdentifier(name));
+            if (type == RecordsetType::Table)
+                d->sql += QStringLiteral(" ORDER BY rowid");
+        } else if (hasQueryDef(name)) {
+            if (type == RecordsetType::Table)
+                throwLayer(DbErrorKind::Other, 3219, QStringLiteral("Invalid operation."));
+            d->sql = QStringLiteral("SELECT * FROM %1").arg(quoteIdentifier(name));
+        } else {
+            throwLayer(DbErrorKind::Other, 3078,
+                       QStringLiteral("Cannot find the input table or query '%1'.").arg(name));
+        }
+    } else {
+        if (type == RecordsetType::Table)
+            throwLayer(DbErrorKind::Other, 3219, QStringLiteral("Invalid operation."));
+        d->sql = source;
+    }
+    d->load();
+    return Recordset(d);
+}
+
+// --- Recordset -------------------------------------------------------------------------
+
+bool Recordset::isOpen() const
+{
+    return d && d->open;
+}
+
+RecordsetType Recordset::type() const
+{
+    return d ? d->type : RecordsetType::Snapshot;
+}
+
+bool Recordset::updatable() const
+{
+    return isOpen() && d->updatable;
+}
+
+QString Recordset::baseTable() const
+{
+    return d ? d->base : QString();
+}
+
+QString Recordset::keyField() const
+{
+    if (!d || d->base.isEmpty())
+        return {};
+    if (d->autoKeyCol >= 0)
+        return d->names.at(d->autoKeyCol);
+    if (d->keyNames == QStringList{QStringLiteral("rowid")})
+        return {};
+    return d->keyNames.join(QLatin1Char(','));
+}
+
+QStringList Recordset::fieldNames() const
+{
+    return d ? d->names : QStringList();
+}
+
+bool Recordset::bof() const
+{
+    if (!isOpen())
+        return true;
+    return d->liveCount == 0 || d->pos < 0;
+}
+
+bool Recordset::eof() const
+{
+    if (!isOpen())
+        return true;
+    return d->liveCount == 0 || d->pos >= d->rowCount;
+}
+
+int Recordset::recordCount() const
+{
+    return isOpen() ? d->liveCount : 0;
+}
+
+int Recordset::absolutePosition() const
+{
+    if (!isOpen() || !d->hasCurrent())
+        return -1;
+    if (d->liveCount == d->rowCount)
+        return d->pos;
+    int n = 0;
+    for (int r = 0; r < d->pos; ++r)
+        if (!d->deleted.at(r))
+            ++n;
+    return n;
+}
+
+void Recordset::moveFirst()
+{
+    d->db();
+    d->dropEdit();
+    d->pos = d->liveCount ? d->firstLive(0) : -1;
+}
+
+void Recordset::moveLast()
+{
+    d->db();
+    d->dropEdit();
+    d->pos = d->liveCount ? d->lastLive(d->rowCount - 1) : -1;
+}
+
+void Recordset::moveNext()
+{
+    d->db();
+    if (eof())
+        noCurrentRecord();
+    d->dropEdit();
+    d->pos = d->firstLive(d->pos + 1);
+}
+
+void Recordset::movePrevious()
+{
+    d->db();
+    if (bof())
+        noCurrentRecord();
+    d->dropEdit();
+    d->pos = d->lastLive(d->pos - 1);
+}
+
+void Recordset::move(int rows)
+{
+    d->db();
+    if (rows == 0) {
+        if (!d->hasCurrent())
+            noCurrentRecord();
+        d->dropEdit();
+        if (d->type != RecordsetType::Snapshot && !d->refreshRow(d->pos))
+            throwLayer(DbErrorKind::Other, ErrRecordDeleted, QStringLiteral("Record is deleted."));
+        return;
+    }
+    if ((rows > 0 && eof()) || (rows < 0 && bof()))
+        noCurrentRecord();
+    d->dropEdit();
+    int p = d->pos;
+    for (int i = 0; i < qAbs(rows); ++i) {
+        p = rows > 0 ? d->firstLive(p + 1) : d->lastLive(p - 1);
+        if (p < 0 || p >= d->rowCount)
+            break;
+    }
+    d->pos = p;
+}
+
+QVariant Recordset::field(const QString& name) const
+{
+    if (!isOpen())
+        d->db();
+    return field(d->column(name));
+}
+
+QVariant Recordset::field(int index) const
+{
+    d->db();
+    if (index < 0 || index >= d->visibleCount())
+        throwLayer(DbErrorKind::Other, ErrItemNotFound,
+                   QStringLiteral("Item not found in this collection."));
+    if (d->mode != EditMode::None)
+        return d->buffer.at(index);
+    if (!d->hasCurrent())
+        noCurrentRecord();
+    return d->cell(d->pos, index);
+}
+
+void Recordset::setField(const QString& name, const QVariant& value)
+{
+    d->db();
+    const int c = d->column(name);
+    if (d->mode == EditMode::None)
+        throwLayer(DbErrorKind::Other, ErrNoEdit,
+                   QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    if (!d->writable.at(c))
+        throwLayer(DbErrorKind::Other, 3164,
+                   QStringLiteral("Field '%1' cannot be updated.").arg(name));
+    d->buffer[c] = value;
+    d->dirty[c] = true;
+}
+
+bool Recordset::hasField(const QString& name) const
+{
+    if (!d)
+        return false;
+    if (d->byName.contains(name.toLower()))
+        return true;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 && d->byName.contains(name.mid(dot + 1).toLower());
+}
+
+bool Recordset::findFirst(const QString& fieldName, const QVariant& value)
+{
+    d->db();
+    const int c = d->column(fieldName);
+    d->dropEdit();
+    int found = -1;
+    if (d->type != RecordsetType::Snapshot && d->updatable && !d->originColumn.at(c).isEmpty() &&
+        d->originTable.at(c).compare(d->base, Qt::CaseInsensitive) == 0) {
+        // Look the rows up again in the database: a row another workstation deleted
+        // does not match, one it changed matches by its current values.
+        QStringList keyCols;
+        for (const QString& k : std::as_const(d->keyNames))
+            keyCols << (k == QLatin1String("rowid") ? k : quoteIdentifier(k));
+        QString condition;
+        if (value.isNull() || !value.isValid())
+            condition = QStringLiteral("%1 IS NULL").arg(quoteIdentifier(d->originColumn.at(c)));
+        else if (value.typeId() == QMetaType::QString)
+            condition = QStringLiteral("%1 = ? COLLATE UNOCASE")
+                            .arg(quoteIdentifier(d->originColumn.at(c)));
+        else
+            condition = QStringLiteral("%1 = ?").arg(quoteIdentifier(d->originColumn.at(c)));
+        Statement st(d->db(), QStringLiteral("SELECT %1 FROM main.%2 WHERE %3")
+                                  .arg(keyCols.join(QStringLiteral(", ")), quoteIdentifier(d->base),
+                                       condition));
+        if (!(value.isNull() || !value.isValid()))
+            st.bind(1, value);
+        d->buildKeyIndex();
+        while (st.step()) {
+            QVariantList key;
+            for (int i = 0; i < keyCols.size(); ++i)
+                key << readValue(st.raw(), i, ColumnKind::Plain);
+            const auto it = d->keyIndex.constFind(keyString(key));
+            if (it != d->keyIndex.cend() && !d->deleted.at(*it) && (found < 0 || *it < found))
+                found = *it;
+        }
+        if (found >= 0 && !d->refreshRow(found))
+            found = -1;
+    } else {
+        for (int r = 0; r < d->rowCount; ++r) {
+            if (!d->deleted.at(r) && valuesMatch(d->cell(r, c), value)) {
+                found = r;
+                break;
+            }
+        }
+    }
+    d->noMatch = found < 0;
+    if (found >= 0)
+        d->pos = found;
+    return found >= 0;
+}
+
+bool Recordset::findFirst(const QString& criterion)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*\\[?([^\\s=\\[\\]]+)\\]?\\s*=\\s*(.*?)\\s*$"));
+    const QRegularExpressionMatch m = re.match(criterion);
+    if (!m.hasMatch() || m.captured(2).isEmpty())
+        throwLayer(DbErrorKind::Other, ErrBadCriterion,
+                   QStringLiteral("Syntax error in criterion: %1").arg(criterion));
+    const QString name = m.captured(1);
+    const QString text = m.captured(2);
+    QVariant value;
+    if (text.size() >= 2 &&
+        (text.startsWith(QLatin1Char('\'')) || text.startsWith(QLatin1Char('"'))) &&
+        text.endsWith(text.front())) {
+        const QString q = text.front();
+        value = text.mid(1, text.size() - 2).replace(q + q, q);
+    } else if (text.compare(QLatin1String("Null"), Qt::CaseInsensitive) == 0) {
+        value = QVariant();
+    } else if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) {
+        value = qlonglong(1);
+    } else if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) {
+        value = qlonglong(0);
+    } else {
+        bool ok = false;
+        const qlonglong i = text.toLongLong(&ok);
+        if (ok) {
+            value = i;
+        } else {
+            const double f = text.toDouble(&ok); // numbers in criteria use "."
+            if (!ok)
+                throwLayer(DbErrorKind::Other, ErrBadCriterion,
+                           QStringLiteral("Syntax error in criterion: %1").arg(criterion));
+            value = f;
+        }
+    }
+    return findFirst(name, value);
+}
+
+bool Recordset::noMatch() const
+{
+    return d && d->noMatch;
+}
+
+void Recordset::addNew()
+{
+    d->db();
+    if (!d->updatable)
+        throwLayer(DbErrorKind::Other, ErrReadOnly,
+                   QStringLiteral("Cannot update. Database or object is read-only."));
+    d->buffer = QVector<QVariant>(d->visibleCount());
+    d->dirty = QVector<bool>(d->visibleCount(), false);
+    // The table's default values, as the new row will get them.
+    QStringList exprs;
+    QVector<int> targets;
+    for (int c = 0; c < d->visibleCount(); ++c) {
+        if (!d->writable.at(c))
+            continue;
+        const int i = int(d->baseInfo.columns.indexOf(d->originColumn.at(c)));
+        if (i >= 0 && !d->baseInfo.defaults.at(i).isEmpty()) {
+            exprs << d->baseInfo.defaults.at(i);
+            targets << c;
+        }
+    }
+    if (!exprs.isEmpty()) {
+        Statement st(d->db(), QStringLiteral("SELECT ") + exprs.join(QStringLiteral(", ")));
+        if (st.step())
+            for (int i = 0; i < targets.size(); ++i)
+                d->buffer[targets.at(i)] = readValue(st.raw(), i, d->kinds.at(targets.at(i)));
+    }
+    if (d->autoKeyCol >= 0 && d->baseInfo.autoincrement)
+        d->buffer[d->autoKeyCol] = d->reserveKey().first();
+    d->mode = EditMode::AddNew;
+}
+
+void Recordset::edit()
+{
+    d->db();
+    if (!d->updatable)
+        throwLayer(DbErrorKind::Other, ErrReadOnly,
+                   QStringLiteral("Cannot update. Database or object is read-only."));
+    if (!d->hasCurrent())
+        noCurrentRecord();
+    if (!d->refreshRow(d->pos))
+        throwLayer(DbErrorKind::Other, ErrRecordDeleted, QStringLiteral("Record is deleted."));
+    d->buffer = QVector<QVariant>(d->visibleCount());
+    for (int c = 0; c < d->visibleCount(); ++c)
+        d->buffer[c] = d->cell(d->pos, c);
+    d->dirty = QVector<bool>(d->visibleCount(), false);
+    d->mode = EditMode::Edit;
+}
+
+void Recordset::update()
+{
+    sqlite3* h = d->db();
+    if (d->mode == EditMode::None)
+        throwLayer(DbErrorKind::Other, ErrNoEdit,
+                   QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    QStringList cols;
+    QVariantList values;
+    for (int c = 0; c < d->visibleCount(); ++c) {
+        if (d->dirty.at(c)) {
+            cols << quoteIdentifier(d->originColumn.at(c));
+            values << d->buffer.at(c);
+        }
+    }
+    if (d->mode == EditMode::AddNew) {
+        if (d->autoKeyCol >= 0 && !d->buffer.at(d->autoKeyCol).isNull()) {
+            cols << quoteIdentifier(d->originColumn.at(d->autoKeyCol));
+            values << d->buffer.at(d->autoKeyCol);
+        }
+        QString q;
+        if (cols.isEmpty()) {
+            q = QStringLiteral("INSERT INTO main.%1 DEFAULT VALUES").arg(quoteIdentifier(d->base));
+        } else {
+            QStringList marks;
+            for (int i = 0; i < cols.size(); ++i)
+                marks << QStringLiteral("?");
+            q = QStringLiteral("INSERT INTO main.%1 (%2) VALUES (%3)")
+                    .arg(quoteIdentifier(d->base), cols.join(QStringLiteral(", ")),
+                         marks.join(QStringLiteral(", ")));
+        }
+        Statement st(h, q);
+        st.bindAll(values);
+        st.step();
+        const qint64 rowid = sqlite3_last_insert_rowid(h);
+        d->conn->lastChanges = 1;
+        // The new row joins the end of the recordset.
+        const int row = d->rowCount;
+        for (int c = 0; c < d->stride; ++c)
+            d->cells.append(c < d->visibleCount() ? d->buffer.at(c) : QVariant(qlonglong(rowid)));
+        if (d->autoKeyCol >= 0)
+            d->cellRef(row, d->autoKeyCol) = qlonglong(rowid);
+        d->deleted.append(0);
+        ++d->rowCount;
+        ++d->liveCount;
+        d->refreshRow(row);
+        if (d->keyIndexValid)
+            d->keyIndex.insert(keyString(d->keyOf(row)), row);
+        d->lastModified = row;
+        if (d->pos < 0 && d->liveCount == 1)
+            d->pos = 0;
+        else if (d->pos >= d->rowCount - 1)
+            d->pos = d->rowCount; // stays at EOF
+    } else {
+        const int row = d->pos;
+        if (!cols.isEmpty()) {
+            QStringList sets;
+            for (const QString& c : std::as_const(cols))
+                sets << c + QStringLiteral("=?");
+            Statement st(h, QStringLiteral("UPDATE main.%1 SET %2 WHERE %3")
+                                .arg(quoteIdentifier(d->base), sets.join(QStringLiteral(", ")),
+                                     d->keyWhere()));
+            st.bindAll(values + d->keyOf(row));
+            st.step();
+            if (sqlite3_changes(h) == 0)
+                throwLayer(DbErrorKind::Other, ErrRecordDeleted,
+                           QStringLiteral("Record is deleted."));
+            d->conn->lastChanges = 1;
+            const QString oldKey = keyString(d->keyOf(row));
+            for (int c = 0; c < d->visibleCount(); ++c)
+                if (d->dirty.at(c))
+                    d->cellRef(row, c) = d->buffer.at(c);
+            if (d->keyIndexValid) {
+                d->keyIndex.remove(oldKey);
+                d->keyIndex.insert(keyString(d->keyOf(row)), row);
+            }
+            d->refreshRow(row);
+        }
+        d->lastModified = row;
+    }
+    d->mode = EditMode::None;
+}
+
+void Recordset::cancelUpdate()
+{
+    d->db();
+    if (d->mode == EditMode::None)
+        throwLayer(DbErrorKind::Other, ErrNoEdit,
+                   QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    d->mode = EditMode::None;
+}
+
+EditMode Recordset::editMode() const
+{
+    return d ? d->mode : EditMode::None;
+}
+
+void Recordset::deleteCurrent()
+{
+    sqlite3* h = d->db();
+    if (!d->updatable)
+        throwLayer(DbErrorKind::Other, ErrReadOnly,
+                   QStringLiteral("Cannot update. Database or object is read-only."));
+    if (!d->hasCurrent())
+        noCurrentRecord();
+    d->dropEdit();
+    Statement st(h, QStringLiteral("DELETE FROM main.%1 WHERE %2")
+                        .arg(quoteIdentifier(d->base), d->keyWhere()));
+    st.bindAll(d->keyOf(d->pos));
+    st.step();
+    if (sqlite3_changes(h) == 0)
+        throwLayer(DbErrorKind::Other, ErrRecordDeleted, QStringLiteral("Record is deleted."));
+    d->conn->lastChanges = 1;
+    d->deleted[d->pos] = 1;
+    --d->liveCount;
+}
+
+Bookmark Recordset::bookmark() const
+{
+    d->db();
+    if (!d->hasCurrent())
+        noCurrentRecord();
+    return d->pos;
+}
+
+void Recordset::setBookmark(Bookmark bookmark)
+{
+    d->db();
+    if (bookmark < 0 || bookmark >= d->rowCount || d->deleted.at(int(bookmark)))
+        throwLayer(DbErrorKind::Other, 3159, QStringLiteral("Not a valid bookmark."));
+    d->dropEdit();
+    d->pos = int(bookmark);
+}
+
+Bookmark Recordset::lastModified() const
+{
+    return d ? d->lastModified : NoBookmark;
+}
+
+void Recordset::requery()
+{
+    d->db();
+    d->load();
+    d->lastModified = NoBookmark;
+}
+
+void Recordset::close()
+{
+    if (!d)
+        return;
+    d->open = false;
+    d->cells.clear();
+    d->cells.squeeze();
+    d->conn.reset();
+}

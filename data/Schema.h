@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+/// The tables, indexes and saved queries of a database file, and its creation.
+namespace Schema {
+
+/// The statements that create an empty database's tables, indexes and the saved
+/// query OpremaGrupe, in order.
+QStringList statements();
+
+/// The starting list of kinds of work (ServiceTypes, in order: the first is the
+/// generic one) and of units (JM).
+QStringList startingServiceTypes();
+QStringList startingUnits();
+
+} // namespace Schema
+
+/// Creates a new database file at path, keyed with password: the schema, the
+/// DocNumber row (0, 0) and, when withStartingLists, the starting kinds of work and
+/// units. Refuses an existing file (DbErrorKind::Io, the file is left alone). The
+/// file is written under a temporary name and then given its name, so a failure
+/// leaves no half-made file behind. Throws DbException.
+void createNewDatabase(const QString& path, const QString& password, bool withStartingLists = true);
