@@ -1,19 +1,47 @@
 #include "shell/core/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QLocale>
+#include <QPointer>
 #include <QSettings>
 #include <QStringList>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
-// A fresh QSettings per call picks up the store's current location (tests and the
-// probe move it) and shares Qt's per-process cache of the parsed file.
-QSettings store()
+// One store object for the life of the application: writing the file costs a flush to
+// disk, so changes are gathered and written by the event loop, at sync() and when the
+// application object goes away. Without an application object each call gets its own.
+class Store
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dorvanel"),
-                     QStringLiteral("Dorvanel"));
+public:
+    Store()
+    {
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            static QPointer<QSettings> shared;
+            if (!shared) {
+                shared = new QSettings(QSettings::IniFormat, QSettings::UserScope,
+                                       QStringLiteral("Dorvanel"), QStringLiteral("Dorvanel"), app);
+            }
+            m_settings = shared.data();
+        } else {
+            m_own.emplace(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dorvanel"),
+                          QStringLiteral("Dorvanel"));
+            m_settings = &*m_own;
+        }
+    }
+    QSettings* operator->() const { return m_settings; }
+
+private:
+    std::optional<QSettings> m_own;
+    QSettings* m_settings = nullptr;
+};
+
+Store store()
+{
+    return Store();
 }
 
 QString keyPath(const QString& section, const QString& key)
@@ -33,7 +61,7 @@ namespace SettingsStore {
 
 QString read(const QString& section, const QString& key, const QString& defaultValue)
 {
-    const QVariant v = store().value(keyPath(section, key));
+    const QVariant v = store()->value(keyPath(section, key));
     if (!v.isValid())
         return defaultValue;
     // A value typed by hand without quotes, such as 81,5 or 1,2,3, comes back from the
@@ -46,7 +74,7 @@ QString read(const QString& section, const QString& key, const QString& defaultV
 void write(const QString& section, const QString& key, const QString& value)
 {
     // Always a QString, so that commas are quoted and never turn into a list.
-    store().setValue(keyPath(section, key), QVariant::fromValue(value));
+    store()->setValue(keyPath(section, key), QVariant::fromValue(value));
 }
 
 QString boolText(bool value)
@@ -122,7 +150,7 @@ QString databasePassword()
 
 void sync()
 {
-    store().sync();
+    store()->sync();
 }
 
 } // namespace SettingsStore

@@ -30,7 +30,8 @@ QString singleText(float value);
 /// when no settings file names one. Never written, shown or logged by the program.
 QString databasePassword();
 
-/// Writes pending changes to disk.
+/// Writes pending changes to disk and takes in changes others made to the file. The
+/// event loop and the end of the application do it as well.
 void sync();
 
 } // namespace SettingsStore

@@ -82,6 +82,13 @@ QString loadResStringEx(const QStringList& a)
     return text;
 }
 
+void print(FILE* to, const QString& line)
+{
+    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
+    std::fflush(to);
+}
+
 const std::vector<Command>& commands()
 {
     static const std::vector<Command> table = {
@@ -111,10 +118,13 @@ const std::vector<Command>& commands()
          }},
         {QStringLiteral("WriteFirmData"), QStringLiteral("KEY TEXT"), 2, 2,
          [](const QStringList& a) {
-             if (!WriteFirmData(a.at(0), a.at(1)))
+             // The stored form holds control characters: it is not printed.
+             if (!WriteFirmData(a.at(0), a.at(1))) {
+                 print(stdout, QStringLiteral("False"));
                  throw ProbeError{FirmDataRefusal(a.at(1).trimmed())};
+             }
              SettingsStore::sync();
-             return SettingsStore::read(QStringLiteral("Settings"), a.at(0));
+             return QStringLiteral("True");
          }},
         {QStringLiteral("ReadFirmData"), QStringLiteral("KEY"), 1, 1,
          [](const QStringList& a) { return ReadFirmData(a.at(0)); }},
@@ -128,13 +138,6 @@ const std::vector<Command>& commands()
         // the ErrText).
     };
     return table;
-}
-
-void print(FILE* to, const QString& line)
-{
-    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
-    std::fflush(to);
 }
 
 QString usage()

@@ -353,7 +353,7 @@ void TestModMain::probeAnswers()
              u"False"_qs);
     QCOMPARE(run({u"LoadResStringEx"_qs, u"1"_qs}, 0), u"Dorvanel"_qs);
     QVERIFY(run({u"LoadResStringEx"_qs, u"987654321"_qs}, 1).contains(u"987654321"_qs));
-    QVERIFY(!run({u"WriteFirmData"_qs, u"frmSettGrad"_qs, u"  Čačak i Šabac "_qs}, 0).isEmpty());
+    QCOMPARE(run({u"WriteFirmData"_qs, u"frmSettGrad"_qs, u"  Čačak i Šabac "_qs}, 0), u"True"_qs);
     QCOMPARE(run({u"ReadFirmData"_qs, u"frmSettGrad"_qs}, 0), u"Čačak i Šabac"_qs);
     QVERIFY(run({u"WriteFirmData"_qs, u"frmSettGrad"_qs, u"Београд"_qs}, 1).contains(u"Б"_qs));
     QCOMPARE(run({u"ReadFirmData"_qs, u"frmSettGrad"_qs}, 0), u"Čačak i Šabac"_qs);

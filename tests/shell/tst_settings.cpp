@@ -44,9 +44,14 @@ QString readFromDisk(const QString& section, const QString& key)
 void writeFile(const QString& path, const QByteArray& text)
 {
     QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
+    SettingsStore::sync();
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    // The store reads a file changed by someone else at its next sync.
+    SettingsStore::sync();
 }
 
 } // namespace
