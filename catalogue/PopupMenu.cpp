@@ -39,6 +39,7 @@ void PopupMenu::SetMenuImages(const QList<QIcon>& images)
 void PopupMenu::ClearMenuItems()
 {
     m_items.clear();
+    m_currentKey.clear();
 }
 
 int PopupMenu::AddMenuItem(const QString& caption, int iconIndex, const QString& key)
@@ -54,6 +55,7 @@ int PopupMenu::AddMenuItem(const QString& caption, int iconIndex, const QString&
 void PopupMenu::StoreMenu(const QString& menuKey)
 {
     m_stored.insert(menuKey, m_items);
+    m_currentKey = menuKey;
 }
 
 void PopupMenu::RestoreMenu(const QString& menuKey)
@@ -63,6 +65,7 @@ void PopupMenu::RestoreMenu(const QString& menuKey)
         throw PopupMenuError(ErrNoSuchItem,
                              LoadResStringEx(51302, {{QStringLiteral("%1"), menuKey}}));
     m_items = *found;
+    m_currentKey = menuKey;
 }
 
 const PopupMenu::Item& PopupMenu::item(int itemNumber) const
@@ -141,6 +144,7 @@ bool PopupMenu::isHeading(int itemNumber) const
 QMenu* PopupMenu::buildMenu() const
 {
     auto* menu = new QMenu(m_owner);
+    menu->setObjectName(m_currentKey);
     for (int i = 0; i < m_items.size(); ++i) {
         const Item& it = m_items.at(i);
         QAction* action = nullptr;

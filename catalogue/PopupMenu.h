@@ -86,7 +86,8 @@ public:
     int ShowMenuAt(const QPoint& pos);
 
     /// Builds a QMenu of the current list (the owner's child; the caller deletes it).
-    /// Each action's data is the item number and its object name the item's key.
+    /// Each action's data is the item number and its object name the item's key; the
+    /// menu's object name is the key the list was stored or restored under.
     QMenu* buildMenu() const;
 
 signals:
@@ -113,6 +114,7 @@ private:
     QList<QIcon> m_images;
     QList<Item> m_items;
     QHash<QString, QList<Item>> m_stored;
+    QString m_currentKey; ///< the key the current list was stored or restored under
     bool m_settingA = false;
     int m_settingB = 0;
     bool m_settingC = false;

@@ -3,6 +3,7 @@
 #include "catalogue/PopupMenu.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
+#include "shell/core/Twips.h"
 #include "shell/core/modMain.h"
 
 #include <QFileInfo>
@@ -23,10 +24,9 @@ const QString Asc = QStringLiteral("ASC");
 const QString Desc = QStringLiteral("DESC");
 const QString TwoBreaks = QStringLiteral("\n\n");
 
-/// Twips to pixels at the layout's 96 dpi (15 twips a pixel).
 int px(int twips)
 {
-    return qRound(twips / 15.0);
+    return Twips::toPixels(twips);
 }
 
 QString S(int id)
@@ -42,6 +42,15 @@ QString errorText(const std::exception& e)
     if (const auto* pm = dynamic_cast<const PopupMenuError*>(&e))
         return QStringLiteral("[%1] %2").arg(pm->number()).arg(pm->description());
     return QStringLiteral("[0] %1").arg(QString::fromUtf8(e.what()));
+}
+
+/// What a failed change reports: the engine's errors, or the failure itself when it
+/// did not come from the engine.
+QString failureText(const std::exception& e)
+{
+    if (dynamic_cast<const DbException*>(&e))
+        return GetDAOErrors();
+    return errorText(e);
 }
 
 /// The menu icons, drawn here: edit, delete, delall, asc, desc, unsort, refresh, font.
@@ -185,16 +194,10 @@ void frmJM::Display(QWidget* owner)
 void frmJM::Form_Load()
 {
     // 1. Place from the settings: "left;top" in twips.
-    const QString data =
-        SettingsStore::read(Section, QStringLiteral("WindowData"), QStringLiteral("500;500"));
-    const int cut = data.indexOf(QLatin1Char(';'));
-    bool okL = false;
-    bool okT = false;
-    const int left = (cut < 0 ? data : data.left(cut)).trimmed().toInt(&okL);
-    const int top = (cut < 0 ? QString() : data.mid(cut + 1)).trimmed().toInt(&okT);
-    m_placeTwips = QPoint(okL ? left : 500, okT ? top : 500);
-    m_placePixels = QPoint(px(m_placeTwips.x()), px(m_placeTwips.y()));
-    move(m_placePixels);
+    const QList<int> place = m_place.read(
+        SettingsStore::read(Section, QStringLiteral("WindowData"), QStringLiteral("500;500")),
+        {500, 500});
+    move(place.at(0), place.at(1));
 
     // 2.
     Text1->setMaxLength(25);
@@ -229,11 +232,9 @@ void frmJM::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
-    // A place that did not move is written back as it was read, so it never drifts.
-    const QPoint now = pos();
-    const QPoint twips = now == m_placePixels ? m_placeTwips : QPoint(now.x() * 15, now.y() * 15);
+    // A window that was not moved writes back the place it read, so it never drifts.
     SettingsStore::write(Section, QStringLiteral("WindowData"),
-                         QStringLiteral("%1;%2").arg(twips.x()).arg(twips.y()));
+                         m_place.write({pos().x(), pos().y()}));
     SettingsStore::write(Section, QStringLiteral("Sorted"), SettingsStore::boolText(Sorted));
     SettingsStore::write(Section, QStringLiteral("SortedHow"), SortedHow);
     SettingsStore::sync();
@@ -443,8 +444,9 @@ void frmJM::AddNewUnit()
     if (name.isEmpty())
         return;
     try {
-        // 2. The name goes to the engine as a value; names compare ignoring case.
-        if (Data1.findFirst(QStringLiteral("Naziv"), name)) {
+        requireData();
+        // 2.
+        if (nameExists(name)) {
             msgBox(S(51126), MsgIcon::Exclamation);
             return;
         }
@@ -459,8 +461,8 @@ void frmJM::AddNewUnit()
         List1->addItem(item);
         List1->setCurrentItem(item);
         List1->scrollToItem(item);
-    } catch (const std::exception&) {
-        const QString daoErrors = GetDAOErrors();
+    } catch (const std::exception& e) {
+        const QString daoErrors = failureText(e);
         try {
             if (Data1.isOpen() && Data1.editMode() != EditMode::None)
                 Data1.cancelUpdate();
@@ -481,6 +483,7 @@ void frmJM::EditUnit()
     if (name.isEmpty())
         return;
     try {
+        requireData();
         // 3. Look the unit up again: another workstation may have removed it.
         if (!Data1.findFirst(QStringLiteral("AID"), row->data(Qt::UserRole))) {
             msgBox(S(51129));
@@ -488,7 +491,7 @@ void frmJM::EditUnit()
         }
         const Bookmark unit = Data1.bookmark();
         // 4. Its own name counts too.
-        if (Data1.findFirst(QStringLiteral("Naziv"), name)) {
+        if (nameExists(name)) {
             msgBox(S(51126), MsgIcon::Exclamation);
             return;
         }
@@ -500,8 +503,8 @@ void frmJM::EditUnit()
         Data1.setBookmark(Data1.lastModified());
         DbEngine::idle();
         row->setText(name);
-    } catch (const std::exception&) {
-        const QString daoErrors = GetDAOErrors();
+    } catch (const std::exception& e) {
+        const QString daoErrors = failureText(e);
         try {
             if (Data1.isOpen() && Data1.editMode() != EditMode::None)
                 Data1.cancelUpdate();
@@ -522,6 +525,7 @@ void frmJM::DeleteUnit()
         msgBox(S(51131), MsgIcon::Exclamation, MsgButtons::YesNo, MsgResult::Yes) == MsgResult::No)
         return;
     try {
+        requireData();
         // 3.
         if (!Data1.findFirst(QStringLiteral("AID"), row->data(Qt::UserRole))) {
             msgBox(S(51132));
@@ -530,8 +534,8 @@ void frmJM::DeleteUnit()
         // 4.
         Data1.deleteCurrent();
         DbEngine::idle();
-    } catch (const std::exception&) {
-        msgBox(S(51133) + TwoBreaks + GetDAOErrors(), MsgIcon::Exclamation);
+    } catch (const std::exception& e) {
+        msgBox(S(51133) + TwoBreaks + failureText(e), MsgIcon::Exclamation);
         return;
     }
     delete List1->takeItem(List1->row(row));
@@ -555,11 +559,29 @@ void frmJM::DeleteAllUnits()
         m_db.execute(QStringLiteral("DELETE FROM JM"));
         trans.commit();
         DbEngine::idle();
-    } catch (const std::exception&) {
-        msgBox(S(51135) + TwoBreaks + GetDAOErrors(), MsgIcon::Exclamation);
+    } catch (const std::exception& e) {
+        msgBox(S(51135) + TwoBreaks + failureText(e), MsgIcon::Exclamation);
         return;
     }
     List1->clear();
+}
+
+bool frmJM::nameExists(const QString& name)
+{
+    // The whole table, also the units another workstation added since the list was
+    // read; the name goes as a value and compares without regard to letter case.
+    return !m_db.scalar(
+                    QStringLiteral("SELECT AID FROM JM WHERE Naziv = ? COLLATE UNOCASE LIMIT 1"),
+                    {name})
+                .isNull();
+}
+
+void frmJM::requireData() const
+{
+    // The list was never filled from the database (its opening failed and was shown).
+    if (!Data1.isOpen())
+        throw DbException(DbErrorKind::Other, 3420,
+                          QStringLiteral("Object invalid or no longer set."));
 }
 
 bool frmJM::hasSelectedRow() const

@@ -2,11 +2,11 @@
 
 #include "data/Database.h"
 #include "data/Recordset.h"
+#include "shell/core/Twips.h"
 
 #include <QDialog>
 #include <QIcon>
 #include <QList>
-#include <QPoint>
 
 class PopupMenu;
 class QLineEdit;
@@ -60,6 +60,10 @@ private:
     void ButtonsUpdate();
 
     bool hasSelectedRow() const;
+    /// Some unit in the table has this name (letter case ignored).
+    bool nameExists(const QString& name);
+    /// Throws the engine's "object invalid" error when Data1 holds no recordset.
+    void requireData() const;
     /// Opens (or re-opens) the database named by the settings into Data1's database.
     void openDatabase();
 
@@ -74,9 +78,7 @@ private:
 
     bool Sorted = false;
     QString SortedHow = QStringLiteral("ASC");
-    /// The place read from the settings, and where it put the window: an unmoved
-    /// window writes back what it read, so the stored place never drifts.
-    QPoint m_placeTwips;
-    QPoint m_placePixels;
+    /// The place as read from the settings (left and top in twips).
+    Twips::List m_place;
     bool m_unloaded = false;
 };
