@@ -1,0 +1,686 @@
+#include "tests/support/TestMain.h"
+
+#include "data/Database.h"
+#include "data/Schema.h"
+#include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kMultiUser = QStringLiteral(
+    "Database is opened in multiuser environment and at least one user is on line thus it is "
+    "impossible to create backup database.");
+
+QString dbPath()
+{
+    return programFile(QStringLiteral("Vamoris.mdb"));
+}
+QString bkpPath()
+{
+    return programFile(QStringLiteral("Vamoris.bkp"));
+}
+QString tmpPath()
+{
+    return programFile(QStringLiteral("Vamoris.$$1"));
+}
+QString besidePath()
+{
+    return programFile(QStringLiteral("Vamoris.$$2"));
+}
+
+void setDatabasePath(const QString& path)
+{
+    SettingsStore::write(QStringLiteral("Settings"), QStringLiteral("DatabasePath"), path);
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    f.write(bytes);
+}
+
+/// A keyed database whose unit list holds one entry, marker, that tells the files apart.
+void makeDatabase(const QString& path, const QString& marker)
+{
+    QFile::remove(path);
+    createNewDatabase(path, SettingsStore::databasePassword(), false);
+    Database db = Database::open(path, SettingsStore::databasePassword());
+    db.execute(QStringLiteral("INSERT INTO JM (Naziv) VALUES (?)"), {marker});
+    db.close();
+}
+
+/// The marker of the database at path, or "" when it does not open.
+QString markerOf(const QString& path)
+{
+    try {
+        Database db = Database::open(path, SettingsStore::databasePassword());
+        return db.scalar(QStringLiteral("SELECT Naziv FROM JM ORDER BY AID")).toString();
+    } catch (const DbException&) {
+        return {};
+    }
+}
+
+QByteArray garbage(int size = 64 * 1024)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    for (char& c : b)
+        c = char(QRandomGenerator::global()->bounded(256));
+    return b;
+}
+
+/// Empties the program folder (leaving folders other tests made there behind would
+/// change what the next test sees).
+void clearProgramFolder()
+{
+    QDir dir(programFolder());
+    for (const QFileInfo& fi :
+         dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (fi.isDir())
+            QDir(fi.filePath()).removeRecursively();
+        else
+            QFile::remove(fi.filePath());
+    }
+}
+
+/// Another running instance of the program that holds the database open (a child
+/// process), optionally in the middle of a write that locks the whole file.
+class OtherInstance
+{
+public:
+    enum Mode
+    {
+        Connected,
+        Writing
+    };
+
+    ~OtherInstance() { stop(); }
+
+    bool start(const QString& path, Mode mode)
+    {
+        int ready[2];
+        int hold[2];
+        if (::pipe(ready) != 0 || ::pipe(hold) != 0)
+            return false;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(hold[1]);
+            char ok = '0';
+            try {
+                Database db = Database::open(path, SettingsStore::databasePassword());
+                if (mode == Writing)
+                    db.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+                ok = '1';
+                (void)!::write(ready[1], &ok, 1);
+                char c;
+                (void)!::read(hold[0], &c, 1);
+            } catch (...) {
+                (void)!::write(ready[1], &ok, 1);
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        m_release = hold[1];
+        char c = 0;
+        const bool got = ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+        return m_pid > 0 && got && c == '1';
+    }
+
+    void stop()
+    {
+        if (m_release >= 0)
+            ::close(m_release);
+        m_release = -1;
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_release = -1;
+};
+
+/// The files that may stand in the program folder after a routine: exactly these
+/// names, besides the database's presence-lock file.
+QStringList programFolderFiles()
+{
+    QStringList names = QDir(programFolder()).entryList(QDir::Files | QDir::Hidden);
+    names.removeIf([](const QString& n) { return n.endsWith(QStringLiteral(".lck")); });
+    names.sort();
+    return names;
+}
+
+enum Setup
+{
+    Healthy,
+    NoDatabase,
+    DamagedDatabase,
+    TruncatedDatabase,
+    OtherConnected,
+    OtherWriting,
+    BackupNameIsFolder,
+    TempNameIsFolder,
+    BesideNameIsFolder,
+    StaleTemp,
+    NoBackup,
+    PathNamesOtherFile,
+    DatabaseElsewhere
+};
+
+} // namespace
+
+class TestFileUpkeep : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    // Runs first: nothing in this process has opened a database yet.
+    void backupBeforeAnyOpenRefusesDamagedFile();
+    void backup_data();
+    void backup();
+    void restore_data();
+    void restore();
+    void repair_data();
+    void repair();
+    void checkDatabase_data();
+    void checkDatabase();
+    void checkDatabaseDialogAndMessages();
+    void killFile();
+};
+
+void TestFileUpkeep::init()
+{
+    clearProgramFolder();
+    setDatabasePath(dbPath());
+    ScriptedPrompter::current().reset();
+}
+
+void TestFileUpkeep::cleanup()
+{
+    QVERIFY2(ScriptedPrompter::current().failures().isEmpty(),
+             qPrintable(ScriptedPrompter::current().failures().join(u'\n')));
+}
+
+void TestFileUpkeep::backupBeforeAnyOpenRefusesDamagedFile()
+{
+    QVERIFY(!DatabaseOpenedThisSession());
+    const QByteArray damaged = garbage();
+    writeBytes(dbPath(), damaged);
+    writeBytes(bkpPath(), "last good backup");
+
+    QString err;
+    QVERIFY(!BackupDatabase(err));
+    QVERIFY2(err.startsWith(LoadResStringEx(1005) + kCrLf + QLatin1Char('[')), qPrintable(err));
+    QCOMPARE(bytesOf(bkpPath()), QByteArray("last good backup"));
+    QCOMPARE(bytesOf(dbPath()), damaged);
+    QVERIFY(!QFile::exists(tmpPath()));
+    QVERIFY(!DatabaseOpenedThisSession());
+
+    // A sound file opens, which is enough for a session that never opened it before.
+    makeDatabase(dbPath(), QStringLiteral("fresh"));
+    QVERIFY2(BackupDatabase(err), qPrintable(err));
+    QCOMPARE(markerOf(bkpPath()), QStringLiteral("fresh"));
+    QVERIFY(DatabaseOpenedThisSession());
+}
+
+void TestFileUpkeep::backup_data()
+{
+    QTest::addColumn<int>("setup");
+    QTest::addColumn<bool>("oldBackup");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("textStart");
+
+    const QString none;
+    QTest::newRow("first backup") << int(Healthy) << false << true << none;
+    QTest::newRow("replaces the old backup") << int(Healthy) << true << true << none;
+    QTest::newRow("stale temporary file") << int(StaleTemp) << true << true << none;
+    QTest::newRow("database elsewhere") << int(DatabaseElsewhere) << true << true << none;
+    QTest::newRow("no database") << int(NoDatabase) << true << false << QStringLiteral("1001");
+    QTest::newRow("other instance connected") << int(OtherConnected) << true << false << kMultiUser;
+    QTest::newRow("other instance writing") << int(OtherWriting) << true << false << kMultiUser;
+    QTest::newRow("backup name taken by a folder")
+        << int(BackupNameIsFolder) << false << false << LoadResStringEx(1004) + kCrLf;
+    QTest::newRow("temporary name taken by a folder")
+        << int(TempNameIsFolder) << true << false << LoadResStringEx(1002) + kCrLf;
+    QTest::newRow("damaged database")
+        << int(DamagedDatabase) << true << false << LoadResStringEx(1002) + kCrLf;
+}
+
+void TestFileUpkeep::backup()
+{
+    QFETCH(int, setup);
+    QFETCH(bool, oldBackup);
+    QFETCH(bool, ok);
+    QFETCH(QString, textStart);
+
+    QString db = dbPath();
+    if (setup == DatabaseElsewhere) {
+        db = QDir(TestMain::root()).filePath(QStringLiteral("elsewhere/Vamoris.mdb"));
+        QDir().mkpath(QFileInfo(db).path());
+        setDatabasePath(db);
+    }
+    if (setup == DamagedDatabase)
+        writeBytes(db, garbage());
+    else if (setup != NoDatabase)
+        makeDatabase(db, QStringLiteral("current"));
+    const QByteArray oldBytes = "previous backup";
+    if (oldBackup)
+        writeBytes(bkpPath(), oldBytes);
+    if (setup == StaleTemp)
+        writeBytes(tmpPath(), "left over");
+    if (setup == BackupNameIsFolder)
+        QDir().mkpath(bkpPath());
+    if (setup == TempNameIsFolder)
+        QDir().mkpath(tmpPath());
+    OtherInstance other;
+    if (setup == OtherConnected || setup == OtherWriting)
+        QVERIFY(other.start(db, setup == OtherConnected ? OtherInstance::Connected
+                                                        : OtherInstance::Writing));
+    const QByteArray dbBytes = bytesOf(db);
+
+    QString err;
+    QCOMPARE(BackupDatabase(err), ok);
+    other.stop();
+
+    QCOMPARE(bytesOf(db), dbBytes);
+    QVERIFY(!QFileInfo(tmpPath()).isFile());
+    if (ok) {
+        QCOMPARE(err, QString());
+        QCOMPARE(bytesOf(bkpPath()), dbBytes);
+        QCOMPARE(markerOf(bkpPath()), QStringLiteral("current"));
+        QCOMPARE(programFolderFiles(),
+                 QStringList{QStringLiteral("Vamoris.bkp")} +
+                     (db == dbPath() ? QStringList{QStringLiteral("Vamoris.mdb")} : QStringList{}));
+    } else {
+        if (textStart == QStringLiteral("1001"))
+            QCOMPARE(err, LoadResStringEx(1001, {{QStringLiteral("%1"), db}}));
+        else
+            QVERIFY2(err.startsWith(textStart), qPrintable(err));
+        if (oldBackup)
+            QCOMPARE(bytesOf(bkpPath()), oldBytes);
+        else
+            QVERIFY(!QFileInfo(bkpPath()).isFile());
+    }
+    if (setup == BackupNameIsFolder || setup == TempNameIsFolder)
+        QVERIFY(!err.contains(kMultiUser));
+}
+
+void TestFileUpkeep::restore_data()
+{
+    QTest::addColumn<int>("setup");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("textId");
+
+    QTest::newRow("replaces the database") << int(Healthy) << true << 0;
+    QTest::newRow("replaces a damaged database") << int(DamagedDatabase) << true << 0;
+    QTest::newRow("database missing") << int(NoDatabase) << true << 0;
+    QTest::newRow("stale temporary file") << int(StaleTemp) << true << 0;
+    QTest::newRow("database elsewhere") << int(DatabaseElsewhere) << true << 0;
+    QTest::newRow("no backup") << int(NoBackup) << false << 1035;
+    QTest::newRow("safety copy fails") << int(TempNameIsFolder) << false << 1037;
+    QTest::newRow("copy beside the database fails") << int(BesideNameIsFolder) << false << 1037;
+    QTest::newRow("other instance connected") << int(OtherConnected) << false << 1037;
+    QTest::newRow("path names another file") << int(PathNamesOtherFile) << false << 1037;
+}
+
+void TestFileUpkeep::restore()
+{
+    QFETCH(int, setup);
+    QFETCH(bool, ok);
+    QFETCH(int, textId);
+
+    QString db = dbPath();
+    if (setup == DatabaseElsewhere) {
+        db = QDir(TestMain::root()).filePath(QStringLiteral("elsewhere2/Vamoris.mdb"));
+        QDir().mkpath(QFileInfo(db).path());
+    } else if (setup == PathNamesOtherFile) {
+        db = programFile(QStringLiteral("notes.txt"));
+    }
+    setDatabasePath(db);
+    if (setup == DamagedDatabase)
+        writeBytes(db, garbage());
+    else if (setup == PathNamesOtherFile)
+        writeBytes(db, "the shop's notes");
+    else if (setup != NoDatabase)
+        makeDatabase(db, QStringLiteral("current"));
+    if (setup != NoBackup) {
+        makeDatabase(bkpPath(), QStringLiteral("backup"));
+        QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    }
+    if (setup == StaleTemp)
+        writeBytes(tmpPath(), "left over");
+    if (setup == TempNameIsFolder)
+        QDir().mkpath(tmpPath());
+    if (setup == BesideNameIsFolder)
+        QDir().mkpath(besidePath());
+    OtherInstance other;
+    if (setup == OtherConnected)
+        QVERIFY(other.start(db, OtherInstance::Connected));
+    const QByteArray dbBytes = bytesOf(db);
+    const QByteArray bkpBytes = bytesOf(bkpPath());
+
+    QString err;
+    QCOMPARE(RestoreBackupDatabase(err), ok);
+    other.stop();
+
+    QCOMPARE(bytesOf(bkpPath()), bkpBytes);
+    QVERIFY(!QFileInfo(tmpPath()).isFile());
+    QVERIFY(!QFileInfo(besidePath()).isFile());
+    QVERIFY(!QFileInfo(QFileInfo(db).dir().filePath(QStringLiteral("Vamoris.$$2"))).isFile());
+    if (ok) {
+        QCOMPARE(err, QString());
+        QCOMPARE(bytesOf(db), bkpBytes);
+        QCOMPARE(markerOf(db), QStringLiteral("backup"));
+    } else {
+        if (textId == 1035)
+            QCOMPARE(err, LoadResStringEx(1035, {{QStringLiteral("%1"), bkpPath()}}));
+        else
+            QVERIFY2(err.startsWith(LoadResStringEx(textId) + kCrLf), qPrintable(err));
+        // The database (or whatever file the setting names) is never lost.
+        QCOMPARE(bytesOf(db), dbBytes);
+    }
+}
+
+void TestFileUpkeep::repair_data()
+{
+    QTest::addColumn<int>("setup");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("textId");
+
+    QTest::newRow("healthy") << int(Healthy) << true << 0;
+    QTest::newRow("stale temporary file") << int(StaleTemp) << true << 0;
+    QTest::newRow("database elsewhere") << int(DatabaseElsewhere) << true << 0;
+    QTest::newRow("no database") << int(NoDatabase) << false << 1025;
+    QTest::newRow("garbage") << int(DamagedDatabase) << false << 1027;
+    QTest::newRow("truncated") << int(TruncatedDatabase) << false << 1027;
+    QTest::newRow("other instance connected") << int(OtherConnected) << false << 1027;
+    QTest::newRow("other instance writing") << int(OtherWriting) << false << 1027;
+    QTest::newRow("temporary name taken by a folder") << int(TempNameIsFolder) << false << 1027;
+}
+
+void TestFileUpkeep::repair()
+{
+    QFETCH(int, setup);
+    QFETCH(bool, ok);
+    QFETCH(int, textId);
+
+    QString db = dbPath();
+    if (setup == DatabaseElsewhere) {
+        db = QDir(TestMain::root()).filePath(QStringLiteral("elsewhere3/Vamoris.mdb"));
+        QDir().mkpath(QFileInfo(db).path());
+        setDatabasePath(db);
+    }
+    if (setup == DamagedDatabase) {
+        writeBytes(db, garbage());
+    } else if (setup != NoDatabase) {
+        makeDatabase(db, QStringLiteral("current"));
+        // Room for the compact to give back.
+        Database d = Database::open(db, SettingsStore::databasePassword());
+        d.execute(QStringLiteral("CREATE TABLE Scratch (x TEXT)"));
+        for (int i = 0; i < 200; ++i)
+            d.execute(QStringLiteral("INSERT INTO Scratch VALUES (?)"),
+                      {QString(500, QLatin1Char('x'))});
+        d.execute(QStringLiteral("DELETE FROM Scratch"));
+        d.close();
+    }
+    if (setup == TruncatedDatabase) {
+        const QByteArray whole = bytesOf(db);
+        writeBytes(db, whole.left(whole.size() / 2));
+    }
+    writeBytes(bkpPath(), "backup");
+    if (setup == StaleTemp)
+        writeBytes(tmpPath(), "left over");
+    if (setup == TempNameIsFolder)
+        QDir().mkpath(tmpPath());
+    OtherInstance other;
+    if (setup == OtherConnected || setup == OtherWriting)
+        QVERIFY(other.start(db, setup == OtherConnected ? OtherInstance::Connected
+                                                        : OtherInstance::Writing));
+    const QByteArray dbBytes = bytesOf(db);
+
+    QString err;
+    QCOMPARE(RepairDatabase(err), ok);
+    other.stop();
+
+    QCOMPARE(bytesOf(bkpPath()), QByteArray("backup"));
+    QVERIFY(!QFileInfo(tmpPath()).isFile());
+    if (ok) {
+        QCOMPARE(err, QString());
+        QVERIFY(bytesOf(db).size() < dbBytes.size());
+        QCOMPARE(markerOf(db), QStringLiteral("current"));
+        // The compacted file keeps the password.
+        QVERIFY_THROWS_EXCEPTION(DbException, Database::open(db, QStringLiteral("wrong")));
+    } else {
+        if (textId == 1025)
+            QCOMPARE(err, LoadResStringEx(1025, {{QStringLiteral("%1"), db}}));
+        else
+            QVERIFY2(err.startsWith(LoadResStringEx(textId) + kCrLf + QLatin1Char('[')),
+                     qPrintable(err));
+        QCOMPARE(bytesOf(db), dbBytes);
+    }
+}
+
+void TestFileUpkeep::checkDatabase_data()
+{
+    // script: the exchanges in order, each "message:<answer>:<string id>" or
+    // "open:<path>" / "open:" (cancelled); {db}, {other} and {upper} stand for paths.
+    QTest::addColumn<int>("setup");
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("settingAfter");
+    QTest::addColumn<QString>("markerAfter");
+
+    const QString db = QStringLiteral("{db}");
+    QTest::newRow("healthy at the stored path")
+        << int(Healthy) << db << QStringList{} << true << QString() << db << "current";
+    QTest::newRow("name in capitals")
+        << int(Healthy) << QStringLiteral("{upper}") << QStringList{} << true << QString()
+        << QStringLiteral("{upper}") << "current";
+    QTest::newRow("missing, another file picked")
+        << int(NoDatabase) << db << QStringList{QStringLiteral("open:  {other}  ")} << true
+        << QString() << QStringLiteral("{other}") << "";
+    QTest::newRow("wrong name, picked again, then given up")
+        << int(Healthy) << QStringLiteral("{wrong}")
+        << QStringList{QStringLiteral("message:ok:112"), QStringLiteral("open:{wrong}"),
+                       QStringLiteral("message:ok:112"), QStringLiteral("open:"),
+                       QStringLiteral("message:no:1012")}
+        << false << LoadResStringEx(1013) << QStringLiteral("{wrong}") << "current";
+    QTest::newRow("missing, cancelled, no")
+        << int(NoDatabase) << db
+        << QStringList{QStringLiteral("open:"), QStringLiteral("message:no:1012")} << false
+        << LoadResStringEx(1013) << db << "";
+    QTest::newRow("missing, cancelled, yes, no backup")
+        << int(NoDatabase) << db
+        << QStringList{QStringLiteral("open:"), QStringLiteral("message:yes:1012")} << false
+        << LoadResStringEx(1014) + kCrLf + kCrLf +
+               LoadResStringEx(1035, {{QStringLiteral("%1"), bkpPath()}})
+        << db << "";
+    QTest::newRow("missing, cancelled, yes, backup restored")
+        << int(NoDatabase | 0x100) << db
+        << QStringList{QStringLiteral("open:"), QStringLiteral("message:yes:1012")} << true
+        << QString() << db << "backup";
+    QTest::newRow("damaged, repair fails, no")
+        << int(DamagedDatabase) << db
+        << QStringList{QStringLiteral("message:ok:1016"), QStringLiteral("message:no:1015")}
+        << false << LoadResStringEx(1013) << db << "";
+    QTest::newRow("damaged, repair fails, backup restored")
+        << int(DamagedDatabase | 0x100) << db
+        << QStringList{QStringLiteral("message:ok:1016"), QStringLiteral("message:yes:1015")}
+        << true << QString() << db << "backup";
+    QTest::newRow("damaged, repair fails, no backup")
+        << int(DamagedDatabase) << db
+        << QStringList{QStringLiteral("message:ok:1016"), QStringLiteral("message:yes:1015")}
+        << false
+        << LoadResStringEx(1014) + kCrLf + kCrLf +
+               LoadResStringEx(1035, {{QStringLiteral("%1"), bkpPath()}})
+        << db << "";
+    // The restored file does not open either: no second repair.
+    QTest::newRow("damaged, backup damaged too")
+        << int(DamagedDatabase | 0x200) << db
+        << QStringList{QStringLiteral("message:ok:1016"), QStringLiteral("message:yes:1015")}
+        << false << LoadResStringEx(1017) + kCrLf + QLatin1Char('[') << db << "";
+    // A locked file is reported as it is: no repair, no restore, no question.
+    QTest::newRow("busy") << int(OtherWriting) << db << QStringList{} << false
+                          << LoadResStringEx(1017) + kCrLf + QLatin1Char('[') << db << "";
+}
+
+void TestFileUpkeep::checkDatabase()
+{
+    QFETCH(int, setup);
+    QFETCH(QString, setting);
+    QFETCH(QStringList, script);
+    QFETCH(bool, ok);
+    QFETCH(QString, text);
+    QFETCH(QString, settingAfter);
+    QFETCH(QString, markerAfter);
+
+    const QString other = QDir(TestMain::root()).filePath(QStringLiteral("picked/Vamoris.mdb"));
+    QDir().mkpath(QFileInfo(other).path());
+    makeDatabase(other, QString());
+    const QString upper = programFile(QStringLiteral("VAMORIS.MDB"));
+    const QString wrong = programFile(QStringLiteral("Firma.mdb"));
+    auto expand = [&](QString s) {
+        return s.replace(QStringLiteral("{db}"), dbPath())
+            .replace(QStringLiteral("{other}"), other)
+            .replace(QStringLiteral("{upper}"), upper)
+            .replace(QStringLiteral("{wrong}"), wrong);
+    };
+    setting = expand(setting);
+    setDatabasePath(setting);
+
+    const int kind = setup & 0xff;
+    if (kind == DamagedDatabase)
+        writeBytes(setting, garbage());
+    else if (kind != NoDatabase)
+        makeDatabase(setting, QStringLiteral("current"));
+    if (setup & 0x100)
+        makeDatabase(bkpPath(), QStringLiteral("backup"));
+    if (setup & 0x200)
+        writeBytes(bkpPath(), garbage());
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    OtherInstance holder;
+    if (kind == OtherWriting)
+        QVERIFY(holder.start(setting, OtherInstance::Writing));
+
+    auto& p = ScriptedPrompter::current();
+    for (const QString& step : script) {
+        const QStringList parts = step.split(QLatin1Char(':'));
+        if (parts[0] == QStringLiteral("open")) {
+            const QString path = expand(step.mid(5));
+            p.expectOpenFile(path.isEmpty() ? std::nullopt : std::optional<QString>(path));
+        } else {
+            const MsgResult answer = parts[1] == QStringLiteral("yes")  ? MsgResult::Yes
+                                     : parts[1] == QStringLiteral("no") ? MsgResult::No
+                                                                        : MsgResult::Ok;
+            QString shown = LoadResStringEx(parts[2].toInt());
+            shown = shown.left(shown.indexOf(QLatin1Char('\n')));
+            p.expectMessage(answer, shown);
+        }
+    }
+
+    QString err;
+    QCOMPARE(CheckDatabase(err), ok);
+    holder.stop();
+
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    if (text.endsWith(QLatin1Char('[')))
+        QVERIFY2(err.startsWith(text), qPrintable(err));
+    else
+        QCOMPARE(err, text);
+    QCOMPARE(SettingsStore::read(QStringLiteral("Settings"), QStringLiteral("DatabasePath")),
+             expand(settingAfter));
+    if (!markerAfter.isEmpty())
+        QCOMPARE(markerOf(expand(settingAfter)), markerAfter);
+    QVERIFY(!QFileInfo(tmpPath()).isFile());
+}
+
+void TestFileUpkeep::checkDatabaseDialogAndMessages()
+{
+    // The dialog and the messages as the person sees them: a damaged file at a path
+    // with another name, the right one picked, repair refused.
+    const QString wrong = programFile(QStringLiteral("Kopija.mdb"));
+    makeDatabase(wrong, QStringLiteral("x"));
+    setDatabasePath(wrong);
+    writeBytes(dbPath(), garbage());
+
+    auto& p = ScriptedPrompter::current();
+    p.expectMessage(MsgResult::Ok);
+    p.expectOpenFile(dbPath());
+    p.expectMessage(MsgResult::Ok);
+    p.expectMessage(MsgResult::No);
+    QString err;
+    QVERIFY(!CheckDatabase(err));
+    QCOMPARE(err, LoadResStringEx(1013));
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+
+    const auto files = p.exchanges(ScriptedPrompter::Kind::OpenFile);
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(files[0].title, QStringLiteral("Find missing \"Vamoris.mdb\" database..."));
+    QCOMPARE(files[0].filters.size(), 2);
+    QCOMPARE(files[0].filters[0].description,
+             QStringLiteral("Microsoft Access Baze Podataka (*.mdb)"));
+    QCOMPARE(files[0].filters[0].pattern, QStringLiteral("*.mdb"));
+    QCOMPARE(files[0].filters[1].description, QStringLiteral("Svi Fajlovi (*.*)"));
+    QCOMPARE(files[0].filters[1].pattern, QStringLiteral("*.*"));
+    QCOMPARE(files[0].initialFolder, programFolder());
+    QVERIFY(files[0].mustExist);
+
+    const auto shown = p.exchanges(ScriptedPrompter::Kind::Message);
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown[0].text, QStringLiteral("Please find 'Vamoris.mdb' database file."));
+    QCOMPARE(shown[1].text, QStringLiteral("Database needs to be reapired."));
+    QVERIFY2(shown[2].text.startsWith(QStringLiteral("Repair database failed\n") +
+                                      LoadResStringEx(1027) + kCrLf + QLatin1Char('[')),
+             qPrintable(shown[2].text));
+    QVERIFY(
+        shown[2].text.endsWith(QStringLiteral("\nDo you wish to use backup database instead?")));
+    QCOMPARE(shown[2].buttons, MsgButtons::YesNo);
+    for (const auto& m : shown) {
+        QCOMPARE(m.title, QStringLiteral("Dorvanel"));
+        QCOMPARE(m.icon, MsgIcon::Exclamation);
+    }
+    // The picked path is remembered even though it did not open.
+    QCOMPARE(SettingsStore::read(QStringLiteral("Settings"), QStringLiteral("DatabasePath")),
+             dbPath());
+}
+
+void TestFileUpkeep::killFile()
+{
+    writeBytes(tmpPath(), "x");
+    KillFile(tmpPath());
+    QVERIFY(!QFile::exists(tmpPath()));
+    KillFile(tmpPath()); // gone already: no error
+    KillFile(QString());
+    QDir().mkpath(bkpPath());
+    KillFile(bkpPath()); // a folder is not a file
+    QVERIFY(QFileInfo(bkpPath()).isDir());
+}
+
+DORVANEL_TEST_MAIN(TestFileUpkeep)
+#include "tst_fileupkeep.moc"

@@ -1,0 +1,167 @@
+#include "tests/support/TestMain.h"
+
+#include "data/Database.h"
+#include "data/Schema.h"
+#include "mainwindow/frmMain.h"
+#include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
+#include "shell/frmSplash.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+const QString S = QStringLiteral("Settings");
+
+QList<ScriptedPrompter::Exchange> criticalMessages()
+{
+    QList<ScriptedPrompter::Exchange> found;
+    for (const auto& ex : ScriptedPrompter::current().exchanges(ScriptedPrompter::Kind::Message))
+        if (ex.icon == MsgIcon::Critical)
+            found << ex;
+    return found;
+}
+
+QList<QWidget*> visibleWindows()
+{
+    QList<QWidget*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            found << w;
+    return found;
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startsOnHealthyDatabase_data();
+    void startsOnHealthyDatabase();
+    void failedCheckEndsWithOneMessage_data();
+    void failedCheckEndsWithOneMessage();
+};
+
+void TestStartup::init()
+{
+    const QString db = programFile(QStringLiteral("Vamoris.mdb"));
+    QFile::remove(db);
+    SettingsStore::write(S, QStringLiteral("DatabasePath"), db);
+    // The help file is there, so locating it asks nothing.
+    QFile help(programFile(QStringLiteral("Vamoris.hlp")));
+    QVERIFY(help.open(QIODevice::WriteOnly));
+    ScriptedPrompter::current().reset();
+}
+
+void TestStartup::cleanup()
+{
+    QVERIFY2(ScriptedPrompter::current().failures().isEmpty(),
+             qPrintable(ScriptedPrompter::current().failures().join(u'\n')));
+    frmSplash::DistroySplashForm();
+}
+
+void TestStartup::startsOnHealthyDatabase_data()
+{
+    // Rows run in order: the first sees an empty store.
+    QTest::addColumn<QStringList>("stored"); // key=value pairs written before the start
+    QTest::addColumn<float>("rate");
+    QTest::addColumn<QString>("rateAfter");
+    QTest::addColumn<QList<bool>>("flags"); // CeneDinarske ... ShowTipsAtRandom
+
+    QTest::newRow("first run") << QStringList{} << 80.0f << QStringLiteral("80")
+                               << QList<bool>{true, true, true, true, false};
+    QTest::newRow("stored values")
+        << QStringList{QStringLiteral("KursKupovni=81.5"),
+                       QStringLiteral("CeneDinarske=False"),
+                       QStringLiteral("AskBeforeDelete=0"),
+                       QStringLiteral("MakeProperCase=false"),
+                       QStringLiteral("ShowTipsAtStartup=0"),
+                       QStringLiteral("ShowTipsAtRandom=1")}
+        << 81.5f << QStringLiteral("81,5") << QList<bool>{false, false, false, false, true};
+    QTest::newRow("numbers as Booleans")
+        << QStringList{QStringLiteral("CeneDinarske=1"), QStringLiteral("ShowTipsAtStartup=TRUE"),
+                       QStringLiteral("ShowTipsAtRandom=false")}
+        << 81.5f << QStringLiteral("81,5") << QList<bool>{true, false, false, true, false};
+}
+
+void TestStartup::startsOnHealthyDatabase()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(float, rate);
+    QFETCH(QString, rateAfter);
+    QFETCH(QList<bool>, flags);
+
+    for (const QString& pair : stored)
+        SettingsStore::write(S, pair.section(QLatin1Char('='), 0, 0),
+                             pair.section(QLatin1Char('='), 1));
+    createNewDatabase(programFile(QStringLiteral("Vamoris.mdb")), SettingsStore::databasePassword(),
+                      false);
+
+    frmMain* window = RunStartup();
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Dorvanel"));
+    QVERIFY(!frmSplash::instance());
+    QVERIFY(criticalMessages().isEmpty());
+    QVERIFY(DatabaseOpenedThisSession());
+
+    QCOMPARE(KursKupovni, rate);
+    QCOMPARE(SettingsStore::read(S, QStringLiteral("KursKupovni")), rateAfter);
+    const QList<bool> values{CeneDinarske, AskBeforeDelete, MakeProperCase, ShowTipsAtStartup,
+                             ShowTipsAtRandom};
+    QCOMPARE(values, flags);
+    delete window;
+}
+
+void TestStartup::failedCheckEndsWithOneMessage_data()
+{
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<QString>("reason"); // start of what follows the first line
+
+    QTest::newRow("user gives up locating the file") << false << QStringLiteral("User abort.");
+    QTest::newRow("damaged, no backup")
+        << true << QStringLiteral("Failed to use backup database.\r\n\r\nCouldn't find the backup");
+}
+
+void TestStartup::failedCheckEndsWithOneMessage()
+{
+    QFETCH(bool, damaged);
+    QFETCH(QString, reason);
+
+    auto& p = ScriptedPrompter::current();
+    if (damaged) {
+        QFile f(programFile(QStringLiteral("Vamoris.mdb")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));
+        f.close();
+        p.expectMessage(MsgResult::Ok, QStringLiteral("reapired"));
+        p.expectMessage(MsgResult::Yes, QStringLiteral("Repair database failed"));
+    } else {
+        p.expectOpenFile(std::nullopt);
+        p.expectMessage(MsgResult::No, QStringLiteral("backup database instead"));
+    }
+    p.expectMessage(MsgResult::Ok, QStringLiteral("Error(s) encountered"));
+
+    QVERIFY(!RunStartup());
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+
+    const auto critical = criticalMessages();
+    QCOMPARE(critical.size(), 1);
+    QCOMPARE(critical[0].title, QStringLiteral("Dorvanel"));
+    QCOMPARE(critical[0].buttons, MsgButtons::Ok);
+    const QString first =
+        QStringLiteral("Error(s) encountered while accessing the client's database.\r\n");
+    QVERIFY2(critical[0].text.startsWith(first + reason), qPrintable(critical[0].text));
+    QVERIFY(!frmSplash::instance());
+    QVERIFY(visibleWindows().isEmpty());
+}
+
+DORVANEL_TEST_MAIN(TestStartup)
+#include "tst_startup.moc"
