@@ -188,6 +188,11 @@ QStringList ScriptedPrompter::messages() const
 void ScriptedPrompter::fail(const QString& why)
 {
     m_failures << why;
+    if (!QTest::currentTestFunction()) {
+        // Outside any test function (static teardown): nothing to fail, so say it.
+        std::fprintf(stderr, "ScriptedPrompter: %s\n", qPrintable(why));
+        return;
+    }
     // Marks the running test failed (or expected-failed) and lets the code go on with
     // the safe answer, so nothing blocks.
     QTest::qFail(qPrintable(why), __FILE__, __LINE__);
