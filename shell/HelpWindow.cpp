@@ -145,12 +145,8 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
             [this, anchorOf](QListWidgetItem* item) { goToAnchor(anchorOf(item)); });
     connect(m_indexKey, &QLineEdit::textChanged, this, &HelpWindow::filterIndex);
     connect(m_indexKey, &QLineEdit::returnPressed, this, [this, anchorOf] {
-        for (int i = 0; i < m_indexList->count(); ++i) {
-            if (!m_indexList->item(i)->isHidden()) {
-                goToAnchor(anchorOf(m_indexList->item(i)));
-                return;
-            }
-        }
+        if (QListWidgetItem* item = m_indexList->currentItem(); item && !item->isHidden())
+            goToAnchor(anchorOf(item));
     });
     connect(m_searchText, &QLineEdit::textChanged, this, &HelpWindow::runSearch);
     connect(m_searchList, &QListWidget::itemActivated, this,
@@ -312,16 +308,20 @@ void HelpWindow::showIndex(const QString& keyword)
 void HelpWindow::filterIndex(const QString& text)
 {
     const QString key = text.trimmed();
-    QListWidgetItem* first = nullptr;
+    QListWidgetItem* firstPrefix = nullptr;
+    QListWidgetItem* firstOther = nullptr;
     for (int i = 0; i < m_indexList->count(); ++i) {
         QListWidgetItem* item = m_indexList->item(i);
-        const bool match = key.isEmpty() || item->text().startsWith(key, Qt::CaseInsensitive) ||
-                           item->text().contains(key, Qt::CaseInsensitive);
+        const bool prefix = key.isEmpty() || item->text().startsWith(key, Qt::CaseInsensitive);
+        const bool match = prefix || item->text().contains(key, Qt::CaseInsensitive);
         item->setHidden(!match);
-        if (match && !first)
-            first = item;
+        if (prefix && !firstPrefix)
+            firstPrefix = item;
+        else if (match && !firstOther)
+            firstOther = item;
     }
-    if (first)
+    // The keyword that starts with the typed text comes first, as in a printed index.
+    if (QListWidgetItem* first = firstPrefix ? firstPrefix : firstOther)
         m_indexList->setCurrentItem(first);
 }
 
