@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -86,6 +87,9 @@ void runSql(sqlite3* db, const QString& sql)
 
 struct ExclusiveHold
 {
+    explicit ExclusiveHold(std::shared_ptr<DatabaseConnection> c) : conn(std::move(c)) {}
+    ExclusiveHold(const ExclusiveHold&) = delete;
+    ExclusiveHold& operator=(const ExclusiveHold&) = delete;
     std::shared_ptr<DatabaseConnection> conn;
     ~ExclusiveHold()
     {
@@ -164,7 +168,7 @@ Database Database::open(const QString& path, const QString& password, OpenMode m
                                .arg(path));
         }
         ++conn->exclusiveHolds;
-        d.m_exclusive = std::make_shared<ExclusiveHold>(ExclusiveHold{conn});
+        d.m_exclusive = std::make_shared<ExclusiveHold>(conn);
     }
     return d;
 }
@@ -432,12 +436,26 @@ void Database::compact(const QString& source, const QString& target, const QStri
         throwLayer(DbErrorKind::Busy, SQLITE_BUSY,
                    QStringLiteral("The database cannot be compacted during a transaction."));
     sqlite3* h = db.handle();
+    // The connection does not create files, and neither do its attachments: make the
+    // empty target here (refusing one that appeared meanwhile).
     {
+        const int fd = ::open(QFile::encodeName(target).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            throwLayer(DbErrorKind::Io, errno == EEXIST ? ErrFileExists : SQLITE_CANTOPEN,
+                       errno == EEXIST ? QStringLiteral("File '%1' already exists.").arg(target)
+                                       : QStringLiteral("Could not create file '%1'.").arg(target));
+        ::close(fd);
+    }
+    try {
         // The key travels as a bound value, never in the statement's text.
         Statement attach(h, QStringLiteral("ATTACH DATABASE ? AS dorvanel_compact KEY ?"));
         attach.bind(1, target);
         attach.bind(2, password);
         attach.step();
+    } catch (...) {
+        QFile::remove(target);
+        throw;
     }
     try {
         const qint64 version = db.scalar(QStringLiteral("PRAGMA main.user_version")).toLongLong();

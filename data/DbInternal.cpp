@@ -46,7 +46,12 @@ void throwEngine(sqlite3* db, int resultCode)
         text = QString::fromUtf8(sqlite3_errmsg(db));
     if (text.isEmpty())
         text = QString::fromUtf8(sqlite3_errstr(primary));
-    throw DbException(kindOf(primary), primary, text);
+    DbErrorKind kind = kindOf(primary);
+    // The encryption layer reports a page that fails its check as a bare SQLITE_ERROR
+    // with only the generic text; statement errors always carry their own message.
+    if (primary == SQLITE_ERROR && text == QString::fromUtf8(sqlite3_errstr(SQLITE_ERROR)))
+        kind = DbErrorKind::Damaged;
+    throw DbException(kind, primary, text);
 }
 
 void throwLayer(DbErrorKind kind, int number, const QString& description)

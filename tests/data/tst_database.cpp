@@ -1,0 +1,585 @@
+#include "data/Database.h"
+#include "data/DbDate.h"
+#include "data/Schema.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestMain.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace TestDatabase;
+
+namespace {
+
+/// Runs a child process that holds the database open (exclusively when asked) until
+/// it is told to go. Nothing of this process's connections may be open on the file
+/// when it is started: the child must make its own.
+class OtherInstance
+{
+public:
+    OtherInstance(const QString& path, OpenMode mode)
+    {
+        if (::pipe(m_ready) != 0 || ::pipe(m_go) != 0)
+            qFatal("pipe");
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            char result = '1';
+            try {
+                Database db = Database::open(path, password(), mode);
+            } catch (...) {
+                result = '0';
+            }
+            // Keep it open while the parent looks.
+            Database held;
+            if (result == '1')
+                held = Database::open(path, password(), mode);
+            [[maybe_unused]] auto w = ::write(m_ready[1], &result, 1);
+            char c;
+            [[maybe_unused]] auto r = ::read(m_go[0], &c, 1);
+            held.close();
+            ::_exit(0);
+        }
+        char c = 0;
+        [[maybe_unused]] auto r = ::read(m_ready[0], &c, 1);
+        m_opened = c == '1';
+    }
+    ~OtherInstance() { stop(); }
+    bool opened() const { return m_opened; }
+    void stop()
+    {
+        if (m_pid <= 0)
+            return;
+        char c = 'x';
+        [[maybe_unused]] auto w = ::write(m_go[1], &c, 1);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        for (int fd : {m_ready[0], m_ready[1], m_go[0], m_go[1]})
+            ::close(fd);
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_ready[2] = {-1, -1};
+    int m_go[2] = {-1, -1};
+    bool m_opened = false;
+};
+
+int count(Database& db, const QString& sql, const QVariantList& params = {})
+{
+    return db.scalar(sql, params).toInt();
+}
+
+} // namespace
+
+class TestDatabaseLayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void openingFailsClearly_data();
+    void openingFailsClearly();
+    void oneConnectionPerFile();
+    void busyIsNotDamaged();
+    void cascadingDeletes();
+    void namesCompareWithoutLetterCase();
+    void failingExecuteInTransactionChangesNothing();
+    void nestedTransactionRollsBackItsOwnPart();
+    void savedQueriesReadBackExactly();
+    void instancesQueriesArePrivate();
+    void tableDefs();
+    void presenceLockAcrossProcesses();
+    void exclusiveOpenKeepsOthersOut();
+    void compactKeepsRowsAndPassword();
+    void integrityCheck();
+    void dateForms();
+    void newDatabaseRefusesExistingFile();
+    void newDbTool();
+};
+
+void TestDatabaseLayer::openingFailsClearly_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("missing") << "missing" << int(DbErrorKind::Missing) << "Could not find file";
+    QTest::newRow("wrong key") << "wrongkey" << int(DbErrorKind::Damaged)
+                               << "file is encrypted or is not a database";
+    QTest::newRow("not a database")
+        << "garbage" << int(DbErrorKind::Damaged) << "file is encrypted or is not a database";
+}
+
+void TestDatabaseLayer::openingFailsClearly()
+{
+    QFETCH(QString, what);
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QString path = QDir(newFolder()).filePath(QStringLiteral("Vamoris.mdb"));
+    QString pw = password();
+    if (what == QLatin1String("wrongkey")) {
+        createFixtureAt(path);
+        pw = QStringLiteral("not-the-password");
+    } else if (what == QLatin1String("garbage")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));
+    }
+    DbEngine::clearErrors();
+    try {
+        Database::open(path, pw);
+        QFAIL("the open succeeded");
+    } catch (const DbException& e) {
+        QCOMPARE(int(e.kind()), kind);
+        QVERIFY2(e.description().contains(text), qPrintable(e.description()));
+        QVERIFY(!e.description().contains(pw));
+        QCOMPARE(DbEngine::errors().size(), 1);
+        QCOMPARE(DbEngine::errors().first().number, e.number());
+    }
+    if (what == QLatin1String("missing"))
+        QVERIFY2(!QFile::exists(path), "an open created the missing file");
+}
+
+void TestDatabaseLayer::oneConnectionPerFile()
+{
+    const QString path = createFixture();
+    Database a = Database::open(path, password());
+    Database b = Database::open(path, password());
+    QCOMPARE(a.handle(), b.handle());
+    // A different key for an open file is refused, as a fresh open would be.
+    QVERIFY_THROWS_EXCEPTION(DbException, Database::open(path, QStringLiteral("other")));
+    a.close();
+    QCOMPARE(count(b, QStringLiteral("SELECT count(*) FROM Customers")), Fixture::CustomerCount);
+    QCOMPARE(b.scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
+    QCOMPARE(b.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+}
+
+void TestDatabaseLayer::busyIsNotDamaged()
+{
+    const QString path = createFixture();
+    Database db = Database::open(path, password());
+    db.setBusyTimeout(50);
+    {
+        OtherConnection other(path, password());
+        QVERIFY2(other.exec(QStringLiteral("BEGIN EXCLUSIVE")), qPrintable(other.error()));
+        try {
+            db.execute(QStringLiteral("UPDATE Customers SET City=? WHERE CustID=1"),
+                       {QStringLiteral("Niš")});
+            QFAIL("the write went through a held lock");
+        } catch (const DbException& e) {
+            QCOMPARE(e.kind(), DbErrorKind::Busy);
+        }
+        other.exec(QStringLiteral("ROLLBACK"));
+    }
+    // The file is healthy: the same write now works.
+    QCOMPARE(db.execute(QStringLiteral("UPDATE Customers SET City=? WHERE CustID=1"),
+                        {QStringLiteral("Niš")}),
+             1);
+    QCOMPARE(db.integrityCheck(), QStringLiteral("ok"));
+}
+
+void TestDatabaseLayer::cascadingDeletes()
+{
+    const QString path = createFixture();
+    Database db = Database::open(path, password());
+    QCOMPARE(
+        db.execute(QStringLiteral("DELETE FROM Customers WHERE CustID=?"), {Fixture::CustPetrovic}),
+        1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM Computers WHERE CustID=1")), 0);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM Services WHERE MachineID IN (1, 2)")),
+             0);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM InvoiceData WHERE ServiceID=1")), 0);
+    // The other customer's rows stay.
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM Computers")), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM InvoiceData")), 1);
+
+    // Requisition rows outlive their products.
+    QCOMPARE(db.execute(QStringLiteral("DELETE FROM Oprema WHERE ID=3")), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM InvoiceData WHERE OpremaID=3")), 1);
+
+    // Groups and manufacturers take their products with them.
+    db.execute(QStringLiteral("DELETE FROM Grupe WHERE ID=1"));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM Oprema WHERE IDGrupe=1")), 0);
+    db.execute(QStringLiteral("DELETE FROM Proizvodjaci WHERE ID=2"));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM Oprema")), 0);
+}
+
+void TestDatabaseLayer::namesCompareWithoutLetterCase()
+{
+    const QString path = createFixture();
+    Database db = Database::open(path, password());
+    const QString name = QStringLiteral("O'Šćepanović-Đukić");
+    db.execute(QStringLiteral("UPDATE Customers SET Surname=? WHERE CustID=2"), {name});
+    QCOMPARE(db.scalar(QStringLiteral("SELECT Surname FROM Customers WHERE CustID=2")).toString(),
+             name);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT CustID FROM Customers WHERE Surname=? COLLATE "
+                                      "UNOCASE"),
+                       {QStringLiteral("o'šĆEPANOVIĆ-đUKIĆ")})
+                 .toInt(),
+             2);
+    QCOMPARE(count(db,
+                   QStringLiteral("SELECT count(*) FROM Customers WHERE City=? COLLATE UNOCASE"),
+                   {QStringLiteral("ŠABAC")}),
+             1);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT ufold(?)"), {QStringLiteral("ŽAKLINA")}).toString(),
+             QStringLiteral("žaklina"));
+    // Sorting ignores case: "d'Ambrosio" written in lower case still sorts before "O'...".
+    db.execute(QStringLiteral("UPDATE Customers SET Surname='d''ambrosio' WHERE CustID=3"));
+    Recordset rs = db.openRecordset(
+        QStringLiteral("SELECT Surname FROM Customers ORDER BY Surname COLLATE UNOCASE"),
+        RecordsetType::Snapshot);
+    QStringList order;
+    for (; !rs.eof(); rs.moveNext())
+        order << rs.field(QStringLiteral("Surname")).toString();
+    QCOMPARE(order, (QStringList{QStringLiteral("d'ambrosio"), name, QStringLiteral("Petrović")}));
+    // The stored schema names no collation of ours, so other tools can read the file.
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE sql LIKE "
+                                      "'%UNOCASE%'")),
+             0);
+}
+
+void TestDatabaseLayer::failingExecuteInTransactionChangesNothing()
+{
+    const QString path = createFixture();
+    Database db = Database::open(path, password());
+    // A statement that fails half way changes none of its rows.
+    QVERIFY_THROWS_EXCEPTION(DbException,
+                             db.execute(QStringLiteral("UPDATE InvoiceData SET OpremaID=1 WHERE "
+                                                       "ServiceID=1")));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM InvoiceData WHERE OpremaID=2")), 1);
+    try {
+        Transaction t(db);
+        db.execute(QStringLiteral("UPDATE Oprema SET Naziv='X'"));
+        db.execute(QStringLiteral("INSERT INTO Computers (CustID, MachineName) VALUES (99, 'x')"));
+        t.commit();
+        QFAIL("a row without its customer was written");
+    } catch (const DbException& e) {
+        QCOMPARE(e.kind(), DbErrorKind::Other);
+        QCOMPARE(e.number(), DbErrorNumber::Constraint);
+    }
+    QVERIFY(!db.inTransaction());
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM Oprema WHERE Naziv='X'")), 0);
+    QCOMPARE(db.execute(QStringLiteral("UPDATE Oprema SET Stanje=Stanje+1")),
+             Fixture::ProductCount);
+    QCOMPARE(db.recordsAffected(), Fixture::ProductCount);
+}
+
+void TestDatabaseLayer::nestedTransactionRollsBackItsOwnPart()
+{
+    const QString path = createFixture();
+    Database db = Database::open(path, password());
+    Database other = Database::open(path, password());
+    {
+        Transaction outer(db);
+        db.execute(QStringLiteral("UPDATE Grupe SET Grupa='A' WHERE ID=1"));
+        {
+            Transaction inner(other);
+            other.execute(QStringLiteral("UPDATE Grupe SET Grupa='B' WHERE ID=2"));
+        } // rolled back
+        outer.commit();
+    }
+    QCOMPARE(db.scalar(QStringLiteral("SELECT Grupa FROM Grupe WHERE ID=1")).toString(),
+             QStringLiteral("A"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT Grupa FROM Grupe WHERE ID=2")).toString(),
+             QStringLiteral("Memorije"));
+}
+
+void TestDatabaseLayer::savedQueriesReadBackExactly()
+{
+    const QString path = createFixture();
+    Database db = Database::open(path, password());
+    QCOMPARE(db.queryDefNames(), QStringList{QStringLiteral("OpremaGrupe")});
+    QVERIFY(db.queryDefSql(QStringLiteral("OpremaGrupe")).startsWith(QLatin1String("SELECT")));
+
+    const QString sql = QStringLiteral("SELECT * FROM Customers WHERE (((Customers.CustID) IN "
+                                       "(SELECT CustID FROM Computers)));");
+    db.createQueryDef(QStringLiteral("QDCustomers0"), sql, true);
+    QCOMPARE(db.queryDefCount(), 2);
+    QCOMPARE(db.queryDefName(1), QStringLiteral("QDCustomers0"));
+    QCOMPARE(db.queryDefSql(QStringLiteral("QDCustomers0")), sql);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM QDCustomers0")), 2);
+    QVERIFY_THROWS_EXCEPTION(DbException,
+                             db.createQueryDef(QStringLiteral("qdcustomers0"), sql, true));
+
+    db.setQueryDefSql(QStringLiteral("QDCustomers0"), QStringLiteral("SELECT * FROM Customers"));
+    QCOMPARE(db.queryDefSql(QStringLiteral("QDCustomers0")),
+             QStringLiteral("SELECT * FROM Customers"));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM QDCustomers0")),
+             Fixture::CustomerCount);
+    // A text the engine refuses leaves the query as it was.
+    QVERIFY_THROWS_EXCEPTION(DbException, db.setQueryDefSql(QStringLiteral("QDCustomers0"),
+                                                            QStringLiteral("SELEC nonsense")));
+    QCOMPARE(db.queryDefSql(QStringLiteral("QDCustomers0")),
+             QStringLiteral("SELECT * FROM Customers"));
+
+    db.deleteQueryDef(QStringLiteral("QDCustomers0"));
+    QVERIFY(!db.hasQueryDef(QStringLiteral("QDCustomers0")));
+    QVERIFY_THROWS_EXCEPTION(DbException, db.queryDefSql(QStringLiteral("QDCustomers0")));
+
+    // Stored queries are seen by every connection.
+    db.createQueryDef(QStringLiteral("Stalni"), QStringLiteral("SELECT * FROM Grupe"));
+    OtherConnection other(path, password());
+    QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM Stalni")), QStringLiteral("3"));
+}
+
+void TestDatabaseLayer::instancesQueriesArePrivate()
+{
+    const QString path = createFixture();
+    {
+        Database db = Database::open(path, password());
+        db.createQueryDef(QStringLiteral("QDServices0"),
+                          QStringLiteral("SELECT * FROM Services WHERE MachineID=1"), true);
+        // Another instance has its own query of the same name with another text.
+        OtherConnection other(path, password());
+        QVERIFY(other.exec(QStringLiteral("CREATE TEMP VIEW QDServices0 AS SELECT * FROM "
+                                          "Services WHERE MachineID=3")));
+        QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM QDServices0")),
+                 QStringLiteral("1"));
+        QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM QDServices0")), 2);
+        db.setQueryDefSql(QStringLiteral("QDServices0"), QStringLiteral("SELECT * FROM Services"));
+        QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM QDServices0")),
+                 QStringLiteral("1"));
+        QCOMPARE(db.queryDefCount(), 2);
+    }
+    // Nothing of the instance is left in the file.
+    OtherConnection after(path, password());
+    QCOMPARE(after.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='view'")),
+             QStringLiteral("1"));
+}
+
+void TestDatabaseLayer::tableDefs()
+{
+    const QString path = createFixture();
+    Database db = Database::open(path, password());
+    QVERIFY(db.hasTable(QStringLiteral("docnumber")));
+    db.execute(QStringLiteral("DROP TABLE DocNumber"));
+    QVERIFY(!db.tableNames().contains(QStringLiteral("DocNumber")));
+    db.createLongTable(QStringLiteral("DocNumber"),
+                       {QStringLiteral("PredracunBroj"), QStringLiteral("RacunBroj")});
+    QCOMPARE(db.tableNames().last(), QStringLiteral("DocNumber"));
+    QVERIFY(!db.tableNames().contains(QStringLiteral("sqlite_sequence")));
+    db.execute(QStringLiteral("INSERT INTO DocNumber VALUES (0, 0)"));
+    QCOMPARE(db.scalar(QStringLiteral("SELECT typeof(RacunBroj) FROM DocNumber")).toString(),
+             QStringLiteral("integer"));
+}
+
+void TestDatabaseLayer::presenceLockAcrossProcesses()
+{
+    const QString path = createFixture();
+    QVERIFY(!Database::othersConnectedTo(path));
+    {
+        OtherInstance other(path, OpenMode::Shared);
+        QVERIFY(other.opened());
+        QVERIFY(Database::othersConnectedTo(path));
+        Database db = Database::open(path, password());
+        QVERIFY(db.othersConnected());
+        QVERIFY(!db.exclusiveAccess());
+        other.stop();
+        QVERIFY(!db.othersConnected());
+        QVERIFY(db.exclusiveAccess());
+    }
+    // This process's own handles never count as others.
+    Database a = Database::open(path, password());
+    Database b = Database::open(path, password());
+    QVERIFY(!Database::othersConnectedTo(path));
+    QVERIFY(!a.othersConnected());
+}
+
+void TestDatabaseLayer::exclusiveOpenKeepsOthersOut()
+{
+    const QString path = createFixture();
+    {
+        OtherInstance other(path, OpenMode::Shared);
+        QVERIFY(other.opened());
+        try {
+            Database::open(path, password(), OpenMode::Exclusive);
+            QFAIL("opened exclusively while another instance is connected");
+        } catch (const DbException& e) {
+            QCOMPARE(e.kind(), DbErrorKind::Busy);
+        }
+    }
+    {
+        // With our own shared handle open, an exclusive one still works.
+        Database shared = Database::open(path, password());
+        Database exclusive = Database::open(path, password(), OpenMode::Exclusive);
+        QVERIFY(exclusive.isOpen());
+        shared.close();
+        exclusive.close();
+    }
+    {
+        Database exclusive = Database::open(path, password(), OpenMode::Exclusive);
+        exclusive.close();
+    }
+    // The exclusive hold ends when its handle closes; while held, others stay out.
+    {
+        OtherInstance holder(path, OpenMode::Exclusive);
+        QVERIFY(holder.opened());
+        QVERIFY(Database::othersConnectedTo(path));
+        OtherInstance second(path, OpenMode::Shared);
+        QVERIFY(!second.opened());
+    }
+    OtherInstance later(path, OpenMode::Shared);
+    QVERIFY(later.opened());
+}
+
+void TestDatabaseLayer::compactKeepsRowsAndPassword()
+{
+    const QString path = createFixture();
+    const QString target = QDir(newFolder()).filePath(QStringLiteral("Vamoris.$$1"));
+    {
+        Database db = Database::open(path, password());
+        db.execute(QStringLiteral("INSERT INTO Grupe (Grupa) VALUES ('Kablovi')"));
+        db.execute(QStringLiteral("DELETE FROM Grupe WHERE Grupa='Kablovi'"));
+        db.execute(QStringLiteral("PRAGMA user_version=7"));
+    }
+    Database::compact(path, target, password());
+    QVERIFY_THROWS_EXCEPTION(DbException, Database::compact(path, target, password()));
+    QVERIFY_THROWS_EXCEPTION(DbException, Database::open(target, QStringLiteral("wrong")));
+    Database db = Database::open(target, password());
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM Customers")), Fixture::CustomerCount);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM InvoiceData")),
+             Fixture::RequisitionCount);
+    QCOMPARE(db.scalar(QStringLiteral("SELECT Surname FROM Customers WHERE CustID=3")).toString(),
+             QStringLiteral("D'Ambrosio"));
+    QCOMPARE(db.queryDefNames(), QStringList{QStringLiteral("OpremaGrupe")});
+    QCOMPARE(count(db, QStringLiteral("PRAGMA user_version")), 7);
+    // Auto-numbers go on from where they were, not reusing the deleted group's number.
+    Recordset rs = db.openRecordset(QStringLiteral("Grupe"));
+    rs.addNew();
+    QCOMPARE(rs.field(QStringLiteral("ID")).toInt(), 5);
+    rs.cancelUpdate();
+    // The cascades survive.
+    db.execute(QStringLiteral("DELETE FROM Customers"));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM Services")), 0);
+    QCOMPARE(db.integrityCheck(), QStringLiteral("ok"));
+}
+
+void TestDatabaseLayer::integrityCheck()
+{
+    const QString path = createFixture();
+    {
+        Database db = Database::open(path, password());
+        QCOMPARE(db.integrityCheck(), QStringLiteral("ok"));
+    }
+    // Damage a page in the middle of the file.
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    f.seek(f.size() / 2);
+    f.write(QByteArray(4096, '\x5a'));
+    f.close();
+    try {
+        Database db = Database::open(path, password());
+        const QString result = db.integrityCheck();
+        QVERIFY(result != QLatin1String("ok"));
+    } catch (const DbException& e) {
+        QVERIFY2(e.kind() == DbErrorKind::Damaged, e.what());
+    }
+}
+
+void TestDatabaseLayer::dateForms()
+{
+    QCOMPARE(DbDate::toStored(QDateTime(QDate(2024, 3, 1), QTime(9, 5, 7))).toString(),
+             QStringLiteral("2024-03-01 09:05:07"));
+    QCOMPARE(DbDate::toStored(QDateTime()), QVariant());
+    QCOMPARE(DbDate::toStoredText(DbDate::neverSet()), DbDate::neverSetText());
+    QVERIFY(DbDate::isEmpty(QVariant()));
+    QVERIFY(DbDate::isEmpty(QVariant(DbDate::neverSetText())));
+    QVERIFY(!DbDate::isEmpty(QVariant(QStringLiteral("1900-01-01 00:00:00"))));
+    QCOMPARE(DbDate::fromStored(QStringLiteral("2024-05-20")),
+             QDateTime(QDate(2024, 5, 20), QTime(0, 0)));
+
+    const QString path = createFixture();
+    Database db = Database::open(path, password());
+    // Date fields read back as dates; Booleans as Booleans; Null stays Null.
+    Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Customers WHERE CustID=2"));
+    QCOMPARE(rs.field(QStringLiteral("BirthDate")).typeId(), int(QMetaType::QDateTime));
+    QVERIFY(DbDate::isEmpty(rs.field(QStringLiteral("BirthDate"))));
+    QCOMPARE(rs.field(QStringLiteral("FirmAddress")), QVariant(true));
+    QVERIFY(rs.field(QStringLiteral("NickName")).isNull());
+    // A date written as a QDateTime is stored in the one text form, so it sorts.
+    db.execute(QStringLiteral("UPDATE Services SET ServiceFinished=? WHERE ID=2"),
+               {QDateTime(QDate(2024, 5, 21), QTime(14, 0))});
+    QCOMPARE(db.scalar(QStringLiteral("SELECT ServiceFinished FROM Services WHERE ID=2")),
+             QVariant(QDateTime(QDate(2024, 5, 21), QTime(14, 0))));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM Services WHERE ServiceFinished < "
+                                      "'1900-01-01'")),
+             1);
+}
+
+void TestDatabaseLayer::newDatabaseRefusesExistingFile()
+{
+    const QString path = createEmpty();
+    const QByteArray before = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    try {
+        createNewDatabase(path, password());
+        QFAIL("an existing file was overwritten");
+    } catch (const DbException& e) {
+        QCOMPARE(e.number(), DbErrorNumber::FileExists);
+    }
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    // Nothing else was left in the folder.
+    QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    Database db = Database::open(path, password());
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM DocNumber WHERE PredracunBroj=0 AND "
+                                      "RacunBroj=0")),
+             1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM JM WHERE Naziv='Kom.'")), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM ServiceTypes")),
+             Schema::startingServiceTypes().size());
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM Customers")), 0);
+}
+
+void TestDatabaseLayer::newDbTool()
+{
+    const QString tool =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../dorvanel-newdb");
+    if (!QFile::exists(tool))
+        QSKIP("dorvanel-newdb is not built beside the tests");
+    const QString path = QDir(newFolder()).filePath(QStringLiteral("Novi.mdb"));
+    QProcess p;
+    p.start(tool, {path});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitCode(), 0);
+    {
+        Database db = Database::open(path, password());
+        QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM JM WHERE Naziv='Kom.'")), 1);
+    }
+    p.start(tool, {path});
+    QVERIFY(p.waitForFinished(30000));
+    QVERIFY(p.exitCode() != 0);
+    QVERIFY(
+        QString::fromLocal8Bit(p.readAllStandardError()).contains(QLatin1String("already exists")));
+
+    // The engine's own shell reads it with the password and not without.
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
+    if (shell.isEmpty())
+        return;
+    QProcess s;
+    s.setProcessChannelMode(QProcess::MergedChannels);
+    s.start(shell, {path});
+    s.write(QByteArrayLiteral("PRAGMA key=") + "'" +
+            password().replace(QLatin1Char('\''), QStringLiteral("''")).toUtf8() +
+            "';\nSELECT Naziv FROM JM WHERE AID=1;\n");
+    s.closeWriteChannel();
+    QVERIFY(s.waitForFinished(30000));
+    QVERIFY(s.readAllStandardOutput().contains("Kom."));
+    s.start(shell, {path});
+    s.write("SELECT count(*) FROM sqlite_master;\n");
+    s.closeWriteChannel();
+    QVERIFY(s.waitForFinished(30000));
+    QVERIFY(s.readAll().contains("file is encrypted or is not a database"));
+}
+
+DORVANEL_TEST_MAIN(TestDatabaseLayer)
+#include "tst_database.moc"
