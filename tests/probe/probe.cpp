@@ -5,6 +5,7 @@
 // the error text goes to stderr and the exit code is not 0.
 
 #include "resources/StringTable.h"
+#include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 
@@ -89,6 +90,18 @@ void print(FILE* to, const QString& line)
     std::fflush(to);
 }
 
+// Runs one of the database file routines: "True", or "False" and its ErrText.
+QString upkeepResult(bool (*routine)(QString&))
+{
+    QString err;
+    const bool ok = routine(err);
+    SettingsStore::sync();
+    if (ok)
+        return QStringLiteral("True");
+    print(stdout, oneLine(QStringLiteral("False ") + err));
+    throw ProbeError{err};
+}
+
 const std::vector<Command>& commands()
 {
     static const std::vector<Command> table = {
@@ -133,9 +146,61 @@ const std::vector<Command>& commands()
              const bool def = SettingsStore::textToBool(a.at(2), false);
              return SettingsStore::boolText(SettingsStore::readBool(a.at(0), a.at(1), def));
          }},
-        // --- Database file upkeep: BackupDatabase, RestoreBackupDatabase,
-        // RepairDatabase, CheckDatabase go here (each prints "True" or "False", then
-        // the ErrText).
+        // --- Database file upkeep: "True", or "False" and the ErrText on one line
+        // (printed, and its text also reported as the failure).
+        {QStringLiteral("BackupDatabase"), QString(), 0, 0,
+         [](const QStringList&) { return upkeepResult(BackupDatabase); }},
+        {QStringLiteral("RestoreBackupDatabase"), QString(), 0, 0,
+         [](const QStringList&) { return upkeepResult(RestoreBackupDatabase); }},
+        {QStringLiteral("RepairDatabase"), QString(), 0, 0,
+         [](const QStringList&) { return upkeepResult(RepairDatabase); }},
+        {QStringLiteral("CheckDatabase"), QString(), 0, 0,
+         [](const QStringList&) {
+             // Nobody to ask here: every question is answered "No", an OK box is
+             // acknowledged and the file dialog is cancelled.
+             struct AnswerNo : Prompter
+             {
+                 MsgResult message(const QString&, const QString&, MsgIcon, MsgButtons buttons,
+                                   MsgResult) override
+                 {
+                     switch (buttons) {
+                     case MsgButtons::Ok:
+                         return MsgResult::Ok;
+                     case MsgButtons::OkCancel:
+                         return MsgResult::Cancel;
+                     default:
+                         return MsgResult::No;
+                     }
+                 }
+                 QString input(const QString&, const QString&, const QString&) override
+                 {
+                     return {};
+                 }
+                 std::optional<QString> openFile(const QString&, const QList<FileFilter>&,
+                                                 const QString&, bool) override
+                 {
+                     return std::nullopt;
+                 }
+                 OpenTargetResult openTarget(const QString&) override
+                 {
+                     return OpenTargetResult::Failed;
+                 }
+                 bool showHelp(const QString&, HelpCommand, int) override { return false; }
+                 void closeHelp() override {}
+                 void setWaitCursor(bool on) override { wait = on; }
+                 bool waitCursor() const override { return wait; }
+                 int execDialog(QDialog*) override { return 0; }
+                 QAction* popupMenu(QMenu*, const QPoint&) override { return nullptr; }
+                 bool wait = false;
+             } answerNo;
+             Prompter* previous = Prompter::install(&answerNo);
+             struct Reinstall
+             {
+                 Prompter* p;
+                 ~Reinstall() { Prompter::install(p); }
+             } reinstall{previous};
+             return upkeepResult(CheckDatabase);
+         }},
     };
     return table;
 }

@@ -303,7 +303,8 @@ void TestFileUpkeep::backup()
     const QByteArray dbBytes = bytesOf(db);
 
     QString err;
-    QCOMPARE(BackupDatabase(err), ok);
+    const bool result = BackupDatabase(err);
+    QVERIFY2(result == ok, qPrintable(err));
     other.stop();
 
     QCOMPARE(bytesOf(db), dbBytes);
@@ -384,7 +385,8 @@ void TestFileUpkeep::restore()
     const QByteArray bkpBytes = bytesOf(bkpPath());
 
     QString err;
-    QCOMPARE(RestoreBackupDatabase(err), ok);
+    const bool result = RestoreBackupDatabase(err);
+    QVERIFY2(result == ok, qPrintable(err));
     other.stop();
 
     QCOMPARE(bytesOf(bkpPath()), bkpBytes);
@@ -463,7 +465,8 @@ void TestFileUpkeep::repair()
     const QByteArray dbBytes = bytesOf(db);
 
     QString err;
-    QCOMPARE(RepairDatabase(err), ok);
+    const bool result = RepairDatabase(err);
+    QVERIFY2(result == ok, qPrintable(err));
     other.stop();
 
     QCOMPARE(bytesOf(bkpPath()), QByteArray("backup"));
@@ -605,7 +608,8 @@ void TestFileUpkeep::checkDatabase()
     }
 
     QString err;
-    QCOMPARE(CheckDatabase(err), ok);
+    const bool result = CheckDatabase(err);
+    QVERIFY2(result == ok, qPrintable(err));
     holder.stop();
 
     QVERIFY2(p.done(), qPrintable(p.pending()));
