@@ -1,0 +1,130 @@
+#include "shell/core/modMain.h"
+#include "shell/frmSplash.h"
+#include "tests/support/TestMain.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+QLabel* control(QWidget* w, const QString& name)
+{
+    auto* c = w->findChild<QLabel*>(name);
+    if (!c)
+        qFatal("no control %s", qPrintable(name));
+    return c;
+}
+
+} // namespace
+
+class TestSplash : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { ScriptedPrompter::current().reset(); }
+    void cleanup()
+    {
+        frmSplash::DistroySplashForm();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The version text comes from the project's version, over the picture.
+    void pictureAndVersion()
+    {
+        QCOMPARE(frmSplash::versionText(), QStringLiteral(DORVANEL_VERSION));
+        frmSplash* splash = frmSplash::ShowSplash();
+        QVERIFY(splash->isVisible());
+        QCOMPARE(control(splash, u"Label1"_qs)->text(), u"0.1.0"_qs);
+        QLabel* picture = control(splash, u"Image1_0"_qs);
+        QVERIFY(!picture->pixmap().isNull());
+        QCOMPARE(picture->pixmap().size(), QSize(300, 412));
+        // The window is exactly as large as the picture.
+        QCOMPARE(splash->size(), QSize(300, 412));
+        QVERIFY(splash->windowTitle().isEmpty());
+    }
+
+    // During start-up a click does nothing until the timer is armed; then a click on
+    // any part closes the window.
+    void startupClicks_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("picture") << u"Image1_0"_qs;
+        QTest::newRow("empty image") << u"Image1_1"_qs;
+        QTest::newRow("version") << u"Label1"_qs;
+        QTest::newRow("window") << QString();
+    }
+    void startupClicks()
+    {
+        QFETCH(QString, target);
+        frmSplash* splash = frmSplash::ShowSplash();
+        QWidget* w = target.isEmpty() ? static_cast<QWidget*>(splash) : control(splash, target);
+        const QPoint inside = target == u"Image1_1" ? QPoint(0, 0) : QPoint(20, 20);
+        if (target == u"Image1_1")
+            w->setGeometry(0, 0, 10, 10);
+
+        QTest::mouseClick(w, Qt::LeftButton, {}, inside);
+        QCOMPARE(frmSplash::instance(), splash);
+        QVERIFY(splash->isVisible());
+
+        splash->armTimer(60000);
+        QTest::mouseClick(w, Qt::LeftButton, {}, inside);
+        QVERIFY(frmSplash::instance() == nullptr);
+        QVERIFY(!splash->isVisible());
+    }
+
+    // The armed timer closes the window once.
+    void timerCloses()
+    {
+        QPointer<frmSplash> splash = frmSplash::ShowSplash();
+        SetTopMost(splash, true);
+        QVERIFY(splash->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(splash->isVisible());
+        splash->armTimer(1);
+        QTRY_VERIFY(frmSplash::instance() == nullptr);
+        QTRY_VERIFY(splash.isNull());
+    }
+
+    // The About box: modal, any click closes it, never by itself; each time a fresh
+    // window with OpenedAsAbout set.
+    void aboutBox()
+    {
+        auto& p = ScriptedPrompter::current();
+        QList<frmSplash*> seen;
+        QList<int> outcome; // 0: closed by the click
+        for (int round = 0; round < 2; ++round) {
+            p.expectDialog([&seen, &outcome](QDialog* d) {
+                auto* about = qobject_cast<frmSplash*>(d);
+                if (!about || !about->OpenedAsAbout() || about->Timer1->isActive()) {
+                    outcome << 1;
+                    return int(QDialog::Rejected);
+                }
+                seen << about;
+                QTest::mouseClick(control(about, u"Label1"_qs), Qt::LeftButton, {}, QPoint(2, 2));
+                outcome << (about->isVisible() ? 2 : 0);
+                return about->result();
+            });
+            // A click is what closed it; the modal call then returns.
+            frmSplash::ShowAbout(nullptr);
+            QCOMPARE(p.failures(), QStringList());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(frmSplash::instance() == nullptr);
+        }
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        QCOMPARE(outcome, QList<int>({0, 0}));
+        QCOMPARE(seen.size(), 2);
+    }
+
+    // Closing a window that is already gone does nothing.
+    void destroyTwice()
+    {
+        frmSplash::ShowSplash();
+        frmSplash::DistroySplashForm();
+        frmSplash::DistroySplashForm();
+        QVERIFY(frmSplash::instance() == nullptr);
+    }
+};
+
+DORVANEL_TEST_MAIN(TestSplash)
+#include "tst_splash.moc"

@@ -1,0 +1,235 @@
+#include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
+#include "shell/frmSplash.h"
+#include "shell/frmTip.h"
+#include "tests/support/TestMain.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+#include <unistd.h>
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+
+QString tipsPath()
+{
+    return programFile(QStringLiteral("tipoftheday.txt"));
+}
+
+void writeTips(const QByteArray& bytes)
+{
+    QFile f(tipsPath());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+template <typename T> T* child(QWidget* w, const char* name)
+{
+    auto* c = w->findChild<T*>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no control %s", name);
+    return c;
+}
+
+QString shown(frmTip& tip)
+{
+    return child<QLabel>(&tip, "lblTipText")->text();
+}
+
+bool stepsEnabled(frmTip& tip)
+{
+    const bool next = child<QPushButton>(&tip, "cmdNextTip")->isEnabled();
+    const bool previous = child<QPushButton>(&tip, "cmdPreviousTip")->isEnabled();
+    if (next != previous)
+        qFatal("step buttons disagree");
+    return next;
+}
+
+} // namespace
+
+class TestTip : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        ScriptedPrompter::current().reset();
+        QFile::remove(tipsPath());
+        ShowTipsAtRandom = false;
+        ShowTipsAtStartup = true;
+    }
+
+    // What the window shows for each kind of tips file.
+    void fileCases_data()
+    {
+        QTest::addColumn<QByteArray>("bytes"); // "<none>": no file at all
+        QTest::addColumn<QString>("first");    // text shown first
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("steps");
+
+        const QString missing = LoadResStringEx(10201, {{u"|1"_qs, u"tipoftheday.txt"_qs}});
+        const QString empty = LoadResStringEx(10202, {{u"|1"_qs, u"tipoftheday.txt"_qs}});
+        const QString serbian = u"Šifra delatnosti: čćžšđ ČĆŽŠĐ"_qs;
+
+        QTest::newRow("no file") << QByteArray("<none>") << missing << 0 << false;
+        QTest::newRow("empty file") << QByteArray() << empty << 0 << false;
+        QTest::newRow("one line") << QByteArray("Samo jedan savet\n") << u"Samo jedan savet"_qs << 1
+                                  << false;
+        QTest::newRow("last line without a break")
+            << QByteArray("Prvi\nDrugi") << u"Prvi"_qs << 2 << true;
+        QTest::newRow("Windows line breaks")
+            << QByteArray("Prvi\r\nDrugi\r\nTreci\r\n") << u"Prvi"_qs << 3 << true;
+        QTest::newRow("UTF-8") << (serbian.toUtf8() + "\nDrugi\n") << serbian << 2 << true;
+        QTest::newRow("UTF-8 with a byte-order mark")
+            << (QByteArray("\xEF\xBB\xBF") + serbian.toUtf8() + "\n") << serbian << 1 << false;
+        // The same text in Windows-1250: not valid UTF-8, so read in that code page.
+        QTest::newRow("Windows-1250")
+            << QByteArray("\x8A"
+                          "ifra delatnosti: \xE8\xE6\x9E\x9A\xF0 \xC8\xC6\x8E\x8A\xD0\nDrugi\n")
+            << serbian << 2 << true;
+    }
+    void fileCases()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, first);
+        QFETCH(int, count);
+        QFETCH(bool, steps);
+        if (bytes != "<none>")
+            writeTips(bytes);
+
+        frmTip tip;
+        QCOMPARE(shown(tip), first);
+        QCOMPARE(tip.tips().size(), count);
+        QCOMPARE(stepsEnabled(tip), steps);
+        QVERIFY(!tip.unloadOnActivate());
+        QVERIFY(ScriptedPrompter::current().messages().isEmpty());
+    }
+
+    // Every line is a tip, empty ones included; in file order the steps wrap around.
+    void sequentialOrder()
+    {
+        writeTips("Jedan\nDva\n\nCetiri\nPet\n");
+        frmTip tip;
+        auto* next = child<QPushButton>(&tip, "cmdNextTip");
+        auto* previous = child<QPushButton>(&tip, "cmdPreviousTip");
+        QCOMPARE(tip.currentTip(), 1);
+        QCOMPARE(shown(tip), u"Jedan"_qs);
+
+        const QStringList expected{u"Dva"_qs, QString(), u"Cetiri"_qs, u"Pet"_qs, u"Jedan"_qs};
+        for (const QString& text : expected) {
+            next->click();
+            QCOMPARE(shown(tip), text);
+        }
+        QCOMPARE(tip.currentTip(), 1);
+        previous->click();
+        QCOMPARE(tip.currentTip(), 5);
+        QCOMPARE(shown(tip), u"Pet"_qs);
+        previous->click();
+        QCOMPARE(shown(tip), u"Cetiri"_qs);
+    }
+
+    // In random order both buttons pick any tip, and every tip can come up.
+    void randomOrder()
+    {
+        writeTips("A\nB\nC\nD\n");
+        ShowTipsAtRandom = true;
+        frmTip tip;
+        QVERIFY(child<QCheckBox>(&tip, "chkShowTipsAtRandom")->isChecked());
+        QSet<int> seen{tip.currentTip()};
+        for (int i = 0; i < 200; ++i) {
+            child<QPushButton>(&tip, i % 2 ? "cmdNextTip" : "cmdPreviousTip")->click();
+            QVERIFY(tip.currentTip() >= 1 && tip.currentTip() <= 4);
+            QCOMPARE(shown(tip), tip.tips().at(tip.currentTip() - 1));
+            seen.insert(tip.currentTip());
+        }
+        QCOMPARE(seen.size(), 4);
+    }
+
+    // The two check boxes write their settings and the process-wide values at once.
+    void checkBoxes()
+    {
+        writeTips("A\n");
+        frmTip tip;
+        auto* startup = child<QCheckBox>(&tip, "chkLoadTipsAtStartup");
+        auto* random = child<QCheckBox>(&tip, "chkShowTipsAtRandom");
+        QVERIFY(startup->isChecked());
+        QVERIFY(!random->isChecked());
+        QVERIFY(random->isEnabled());
+
+        startup->click();
+        QCOMPARE(SettingsStore::read(kSettings, u"ShowTipsAtStartup"_qs), u"False"_qs);
+        QVERIFY(!ShowTipsAtStartup);
+        QVERIFY(!random->isEnabled());
+
+        startup->click();
+        QCOMPARE(SettingsStore::read(kSettings, u"ShowTipsAtStartup"_qs), u"True"_qs);
+        QVERIFY(ShowTipsAtStartup);
+        QVERIFY(random->isEnabled());
+
+        random->click();
+        QCOMPARE(SettingsStore::read(kSettings, u"ShowTipsAtRandom"_qs), u"True"_qs);
+        QVERIFY(ShowTipsAtRandom);
+        random->click();
+        QCOMPARE(SettingsStore::read(kSettings, u"ShowTipsAtRandom"_qs), u"False"_qs);
+        QVERIFY(!ShowTipsAtRandom);
+        QVERIFY(ScriptedPrompter::current().messages().isEmpty());
+    }
+
+    // A tips file that cannot be read: the error text with the step, no step buttons.
+    void unreadableFile()
+    {
+        if (::geteuid() == 0)
+            QSKIP("file permissions do not bind the superuser");
+        writeTips("A\nB\n");
+        QFile::setPermissions(tipsPath(), QFileDevice::Permissions());
+        frmTip tip;
+        QFile::setPermissions(tipsPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const QString text = shown(tip);
+        QVERIFY2(text.startsWith(u"Da je doslo do neocekivane greske"_qs), qPrintable(text));
+        QVERIFY2(text.contains(u" in line: "_qs), qPrintable(text));
+        QVERIFY(!stepsEnabled(tip));
+    }
+
+    // LoadTips itself: an empty path or no file is false without an error text.
+    void loadTipsWithoutFile()
+    {
+        frmTip tip;
+        QString err = u"x"_qs;
+        QVERIFY(!tip.LoadTips(err, QString()));
+        QVERIFY(err.isEmpty());
+        QVERIFY(!tip.LoadTips(err, programFile(u"nothing-here.txt"_qs)));
+        QVERIFY(err.isEmpty());
+        QVERIFY(!tip.LoadTips(err, programFolder()));
+        QVERIFY(err.isEmpty());
+    }
+
+    // A file that opens but cannot be read: the error number, text and step.
+    void loadTipsReadFailure()
+    {
+        const QString unreadable = u"/proc/self/mem"_qs;
+        if (!QFileInfo::exists(unreadable))
+            QSKIP("no file here that fails on reading");
+        frmTip tip;
+        QString err;
+        QVERIFY(!tip.LoadTips(err, unreadable));
+        QVERIFY2(err.startsWith(u'[') && err.contains(u" in line: "_qs), qPrintable(err));
+    }
+
+    // Opening the tip window closes the splash window.
+    void closesTheSplash()
+    {
+        writeTips("A\n");
+        frmSplash::ShowSplash();
+        QVERIFY(frmSplash::instance());
+        frmTip tip;
+        QVERIFY(frmSplash::instance() == nullptr);
+    }
+};
+
+DORVANEL_TEST_MAIN(TestTip)
+#include "tst_tip.moc"
