@@ -57,8 +57,9 @@ float GetExchangeRate();
 
 // --- Firm-data scrambling.
 QString SwapPairs(const QString& text, bool unscramble);
-/// Works on Windows-1250 codes; returns false (and leaves result empty) when text
-/// holds a character outside Windows-1250.
+/// Works on Windows-1250 codes (the five codes the code page leaves undefined stand
+/// for their own C1 control characters, so every result reads back); returns false
+/// (and leaves result empty) when text holds a character outside that set or NUL.
 bool SubstituteChars(const QString& text, QString& result);
 /// Whether every character of text can be stored as firm data.
 bool CanStoreFirmData(const QString& text);
