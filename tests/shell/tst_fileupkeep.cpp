@@ -443,9 +443,9 @@ void TestFileUpkeep::repair()
         // Room for the compact to give back.
         Database d = Database::open(db, SettingsStore::databasePassword());
         d.execute(QStringLiteral("CREATE TABLE Scratch (x TEXT)"));
-        for (int i = 0; i < 200; ++i)
-            d.execute(QStringLiteral("INSERT INTO Scratch VALUES (?)"),
-                      {QString(500, QLatin1Char('x'))});
+        d.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                 "WHERE i < 200) INSERT INTO Scratch SELECT hex(randomblob(250)) "
+                                 "FROM n"));
         d.execute(QStringLiteral("DELETE FROM Scratch"));
         d.close();
     }
