@@ -177,6 +177,31 @@ private slots:
         QCOMPARE(m->ShowMenuAt(QPoint(10, 10)), 0);
         QCOMPARE(clicks.size(), 1);
     }
+
+    void pointingAtAnItemRaisesItemHighlight()
+    {
+        // A prompter that moves the pointer over the second action before dismissing.
+        struct Hovering : ScriptedPrompter
+        {
+            QAction* popupMenu(QMenu* menu, const QPoint&) override
+            {
+                menu->setActiveAction(menu->actions().at(1));
+                return nullptr;
+            }
+        } hovering;
+        Prompter* previous = Prompter::install(&hovering);
+        auto m = make();
+        QSignalSpy highlights(m.get(), &PopupMenu::ItemHighlight);
+        QSignalSpy clicks(m.get(), &PopupMenu::Click);
+        const int chosen = m->ShowMenuAt(QPoint(0, 0));
+        Prompter::install(previous);
+        QCOMPARE(chosen, 0);
+        QCOMPARE(clicks.size(), 0);
+        QCOMPARE(highlights.size(), 1);
+        QCOMPARE(highlights.at(0).at(0).toInt(), 2);
+        QCOMPARE(highlights.at(0).at(1).toBool(), true);
+        QCOMPARE(highlights.at(0).at(2).toBool(), false);
+    }
 };
 
 DORVANEL_TEST_MAIN(TestPopupMenu)
