@@ -122,6 +122,7 @@ private slots:
     {
         auto& p = ScriptedPrompter::current();
         QMenu menu;
+        menu.setObjectName(QStringLiteral("mnuTest"));
         QAction* del = menu.addAction(QStringLiteral("&Delete"));
         QAction* edit = menu.addAction(QStringLiteral("Edit"));
         edit->setObjectName(QStringLiteral("mnuEdit"));
@@ -132,6 +133,7 @@ private slots:
         QCOMPARE(Prompter::instance().popupMenu(&menu, QPoint()), del);
         QCOMPARE(triggered.count(), 1);
         QCOMPARE(p.last().actions, QStringList{QStringLiteral("Delete")});
+        QCOMPARE(p.last().text, QStringLiteral("mnuTest"));
 
         p.expectPopupDismissed();
         QCOMPARE(Prompter::instance().popupMenu(&menu, QPoint()), nullptr);
