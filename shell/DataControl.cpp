@@ -68,6 +68,15 @@ void DataControl::Refresh()
         m_db.close();
         m_db = db;
     }
+    if (m_recordSource.trimmed().isEmpty()) {
+        // Only the connection: the first refresh of a start-up, before the source
+        // is known.
+        m_rs.close();
+        m_rs = {};
+        m_currentDeleted = false;
+        load();
+        return;
+    }
     ::Recordset rs = m_db.openRecordset(m_recordSource, RecordsetType::Dynaset);
     m_rs.close();
     m_rs = rs;

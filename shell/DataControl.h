@@ -55,7 +55,7 @@ public:
 
     /// Opens the database when it is not open (or names another file), runs the record
     /// source, stands on the first row and loads the controls. Pending changes are
-    /// dropped.
+    /// dropped. With no record source it only opens the database.
     void Refresh();
     /// The open database (not open before the first Refresh).
     ::Database& Database() { return m_db; }

@@ -306,6 +306,29 @@ private slots:
                  QStringLiteral("1"));
     }
 
+    void withoutRecordSourceOnlyTheDatabaseOpens()
+    {
+        const QString path = TestDatabase::createFixture();
+        QLineEdit box;
+        DataControl data;
+        data.bind(&box, QStringLiteral("Surname"));
+        box.setText(QStringLiteral("left over"));
+        data.setDatabaseName(path);
+        data.setConnect(QStringLiteral("Access 2000;Pwd=") + TestDatabase::password());
+        data.Refresh();
+        QVERIFY(data.Database().isOpen());
+        QVERIFY(!data.Recordset().isOpen());
+        QVERIFY(data.noCurrentRow());
+        QCOMPARE(box.text(), QString());
+        data.setRecordSource(QStringLiteral("SELECT * FROM Customers WHERE CustID=3"));
+        data.Refresh();
+        QCOMPARE(box.text(), QStringLiteral("D'Ambrosio"));
+        data.Close();
+        QVERIFY(!data.Database().isOpen());
+        data.Refresh(); // opens again
+        QCOMPARE(box.text(), QStringLiteral("D'Ambrosio"));
+    }
+
     void failuresReachTheCaller()
     {
         Panel p;
