@@ -74,9 +74,10 @@ void TestStartup::startsOnHealthyDatabase_data()
     QTest::addColumn<float>("rate");
     QTest::addColumn<QString>("rateAfter");
     QTest::addColumn<QList<bool>>("flags"); // CeneDinarske ... ShowTipsAtRandom
+    QTest::addColumn<bool>("helpFile");     // false: missing, and the person declines to look
 
     QTest::newRow("first run") << QStringList{} << 80.0f << QStringLiteral("80")
-                               << QList<bool>{true, true, true, true, false};
+                               << QList<bool>{true, true, true, true, false} << true;
     QTest::newRow("stored values")
         << QStringList{QStringLiteral("KursKupovni=81.5"),
                        QStringLiteral("CeneDinarske=False"),
@@ -84,11 +85,11 @@ void TestStartup::startsOnHealthyDatabase_data()
                        QStringLiteral("MakeProperCase=false"),
                        QStringLiteral("ShowTipsAtStartup=0"),
                        QStringLiteral("ShowTipsAtRandom=1")}
-        << 81.5f << QStringLiteral("81,5") << QList<bool>{false, false, false, false, true};
+        << 81.5f << QStringLiteral("81,5") << QList<bool>{false, false, false, false, true} << true;
     QTest::newRow("numbers as Booleans")
         << QStringList{QStringLiteral("CeneDinarske=1"), QStringLiteral("ShowTipsAtStartup=TRUE"),
                        QStringLiteral("ShowTipsAtRandom=false")}
-        << 81.5f << QStringLiteral("81,5") << QList<bool>{true, false, false, true, false};
+        << 81.5f << QStringLiteral("81,5") << QList<bool>{true, false, false, true, false} << false;
 }
 
 void TestStartup::startsOnHealthyDatabase()
@@ -97,7 +98,12 @@ void TestStartup::startsOnHealthyDatabase()
     QFETCH(float, rate);
     QFETCH(QString, rateAfter);
     QFETCH(QList<bool>, flags);
+    QFETCH(bool, helpFile);
 
+    if (!helpFile) {
+        QFile::remove(programFile(QStringLiteral("Vamoris.hlp")));
+        ScriptedPrompter::current().expectMessage(MsgResult::No);
+    }
     for (const QString& pair : stored)
         SettingsStore::write(S, pair.section(QLatin1Char('='), 0, 0),
                              pair.section(QLatin1Char('='), 1));
@@ -110,6 +116,7 @@ void TestStartup::startsOnHealthyDatabase()
     QCOMPARE(window->windowTitle(), QStringLiteral("Dorvanel"));
     QVERIFY(!frmSplash::instance());
     QVERIFY(criticalMessages().isEmpty());
+    QVERIFY2(ScriptedPrompter::current().done(), qPrintable(ScriptedPrompter::current().pending()));
     QVERIFY(DatabaseOpenedThisSession());
 
     QCOMPARE(KursKupovni, rate);
