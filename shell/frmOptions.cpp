@@ -139,6 +139,9 @@ frmOptions::frmOptions(QWidget* owner) : QDialog(owner)
     Command1[0]->setDefault(true);
 
     // The numeric fields: days and tax take two digits, the rate a decimal number.
+    // The labels' access keys lead into their fields.
+    Label1[0]->setBuddy(Text1[0]);
+    Label1[2]->setBuddy(Text1[1]);
     Text1[0]->setMaxLength(2);
     Text1[1]->setMaxLength(2);
     EditAids::amountBox(Text1[0], false);

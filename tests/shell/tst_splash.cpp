@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QSvgRenderer>
 #include <QTimer>
 
 namespace {
@@ -39,6 +40,7 @@ private slots:
         QCOMPARE(control(splash, u"Label1"_qs)->text(), u"0.1.0"_qs);
         QLabel* picture = control(splash, u"Image1_0"_qs);
         QVERIFY(!picture->pixmap().isNull());
+        QVERIFY(QSvgRenderer(u":/pictures/splash301.svg"_qs).isValid());
         QCOMPARE(picture->pixmap().size(), QSize(300, 412));
         // The window is exactly as large as the picture.
         QCOMPARE(splash->size(), QSize(300, 412));
