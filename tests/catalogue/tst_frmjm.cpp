@@ -195,9 +195,13 @@ private slots:
         QCOMPARE(e.selected(), QStringLiteral("Paket"));
         QCOMPARE(e.text->text(), QString());
         QCOMPARE(e.buttons(), QStringLiteral("0111"));
+        // The new row carries the new record's key.
+        prompter().expectInput(QStringLiteral("Paketi"));
+        QTest::mouseClick(e.b[1], Qt::LeftButton);
+        QCOMPARE(stored().last(), QStringLiteral("Paketi"));
         QTest::mouseClick(e.b[4], Qt::LeftButton);
-        QCOMPARE(e.rows().indexOf(QStringLiteral("Paket")), 4);
-        QCOMPARE(e.selected(), QStringLiteral("Paket"));
+        QCOMPARE(e.rows().indexOf(QStringLiteral("Paketi")), 4);
+        QCOMPARE(e.selected(), QStringLiteral("Paketi"));
 
         // Enter presses "Dodaj" while it is enabled.
         e.text->setFocus();
