@@ -259,7 +259,8 @@ void DataControl::load()
         FlagGuard guard(m_loading);
         const bool adding = m_rs.isOpen() && m_rs.editMode() == EditMode::AddNew;
         const bool hasRow =
-            m_rs.isOpen() && (adding || (!m_currentDeleted && !m_rs.bof() && !m_rs.eof()));
+            m_rs.isOpen() && (adding || (!m_currentDeleted && m_rs.absolutePosition() >= 0));
+        m_loadedRow = (hasRow && !adding) ? m_rs.bookmark() : NoBookmark;
         for (Bound& b : m_bound) {
             if (!b.widget)
                 continue;
@@ -301,21 +302,50 @@ void DataControl::commitBeforeMove()
         // A failed insert keeps the pending row and the typed values for another try.
         writeChanged();
         m_rs.update();
+        m_loadedRow = m_rs.lastModified();
         clearChanges();
         return;
     }
-    if (m_currentDeleted || !anyDataChanged() || m_rs.bof() || m_rs.eof())
+    if (m_currentDeleted || m_loadedRow == NoBookmark || !anyDataChanged())
         return;
-    if (m_rs.editMode() != EditMode::Edit)
-        m_rs.edit();
+
+    // The changes belong to the row the controls were loaded from, also when the
+    // window has since moved the recordset itself (reading it to fill a list).
+    const bool onRow = m_rs.absolutePosition() >= 0;
+    const Bookmark here = onRow ? m_rs.bookmark() : NoBookmark;
+    const bool atEnd = !onRow && m_rs.eof();
+    const bool atStart = !onRow && !atEnd && m_rs.bof();
+    auto goBack = [&] {
+        if (here == m_loadedRow)
+            return;
+        if (here != NoBookmark) {
+            m_rs.setBookmark(here);
+        } else if (atEnd) {
+            m_rs.moveLast();
+            m_rs.moveNext();
+        } else if (atStart) {
+            m_rs.moveFirst();
+            m_rs.movePrevious();
+        }
+    };
+    if (here != m_loadedRow)
+        m_rs.setBookmark(m_loadedRow);
     try {
+        if (m_rs.editMode() != EditMode::Edit)
+            m_rs.edit();
         writeChanged();
         m_rs.update();
     } catch (...) {
         if (m_rs.editMode() != EditMode::None)
             m_rs.cancelUpdate();
+        try {
+            goBack();
+        } catch (...) {
+            // The write's failure is the one to report.
+        }
         throw;
     }
+    goBack();
     clearChanges();
 }
 
@@ -332,8 +362,10 @@ void DataControl::UpdateRecord()
     if (m_rs.editMode() == EditMode::AddNew) {
         writeChanged();
         m_rs.update();
-        // The binding is back on the row before the new one; the controls keep what
-        // was written until the caller moves (Bookmark = LastModified shows the row).
+        // The recordset is back on the row before the new one; the controls keep
+        // what was written, so they stand for the new row from now on (Bookmark =
+        // LastModified makes it current).
+        m_loadedRow = m_rs.lastModified();
         clearChanges();
         return;
     }
@@ -429,15 +461,19 @@ bool DataControl::searchAndMove(const std::function<bool()>& search)
         return true;
     }
 
-    const bool onRow = !m_currentDeleted && !m_rs.bof() && !m_rs.eof();
-    const Bookmark from = onRow ? m_rs.bookmark() : NoBookmark;
     if (!search())
         return false; // no move, no write
-    const Bookmark to = m_rs.bookmark();
-    if (from != NoBookmark && anyDataChanged()) {
-        m_rs.setBookmark(from);
-        commitBeforeMove(); // a failed write leaves the binding on the row it was on
-        m_rs.setBookmark(to);
+    try {
+        commitBeforeMove(); // writes the row left
+    } catch (...) {
+        // Back on the row the controls still show, changes pending.
+        try {
+            if (m_loadedRow != NoBookmark)
+                m_rs.setBookmark(m_loadedRow);
+        } catch (...) {
+            // The write's failure is the one to report.
+        }
+        throw;
     }
     m_currentDeleted = false;
     load();
@@ -474,6 +510,7 @@ void DataControl::Delete()
     m_rs.deleteCurrent();
     // The row is gone: what its controls still show is not written anywhere.
     m_currentDeleted = true;
+    m_loadedRow = NoBookmark;
     clearChanges();
 }
 
@@ -488,5 +525,5 @@ bool DataControl::noCurrentRow() const
         return true;
     if (m_rs.editMode() == EditMode::AddNew)
         return false;
-    return m_currentDeleted || m_rs.bof() || m_rs.eof();
+    return m_currentDeleted || m_rs.absolutePosition() < 0;
 }

@@ -28,9 +28,11 @@ class QWidget;
 /// - After every load the binding emits loaded(), so the window can assign its own
 ///   change flags.
 ///
-/// Moves and AddNew must go through the binding, not Recordset() directly, or the
-/// controls do not follow. Every failure reaches the caller as DbException; a failed
-/// write leaves the binding where it was, with the controls' changes still pending.
+/// Moves, AddNew and CancelUpdate must go through the binding, not Recordset()
+/// directly, or the controls do not follow. A window may read through Recordset()
+/// (to fill a list, say): changes pending in the controls are still written to the
+/// row they were loaded from. Every failure reaches the caller as DbException; a
+/// failed write leaves the binding where it was, with the controls' changes pending.
 class DataControl : public QObject
 {
     Q_OBJECT
@@ -141,4 +143,6 @@ private:
     QList<Bound> m_bound;
     bool m_loading = false;
     bool m_currentDeleted = false;
+    /// The row the controls were loaded from (NoBookmark: a new row or none).
+    Bookmark m_loadedRow = NoBookmark;
 };

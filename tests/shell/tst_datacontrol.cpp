@@ -90,6 +90,8 @@ enum Scenario
     AddNewTypedThenFind,
     UpdateRecordWithoutMove,
     DeleteThenMove,
+    ReadThroughRecordsetThenFind,
+    NewRowDirectBookmarkThenEdit,
 };
 
 } // namespace
@@ -149,6 +151,10 @@ private slots:
             << int(AddNewTypedThenFind) << "Petrović" << 4 << 2 << "Đorđević" << false;
         QTest::newRow("UpdateRecord writes without moving")
             << int(UpdateRecordWithoutMove) << "Novak" << 3 << 1 << "Novak" << false;
+        QTest::newRow("changes go to their row after the window read the recordset")
+            << int(ReadThroughRecordsetThenFind) << "Novak" << 3 << 3 << "D'Ambrosio" << false;
+        QTest::newRow("a saved new row made current on the recordset takes the next edit")
+            << int(NewRowDirectBookmarkThenEdit) << "Petrović" << 4 << 1 << "Petrović" << false;
         QTest::newRow("a deleted row is not written by the move")
             << int(DeleteThenMove) << "" << 2 << 2 << "Đorđević" << false;
     }
@@ -231,6 +237,25 @@ private slots:
         case UpdateRecordWithoutMove:
             retype(p.surname, QStringLiteral("Novak"));
             p.data.UpdateRecord();
+            break;
+        case ReadThroughRecordsetThenFind: {
+            retype(p.surname, QStringLiteral("Novak"));
+            // Filling a list reads every row without the binding.
+            ::Recordset& rs = p.data.Recordset();
+            for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                QVERIFY(!rs.field(QStringLiteral("Surname")).toString().isEmpty());
+            QVERIFY(p.data.FindFirst(QStringLiteral("CustID=3")));
+            QCOMPARE(p.storedSurname(3), QStringLiteral("D'Ambrosio"));
+            break;
+        }
+        case NewRowDirectBookmarkThenEdit:
+            p.data.AddNew();
+            retype(p.surname, QStringLiteral("Novi"));
+            p.data.UpdateRecord();
+            p.data.Recordset().setBookmark(p.data.Recordset().lastModified());
+            retype(p.surname, QStringLiteral("Nova"));
+            p.data.MoveFirst();
+            QCOMPARE(p.storedSurname(4), QStringLiteral("Nova"));
             break;
         case DeleteThenMove:
             retype(p.surname, QStringLiteral("Novak"));
