@@ -92,6 +92,7 @@ void DataControl::Close()
     m_rs = {};
     m_db.close();
     m_currentDeleted = false;
+    m_loadedRow = NoBookmark;
 }
 
 // --- Bound controls
