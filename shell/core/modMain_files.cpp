@@ -382,43 +382,33 @@ static bool runRepairDatabase(QString& ErrText)
         return false;
     }
     const QString failed = LoadResStringEx(1027) + kCrLf;
-    // A file that other instances hold open cannot be swapped under them.
-    if (Database::othersConnectedTo(db)) {
-        ErrText = failed + othersConnectedLine();
-        return false;
-    }
     KillFile(tmp);
 
     try {
         PasswordCopy password;
-        // Repair: the engine checks the whole file; a file that fails is not compacted,
-        // so a damaged file is never put in place of the database.
-        {
-            Database check = Database::open(db, password.text(), OpenMode::Exclusive);
-            const QString findings = check.integrityCheck();
-            check.close();
-            if (findings != QStringLiteral("ok")) {
-                QStringList lines = findings.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-                if (lines.size() > 5)
-                    lines = lines.mid(0, 5);
-                ErrText = failed + QStringLiteral("[11] ") + LoadResStringEx(1007) +
-                          QLatin1Char(' ') + lines.join(QStringLiteral("; "));
-                return false;
-            }
+        // Held exclusively until the compacted copy stands in its place: no other
+        // instance may be connected to a file that is swapped under it.
+        Database hold = Database::open(db, password.text(), OpenMode::Exclusive);
+        // Repair: the engine checks the whole file. A file that fails is not compacted,
+        // so a damaged copy never takes the database's place.
+        const QString findings = hold.integrityCheck();
+        if (findings != QStringLiteral("ok")) {
+            QStringList lines = findings.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            if (lines.size() > 5)
+                lines = lines.mid(0, 5);
+            ErrText = failed + QStringLiteral("[11] ") + LoadResStringEx(1007) + QLatin1Char(' ') +
+                      lines.join(QStringLiteral("; "));
+            return false;
         }
         Database::compact(db, tmp, password.text());
+        FileError error;
+        if (!replaceFile(tmp, db, error)) {
+            ErrText = LoadResStringEx(1026) + kCrLf + error.line();
+            return false;
+        }
+        hold.close();
     } catch (const DbException& e) {
         ErrText = failed + engineLines(e);
-        return false;
-    }
-
-    if (Database::othersConnectedTo(db)) {
-        ErrText = LoadResStringEx(1026) + kCrLf + othersConnectedLine();
-        return false;
-    }
-    FileError error;
-    if (!replaceFile(tmp, db, error)) {
-        ErrText = LoadResStringEx(1026) + kCrLf + error.line();
         return false;
     }
     return true;
