@@ -479,7 +479,9 @@ static bool runBackupDatabase(QString& ErrText)
 
     KillFile(tmp);
     if (QFileInfo::exists(tmp)) {
-        ErrText = LoadResStringEx(1002) + kCrLf + systemError(EISDIR).line();
+        // KillFile left it: a folder, or a file that may not be deleted.
+        ErrText = LoadResStringEx(1002) + kCrLf +
+                  systemError(QFileInfo(tmp).isDir() ? EISDIR : EACCES).line();
         return false;
     }
 
@@ -494,12 +496,27 @@ static bool runBackupDatabase(QString& ErrText)
         Database reader = Database::open(db, password.text(), OpenMode::Shared);
         NoteDatabaseOpened();
         reader.execute(QStringLiteral("BEGIN"));
+        struct ReadLock
+        {
+            Database& db;
+            bool held = true;
+            ~ReadLock()
+            {
+                if (held) {
+                    try {
+                        db.execute(QStringLiteral("ROLLBACK"));
+                    } catch (const DbException&) {
+                    }
+                }
+            }
+        } lock{reader};
         reader.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         // The source stays open until the connection is gone: closing any descriptor
         // of the file would drop the engine's locks on it.
         if (openForReading(db, source, error))
             copied = copyInto(source.get(), tmp, error);
         reader.execute(QStringLiteral("COMMIT"));
+        lock.held = false;
         reader.close();
     } catch (const DbException& e) {
         source.reset();
