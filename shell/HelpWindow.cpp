@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,7 +51,9 @@ HelpWindow* HelpWindow::open(const QString& helpFile)
     const bool fresh = viewer == nullptr;
     if (fresh)
         viewer = new HelpWindow;
-    if (fresh || viewer->m_file != helpFile) {
+    // A changed file (another path, or edited since) is read again.
+    if (fresh || viewer->m_file != helpFile ||
+        QFileInfo(helpFile).lastModified() != viewer->m_loadedAt) {
         if (!viewer->load(helpFile)) {
             if (fresh)
                 delete viewer;
@@ -242,6 +245,7 @@ bool HelpWindow::load(const QString& helpFile)
     file.close();
 
     m_file = helpFile;
+    m_loadedAt = QFileInfo(helpFile).lastModified();
     parse(html, m_topics, m_index, m_anchors);
     m_browser->setHtml(html);
     m_current.clear();

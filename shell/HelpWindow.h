@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -70,6 +71,7 @@ private:
     void runSearch(const QString& text);
 
     QString m_file;
+    QDateTime m_loadedAt;
     QList<Topic> m_topics;
     QList<IndexEntry> m_index;
     QStringList m_anchors;

@@ -472,14 +472,22 @@ private slots:
             command1(d, 2)->click();                // no file: asked, answered No
             QFile(file).open(QIODevice::WriteOnly); // now it exists
             command1(d, 2)->click();
+            // F1 opens the topic of the control that has the focus, when it has one.
+            if (activate(d)) {
+                text1(d, 0)->setFocus();
+                QTest::keyClick(text1(d, 0), Qt::Key_F1);
+                check1(d, 3)->setFocus();
+                QTest::keyClick(check1(d, 3), Qt::Key_F1);
+            }
             command1(d, 1)->click();
             return d->result();
         });
         QVERIFY2(p.done(), qPrintable(p.pending()));
         QCOMPARE(p.failures(), QStringList());
         const auto helps = p.exchanges(ScriptedPrompter::Kind::Help);
-        QCOMPARE(helps.size(), 1);
+        QCOMPARE(helps.size(), 2);
         QCOMPARE(helps[0].context, 7011);
+        QCOMPARE(helps[1].context, 455);
         QCOMPARE(helps[0].helpCommand, HelpCommand::Context);
         QCOMPARE(helps[0].text, file);
         QFile::remove(file);
