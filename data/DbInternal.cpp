@@ -176,15 +176,47 @@ QVariant readValue(sqlite3_stmt* stmt, int column, ColumnKind kind)
     }
     default: {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        const QString text = QString::fromUtf8(p, sqlite3_column_bytes(stmt, column));
+        const int n = sqlite3_column_bytes(stmt, column);
         if (kind == ColumnKind::Date) {
-            const QDateTime dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            const QDateTime dt = parseStoredDate(p, n);
             if (dt.isValid())
                 return QVariant(dt);
         }
-        return QVariant(text);
+        return QVariant(QString::fromUtf8(p, n));
     }
     }
+}
+
+QDateTime parseStoredDate(const char* p, int n)
+{
+    // "yyyy-MM-dd HH:mm:ss", read by hand: the general parser is far too slow for
+    // lists of tens of thousands of rows.
+    if (!p || n != 19 || p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' || p[16] != ':')
+        return {};
+    bool ok = true;
+    auto num = [p, &ok](int at, int len) {
+        int v = 0;
+        for (int i = at; i < at + len; ++i) {
+            if (p[i] < '0' || p[i] > '9')
+                ok = false;
+            v = v * 10 + (p[i] - '0');
+        }
+        return v;
+    };
+    const QDate d(num(0, 4), num(5, 2), num(8, 2));
+    const QTime t(num(11, 2), num(14, 2), num(17, 2));
+    if (!ok || !d.isValid() || !t.isValid())
+        return {};
+    return QDateTime(d, t);
+}
+
+QVariant presentValue(const QVariant& raw, ColumnKind kind)
+{
+    if (kind != ColumnKind::Date || raw.typeId() != QMetaType::QString)
+        return raw;
+    const QByteArray text = raw.toString().toLatin1();
+    const QDateTime dt = parseStoredDate(text.constData(), int(text.size()));
+    return dt.isValid() ? QVariant(dt) : raw;
 }
 
 void bindValue(sqlite3* db, sqlite3_stmt* stmt, int index, const QVariant& value)

@@ -5,6 +5,7 @@
 #include "data/DbError.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -87,7 +88,12 @@ enum class ColumnKind
     Boolean
 };
 ColumnKind columnKind(const char* declaredType);
+/// A column value; a Date column's stored text becomes a QDateTime.
 QVariant readValue(sqlite3_stmt* stmt, int column, ColumnKind kind);
+/// The same conversion for a value read raw (recordsets keep dates as text until a
+/// field is read, which keeps opening large recordsets quick).
+QVariant presentValue(const QVariant& raw, ColumnKind kind);
+QDateTime parseStoredDate(const char* text, int length);
 void bindValue(sqlite3* db, sqlite3_stmt* stmt, int index, const QVariant& value);
 
 /// Unicode case-insensitive comparison, as registered for the UNOCASE collation.

@@ -1,6 +1,7 @@
 #include "data/Recordset.h"
 
 #include "data/Database.h"
+#include "data/DbDate.h"
 #include "data/DbInternal.h"
 
 #include <QDateTime>
@@ -8,6 +9,10 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <cstring>
+#include <memory>
+#include <vector>
 
 using namespace DbInternal;
 
@@ -109,6 +114,200 @@ TableInfo tableInfo(sqlite3* db, const QString& table)
     throwLayer(DbErrorKind::NoCurrentRow, ErrNoCurrentRecord, QStringLiteral("No current record."));
 }
 
+/// The values of a recordset's rows, packed: numbers in place, texts in shared
+/// blocks. Opening 100,000 rows then costs no allocation per value, and the blocks
+/// never move, so growing touches each page of memory only once.
+class CellStore
+{
+public:
+    void clear()
+    {
+        m_blocks.clear();
+        m_size = 0;
+        m_text.clear();
+        m_textUsed = BlockBytes;
+    }
+    void release() { clear(); }
+    size_t size() const { return m_size; }
+
+    void appendFromStatement(sqlite3_stmt* st, int column)
+    {
+        grow();
+        setFromStatement(m_size - 1, st, column);
+    }
+    void append(const QVariant& v)
+    {
+        grow();
+        set(m_size - 1, v);
+    }
+
+    void setFromStatement(size_t at, sqlite3_stmt* st, int column)
+    {
+        Cell& c = cellAt(at);
+        switch (sqlite3_column_type(st, column)) {
+        case SQLITE_NULL:
+            c.type = Null;
+            break;
+        case SQLITE_INTEGER:
+            c.type = Int;
+            c.i = sqlite3_column_int64(st, column);
+            break;
+        case SQLITE_FLOAT:
+            c.type = Real;
+            c.d = sqlite3_column_double(st, column);
+            break;
+        case SQLITE_BLOB:
+            c.type = Blob;
+            putText(c, static_cast<const char*>(sqlite3_column_blob(st, column)),
+                    sqlite3_column_bytes(st, column));
+            break;
+        default:
+            c.type = Text;
+            putText(c, reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
+                    sqlite3_column_bytes(st, column));
+            break;
+        }
+    }
+
+    void set(size_t at, const QVariant& v)
+    {
+        Cell& c = cellAt(at);
+        if (!v.isValid() || v.isNull()) {
+            c.type = Null;
+            return;
+        }
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            c.type = Int;
+            c.i = v.toBool() ? 1 : 0;
+            return;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            c.type = Int;
+            c.i = v.toLongLong();
+            return;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            c.type = Real;
+            c.d = v.toDouble();
+            return;
+        case QMetaType::QDateTime:
+        case QMetaType::QDate: {
+            const QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0))
+                                                                : v.toDateTime();
+            const QByteArray t = dt.toString(QLatin1String(DbDate::StoredFormat)).toUtf8();
+            c.type = Text;
+            putText(c, t.constData(), int(t.size()));
+            return;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            c.type = Blob;
+            putText(c, b.constData(), int(b.size()));
+            return;
+        }
+        default: {
+            const QByteArray t = v.toString().toUtf8();
+            c.type = Text;
+            putText(c, t.constData(), int(t.size()));
+            return;
+        }
+        }
+    }
+
+    /// The value as callers see it: dates and Booleans by the column's kind.
+    QVariant value(size_t at, ColumnKind kind) const
+    {
+        const Cell& c = cellAt(at);
+        switch (c.type) {
+        case Null:
+            return {};
+        case Int:
+            return kind == ColumnKind::Boolean ? QVariant(c.i != 0) : QVariant(qlonglong(c.i));
+        case Real:
+            return QVariant(c.d);
+        case Blob:
+            return QVariant(QByteArray(textAt(c), int(c.t.len)));
+        default:
+            break;
+        }
+        const char* p = textAt(c);
+        if (kind == ColumnKind::Date) {
+            const QDateTime dt = parseStoredDate(p, int(c.t.len));
+            if (dt.isValid())
+                return QVariant(dt);
+        }
+        return QVariant(QString::fromUtf8(p, int(c.t.len)));
+    }
+
+private:
+    enum : quint8
+    {
+        Null,
+        Int,
+        Real,
+        Text,
+        Blob
+    };
+    struct Cell
+    {
+        union {
+            qint64 i;
+            double d;
+            struct
+            {
+                quint32 off;
+                quint32 len;
+            } t;
+        };
+        quint8 type = Null;
+    };
+
+    static constexpr size_t CellsPerBlock = 16384;
+    static constexpr size_t BlockBytes = size_t(1) << 20;
+
+    void grow()
+    {
+        if (m_size == m_blocks.size() * CellsPerBlock)
+            m_blocks.push_back(std::make_unique<Cell[]>(CellsPerBlock));
+        ++m_size;
+    }
+    Cell& cellAt(size_t at) { return m_blocks[at / CellsPerBlock][at % CellsPerBlock]; }
+    const Cell& cellAt(size_t at) const { return m_blocks[at / CellsPerBlock][at % CellsPerBlock]; }
+
+    // A text's place: block number in the high 12 bits, offset in the low 20.
+    const char* textAt(const Cell& c) const
+    {
+        return m_text[c.t.off >> 20].get() + (c.t.off & (BlockBytes - 1));
+    }
+
+    void putText(Cell& c, const char* p, int n)
+    {
+        const size_t len = size_t(qMax(n, 0));
+        if (m_text.empty() || len > BlockBytes - m_textUsed) {
+            // A text longer than a block gets a block of its own.
+            m_text.push_back(std::unique_ptr<char[]>(new char[qMax(len, BlockBytes)]));
+            m_textUsed = 0;
+        }
+        c.t.off = quint32((m_text.size() - 1) << 20 | m_textUsed);
+        c.t.len = quint32(len);
+        if (len)
+            std::memcpy(m_text.back().get() + m_textUsed, p, len);
+        m_textUsed = len >= BlockBytes ? BlockBytes : m_textUsed + len;
+    }
+
+    std::vector<std::unique_ptr<Cell[]>> m_blocks;
+    size_t m_size = 0;
+    std::vector<std::unique_ptr<char[]>> m_text;
+    size_t m_textUsed = BlockBytes;
+};
+
 } // namespace
 
 class RecordsetData
@@ -140,7 +339,7 @@ public:
     bool updatable = false;
 
     // Rows, read when opened.
-    QVector<QVariant> cells;
+    CellStore cells;
     QVector<char> deleted;
     int rowCount = 0;
     int liveCount = 0;
@@ -164,8 +363,11 @@ public:
     }
 
     int visibleCount() const { return int(names.size()); }
-    const QVariant& cell(int row, int col) const { return cells.at(row * stride + col); }
-    QVariant& cellRef(int row, int col) { return cells[row * stride + col]; }
+    size_t at(int row, int col) const { return size_t(row) * size_t(stride) + size_t(col); }
+    /// The stored value (dates as their stored text).
+    QVariant cell(int row, int col) const { return cells.value(at(row, col), ColumnKind::Plain); }
+    QVariant shown(int row, int col) const { return cells.value(at(row, col), kinds.at(col)); }
+    void setCell(int row, int col, const QVariant& v) { cells.set(at(row, col), v); }
     bool hasCurrent() const { return pos >= 0 && pos < rowCount && !deleted.at(pos); }
 
     int column(const QString& name) const
@@ -257,11 +459,11 @@ void RecordsetData::load()
     while (st.step()) {
         if (shifted) {
             for (int i = 1; i < n; ++i)
-                cells.append(readValue(s, i, kinds.at(i - 1)));
-            cells.append(readValue(s, 0, ColumnKind::Plain));
+                cells.appendFromStatement(s, i);
+            cells.appendFromStatement(s, 0);
         } else {
             for (int i = 0; i < n; ++i)
-                cells.append(readValue(s, i, kinds.at(i)));
+                cells.appendFromStatement(s, i);
         }
     }
     rowCount = n ? int(cells.size() / n) : 0;
@@ -366,7 +568,7 @@ bool RecordsetData::refreshRow(int row)
     if (!st.step())
         return false;
     for (int i = 0; i < targets.size(); ++i)
-        cellRef(row, targets.at(i)) = readValue(st.raw(), i, kinds.at(targets.at(i)));
+        cells.setFromStatement(at(row, targets.at(i)), st.raw(), i);
     return true;
 }
 
@@ -617,10 +819,10 @@ QVariant Recordset::field(int index) const
         throwLayer(DbErrorKind::Other, ErrItemNotFound,
                    QStringLiteral("Item not found in this collection."));
     if (d->mode != EditMode::None)
-        return d->buffer.at(index);
+        return presentValue(d->buffer.at(index), d->kinds.at(index));
     if (!d->hasCurrent())
         noCurrentRecord();
-    return d->cell(d->pos, index);
+    return d->shown(d->pos, index);
 }
 
 void Recordset::setField(const QString& name, const QVariant& value)
@@ -686,7 +888,7 @@ bool Recordset::findFirst(const QString& fieldName, const QVariant& value)
             found = -1;
     } else {
         for (int r = 0; r < d->rowCount; ++r) {
-            if (!d->deleted.at(r) && valuesMatch(d->cell(r, c), value)) {
+            if (!d->deleted.at(r) && valuesMatch(d->shown(r, c), value)) {
                 found = r;
                 break;
             }
@@ -784,7 +986,7 @@ void Recordset::edit()
         throwLayer(DbErrorKind::Other, ErrRecordDeleted, QStringLiteral("Record is deleted."));
     d->buffer = QVector<QVariant>(d->visibleCount());
     for (int c = 0; c < d->visibleCount(); ++c)
-        d->buffer[c] = d->cell(d->pos, c);
+        d->buffer[c] = d->shown(d->pos, c);
     d->dirty = QVector<bool>(d->visibleCount(), false);
     d->mode = EditMode::Edit;
 }
@@ -829,7 +1031,7 @@ void Recordset::update()
         for (int c = 0; c < d->stride; ++c)
             d->cells.append(c < d->visibleCount() ? d->buffer.at(c) : QVariant(qlonglong(rowid)));
         if (d->autoKeyCol >= 0)
-            d->cellRef(row, d->autoKeyCol) = qlonglong(rowid);
+            d->setCell(row, d->autoKeyCol, qlonglong(rowid));
         d->deleted.append(0);
         ++d->rowCount;
         ++d->liveCount;
@@ -859,7 +1061,7 @@ void Recordset::update()
             const QString oldKey = keyString(d->keyOf(row));
             for (int c = 0; c < d->visibleCount(); ++c)
                 if (d->dirty.at(c))
-                    d->cellRef(row, c) = d->buffer.at(c);
+                    d->setCell(row, c, d->buffer.at(c));
             if (d->keyIndexValid) {
                 d->keyIndex.remove(oldKey);
                 d->keyIndex.insert(keyString(d->keyOf(row)), row);
@@ -940,6 +1142,6 @@ void Recordset::close()
         return;
     d->open = false;
     d->cells.clear();
-    d->cells.squeeze();
+    d->cells.release();
     d->conn.reset();
 }
