@@ -1,6 +1,7 @@
 #include "shell/frmSplash.h"
 
 #include "shell/core/Prompter.h"
+#include "shell/core/Twips.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -24,11 +25,6 @@ QPointer<frmSplash>& theSplash()
 // The picture's size in pixels.
 constexpr int kPictureWidth = 300;
 constexpr int kPictureHeight = 412;
-
-int twipsToPixels(int twips, const QWidget* w)
-{
-    return qRound(twips * w->logicalDpiX() / 1440.0);
-}
 
 } // namespace
 
@@ -127,13 +123,14 @@ void frmSplash::Form_Load()
         renderer.render(&painter, QRectF(0, 0, kPictureWidth, kPictureHeight));
     }
     Image1[0]->setPixmap(QPixmap::fromImage(picture));
-    Image1[0]->setGeometry(-twipsToPixels(60, this), 0, kPictureWidth, kPictureHeight);
+    // Our window has no platform border to make up for: the picture fills it.
+    Image1[0]->setGeometry(0, 0, kPictureWidth, kPictureHeight);
     Image1[1]->setGeometry(0, 0, 0, 0);
 
     setFixedSize(Image1[0]->width(), Image1[0]->height());
 
     Label1->setText(versionText());
-    Label1->move(twipsToPixels(200, this), twipsToPixels(200, this));
+    Label1->move(Twips::toPixels(200), Twips::toPixels(200));
     Label1->raise();
 
     // Centred over the owner, or on the screen.
@@ -165,13 +162,4 @@ void frmSplash::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         clicked();
     QDialog::mouseReleaseEvent(event);
-}
-
-void frmSplash::paintEvent(QPaintEvent* event)
-{
-    QDialog::paintEvent(event);
-    // The thin border of a window without a caption.
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::Dark));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
