@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -210,6 +211,7 @@ private slots:
     void checkDatabase();
     void checkDatabaseDialogAndMessages();
     void killFile();
+    void probeAnswers();
 };
 
 void TestFileUpkeep::init()
@@ -684,6 +686,57 @@ void TestFileUpkeep::killFile()
     QDir().mkpath(bkpPath());
     KillFile(bkpPath()); // a folder is not a file
     QVERIFY(QFileInfo(bkpPath()).isDir());
+}
+
+void TestFileUpkeep::probeAnswers()
+{
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString probe = here.filePath(QStringLiteral("dorvanel-probe"));
+    if (!QFileInfo(probe).isExecutable())
+        QSKIP("dorvanel-probe is not built");
+
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("program"));
+    QDir().mkpath(program);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("DORVANEL_PROGRAM_FOLDER"), program);
+    // stdout of a run, and whether it exited with 0.
+    const auto run = [&](const QString& command) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(probe, {command});
+        if (!p.waitForFinished(60000))
+            return QStringLiteral("<no answer>");
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed() +
+               (p.exitCode() == 0 ? QString() : QStringLiteral(" <failed>"));
+    };
+    const QString db = QDir(program).filePath(QStringLiteral("Vamoris.mdb"));
+    const QString bkp = QDir(program).filePath(QStringLiteral("Vamoris.bkp"));
+
+    // No database: the dialog is cancelled and the question answered No.
+    QCOMPARE(run(QStringLiteral("CheckDatabase")), QStringLiteral("False User abort. <failed>"));
+    QCOMPARE(run(QStringLiteral("BackupDatabase")),
+             QStringLiteral("False %1 <failed>")
+                 .arg(LoadResStringEx(1001, {{QStringLiteral("%1"), db}})));
+
+    makeDatabase(db, QStringLiteral("probe"));
+    for (const char* command :
+         {"CheckDatabase", "BackupDatabase", "RepairDatabase", "RestoreBackupDatabase"})
+        QCOMPARE(run(QString::fromLatin1(command)), QStringLiteral("True"));
+    QCOMPARE(markerOf(bkp), QStringLiteral("probe"));
+    QCOMPARE(markerOf(db), QStringLiteral("probe"));
+
+    // A damaged file is never backed up by a fresh process; the line breaks of the
+    // text are shown as \r\n.
+    writeBytes(db, garbage());
+    const QByteArray good = bytesOf(bkp);
+    QVERIFY(run(QStringLiteral("BackupDatabase"))
+                .startsWith(QStringLiteral("False ") + LoadResStringEx(1005) +
+                            QStringLiteral("\\r\\n[")));
+    QCOMPARE(bytesOf(bkp), good);
+    // Repair refused, so the question to use the backup is answered No.
+    QCOMPARE(run(QStringLiteral("CheckDatabase")), QStringLiteral("False User abort. <failed>"));
 }
 
 DORVANEL_TEST_MAIN(TestFileUpkeep)
