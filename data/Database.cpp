@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace DbInternal;
@@ -135,7 +136,11 @@ Database Database::open(const QString& path, const QString& password, OpenMode m
         conn->path = canonical;
         conn->keyDigest = digest;
         const QByteArray lockName = QFile::encodeName(lockPathFor(canonical));
-        conn->lockFd = ::open(lockName.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        conn->lockFd = ::open(lockName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (conn->lockFd >= 0)
+            ::fchmod(conn->lockFd, 0666); // every user of a shared folder must be able to lock it
+        else
+            conn->lockFd = ::open(lockName.constData(), O_RDWR | O_CLOEXEC);
         if (conn->lockFd < 0)
             conn->lockFd = ::open(lockName.constData(), O_RDONLY | O_CLOEXEC);
         if (conn->lockFd >= 0) {

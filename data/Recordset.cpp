@@ -641,6 +641,17 @@ QVariantList RecordsetData::reserveKey()
     return {next};
 }
 
+namespace {
+/// The recordset's data, or the engine's error for a recordset never opened or closed.
+RecordsetData& live(const std::shared_ptr<RecordsetData>& d)
+{
+    if (!d)
+        throwLayer(DbErrorKind::Other, 3420, QStringLiteral("Object invalid or no longer set."));
+    d->db();
+    return *d;
+}
+} // namespace
+
 // --- Database::openRecordset ---------------------------------------------------------
 
 Recordset Database::openRecordset(const QString& source, RecordsetType type,
@@ -752,21 +763,21 @@ int Recordset::absolutePosition() const
 
 void Recordset::moveFirst()
 {
-    d->db();
+    live(d);
     d->dropEdit();
     d->pos = d->liveCount ? d->firstLive(0) : -1;
 }
 
 void Recordset::moveLast()
 {
-    d->db();
+    live(d);
     d->dropEdit();
     d->pos = d->liveCount ? d->lastLive(d->rowCount - 1) : -1;
 }
 
 void Recordset::moveNext()
 {
-    d->db();
+    live(d);
     if (eof())
         noCurrentRecord();
     d->dropEdit();
@@ -775,7 +786,7 @@ void Recordset::moveNext()
 
 void Recordset::movePrevious()
 {
-    d->db();
+    live(d);
     if (bof())
         noCurrentRecord();
     d->dropEdit();
@@ -784,7 +795,7 @@ void Recordset::movePrevious()
 
 void Recordset::move(int rows)
 {
-    d->db();
+    live(d);
     if (rows == 0) {
         if (!d->hasCurrent())
             noCurrentRecord();
@@ -808,13 +819,13 @@ void Recordset::move(int rows)
 QVariant Recordset::field(const QString& name) const
 {
     if (!isOpen())
-        d->db();
+        live(d);
     return field(d->column(name));
 }
 
 QVariant Recordset::field(int index) const
 {
-    d->db();
+    live(d);
     if (index < 0 || index >= d->visibleCount())
         throwLayer(DbErrorKind::Other, ErrItemNotFound,
                    QStringLiteral("Item not found in this collection."));
@@ -827,7 +838,7 @@ QVariant Recordset::field(int index) const
 
 void Recordset::setField(const QString& name, const QVariant& value)
 {
-    d->db();
+    live(d);
     const int c = d->column(name);
     if (d->mode == EditMode::None)
         throwLayer(DbErrorKind::Other, ErrNoEdit,
@@ -851,7 +862,7 @@ bool Recordset::hasField(const QString& name) const
 
 bool Recordset::findFirst(const QString& fieldName, const QVariant& value)
 {
-    d->db();
+    live(d);
     const int c = d->column(fieldName);
     d->dropEdit();
     int found = -1;
@@ -945,7 +956,7 @@ bool Recordset::noMatch() const
 
 void Recordset::addNew()
 {
-    d->db();
+    live(d);
     if (!d->updatable)
         throwLayer(DbErrorKind::Other, ErrReadOnly,
                    QStringLiteral("Cannot update. Database or object is read-only."));
@@ -976,7 +987,7 @@ void Recordset::addNew()
 
 void Recordset::edit()
 {
-    d->db();
+    live(d);
     if (!d->updatable)
         throwLayer(DbErrorKind::Other, ErrReadOnly,
                    QStringLiteral("Cannot update. Database or object is read-only."));
@@ -993,7 +1004,7 @@ void Recordset::edit()
 
 void Recordset::update()
 {
-    sqlite3* h = d->db();
+    sqlite3* h = live(d).db();
     if (d->mode == EditMode::None)
         throwLayer(DbErrorKind::Other, ErrNoEdit,
                    QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
@@ -1075,7 +1086,7 @@ void Recordset::update()
 
 void Recordset::cancelUpdate()
 {
-    d->db();
+    live(d);
     if (d->mode == EditMode::None)
         throwLayer(DbErrorKind::Other, ErrNoEdit,
                    QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
@@ -1089,7 +1100,7 @@ EditMode Recordset::editMode() const
 
 void Recordset::deleteCurrent()
 {
-    sqlite3* h = d->db();
+    sqlite3* h = live(d).db();
     if (!d->updatable)
         throwLayer(DbErrorKind::Other, ErrReadOnly,
                    QStringLiteral("Cannot update. Database or object is read-only."));
@@ -1109,7 +1120,7 @@ void Recordset::deleteCurrent()
 
 Bookmark Recordset::bookmark() const
 {
-    d->db();
+    live(d);
     if (!d->hasCurrent())
         noCurrentRecord();
     return d->pos;
@@ -1117,7 +1128,7 @@ Bookmark Recordset::bookmark() const
 
 void Recordset::setBookmark(Bookmark bookmark)
 {
-    d->db();
+    live(d);
     if (bookmark < 0 || bookmark >= d->rowCount || d->deleted.at(int(bookmark)))
         throwLayer(DbErrorKind::Other, 3159, QStringLiteral("Not a valid bookmark."));
     d->dropEdit();
@@ -1131,7 +1142,7 @@ Bookmark Recordset::lastModified() const
 
 void Recordset::requery()
 {
-    d->db();
+    live(d);
     d->load();
     d->lastModified = NoBookmark;
 }

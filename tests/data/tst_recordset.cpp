@@ -59,6 +59,13 @@ void TestRecordset::emptyRecordsetHasNoCurrentRow()
         QCOMPARE(e.number(), DbErrorNumber::NoCurrentRecord);
     }
     QVERIFY_THROWS_EXCEPTION(DbException, rs.moveNext());
+    // A recordset never opened, or closed, fails the same way instead of crashing.
+    Recordset none;
+    QVERIFY(none.bof() && none.eof());
+    QVERIFY_THROWS_EXCEPTION(DbException, none.field(QStringLiteral("Surname")));
+    QVERIFY_THROWS_EXCEPTION(DbException, none.moveFirst());
+    rs.close();
+    QVERIFY_THROWS_EXCEPTION(DbException, rs.addNew());
 }
 
 void TestRecordset::movesAndCount()
