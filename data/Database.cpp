@@ -227,6 +227,16 @@ void Database::setBusyTimeout(int milliseconds)
     sqlite3_busy_timeout(m_conn->db, milliseconds);
 }
 
+void Database::setDefaultBusyTimeout(int milliseconds)
+{
+    defaultBusyTimeoutMs() = milliseconds;
+}
+
+int Database::defaultBusyTimeout()
+{
+    return defaultBusyTimeoutMs();
+}
+
 bool Database::inTransaction() const
 {
     return m_conn && m_conn->transactionDepth > 0;

@@ -49,6 +49,9 @@ public:
     /// How long a statement waits for another connection's lock before it fails
     /// with DbErrorKind::Busy (default a few seconds).
     void setBusyTimeout(int milliseconds);
+    /// The busy timeout that connections opened from now on start with.
+    static void setDefaultBusyTimeout(int milliseconds);
+    static int defaultBusyTimeout();
     /// A transaction (Transaction) is open on the connection.
     bool inTransaction() const;
 

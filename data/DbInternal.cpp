@@ -17,6 +17,12 @@ DatabaseConnection::~DatabaseConnection()
 
 namespace DbInternal {
 
+int& defaultBusyTimeoutMs()
+{
+    static int ms = 5000;
+    return ms;
+}
+
 DbErrorKind kindOf(int resultCode)
 {
     switch (resultCode & 0xff) {
@@ -373,7 +379,7 @@ sqlite3* openKeyed(const QString& path, const QString& password, bool create)
         key.fill('\0');
         if (rc != SQLITE_OK)
             throwEngine(db, rc);
-        sqlite3_busy_timeout(db, DefaultBusyTimeoutMs);
+        sqlite3_busy_timeout(db, defaultBusyTimeoutMs());
         // A wrong key or a damaged file only shows at the first read.
         runPragma(db, "SELECT count(*) FROM sqlite_master");
         // The file may sit on a shared folder: rollback journal, never WAL.

@@ -34,7 +34,8 @@ public:
 
 namespace DbInternal {
 
-constexpr int DefaultBusyTimeoutMs = 5000;
+/// The busy timeout new connections start with (Database::setDefaultBusyTimeout).
+int& defaultBusyTimeoutMs();
 
 // Numbers of the layer's own errors (those that do not come from the engine).
 enum LayerError

@@ -29,7 +29,9 @@ constexpr Bookmark NoBookmark = -1;
 /// The rows of a table or statement, read when opened (no statement stays open).
 /// An updatable recordset writes back to its base table by the table's key, also
 /// when its source reads a saved query. Values are QVariant; SQL NULL is a null
-/// QVariant. Every failure throws DbException.
+/// QVariant. Fields declared as dates read as QDateTime (see data/DbDate.h for the
+/// stored form and the never-set date), Yes/No fields as bool, whole numbers as
+/// qlonglong, other numbers as double. Every failure throws DbException.
 class Recordset
 {
 public:

@@ -173,8 +173,20 @@ void TestDatabaseLayer::busyIsNotDamaged()
         } catch (const DbException& e) {
             QCOMPARE(e.kind(), DbErrorKind::Busy);
         }
+        // An open that meets the lock is busy too, never damaged.
+        db.close();
+        const int timeout = Database::defaultBusyTimeout();
+        Database::setDefaultBusyTimeout(50);
+        try {
+            Database::open(path, password());
+            QFAIL("opened a file another connection holds exclusively");
+        } catch (const DbException& e) {
+            QCOMPARE(e.kind(), DbErrorKind::Busy);
+        }
+        Database::setDefaultBusyTimeout(timeout);
         other.exec(QStringLiteral("ROLLBACK"));
     }
+    db = Database::open(path, password());
     // The file is healthy: the same write now works.
     QCOMPARE(db.execute(QStringLiteral("UPDATE Customers SET City=? WHERE CustID=1"),
                         {QStringLiteral("Niš")}),
