@@ -385,6 +385,9 @@ sqlite3* openKeyed(const QString& path, const QString& password, bool create)
         // The file may sit on a shared folder: rollback journal, never WAL.
         runPragma(db, "PRAGMA journal_mode=DELETE");
         runPragma(db, "PRAGMA foreign_keys=ON");
+        // Decrypting pages is the engine's main cost: keep more of them. The cache is
+        // dropped whenever another connection changes the file.
+        runPragma(db, "PRAGMA cache_size=-32768");
         registerFunctions(db);
     } catch (...) {
         sqlite3_close_v2(db);
