@@ -14,17 +14,27 @@ namespace {
 // One store object for the life of the application: writing the file costs a flush to
 // disk, so changes are gathered and written by the event loop, at sync() and when the
 // application object goes away. Without an application object each call gets its own.
+QPointer<QSettings>& sharedSettings()
+{
+    static QPointer<QSettings> shared;
+    return shared;
+}
+
+QSettings* newSharedSettings(QCoreApplication* app)
+{
+    return new QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dorvanel"),
+                         QStringLiteral("Dorvanel"), app);
+}
+
 class Store
 {
 public:
     Store()
     {
         if (QCoreApplication* app = QCoreApplication::instance()) {
-            static QPointer<QSettings> shared;
-            if (!shared) {
-                shared = new QSettings(QSettings::IniFormat, QSettings::UserScope,
-                                       QStringLiteral("Dorvanel"), QStringLiteral("Dorvanel"), app);
-            }
+            QPointer<QSettings>& shared = sharedSettings();
+            if (!shared)
+                shared = newSharedSettings(app);
             m_settings = shared.data();
         } else {
             m_own.emplace(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dorvanel"),
@@ -148,9 +158,32 @@ QString databasePassword()
     return p.isEmpty() ? builtInDatabasePassword() : p;
 }
 
-void sync()
+bool sync()
 {
-    store()->sync();
+    QSettings* shared = sharedSettings().data();
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!shared || !app) {
+        Store s;
+        s->sync();
+        return s->status() == QSettings::NoError;
+    }
+    shared->sync();
+    if (shared->status() == QSettings::NoError)
+        return true;
+    // A settings object keeps its first failure for good, also after later writes
+    // succeed: hand the values over to a fresh object, whose status tells this attempt.
+    // Only the user's own values move over, never the system-wide defaults behind them.
+    QSettings* fresh = newSharedSettings(app);
+    shared->setFallbacksEnabled(false);
+    const QStringList keys = shared->allKeys();
+    for (const QString& key : keys)
+        fresh->setValue(key, shared->value(key));
+    shared->setFallbacksEnabled(true);
+    sharedSettings() = fresh;
+    // Going, the old object writes its values once more: the same the fresh one holds.
+    delete shared;
+    fresh->sync();
+    return fresh->status() == QSettings::NoError;
 }
 
 } // namespace SettingsStore

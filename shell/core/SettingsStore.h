@@ -31,7 +31,8 @@ QString singleText(float value);
 QString databasePassword();
 
 /// Writes pending changes to disk and takes in changes others made to the file. The
-/// event loop and the end of the application do it as well.
-void sync();
+/// event loop and the end of the application do it as well. False when the file could
+/// not be written (the values stay in the store and the next sync tries again).
+bool sync();
 
 } // namespace SettingsStore

@@ -90,14 +90,24 @@ void print(FILE* to, const QString& line)
     std::fflush(to);
 }
 
+// Writes the settings changed by a command to disk; a store that cannot be written is
+// a failure of the command.
+void flushSettings()
+{
+    if (!SettingsStore::sync())
+        throw ProbeError{QStringLiteral("The settings file could not be written.")};
+}
+
 // Runs one of the database file routines: "True", or "False" and its ErrText.
 QString upkeepResult(bool (*routine)(QString&))
 {
     QString err;
     const bool ok = routine(err);
-    SettingsStore::sync();
-    if (ok)
+    if (ok) {
+        flushSettings();
         return QStringLiteral("True");
+    }
+    SettingsStore::sync();
     print(stdout, oneLine(QStringLiteral("False ") + err));
     throw ProbeError{err};
 }
@@ -126,7 +136,7 @@ const std::vector<Command>& commands()
         {QStringLiteral("GetExchangeRate"), QString(), 0, 0,
          [](const QStringList&) {
              const float rate = GetExchangeRate();
-             SettingsStore::sync();
+             flushSettings();
              return number(rate);
          }},
         {QStringLiteral("WriteFirmData"), QStringLiteral("KEY TEXT"), 2, 2,
@@ -136,7 +146,7 @@ const std::vector<Command>& commands()
                  print(stdout, QStringLiteral("False"));
                  throw ProbeError{FirmDataRefusal(a.at(1).trimmed())};
              }
-             SettingsStore::sync();
+             flushSettings();
              return QStringLiteral("True");
          }},
         {QStringLiteral("ReadFirmData"), QStringLiteral("KEY"), 1, 1,

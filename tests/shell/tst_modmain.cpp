@@ -357,6 +357,13 @@ void TestModMain::probeAnswers()
     QCOMPARE(run({u"ReadFirmData"_qs, u"frmSettGrad"_qs}, 0), u"Čačak i Šabac"_qs);
     QVERIFY(run({u"WriteFirmData"_qs, u"frmSettGrad"_qs, u"Београд"_qs}, 1).contains(u"Б"_qs));
     QCOMPARE(run({u"ReadFirmData"_qs, u"frmSettGrad"_qs}, 0), u"Čačak i Šabac"_qs);
+
+    // A settings file that cannot be written fails the command instead of saying True.
+    QVERIFY(QFile::remove(ini));
+    QVERIFY(QDir().mkpath(ini));
+    for (const QStringList& args : {QStringList{u"WriteFirmData"_qs, u"frmSettGrad"_qs, u"Niš"_qs},
+                                    QStringList{u"GetExchangeRate"_qs}})
+        QVERIFY(run(args, 1).contains(u"settings file"_qs));
 }
 
 DORVANEL_TEST_MAIN(TestModMain)

@@ -75,6 +75,7 @@ private slots:
     void singleText_data();
     void singleText();
     void databasePasswordFallsBackToSystemFile();
+    void syncTellsWhetherTheFileWasWritten();
 };
 
 void TestSettings::storeLivesInTheUserConfigFolder()
@@ -257,6 +258,34 @@ void TestSettings::databasePasswordFallsBackToSystemFile()
     QSettings(QSettings::IniFormat, QSettings::UserScope, u"Dorvanel"_qs, u"Dorvanel"_qs)
         .remove(u"Settings/DatabasePassword"_qs);
     QCOMPARE(SettingsStore::databasePassword(), builtIn);
+}
+
+void TestSettings::syncTellsWhetherTheFileWasWritten()
+{
+    writeFile(systemIniPath(), "[Settings]\nMachineOnly=machine\n");
+    SettingsStore::write(S, u"Before"_qs, u"1"_qs);
+    QVERIFY(SettingsStore::sync());
+
+    // A folder where the file goes: nothing can be written.
+    QVERIFY(QFile::remove(iniPath()));
+    QVERIFY(QDir().mkpath(iniPath()));
+    SettingsStore::write(S, u"During"_qs, u"2"_qs);
+    QVERIFY(!SettingsStore::sync());
+    QVERIFY(!SettingsStore::sync());
+    QCOMPARE(SettingsStore::read(S, u"During"_qs), u"2"_qs);
+
+    // Once the way is free again, the next sync writes everything and says so.
+    QVERIFY(QDir(iniPath()).removeRecursively());
+    QVERIFY(SettingsStore::sync());
+    QCOMPARE(readFromDisk(S, u"Before"_qs), u"1"_qs);
+    QCOMPARE(readFromDisk(S, u"During"_qs), u"2"_qs);
+    // The machine's defaults stay the machine's: none moved into the user's file.
+    QCOMPARE(readFromDisk(S, u"MachineOnly"_qs), QString());
+    QCOMPARE(SettingsStore::read(S, u"MachineOnly"_qs), u"machine"_qs);
+    SettingsStore::write(S, u"After"_qs, u"3"_qs);
+    QVERIFY(SettingsStore::sync());
+    QCOMPARE(readFromDisk(S, u"After"_qs), u"3"_qs);
+    QFile::remove(systemIniPath());
 }
 
 DORVANEL_TEST_MAIN(TestSettings)
