@@ -579,7 +579,8 @@ void RecordsetData::buildKeyIndex()
     keyIndex.clear();
     keyIndex.reserve(rowCount);
     for (int r = rowCount - 1; r >= 0; --r)
-        keyIndex.insert(keyString(keyOf(r)), r);
+        if (!deleted.at(r))
+            keyIndex.insert(keyString(keyOf(r)), r);
     keyIndexValid = true;
 }
 

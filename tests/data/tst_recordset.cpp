@@ -352,6 +352,19 @@ void TestRecordset::requisitionRowsByTheirTwoPartKey()
     rs.setField(QStringLiteral("ServiceID"), 1);
     rs.setField(QStringLiteral("OpremaID"), 4);
     QVERIFY_THROWS_EXCEPTION(DbException, rs.update());
+    rs.cancelUpdate();
+    // Deleted and requisitioned again: the look-up finds the new row.
+    QVERIFY(rs.findFirst(QStringLiteral("OpremaID=4")));
+    rs.deleteCurrent();
+    QVERIFY(!rs.findFirst(QStringLiteral("OpremaID=4")));
+    rs.addNew();
+    rs.setField(QStringLiteral("ServiceID"), 1);
+    rs.setField(QStringLiteral("OpremaID"), 4);
+    rs.setField(QStringLiteral("Stanje"), 3.0);
+    rs.update();
+    QVERIFY(rs.findFirst(QStringLiteral("OpremaID=4")));
+    QCOMPARE(rs.field(QStringLiteral("Stanje")).toDouble(), 3.0);
+    QCOMPARE(rs.recordCount(), 3);
 }
 
 void TestRecordset::fieldsByName()
