@@ -22,6 +22,12 @@ enum class OpenMode
 /// shares one keyed connection (opening and keying is slow); the connection closes
 /// when the last handle is closed or destroyed.
 ///
+/// Every connection offers the collation UNOCASE and the function ufold(text): both
+/// compare or fold letters without regard to case, Serbian letters included (the
+/// built-in NOCASE folds only A-Z). Statements that compare or sort names use them,
+/// e.g. "ORDER BY Surname COLLATE UNOCASE" or "WHERE Naziv = ? COLLATE UNOCASE".
+/// They never appear in the stored schema, so other tools can still read the file.
+///
 /// Every failing operation throws DbException and sets DbEngine::errors().
 class Database
 {
