@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QPointer>
+#include <QSet>
 #include <QSettings>
 #include <QStringList>
 
@@ -49,6 +50,14 @@ private:
     QSettings* m_settings = nullptr;
 };
 
+// The keys written since sync() last saw the file written: the values that must not be
+// lost when the store object is replaced after a failed write.
+QSet<QString>& unconfirmedKeys()
+{
+    static QSet<QString> keys;
+    return keys;
+}
+
 Store store()
 {
     return Store();
@@ -84,7 +93,9 @@ QString read(const QString& section, const QString& key, const QString& defaultV
 void write(const QString& section, const QString& key, const QString& value)
 {
     // Always a QString, so that commas are quoted and never turn into a list.
-    store()->setValue(keyPath(section, key), QVariant::fromValue(value));
+    const QString path = keyPath(section, key);
+    store()->setValue(path, QVariant::fromValue(value));
+    unconfirmedKeys().insert(path);
 }
 
 QString boolText(bool value)
@@ -162,28 +173,35 @@ bool sync()
 {
     QSettings* shared = sharedSettings().data();
     QCoreApplication* app = QCoreApplication::instance();
+    bool written = false;
     if (!shared || !app) {
         Store s;
         s->sync();
-        return s->status() == QSettings::NoError;
+        written = s->status() == QSettings::NoError;
+    } else {
+        shared->sync();
+        written = shared->status() == QSettings::NoError;
+        if (!written) {
+            // A settings object keeps its first failure for good, also after later
+            // writes succeed: a fresh object takes over this program's own unwritten
+            // values (never other keys, which another instance may have changed since,
+            // nor the system-wide defaults) and its status tells this attempt.
+            QSettings* fresh = newSharedSettings(app);
+            shared->setFallbacksEnabled(false);
+            for (const QString& key : std::as_const(unconfirmedKeys())) {
+                if (shared->contains(key))
+                    fresh->setValue(key, shared->value(key));
+            }
+            sharedSettings() = fresh;
+            // Going, the old object writes the same values once more.
+            delete shared;
+            fresh->sync();
+            written = fresh->status() == QSettings::NoError;
+        }
     }
-    shared->sync();
-    if (shared->status() == QSettings::NoError)
-        return true;
-    // A settings object keeps its first failure for good, also after later writes
-    // succeed: hand the values over to a fresh object, whose status tells this attempt.
-    // Only the user's own values move over, never the system-wide defaults behind them.
-    QSettings* fresh = newSharedSettings(app);
-    shared->setFallbacksEnabled(false);
-    const QStringList keys = shared->allKeys();
-    for (const QString& key : keys)
-        fresh->setValue(key, shared->value(key));
-    shared->setFallbacksEnabled(true);
-    sharedSettings() = fresh;
-    // Going, the old object writes its values once more: the same the fresh one holds.
-    delete shared;
-    fresh->sync();
-    return fresh->status() == QSettings::NoError;
+    if (written)
+        unconfirmedKeys().clear();
+    return written;
 }
 
 } // namespace SettingsStore

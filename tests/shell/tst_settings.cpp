@@ -264,6 +264,7 @@ void TestSettings::syncTellsWhetherTheFileWasWritten()
 {
     writeFile(systemIniPath(), "[Settings]\nMachineOnly=machine\n");
     SettingsStore::write(S, u"Before"_qs, u"1"_qs);
+    SettingsStore::write(S, u"Theirs"_qs, u"old"_qs);
     QVERIFY(SettingsStore::sync());
 
     // A folder where the file goes: nothing can be written.
@@ -274,11 +275,18 @@ void TestSettings::syncTellsWhetherTheFileWasWritten()
     QVERIFY(!SettingsStore::sync());
     QCOMPARE(SettingsStore::read(S, u"During"_qs), u"2"_qs);
 
-    // Once the way is free again, the next sync writes everything and says so.
+    // Once the way is free again, the next sync writes what was not written and says
+    // so; a key another instance changed meanwhile keeps its value.
     QVERIFY(QDir(iniPath()).removeRecursively());
+    {
+        QFile other(iniPath());
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("[Settings]\nBefore=1\nTheirs=new\n");
+    }
     QVERIFY(SettingsStore::sync());
     QCOMPARE(readFromDisk(S, u"Before"_qs), u"1"_qs);
     QCOMPARE(readFromDisk(S, u"During"_qs), u"2"_qs);
+    QCOMPARE(readFromDisk(S, u"Theirs"_qs), u"new"_qs);
     // The machine's defaults stay the machine's: none moved into the user's file.
     QCOMPARE(readFromDisk(S, u"MachineOnly"_qs), QString());
     QCOMPARE(SettingsStore::read(S, u"MachineOnly"_qs), u"machine"_qs);
