@@ -283,9 +283,42 @@ void bindValue(sqlite3* db, sqlite3_stmt* stmt, int index, const QVariant& value
         throwEngine(db, rc);
 }
 
+namespace {
+
+// Sort weight of one character: letters without regard to case, and the Serbian
+// letters right after their base letter (c č ć, d đ, s š, z ž), as the shop's staff
+// read a list. Two characters weigh the same only when they fold to the same letter.
+uint sortWeight(QChar c)
+{
+    const char16_t f = c.toCaseFolded().unicode();
+    switch (f) {
+    case u'\u010D': // č
+        return u'c' * 4u + 1;
+    case u'\u0107': // ć
+        return u'c' * 4u + 2;
+    case u'\u0111': // đ
+        return u'd' * 4u + 1;
+    case u'\u0161': // š
+        return u's' * 4u + 1;
+    case u'\u017E': // ž
+        return u'z' * 4u + 1;
+    default:
+        return f * 4u;
+    }
+}
+
+} // namespace
+
 int compareNoCase(const QString& a, const QString& b)
 {
-    return QString::compare(a, b, Qt::CaseInsensitive);
+    const qsizetype n = qMin(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const uint wa = sortWeight(a.at(i));
+        const uint wb = sortWeight(b.at(i));
+        if (wa != wb)
+            return wa < wb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 namespace {

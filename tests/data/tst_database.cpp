@@ -248,6 +248,20 @@ void TestDatabaseLayer::namesCompareWithoutLetterCase()
     for (; !rs.eof(); rs.moveNext())
         order << rs.field(QStringLiteral("Surname")).toString();
     QCOMPARE(order, (QStringList{QStringLiteral("d'ambrosio"), name, QStringLiteral("Petrović")}));
+    // Serbian letters sort right after their base letter, whatever their case.
+    const QStringList alphabetical{
+        QStringLiteral("Cvetić"), QStringLiteral("čaj"), QStringLiteral("Ćuk"),
+        QStringLiteral("dan"),    QStringLiteral("Đak"), QStringLiteral("Sava"),
+        QStringLiteral("šuma"),   QStringLiteral("Zec"), QStringLiteral("Žarko")};
+    db.execute(QStringLiteral("CREATE TEMP TABLE names (n TEXT)"));
+    for (qsizetype i = alphabetical.size() - 1; i >= 0; --i)
+        db.execute(QStringLiteral("INSERT INTO names VALUES (?)"), {alphabetical.at(i)});
+    Recordset sorted = db.openRecordset(
+        QStringLiteral("SELECT n FROM names ORDER BY n COLLATE UNOCASE"), RecordsetType::Snapshot);
+    QStringList got;
+    for (; !sorted.eof(); sorted.moveNext())
+        got << sorted.field(QStringLiteral("n")).toString();
+    QCOMPARE(got, alphabetical);
     // The stored schema names no collation of ours, so other tools can read the file.
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE sql LIKE "
                                       "'%UNOCASE%'")),
