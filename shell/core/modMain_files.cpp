@@ -200,11 +200,23 @@ bool copyFile(const QString& source, const QString& target, FileError& error)
     return openForReading(source, in, error) && copyInto(in.get(), target, error);
 }
 
+/// Gives the file at path the permission bits of the file at model, when model exists:
+/// a replacement of the database keeps the access other users of a shared folder have.
+void keepPermissions(const QString& model, const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(nativePath(model).constData(), &st) == 0)
+        ::chmod(nativePath(path).constData(), st.st_mode & 07777);
+}
+
 /// Puts source in target's place in one step (target, when it exists, is replaced,
 /// never deleted first). When the two lie on different file systems, source is first
 /// copied beside target and that copy renamed over it; source is then removed.
 bool replaceFile(const QString& source, const QString& target, FileError& error)
 {
+    keepPermissions(target, source);
     if (::rename(nativePath(source).constData(), nativePath(target).constData()) == 0)
         return true;
     const int err = errno;
@@ -215,6 +227,7 @@ bool replaceFile(const QString& source, const QString& target, FileError& error)
     const QString beside = besideDatabase(target);
     if (!copyFile(source, beside, error))
         return false;
+    keepPermissions(target, beside);
     if (::rename(nativePath(beside).constData(), nativePath(target).constData()) != 0) {
         error = systemError(errno);
         KillFile(beside);
@@ -449,6 +462,7 @@ static bool runRestoreBackupDatabase(QString& ErrText)
         KillFile(tmp);
         return false;
     }
+    keepPermissions(db, beside);
     if (::rename(nativePath(beside).constData(), nativePath(db).constData()) != 0) {
         error = systemError(errno);
         ErrText = failed + error.line();

@@ -210,6 +210,8 @@ private slots:
     void checkDatabase_data();
     void checkDatabase();
     void checkDatabaseDialogAndMessages();
+    void replacementKeepsTheDatabasePermissions_data();
+    void replacementKeepsTheDatabasePermissions();
     void killFile();
     void probeAnswers();
 };
@@ -686,6 +688,30 @@ void TestFileUpkeep::killFile()
     QDir().mkpath(bkpPath());
     KillFile(bkpPath()); // a folder is not a file
     QVERIFY(QFileInfo(bkpPath()).isDir());
+}
+
+void TestFileUpkeep::replacementKeepsTheDatabasePermissions_data()
+{
+    QTest::addColumn<bool>("restore"); // else repair
+    QTest::newRow("repair") << false;
+    QTest::newRow("restore") << true;
+}
+
+void TestFileUpkeep::replacementKeepsTheDatabasePermissions()
+{
+    // Other users of a shared folder keep the access they had to the file.
+    QFETCH(bool, restore);
+    makeDatabase(dbPath(), QStringLiteral("db"));
+    if (restore)
+        makeDatabase(bkpPath(), QStringLiteral("bkp"));
+    const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                      QFile::WriteUser | QFile::ReadGroup | QFile::WriteGroup;
+    QVERIFY(QFile::setPermissions(dbPath(), shared));
+
+    QString err;
+    QVERIFY2(restore ? RestoreBackupDatabase(err) : RepairDatabase(err), qPrintable(err));
+    QCOMPARE(markerOf(dbPath()), restore ? QStringLiteral("bkp") : QStringLiteral("db"));
+    QCOMPARE(QFile::permissions(dbPath()), shared);
 }
 
 void TestFileUpkeep::probeAnswers()
