@@ -2,6 +2,7 @@
 
 #include "shell/core/modMain.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -61,6 +62,16 @@ HelpWindow* HelpWindow::open(const QString& helpFile)
         }
     }
     theViewer() = viewer;
+    // Help asked for from a modal dialog (the Options dialog's Help button and F1)
+    // belongs to that dialog: a window of its own would take no input until the
+    // dialog closes, and the dialog closes the help as it goes.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (viewer->parentWidget() != modal) {
+        const QRect place = viewer->geometry();
+        viewer->setParent(modal, Qt::Window);
+        if (!fresh)
+            viewer->setGeometry(place);
+    }
     viewer->show();
     viewer->raise();
     viewer->activateWindow();
@@ -157,9 +168,15 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(m_searchList, &QListWidget::itemClicked, this,
             [this, anchorOf](QListWidgetItem* item) { goToAnchor(anchorOf(item)); });
     connect(m_browser, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-        if (url.scheme().isEmpty() && url.path().isEmpty() && !url.fragment().isEmpty())
+        if (url.scheme().isEmpty() && url.path().isEmpty() && !url.fragment().isEmpty()) {
             goToAnchor(url.fragment());
-        else
+            return;
+        }
+        // Only web and mail addresses leave the viewer: a link in an edited help file
+        // must not start a program or open a local file.
+        const QString scheme = url.scheme().toLower();
+        if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+            scheme == QLatin1String("mailto"))
             ShellOpen(this, url.toString());
     });
 }

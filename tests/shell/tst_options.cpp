@@ -1,4 +1,6 @@
 #include "catalogue/frmJM.h"
+#include "shell/HelpWindow.h"
+#include "shell/QtPrompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "shell/frmOptions.h"
@@ -10,6 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QUrl>
 
 #include <functional>
 
@@ -76,6 +81,18 @@ void resetValues()
 QString stored(const QString& key)
 {
     return SettingsStore::read(kSettings, key, u"<absent>"_qs);
+}
+
+/// A help file of two topics, the first one the dialog's.
+QString writeHelpFile()
+{
+    const QString file = programFile(u"Vamoris.hlp"_qs);
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        return {};
+    f.write("<html><body><h2><a name=\"ctx7011\">Opcije</a></h2><p>Tekst.</p>"
+            "<h2><a name=\"drugo\">Drugo</a></h2><p>Tekst.</p></body></html>");
+    return file;
 }
 
 /// Shows a new dialog with the given driver and returns it after Display returned.
@@ -491,6 +508,74 @@ private slots:
         QCOMPARE(helps[0].helpCommand, HelpCommand::Context);
         QCOMPARE(helps[0].text, file);
         QFile::remove(file);
+    }
+
+    // The program's help viewer, opened from the modal dialog, takes the clicks while
+    // the dialog is up; leaving the dialog closes it.
+    void helpViewerOverTheDialog()
+    {
+        const QString file = writeHelpFile();
+        QVERIFY(!file.isEmpty());
+        SettingsStore::write(kSettings, u"HelpFilePath"_qs, file);
+        QtPrompter program;
+        QString opened;
+        QString clicked;
+        runDialog([&](QDialog* d) {
+            d->hide();
+            d->setWindowModality(Qt::ApplicationModal);
+            d->show();
+            Prompter* scripted = Prompter::install(&program);
+            command1(d, 2)->click();
+            if (HelpWindow* viewer = HelpWindow::instance();
+                viewer && QTest::qWaitForWindowExposed(viewer)) {
+                opened = viewer->currentAnchor();
+                auto* contents = viewer->findChild<QTreeWidget*>(u"contents"_qs);
+                const QRect row = contents->visualItemRect(contents->topLevelItem(1));
+                QTest::mouseClick(viewer->windowHandle(), Qt::LeftButton, {},
+                                  contents->viewport()->mapTo(viewer, row.center()));
+                clicked = viewer->currentAnchor();
+            }
+            command1(d, 1)->click();
+            Prompter::install(scripted);
+            return d->result();
+        });
+        QCOMPARE(opened, u"ctx7011"_qs);
+        QCOMPARE(clicked, u"drugo"_qs);
+        QVERIFY(HelpWindow::instance() == nullptr);
+        QFile::remove(file);
+    }
+
+    // A link in the help text goes to its topic or, when it is a web or mail address,
+    // to the associated program; anything else is not opened.
+    void helpLinks_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<QString>("anchor");
+        QTest::newRow("topic") << u"#drugo"_qs << false << u"drugo"_qs;
+        QTest::newRow("web page") << u"https://www.nbs.rs/"_qs << true << QString();
+        QTest::newRow("mail") << u"mailto:servis@example.org"_qs << true << QString();
+        QTest::newRow("local file") << u"file:///etc/passwd"_qs << false << QString();
+        QTest::newRow("program") << u"/usr/bin/xterm"_qs << false << QString();
+        QTest::newRow("relative file") << u"drugi.html"_qs << false << QString();
+    }
+    void helpLinks()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, opened);
+        QFETCH(QString, anchor);
+        const QString file = writeHelpFile();
+        HelpWindow* viewer = HelpWindow::open(file);
+        QVERIFY(viewer);
+        auto& p = ScriptedPrompter::current();
+        if (opened)
+            p.expectOpenTarget(OpenTargetResult::Opened);
+        emit viewer->findChild<QTextBrowser*>(u"browser"_qs)->anchorClicked(QUrl(link));
+        QCOMPARE(viewer->currentAnchor(), anchor);
+        HelpWindow::closeInstance();
+        QFile::remove(file);
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        QCOMPARE(p.exchanges(ScriptedPrompter::Kind::OpenTarget).size(), opened ? 1 : 0);
     }
 
     // The units button opens the units editor over the dialog; Cancel keeps nothing
