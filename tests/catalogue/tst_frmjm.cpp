@@ -137,9 +137,10 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<bool>("tooltip");
         const QStringList tableOrder = units;
-        const QStringList asc = {QStringLiteral("kg"),  QStringLiteral("Kom."),
-                                 QStringLiteral("m"),   QStringLiteral("m2"),
-                                 QStringLiteral("Čas"), QStringLiteral("šaka")};
+        // Serbian letters sort right after their base letter.
+        const QStringList asc = {QStringLiteral("Čas"),  QStringLiteral("kg"),
+                                 QStringLiteral("Kom."), QStringLiteral("m"),
+                                 QStringLiteral("m2"),   QStringLiteral("šaka")};
         QStringList desc = asc;
         std::reverse(desc.begin(), desc.end());
         QTest::newRow("unsorted") << "0"
@@ -200,7 +201,7 @@ private slots:
         QTest::mouseClick(e.b[1], Qt::LeftButton);
         QCOMPARE(stored().last(), QStringLiteral("Paketi"));
         QTest::mouseClick(e.b[4], Qt::LeftButton);
-        QCOMPARE(e.rows().indexOf(QStringLiteral("Paketi")), 4);
+        QCOMPARE(e.rows().indexOf(QStringLiteral("Paketi")), 5);
         QCOMPARE(e.selected(), QStringLiteral("Paketi"));
 
         // Enter presses "Dodaj" while it is enabled.
@@ -458,9 +459,9 @@ private slots:
 
         prompter().expectPopup(QStringLiteral("desc"));
         e.rightClick(QStringLiteral("m"));
-        QCOMPARE(e.rows(),
-                 QStringList({QStringLiteral("šaka"), QStringLiteral("Čas"), QStringLiteral("m2"),
-                              QStringLiteral("m"), QStringLiteral("Kom."), QStringLiteral("kg")}));
+        QCOMPARE(e.rows(), QStringList({QStringLiteral("šaka"), QStringLiteral("m2"),
+                                        QStringLiteral("m"), QStringLiteral("Kom."),
+                                        QStringLiteral("kg"), QStringLiteral("Čas")}));
         // The first row that begins with the old name, in the new order.
         QCOMPARE(e.selected(), QStringLiteral("m2"));
         QCOMPARE(e.list->toolTip(),
@@ -468,7 +469,7 @@ private slots:
 
         prompter().expectPopup(QStringLiteral("asc"));
         e.rightClick(QStringLiteral("Kom."));
-        QCOMPARE(e.rows().first(), QStringLiteral("kg"));
+        QCOMPARE(e.rows().first(), QStringLiteral("Čas"));
         QCOMPARE(e.selected(), QStringLiteral("Kom."));
         QCOMPARE(e.list->toolTip(),
                  QStringLiteral("Lista jedinica mera je sortirana po rastucim nazivima."));
