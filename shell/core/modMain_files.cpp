@@ -447,6 +447,15 @@ static bool runRestoreBackupDatabase(QString& ErrText)
         ErrText = failed + othersConnectedLine();
         return false;
     }
+    // A backup that does not open could never take the database's place usefully; with a
+    // wrong password both fail alike, and the database itself must not be lost for it.
+    try {
+        PasswordCopy password;
+        Database::open(bkp, password.text(), OpenMode::Shared).close();
+    } catch (const DbException& e) {
+        ErrText = failed + engineLines(e);
+        return false;
+    }
 
     FileError error;
     KillFile(tmp);

@@ -187,7 +187,8 @@ enum Setup
     StaleTemp,
     NoBackup,
     PathNamesOtherFile,
-    DatabaseElsewhere
+    DatabaseElsewhere,
+    DamagedBackup
 };
 
 } // namespace
@@ -350,6 +351,7 @@ void TestFileUpkeep::restore_data()
     QTest::newRow("copy beside the database fails") << int(BesideNameIsFolder) << false << 1037;
     QTest::newRow("other instance connected") << int(OtherConnected) << false << 1037;
     QTest::newRow("path names another file") << int(PathNamesOtherFile) << false << 1037;
+    QTest::newRow("backup does not open") << int(DamagedBackup) << false << 1037;
 }
 
 void TestFileUpkeep::restore()
@@ -372,7 +374,9 @@ void TestFileUpkeep::restore()
         writeBytes(db, "the shop's notes");
     else if (setup != NoDatabase)
         makeDatabase(db, QStringLiteral("current"));
-    if (setup != NoBackup) {
+    if (setup == DamagedBackup) {
+        writeBytes(bkpPath(), garbage());
+    } else if (setup != NoBackup) {
         makeDatabase(bkpPath(), QStringLiteral("backup"));
         QFile::remove(bkpPath() + QStringLiteral(".lck"));
     }
@@ -547,11 +551,14 @@ void TestFileUpkeep::checkDatabase_data()
         << LoadResStringEx(1014) + kCrLf + kCrLf +
                LoadResStringEx(1035, {{QStringLiteral("%1"), bkpPath()}})
         << db << "";
-    // The restored file does not open either: no second repair.
+    // A backup that does not open is not put in the database's place: no second repair,
+    // and the file stays as it was (with a wrong password both fail alike).
     QTest::newRow("damaged, backup damaged too")
         << int(DamagedDatabase | 0x200) << db
         << QStringList{QStringLiteral("message:ok:1016"), QStringLiteral("message:yes:1015")}
-        << false << LoadResStringEx(1017) + kCrLf + QLatin1Char('[') << db << "";
+        << false
+        << LoadResStringEx(1014) + kCrLf + kCrLf + LoadResStringEx(1037) + kCrLf + QLatin1Char('[')
+        << db << "";
     // A locked file is reported as it is: no repair, no restore, no question.
     QTest::newRow("busy") << int(OtherWriting) << db << QStringList{} << false
                           << LoadResStringEx(1017) + kCrLf + QLatin1Char('[') << db << "";
