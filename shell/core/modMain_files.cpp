@@ -534,6 +534,14 @@ static bool runBackupDatabase(QString& ErrText)
             }
         } lock{reader};
         reader.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        // A file that opens may still be damaged inside: such a file must never take
+        // the place of the last good backup.
+        const QString findings = reader.scalar(QStringLiteral("PRAGMA quick_check")).toString();
+        if (findings != QStringLiteral("ok")) {
+            ErrText = LoadResStringEx(1002) + kCrLf + QStringLiteral("[11] ") +
+                      LoadResStringEx(1007) + QLatin1Char(' ') + findings.section(u'\n', 0, 0);
+            return false;
+        }
         // The source stays open until the connection is gone: closing any descriptor
         // of the file would drop the engine's locks on it.
         if (openForReading(db, source, error))

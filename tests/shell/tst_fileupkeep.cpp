@@ -245,6 +245,22 @@ void TestFileUpkeep::backupBeforeAnyOpenRefusesDamagedFile()
     QVERIFY(!QFile::exists(tmpPath()));
     QVERIFY(!DatabaseOpenedThisSession());
 
+    // A file that opens but is damaged further in is not copied either.
+    makeDatabase(dbPath(), QStringLiteral("tampered"));
+    {
+        Database db = Database::open(dbPath(), SettingsStore::databasePassword());
+        db.execute(QStringLiteral("CREATE TABLE filler (b BLOB)"));
+        db.execute(QStringLiteral("INSERT INTO filler VALUES (zeroblob(200000))"));
+        db.close();
+    }
+    QByteArray tampered = bytesOf(dbPath());
+    tampered[tampered.size() / 2] = char(tampered[tampered.size() / 2] ^ 0x5a);
+    writeBytes(dbPath(), tampered);
+    QVERIFY(!BackupDatabase(err));
+    QVERIFY2(err.contains(QLatin1Char('[')), qPrintable(err));
+    QCOMPARE(bytesOf(bkpPath()), QByteArray("last good backup"));
+    QVERIFY(!QFile::exists(tmpPath()));
+
     // A sound file opens, which is enough for a session that never opened it before.
     makeDatabase(dbPath(), QStringLiteral("fresh"));
     QVERIFY2(BackupDatabase(err), qPrintable(err));
