@@ -462,13 +462,7 @@ void frmJM::AddNewUnit()
         List1->setCurrentItem(item);
         List1->scrollToItem(item);
     } catch (const std::exception& e) {
-        const QString daoErrors = failureText(e);
-        try {
-            if (Data1.isOpen() && Data1.editMode() != EditMode::None)
-                Data1.cancelUpdate();
-        } catch (const std::exception&) {
-        }
-        msgBox(S(51127) + TwoBreaks + daoErrors, MsgIcon::Exclamation);
+        reportFailedChange(51127, e);
     }
 }
 
@@ -504,13 +498,7 @@ void frmJM::EditUnit()
         DbEngine::idle();
         row->setText(name);
     } catch (const std::exception& e) {
-        const QString daoErrors = failureText(e);
-        try {
-            if (Data1.isOpen() && Data1.editMode() != EditMode::None)
-                Data1.cancelUpdate();
-        } catch (const std::exception&) {
-        }
-        msgBox(S(51130) + TwoBreaks + daoErrors, MsgIcon::Exclamation);
+        reportFailedChange(51130, e);
     }
 }
 
@@ -564,6 +552,18 @@ void frmJM::DeleteAllUnits()
         return;
     }
     List1->clear();
+}
+
+void frmJM::reportFailedChange(int textId, const std::exception& e)
+{
+    const QString daoErrors = failureText(e);
+    // The pending change is dropped so that the recordset stays usable.
+    try {
+        if (Data1.isOpen() && Data1.editMode() != EditMode::None)
+            Data1.cancelUpdate();
+    } catch (const std::exception&) {
+    }
+    msgBox(S(textId) + TwoBreaks + daoErrors, MsgIcon::Exclamation);
 }
 
 bool frmJM::nameExists(const QString& name)

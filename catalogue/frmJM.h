@@ -60,6 +60,8 @@ private:
     void ButtonsUpdate();
 
     bool hasSelectedRow() const;
+    /// Drops a pending add or rename and shows text textId with the failure.
+    void reportFailedChange(int textId, const std::exception& e);
     /// Some unit in the table has this name (letter case ignored).
     bool nameExists(const QString& name);
     /// Throws the engine's "object invalid" error when Data1 holds no recordset.
