@@ -397,6 +397,11 @@ sqlite3* openKeyed(const QString& path, const QString& password, bool create)
     if (!create && !QFileInfo::exists(path))
         throwLayer(DbErrorKind::Missing, ErrFileMissing,
                    QStringLiteral("Could not find file '%1'.").arg(path));
+    // The engine takes an empty file for a new database under any key, so an emptied
+    // file (a copy cut short, a full disc) would open as a database without tables.
+    if (!create && QFileInfo(path).isFile() && QFileInfo(path).size() == 0)
+        throwLayer(DbErrorKind::Damaged, SQLITE_NOTADB,
+                   QString::fromUtf8(sqlite3_errstr(SQLITE_NOTADB)));
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
