@@ -486,10 +486,11 @@ void Database::compact(const QString& source, const QString& target, const QStri
 
 // --- Transactions ----------------------------------------------------------------
 
-Transaction::Transaction(Database& db) : m_db(db)
+Transaction::Transaction(Database& db)
 {
-    m_db.requireOpen();
-    DatabaseConnection& c = *m_db.m_conn;
+    db.requireOpen();
+    m_conn = db.m_conn;
+    DatabaseConnection& c = *m_conn;
     m_nested = c.transactionDepth > 0;
     m_level = c.transactionDepth + 1;
     runSql(c.db, m_nested ? QStringLiteral("SAVEPOINT dorvanel_%1").arg(m_level)
@@ -514,7 +515,7 @@ void Transaction::commit()
         throwLayer(DbErrorKind::Other, 3034,
                    QStringLiteral("You tried to commit or rollback without first beginning a "
                                   "transaction."));
-    DatabaseConnection& c = *m_db.m_conn;
+    DatabaseConnection& c = *m_conn;
     runSql(c.db, m_nested ? QStringLiteral("RELEASE dorvanel_%1").arg(m_level)
                           : QStringLiteral("COMMIT"));
     m_open = false;
@@ -527,7 +528,7 @@ void Transaction::rollback()
         throwLayer(DbErrorKind::Other, 3034,
                    QStringLiteral("You tried to commit or rollback without first beginning a "
                                   "transaction."));
-    DatabaseConnection& c = *m_db.m_conn;
+    DatabaseConnection& c = *m_conn;
     m_open = false;
     c.transactionDepth = m_level - 1;
     if (m_nested) {

@@ -118,7 +118,8 @@ private:
 /// destroyed uncommitted, so an exception leaves nothing half written. A transaction
 /// begun while another is open on the same connection nests (a savepoint): its
 /// rollback undoes only its own changes, and nothing is written to the file before
-/// the outermost one commits.
+/// the outermost one commits. The transaction keeps the connection alive, so closing
+/// the handle it was begun on still leaves it to be committed or rolled back.
 class Transaction
 {
 public:
@@ -130,7 +131,7 @@ public:
     void rollback();
 
 private:
-    Database& m_db;
+    std::shared_ptr<DatabaseConnection> m_conn;
     bool m_open = false;
     bool m_nested = false;
     int m_level = 0;

@@ -112,6 +112,8 @@ void TestDatabaseLayer::openingFailsClearly_data()
                                << "file is encrypted or is not a database";
     QTest::newRow("not a database")
         << "garbage" << int(DbErrorKind::Damaged) << "file is encrypted or is not a database";
+    QTest::newRow("emptied file") << "empty" << int(DbErrorKind::Damaged)
+                                  << "file is encrypted or is not a database";
 }
 
 void TestDatabaseLayer::openingFailsClearly()
@@ -128,6 +130,9 @@ void TestDatabaseLayer::openingFailsClearly()
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(8192, 'x'));
+    } else if (what == QLatin1String("empty")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
     }
     DbEngine::clearErrors();
     try {
@@ -312,6 +317,15 @@ void TestDatabaseLayer::nestedTransactionRollsBackItsOwnPart()
              QStringLiteral("A"));
     QCOMPARE(db.scalar(QStringLiteral("SELECT Grupa FROM Grupe WHERE ID=2")).toString(),
              QStringLiteral("Memorije"));
+    // A handle closed while its transaction is open: the transaction still ends cleanly.
+    {
+        Transaction t(other);
+        other.execute(QStringLiteral("UPDATE Grupe SET Grupa='C' WHERE ID=3"));
+        other.close();
+    }
+    QVERIFY(!db.inTransaction());
+    QCOMPARE(db.scalar(QStringLiteral("SELECT Grupa FROM Grupe WHERE ID=3")).toString(),
+             QStringLiteral("Hard diskovi"));
 }
 
 void TestDatabaseLayer::savedQueriesReadBackExactly()
