@@ -129,8 +129,10 @@ protected:
             return false;
         auto* k = static_cast<QKeyEvent*>(e);
         const QString t = k->text();
-        // Keys without a character and control characters (codes up to 26) pass.
-        if (t.isEmpty() || t.at(0).unicode() <= 26)
+        // Keys without a character and control characters pass: Backspace and the
+        // Ctrl combinations, and also Esc and Delete, which carry codes 27 and 127
+        // here but are no typed characters (Esc must still reach the dialog).
+        if (t.isEmpty() || !t.at(0).isPrint())
             return false;
         if (t.size() != 1)
             return true;

@@ -6,6 +6,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -158,6 +159,27 @@ private slots:
         QCOMPARE(box.text(), expected);
         QTest::keyClick(&box, Qt::Key_Backspace);
         QCOMPARE(box.text(), expected.chopped(1));
+    }
+
+    void amountBoxesLetEscAndDeleteThrough()
+    {
+        // On X11 Esc and Delete carry the characters 27 and 127: they are no typed
+        // characters and must still work.
+        QDialog dialog;
+        auto* box = new QLineEdit(&dialog);
+        (new QVBoxLayout(&dialog))->addWidget(box);
+        EditAids::amountBox(box, true);
+        box->setText(QStringLiteral("123"));
+        dialog.show();
+        box->setFocus();
+        box->setCursorPosition(0);
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7f)));
+        QApplication::sendEvent(box, &del);
+        QCOMPARE(box->text(), QStringLiteral("23"));
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(QChar(0x1b)));
+        QApplication::sendEvent(box, &esc);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
 
     void twipsKeepAnUnmovedValue_data()
