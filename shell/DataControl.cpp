@@ -373,7 +373,13 @@ void DataControl::UpdateRecord()
     if (!anyDataChanged())
         return;
     if (m_currentDeleted)
-        throw DbException(DbErrorKind::Other, 3167, QStringLiteral("Record is deleted."));
+        throw DbException(DbErrorKind::Other, DbErrorNumber::RecordDeleted,
+                          QStringLiteral("Record is deleted."));
+    // Values typed while no row was shown have nowhere to go: saying so beats
+    // reporting a write that did not happen.
+    if (m_loadedRow == NoBookmark)
+        throw DbException(DbErrorKind::NoCurrentRow, DbErrorNumber::NoCurrentRecord,
+                          QStringLiteral("No current record."));
     commitBeforeMove();
 }
 

@@ -370,6 +370,14 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbException, p.data.UpdateRecord());
         p.data.UpdateControls();
 
+        // Past the last row nothing is shown: typing there and saving is no write.
+        p.data.MoveLast();
+        p.data.MoveNext();
+        QVERIFY(p.data.noCurrentRow());
+        retype(p.surname, QStringLiteral("Nigde"));
+        QVERIFY_THROWS_EXCEPTION(DbException, p.data.UpdateRecord());
+        p.data.MoveFirst();
+
         DataControl wrong;
         wrong.setDatabaseName(p.path);
         wrong.setConnect(QStringLiteral(";Pwd=not the password"));
