@@ -63,7 +63,9 @@ public:
     ::Database& Database() { return m_db; }
     /// The recordset of the last Refresh.
     ::Recordset& Recordset() { return m_rs; }
-    /// Closes the recordset and releases the database.
+    /// Closes the recordset and releases the database. The recordset holds the
+    /// connection too, so where the file must be let go (repair, compact) close the
+    /// binding this way rather than through Database().close().
     void Close();
 
     // --- Bound controls.

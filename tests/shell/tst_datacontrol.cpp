@@ -354,6 +354,51 @@ private slots:
         QCOMPARE(box.text(), QStringLiteral("D'Ambrosio"));
     }
 
+    void threeBindingsShareOneFile()
+    {
+        const QString path = TestDatabase::createFixture();
+        DataControl data[3];
+        QLineEdit machineName;
+        data[1].bind(&machineName, QStringLiteral("MachineName"));
+        for (DataControl& d : data) {
+            d.setDatabaseName(path);
+            d.setConnect(QStringLiteral(";Pwd=") + TestDatabase::password());
+        }
+        data[0].Refresh(); // no source yet: opens the file for the instance's queries
+        for (const char* table : {"Customers", "Computers", "Services"}) {
+            const QString t = QString::fromLatin1(table);
+            data[0].Database().createQueryDef(QStringLiteral("QD") + t + QLatin1Char('0'),
+                                              QStringLiteral("SELECT * FROM ") + t, true);
+        }
+        const QString sources[3] = {
+            QStringLiteral("SELECT * FROM QDCustomers0"),
+            QStringLiteral("SELECT * FROM QDComputers0 WHERE CustID=1"),
+            QStringLiteral("Select * FROM QDServices0 Where MachineID=1 ORDER BY ID DESC")};
+        for (int i = 0; i < 3; ++i) {
+            data[i].setRecordSource(sources[i]);
+            data[i].Refresh();
+            QCOMPARE(data[i].RecordSource(), sources[i]); // kept as given
+        }
+        QCOMPARE(data[2].Recordset().field(QStringLiteral("ID")).toInt(), 2);
+        QCOMPARE(machineName.text(), QStringLiteral("Markov desktop"));
+
+        // The picker's move writes the renamed computer through its own binding.
+        machineName.setText(QStringLiteral("Markov server"));
+        QVERIFY(data[1].FindFirst(QStringLiteral("MachineID=2")));
+        TestDatabase::OtherConnection other(path, TestDatabase::password());
+        QCOMPARE(
+            other.scalar(QStringLiteral("SELECT MachineName FROM Computers WHERE MachineID=1")),
+            QStringLiteral("Markov server"));
+
+        // Closing every binding lets the file go: the instance's queries go with the
+        // connection, and a later open starts without them.
+        for (DataControl& d : data)
+            d.Close();
+        data[0].setRecordSource({});
+        data[0].Refresh();
+        QVERIFY(!data[0].Database().hasQueryDef(QStringLiteral("QDCustomers0")));
+    }
+
     void failuresReachTheCaller()
     {
         Panel p;
