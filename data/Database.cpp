@@ -462,16 +462,23 @@ void Database::compact(const QString& source, const QString& target, const QStri
                                        : QStringLiteral("Could not create file '%1'.").arg(target));
         ::close(fd);
     }
+    // The key travels as a bound value, never in the statement's text, and this copy
+    // of it is wiped once the statement is gone.
+    QByteArray key = password.toUtf8();
     try {
-        // The key travels as a bound value, never in the statement's text.
         Statement attach(h, QStringLiteral("ATTACH DATABASE ? AS dorvanel_compact KEY ?"));
         attach.bind(1, target);
-        attach.bind(2, password);
+        const int rc =
+            sqlite3_bind_text(attach.raw(), 2, key.constData(), int(key.size()), SQLITE_STATIC);
+        if (rc != SQLITE_OK)
+            throwEngine(h, rc);
         attach.step();
     } catch (...) {
+        key.fill('\0');
         QFile::remove(target);
         throw;
     }
+    key.fill('\0');
     try {
         const qint64 version = db.scalar(QStringLiteral("PRAGMA main.user_version")).toLongLong();
         runSql(h, QStringLiteral("SELECT sqlcipher_export('dorvanel_compact')"));
