@@ -28,6 +28,12 @@ bool isEnter(const QKeyEvent* k)
            !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
 }
 
+bool isCtrlEnter(const QKeyEvent* k)
+{
+    return (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+           (k->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
 class EnterAsTabFilter : public QObject
 {
 public:
@@ -39,10 +45,25 @@ protected:
         if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
             return false;
         auto* k = static_cast<QKeyEvent*>(e);
-        if (!isEnter(k))
-            return false;
         auto* w = qobject_cast<QWidget*>(watched);
         if (!w)
+            return false;
+        if (isCtrlEnter(k)) {
+            // With Enter taken for moving on, Ctrl+Enter is how a line break gets
+            // into a multi-line box, as on the desktop the program came from.
+            if (auto* plain = qobject_cast<QPlainTextEdit*>(w); plain && !plain->isReadOnly()) {
+                if (e->type() == QEvent::KeyPress)
+                    plain->insertPlainText(QStringLiteral("\n"));
+                return true;
+            }
+            if (auto* rich = qobject_cast<QTextEdit*>(w); rich && !rich->isReadOnly()) {
+                if (e->type() == QEvent::KeyPress)
+                    rich->insertPlainText(QStringLiteral("\n"));
+                return true;
+            }
+            return false;
+        }
+        if (!isEnter(k))
             return false;
         if (auto* combo = qobject_cast<QComboBox*>(w);
             combo && combo->view() && combo->view()->isVisible())

@@ -14,8 +14,8 @@ namespace EditAids {
 
 /// Enter (either Return or the keypad's Enter) moves the focus to the next control
 /// in the window's tab order instead of reaching the control: for text boxes,
-/// multi-line boxes (no line break is added), combo boxes with a closed list, date
-/// boxes and check boxes.
+/// multi-line boxes (no line break is added; Ctrl+Enter adds one), combo boxes with a
+/// closed list, date boxes and check boxes.
 void enterAsTab(QWidget* control);
 /// Moves the focus from the focused control of control's window to the next one in
 /// the tab order, as Tab does.

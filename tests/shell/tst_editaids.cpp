@@ -90,6 +90,23 @@ private slots:
         QCOMPARE(f.combo->currentIndex(), 0);
     }
 
+    void ctrlEnterBreaksALineInAMultiLineBox()
+    {
+        Form f;
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        f.notes->setPlainText(QStringLiteral("ab"));
+        f.notes->setFocus();
+        f.notes->moveCursor(QTextCursor::End);
+        QTest::keyClick(f.notes, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(f.notes, Qt::Key_C);
+        QCOMPARE(f.notes->toPlainText(), QStringLiteral("ab\nc"));
+        QCOMPARE(QApplication::focusWidget(), f.notes);
+        // A one-line box has no line to break: Ctrl+Enter leaves it alone.
+        f.line->setFocus();
+        QTest::keyClick(f.line, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), f.line);
+    }
+
     void focusSelectsTheWholeText()
     {
         Form f;
