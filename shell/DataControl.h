@@ -28,11 +28,13 @@ class QWidget;
 /// - After every load the binding emits loaded(), so the window can assign its own
 ///   change flags.
 ///
-/// Moves, AddNew and CancelUpdate must go through the binding, not Recordset()
-/// directly, or the controls do not follow. A window may read through Recordset()
-/// (to fill a list, say): changes pending in the controls are still written to the
-/// row they were loaded from. Every failure reaches the caller as DbException; a
-/// failed write leaves the binding where it was, with the controls' changes pending.
+/// Moves, AddNew, CancelUpdate and Delete must go through the binding, not Recordset()
+/// directly, or the controls do not follow (and changes pending for a row deleted
+/// behind the binding's back fail to write when it moves on). A window may read
+/// through Recordset() (to fill a list, say): changes pending in the controls are
+/// still written to the row they were loaded from. Every failure reaches the caller
+/// as DbException; a failed write leaves the binding where it was, with the
+/// controls' changes pending.
 class DataControl : public QObject
 {
     Q_OBJECT
