@@ -152,7 +152,12 @@ OpenTargetResult QtPrompter::openTarget(const QString& target)
         return OpenTargetResult::FileNotFound;
     if (isAddress(t)) {
         const QUrl url(t);
-        if (!url.isValid())
+        // Addresses come from record fields: only web pages and mail are opened, never
+        // a scheme that could start some other program or reach local files.
+        const QString scheme = url.scheme().toLower();
+        if (!url.isValid() ||
+            (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
+             scheme != QLatin1String("mailto")))
             return OpenTargetResult::Failed;
         return QDesktopServices::openUrl(url) ? OpenTargetResult::Opened : OpenTargetResult::Failed;
     }

@@ -15,6 +15,7 @@ public:
     QString input(const QString& prompt, const QString& title, const QString& defaultText) override;
     std::optional<QString> openFile(const QString& title, const QList<FileFilter>& filters,
                                     const QString& initialFolder, bool mustExist) override;
+    /// Web (http, https) and mail addresses, and existing files; other addresses fail.
     OpenTargetResult openTarget(const QString& target) override;
     // Defined with the help viewer (QtPrompterHelp.cpp).
     bool showHelp(const QString& helpFile, HelpCommand command, int context = 0) override;

@@ -216,6 +216,20 @@ private slots:
         QCOMPARE(qt.openTarget(missing), OpenTargetResult::FileNotFound);
     }
 
+    void onlyWebAndMailAddressesOpen_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("local file by address") << "file:///etc/passwd";
+        QTest::newRow("script") << "javascript:alert(1)";
+        QTest::newRow("network share") << "smb://server/share";
+    }
+    void onlyWebAndMailAddressesOpen()
+    {
+        QFETCH(QString, target);
+        QtPrompter qt;
+        QCOMPARE(qt.openTarget(target), OpenTargetResult::Failed);
+    }
+
     void waitPointerIsOneStateNotAStack()
     {
         QtPrompter qt;
