@@ -11,9 +11,28 @@ class QAction;
 class QPoint;
 class QWidget;
 
-enum class MsgIcon { None, Information, Exclamation, Critical, Question };
-enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class MsgResult { Ok, Cancel, Yes, No };
+enum class MsgIcon
+{
+    None,
+    Information,
+    Exclamation,
+    Critical,
+    Question
+};
+enum class MsgButtons
+{
+    Ok,
+    OkCancel,
+    YesNo,
+    YesNoCancel
+};
+enum class MsgResult
+{
+    Ok,
+    Cancel,
+    Yes,
+    No
+};
 
 struct FileFilter
 {
@@ -22,9 +41,21 @@ struct FileFilter
 };
 
 /// Why opening a file or address in its associated program failed.
-enum class OpenTargetResult { Opened, NoAssociation, FileNotFound, Failed };
+enum class OpenTargetResult
+{
+    Opened,
+    NoAssociation,
+    FileNotFound,
+    Failed
+};
 
-enum class HelpCommand { Context, Contents, Index, PartialKey };
+enum class HelpCommand
+{
+    Context,
+    Contents,
+    Index,
+    PartialKey
+};
 
 /// The one seam for every modal exchange with a person. The program installs the Qt
 /// implementation; tests install a scripted one that answers from a queue and fails

@@ -68,7 +68,8 @@ bool CanStoreFirmData(const QString& text);
 QString FirmDataRefusal(const QString& text);
 /// Stores a firm-data value (trimmed, scrambled) under Settings/key; false when the
 /// text holds a character that cannot be stored.
-bool WriteFirmData(const QString& key, const QString& text, const QString& section = QStringLiteral("Settings"));
+bool WriteFirmData(const QString& key, const QString& text,
+                   const QString& section = QStringLiteral("Settings"));
 QString ReadFirmData(const QString& key, const QString& section = QStringLiteral("Settings"));
 
 // --- Exchanges with the person (through the Prompter seam).
