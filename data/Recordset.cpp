@@ -766,14 +766,19 @@ void Recordset::moveFirst()
 {
     live(d);
     d->dropEdit();
-    d->pos = d->liveCount ? d->firstLive(0) : -1;
+    // As the engine does: no row to move to is "No current record".
+    if (!d->liveCount)
+        noCurrentRecord();
+    d->pos = d->firstLive(0);
 }
 
 void Recordset::moveLast()
 {
     live(d);
     d->dropEdit();
-    d->pos = d->liveCount ? d->lastLive(d->rowCount - 1) : -1;
+    if (!d->liveCount)
+        noCurrentRecord();
+    d->pos = d->lastLive(d->rowCount - 1);
 }
 
 void Recordset::moveNext()

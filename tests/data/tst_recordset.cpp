@@ -49,8 +49,17 @@ void TestRecordset::emptyRecordsetHasNoCurrentRow()
     QVERIFY(rs.bof());
     QVERIFY(rs.eof());
     QCOMPARE(rs.recordCount(), 0);
-    rs.moveLast();
+    // Callers learn that there is no row from MoveLast failing, as with the engine.
+    for (const auto move : {&Recordset::moveLast, &Recordset::moveFirst}) {
+        try {
+            (rs.*move)();
+            QFAIL("moved onto no row");
+        } catch (const DbException& e) {
+            QCOMPARE(e.number(), DbErrorNumber::NoCurrentRecord);
+        }
+    }
     QCOMPARE(rs.recordCount(), 0);
+    QVERIFY(rs.bof() && rs.eof());
     try {
         rs.field(QStringLiteral("Surname"));
         QFAIL("read a field of no row");
