@@ -84,6 +84,8 @@ MsgResult QtPrompter::message(const QString& text, const QString& title, MsgIcon
         break;
     }
     QMessageBox box(qicon, title, text, std, ownerWindow());
+    // Messages carry names and error texts as they are; none of them is markup.
+    box.setTextFormat(Qt::PlainText);
     if (std & toStandard(defaultButton))
         box.setDefaultButton(toStandard(defaultButton));
     box.setEscapeButton(toStandard(escape));

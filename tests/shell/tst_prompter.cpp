@@ -291,6 +291,23 @@ private slots:
         QCOMPARE(shownText, QStringLiteral("Text"));
     }
 
+    void messageTextIsShownAsWritten()
+    {
+        // A name or error text that looks like markup is shown as it is.
+        QtPrompter qt;
+        const QString text = QStringLiteral("Kupac <b>Marko</b> & <i>Ana</i>\r\nRed dva");
+        Qt::TextFormat format = Qt::AutoText;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            format = box->textFormat();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        qt.message(text, QStringLiteral("T"), MsgIcon::Information, MsgButtons::Ok, MsgResult::Ok);
+        QCOMPARE(format, Qt::PlainText);
+    }
+
     void inputCancelGivesEmptyText()
     {
         QtPrompter qt;
