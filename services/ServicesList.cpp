@@ -51,6 +51,13 @@ void report(int textId, const Failure& f, MsgIcon icon = MsgIcon::Critical)
            icon);
 }
 
+/// A Single as the database keeps it: its shortest decimal form, so that 1481.4 is
+/// stored as 1481.4 and not as the float's binary neighbour.
+double storedSingle(float value)
+{
+    return QString::number(value, 'g', 7).toDouble();
+}
+
 float numberOf(const QString& text)
 {
     double v = 0;
@@ -198,6 +205,8 @@ bool ServicesList::CreateListViewColumns(QString& ErrText)
     guardedStep([&] {
         const QStringList& keys = ServiceSort::columnKeys();
         m_list->setColumnCount(int(keys.size()));
+        for (int c = 0; c < keys.size(); ++c)
+            m_list->setColumnWidth(c, m_widths[c].read(1440));
         auto* header = new QTreeWidgetItem;
         for (int c = 0; c < keys.size(); ++c) {
             QString caption = LoadResStringEx(151 + c);
@@ -456,10 +465,10 @@ void ServicesList::ShowServiceDetails(qint16 Mode)
         rs.setField(QStringLiteral("ServiceStarted"), DbDate::toStored(started));
         rs.setField(QStringLiteral("ServiceToBeFinished"), DbDate::toStored(toBeFinished));
         rs.setField(QStringLiteral("ServiceFinished"), DbDate::toStored(finished));
-        rs.setField(QStringLiteral("Price"), double(stored(price)));
-        rs.setField(QStringLiteral("Paid"), double(stored(paid)));
-        rs.setField(QStringLiteral("Discount"), double(discount));
-        rs.setField(QStringLiteral("GST"), double(gst));
+        rs.setField(QStringLiteral("Price"), storedSingle(stored(price)));
+        rs.setField(QStringLiteral("Paid"), storedSingle(stored(paid)));
+        rs.setField(QStringLiteral("Discount"), storedSingle(discount));
+        rs.setField(QStringLiteral("GST"), storedSingle(gst));
         rs.setField(QStringLiteral("Comments"), d->Comments());
         rs.setField(QStringLiteral("ServiceTypes"), d->ServiceTypes());
         rs.update();
