@@ -50,6 +50,11 @@ frmDetails::frmDetails(QWidget* owner) : QDialog(owner)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint);
     setFixedSize(px(8175), px(3390));
+    // The layout is fixed in twips: the captions are set in the small dialog font
+    // it was drawn for, so that they fit their places.
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
 
     struct LabelSpec
     {
@@ -197,11 +202,33 @@ frmDetails::frmDetails(QWidget* owner) : QDialog(owner)
                                      : Text1[i]);
     }
 
+    makeRoomForCaptions();
+
     // Tab order as the window sets it.
     QWidget* order[] = {Text1[0], Text1[1], Text1[2], Text1[5],    Text1[7],    Text1[6],
                         Text1[8], List1,    Text1_4,  Command1[0], Command1[1], Command1[2]};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+}
+
+void frmDetails::makeRoomForCaptions()
+{
+    // The places are fixed in twips for the fonts the window was drawn with; captions
+    // that come out wider push what stands to their right along, and the window grows.
+    const int boxes = Text1[0]->x();
+    int push = 0;
+    for (int i : {0, 1, 2})
+        push = std::max(push, Label1[i]->x() + Label1[i]->width() + px(60) - boxes);
+    int width = this->width();
+    if (push > 0) {
+        for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->x() >= boxes)
+                w->move(w->x() + push, w->y());
+        List1->resize(List1->width() + push, List1->height());
+        width += push;
+    }
+    width = std::max(width, Label1[3]->x() + Label1[3]->width() + px(120));
+    setFixedSize(width, height());
 }
 
 frmDetails::~frmDetails()

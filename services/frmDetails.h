@@ -71,6 +71,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void makeRoomForCaptions();
     void Form_Load();
     void Form_Unload();
     void FillServiceTypes();

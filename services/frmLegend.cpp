@@ -48,6 +48,11 @@ frmLegend::frmLegend(QWidget* owner) : QDialog(owner)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(px(4695), px(2805));
+    // The layout is fixed in twips: the captions are set in the small dialog font
+    // it was drawn for, so that they fit their places.
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
     for (int i = 0; i < 4; ++i) {
         Image1[i] = new QLabel(this);
         Image1[i]->setObjectName(QStringLiteral("Image1_%1").arg(i));
