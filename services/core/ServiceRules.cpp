@@ -77,6 +77,10 @@ std::optional<QDateTime> parse(const QString& input)
             return std::nullopt;
         t = t.left(tm.capturedStart()).trimmed();
     }
+    // The form the program writes (it may name the month, in some locales).
+    const QDate written = QLocale().toDate(t, Formats::dateFormat());
+    if (written.isValid())
+        return QDateTime(written, time);
     static const QRegularExpression other(QStringLiteral("[^\\d\\s./,\\-]"));
     if (other.match(t).hasMatch())
         return std::nullopt;
