@@ -91,8 +91,13 @@ public:
     QIcon ImageListIcon(int listIndex, const QString& key) const override
     {
         iconRequests << QStringLiteral("%1:%2").arg(listIndex).arg(key);
-        if (listIndex == 1)
-            return frmLegend::stateIcon(key);
+        if (listIndex == 1) {
+            // Loaded once per key, as an image list holds its pictures.
+            QIcon& icon = stateIcons[key];
+            if (icon.isNull())
+                icon = frmLegend::stateIcon(key);
+            return icon;
+        }
         if (key == QLatin1String("SortUp"))
             return window.style()->standardIcon(QStyle::SP_ArrowUp);
         if (key == QLatin1String("SortDown"))
@@ -118,4 +123,5 @@ public:
     bool columnsOk = false;
     QString columnsError;
     mutable QStringList iconRequests;
+    mutable QHash<QString, QIcon> stateIcons;
 };
