@@ -1,10 +1,10 @@
 #include "catalogue/frmJM.h"
 
-#include "catalogue/PopupMenu.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/Twips.h"
 #include "shell/core/modMain.h"
+#include "widgets/PopupMenu.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>

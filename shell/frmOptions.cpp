@@ -1,10 +1,10 @@
 #include "shell/frmOptions.h"
 
 #include "catalogue/frmJM.h"
-#include "shell/EditAids.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "widgets/EditAids.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "catalogue/PopupMenu.h"
+#include "widgets/PopupMenu.h"
 #include "catalogue/frmJM.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"

@@ -1,7 +1,7 @@
-#include "shell/DataControl.h"
-#include "shell/DateBox.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
+#include "widgets/DataControl.h"
+#include "widgets/DateBox.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
