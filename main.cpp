@@ -1,4 +1,4 @@
-#include "shell/core/modMain.h"
+#include "shell/modMain_ui.h"
 
 int main(int argc, char** argv)
 {

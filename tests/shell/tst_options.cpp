@@ -6,6 +6,7 @@
 #include "shell/frmOptions.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWidgets.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -22,13 +23,8 @@ namespace {
 
 const QString kSettings = QStringLiteral("Settings");
 
-template <typename T> T* child(QWidget* w, const QString& name)
-{
-    auto* c = w->findChild<T*>(name);
-    if (!c)
-        qFatal("no control %s", qPrintable(name));
-    return c;
-}
+using TestWidgets::child;
+using TestWidgets::typeText;
 QLineEdit* text1(QWidget* d, int i)
 {
     return child<QLineEdit>(d, QStringLiteral("Text1_%1").arg(i));
@@ -50,15 +46,6 @@ bool activate(QWidget* d)
 {
     d->activateWindow();
     return QTest::qWaitForWindowActive(d);
-}
-
-/// Sends text one character at a time (the characters need not be Latin-1).
-void type(QWidget* w, const QString& text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(w, &press);
-    }
 }
 
 /// The values the process and the store hold before each test.
@@ -379,10 +366,10 @@ private slots:
         QString days;
         runDialog([&](QDialog* d) {
             text1(d, 2)->clear();
-            type(text1(d, 2), u"8a1.5x,2"_qs);
+            typeText(text1(d, 2), u"8a1.5x,2"_qs);
             rate = text1(d, 2)->text();
             text1(d, 0)->clear();
-            type(text1(d, 0), u"1-23"_qs);
+            typeText(text1(d, 0), u"1-23"_qs);
             days = text1(d, 0)->text();
             command1(d, 1)->click();
             return d->result();

@@ -1,5 +1,6 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWidgets.h"
 #include "widgets/DataControl.h"
 #include "widgets/DateBox.h"
 
@@ -68,14 +69,7 @@ struct Panel
     }
 };
 
-/// Types into a line edit as the person would, replacing its text.
-void retype(QLineEdit* box, const QString& text)
-{
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Delete);
-    for (const QChar c : text)
-        QTest::keyClick(box, c.toLatin1());
-}
+using TestWidgets::retype;
 
 enum Scenario
 {
