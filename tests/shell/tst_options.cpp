@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTreeWidget>
@@ -400,6 +401,33 @@ private slots:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
+    // Going to the firm page checks the number field that had the focus, as leaving
+    // it for another control does.
+    void pageChangeChecksTheFocusedField()
+    {
+        auto& p = ScriptedPrompter::current();
+        int pageAfter = -1;
+        bool focusBack = false;
+        auto dialog = runDialog([&](QDialog* d) {
+            if (!activate(d))
+                return -1;
+            auto* tabs = child<QTabWidget>(d, u"SSTab1"_qs);
+            text1(d, 2)->setFocus();
+            text1(d, 2)->setText(u"0"_qs);
+            p.expectMessage(MsgResult::No, u"mora biti veci od nule"_qs);
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
+                              tabs->tabBar()->tabRect(1).center());
+            pageAfter = tabs->currentIndex();
+            focusBack = QApplication::focusWidget() == text1(d, 2);
+            command1(d, 1)->click();
+            return d->result();
+        });
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        QCOMPARE(p.failures(), QStringList());
+        QCOMPARE(pageAfter, 0);
+        QVERIFY(focusBack);
+    }
+
     // The window opens where it was left and writes its place back unchanged.
     void position_data()
     {
@@ -569,6 +597,7 @@ private slots:
     // else.
     void unitsEditor()
     {
+        frmOptions::setUnitsEditor(&frmJM::Display); // as the program does at start
         TestDatabase::createFixtureInProgramFolder();
         auto& p = ScriptedPrompter::current();
         QString opened;
