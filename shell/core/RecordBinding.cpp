@@ -1,11 +1,14 @@
 #include "shell/core/RecordBinding.h"
 
 #include "data/DbDate.h"
+#include "shell/core/Formats.h"
 
 #include <QDate>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace {
 
@@ -177,16 +180,14 @@ QVariant RecordBinding::storedFromText(const QString& text, FieldType type,
     const QString t = text.trimmed();
     if (t.isEmpty())
         return {}; // an emptied number box is no number
-    const QLocale locale;
-    bool ok = false;
-    if (type == FieldType::Integer) {
-        const qlonglong i = locale.toLongLong(t, &ok);
-        if (ok)
-            return i;
-    } else {
-        const double d = locale.toDouble(t, &ok);
-        if (ok)
-            return d;
+    // Read as every number the program reads (the user's separators, a keypad "."
+    // for the decimal sign).
+    double number = 0;
+    if (Formats::parseNumber(t, number)) {
+        if (type == FieldType::Real)
+            return number;
+        if (number == std::trunc(number) && std::abs(number) < 9.0e15)
+            return qlonglong(number);
     }
     throw DbException(
         DbErrorKind::Other, RecordBindingError::Conversion,

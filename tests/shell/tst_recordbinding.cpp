@@ -263,6 +263,7 @@ private slots:
         QTest::newRow("money with groups") << "1.234,5" << real << false << QVariant(1234.5);
         QTest::newRow("money, whole, spaces") << " 40 " << real << false << QVariant(40.0);
         QTest::newRow("money, negative") << "-3,25" << real << false << QVariant(-3.25);
+        QTest::newRow("money, keypad point") << "12.5" << real << false << QVariant(12.5);
         QTest::newRow("money, not a number") << "12,5 din" << real << true << none;
         QTest::newRow("money, emptied: Null") << "" << real << false << none;
         QTest::newRow("whole number") << "7" << whole << false << QVariant(qlonglong(7));
