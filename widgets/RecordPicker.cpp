@@ -208,6 +208,11 @@ void RecordPicker::clearEntries()
     setEntries({});
 }
 
+void RecordPicker::fill(Database& db, Records::RecordKind kind, const QString& recordSource)
+{
+    setEntries(Records::loadPickerEntries(db, kind, recordSource));
+}
+
 int RecordPicker::currentKey() const
 {
     return m_model->keyAt(currentIndex());

@@ -76,6 +76,10 @@ public:
     /// Follow with selectKey / setShownKey for the binding's current record.
     void setEntries(Records::PickerEntries entries);
     void clearEntries();
+    /// setEntries with the entries of the rows of a binding's record source (see
+    /// Records::loadPickerEntries), e.g. fill(Data1(0)'s Database(), Customer,
+    /// Data1(0)'s RecordSource()). Throws DbException, leaving the entries as they were.
+    void fill(Database& db, Records::RecordKind kind, const QString& recordSource);
 
     /// The key of the selected entry, NoKey when none.
     int currentKey() const;

@@ -1,5 +1,8 @@
+#include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 #include "widgets/RecordPicker.h"
+
+#include "data/Database.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -267,6 +270,26 @@ private slots:
         QCOMPARE(p.rowOfKey(40), 1);
         p.clearEntries();
         QCOMPARE(p.count(), 0);
+    }
+
+    // Filled from a binding's source: the picker's order, and the entry of the
+    // binding's row found by key.
+    void fillFromDatabase()
+    {
+        Database db = Database::open(TestDatabase::createFixture(), TestDatabase::password());
+        RecordPicker p;
+        p.fill(db, RecordKind::Customer, u"SELECT * FROM Customers"_s);
+        QCOMPARE(texts(p), (QStringList{u"D'Ambrosio, Žaklina"_s, u"Petrović, Marko - Mare"_s,
+                                        u"Računari Đorđević d.o.o."_s}));
+        QCOMPARE(p.currentIndex(), -1);
+        QVERIFY(p.showKey(TestDatabase::Fixture::CustDjordjevic));
+        QCOMPARE(p.currentIndex(), 2);
+        p.fill(db, RecordKind::Computer, u"SELECT * FROM Computers WHERE CustID=1"_s);
+        QCOMPARE(texts(p), (QStringList{u"Markov desktop"_s, u"Markov laptop"_s}));
+        QCOMPARE(p.shownKey(), NoKey);
+        QVERIFY_THROWS_EXCEPTION(DbException,
+                                 p.fill(db, RecordKind::Computer, u"SELECT * FROM Nothing"_s));
+        QCOMPARE(p.count(), 2);
     }
 
     // The user's choice in the list raises activated with the row, whose item data is
