@@ -144,6 +144,17 @@ int main(int argc, char** argv)
     report("  of which the entries statement", read, "customers query", raw);
     report("  of which the picker taking them", model, "customers query", raw);
 
+    // Opening the list shows a screenful of the 50,000 entries.
+    picker.setEntries(loadPickerEntries(db, RecordKind::Customer, source));
+    picker.showKey(picker.keyAt(picker.count() / 2));
+    const double popup = best(5, [&] {
+        picker.showPopup();
+        app.processEvents();
+        picker.hidePopup();
+        app.processEvents();
+    });
+    report("open and close the list", popup, "customers query", raw);
+
     // Prefix search: the picker's search against the query that reads the row found.
     const QStringList prefixes{QStringLiteral("šće"), QStringLiteral("Petrović12"),
                                QStringLiteral("ž"),   QStringLiteral("firma 9"),

@@ -1,6 +1,7 @@
 #include "widgets/RecordPicker.h"
 
 #include <QListView>
+#include <QProxyStyle>
 
 using Records::comparePickerTexts;
 using Records::NoKey;
@@ -177,10 +178,32 @@ int RecordPickerModel::findExact(const QString& text) const
     return -1;
 }
 
+namespace {
+
+// The list drops down below the picker, as wide as the picker. The popup form of some
+// styles first measures every entry's text to widen itself, which takes a noticeable
+// moment with tens of thousands of entries.
+class DropDownListStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
 RecordPicker::RecordPicker(QWidget* parent)
     : QComboBox(parent), m_model(new RecordPickerModel(this))
 {
     setEditable(false);
+    auto* style = new DropDownListStyle;
+    style->setParent(this);
+    setStyle(style);
     setModel(m_model);
     // Measuring every entry for the size hint would read all texts of a long list.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
