@@ -3,6 +3,8 @@
 #include "data/Database.h"
 #include "shell/core/SettingsStore.h"
 
+#include <QRegularExpression>
+
 // The data layer's comparison behind its UNOCASE collation, so that entries sorted in
 // here fall where the database's ORDER BY puts them.
 namespace DbInternal {
@@ -129,9 +131,14 @@ QString pickerQuery(RecordKind kind, const QString& recordSource)
                   "THEN trim(FirmName) ELSE ifnull(Surname, '') || ', ' || ifnull(GivenName, '') "
                   "|| CASE WHEN ifnull(NickName, '') <> '' THEN ' - ' || NickName ELSE '' END END")
             : QStringLiteral("ifnull(MachineName, '')");
-    return QStringLiteral("SELECT %1, %2 AS PickerText FROM (%3) ORDER BY PickerText COLLATE "
+    // A binding's source may also be a table's or a saved query's bare name.
+    static const QRegularExpression bareName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    const QString from = bareName.match(recordSource.trimmed()).hasMatch()
+                             ? recordSource.trimmed()
+                             : QLatin1Char('(') + recordSource + QLatin1Char(')');
+    return QStringLiteral("SELECT %1, %2 AS PickerText FROM %3 ORDER BY PickerText COLLATE "
                           "UNOCASE, %1")
-        .arg(keyField(kind), text, recordSource);
+        .arg(keyField(kind), text, from);
 }
 
 PickerEntries loadPickerEntries(Database& db, RecordKind kind, const QString& recordSource)

@@ -386,6 +386,11 @@ private slots:
         const PickerEntries none = loadPickerEntries(
             db, RecordKind::Customer, QStringLiteral("SELECT * FROM Customers WHERE CustID=-1"));
         QCOMPARE(none.size(), 0);
+        db.createQueryDef(u"QDCustomers4"_s, u"SELECT * FROM Customers WHERE CustID > 98"_s, true);
+        for (const QString& source : {u"QDCustomers4"_s, customersRecordSource(4)}) {
+            const PickerEntries some = loadPickerEntries(db, RecordKind::Customer, source);
+            QCOMPARE(some.texts, (QStringList{u"Zorić, A"_s, u"Žarko, A"_s}));
+        }
     }
 
     // One row per point where the two routines differ, and the write-first rule.
