@@ -30,7 +30,7 @@ public:
     /// The tab selected in TabStrip1: 1 customers, 2 computers, 3 services.
     virtual int SelectedTab() const = 0;
     /// QueryDefIndex: the suffix of this instance's saved query QDServices<n>.
-    virtual QString QueryDefSuffix() const = 0;
+    virtual int QueryDefIndex() const = 0;
 
     /// Enables or disables the toolbar button with key ("PriceList", "Invoice",
     /// "Quotation", "EditRecord").

@@ -10,11 +10,11 @@
 #include "services/core/ServiceRules.h"
 #include "services/frmDetails.h"
 #include "services/frmLegend.h"
-#include "shell/DataControl.h"
 #include "shell/core/Formats.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "widgets/DataControl.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -266,8 +266,9 @@ void ServicesList::ShowSortArrows()
         return;
     const int c = columnOf(s.field);
     if (c >= 0)
-        header->setIcon(c, m_host.ImageListIcon(2, s.ascending() ? QStringLiteral("SortUp")
-                                                                 : QStringLiteral("SortDown")));
+        header->setIcon(c, m_host.ImageListIcon(2, ServiceSort::ascending(s)
+                                                       ? QStringLiteral("SortUp")
+                                                       : QStringLiteral("SortDown")));
 }
 
 QString ServicesList::ColumnWidthsText() const
@@ -289,7 +290,7 @@ QString ServicesList::ColumnPositionsText() const
 
 QString ServicesList::RecordSourceFor(qint64 machineId) const
 {
-    return ServiceSort::recordSource(ServiceSort::baseQuery(m_host.QueryDefSuffix(), machineId),
+    return ServiceSort::recordSource(ServiceSort::baseQuery(m_host.QueryDefIndex(), machineId),
                                      m_host.SortState());
 }
 
@@ -644,14 +645,14 @@ void ServicesList::ListView1_ColumnClick(int column)
             if (old >= 0)
                 header->setIcon(old, m_host.ImageListIcon(2, QStringLiteral("Dummy")));
         }
-        header->setIcon(column,
-                        m_host.ImageListIcon(2, after.ascending() ? QStringLiteral("SortUp")
-                                                                  : QStringLiteral("SortDown")));
+        header->setIcon(column, m_host.ImageListIcon(2, ServiceSort::ascending(after)
+                                                            ? QStringLiteral("SortUp")
+                                                            : QStringLiteral("SortDown")));
         m_host.SetSortState(after);
         DataControl& data = m_host.ServicesData();
         QString base = ServiceSort::withoutOrderBy(data.RecordSource());
         if (base.isEmpty())
-            base = ServiceSort::baseQuery(m_host.QueryDefSuffix(), m_host.SelectedMachineID());
+            base = ServiceSort::baseQuery(m_host.QueryDefIndex(), m_host.SelectedMachineID());
         data.setRecordSource(ServiceSort::recordSource(base, after));
         data.Refresh();
         FillServicesListView(selected);

@@ -4,13 +4,13 @@
 #include "services/core/DetailsValidation.h"
 #include "services/core/ServiceMoney.h"
 #include "services/core/ServiceRules.h"
-#include "shell/DateBox.h"
-#include "shell/EditAids.h"
 #include "shell/core/Clock.h"
 #include "shell/core/Formats.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "widgets/DateBox.h"
+#include "widgets/EditAids.h"
 
 #include <QAction>
 #include <QCalendarWidget>

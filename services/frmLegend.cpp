@@ -1,10 +1,10 @@
 #include "services/frmLegend.h"
 
 #include "services/core/ServiceRules.h"
-#include "shell/EditAids.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "widgets/EditAids.h"
 
 #include <QCloseEvent>
 #include <QIcon>

@@ -1,47 +1,40 @@
 #include "services/core/ServiceSort.h"
 
+#include "shell/core/SettingsStore.h"
+
 namespace ServiceSort {
 
 const QStringList& columnKeys()
 {
-    static const QStringList keys{QStringLiteral("ServiceStarted"),
-                                  QStringLiteral("ServiceToBeFinished"),
-                                  QStringLiteral("ServiceFinished"),
-                                  QStringLiteral("Price"),
-                                  QStringLiteral("Discount"),
-                                  QStringLiteral("GST"),
-                                  QStringLiteral("Paid")};
-    return keys;
+    return Records::servicesColumnKeys();
 }
 
 bool isColumnKey(const QString& key)
 {
-    return columnKeys().contains(key);
+    return Records::isServicesColumnKey(key);
 }
 
-State guarded(bool sorted, const QString& field, const QString& order)
+bool ascending(const State& state)
 {
-    if (!isColumnKey(field))
-        return {};
-    State s;
-    s.sorted = sorted;
-    s.field = field;
-    s.order = order.trimmed().compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0
-                  ? QStringLiteral("DESC")
-                  : QStringLiteral("ASC");
-    return s;
+    return state.order == QLatin1String("ASC");
+}
+
+State guarded(const State& state)
+{
+    return Records::SortStateFromSettings(SettingsStore::boolText(state.sorted), state.field,
+                                          state.order);
 }
 
 State afterHeaderClick(const State& state, const QString& key)
 {
     if (!isColumnKey(key))
         return state;
-    State s = guarded(state.sorted, state.field, state.order);
+    State s = guarded(state);
     if (key != s.field) {
         s.field = key;
         s.order = QStringLiteral("ASC");
     } else {
-        s.order = s.ascending() ? QStringLiteral("DESC") : QStringLiteral("ASC");
+        s.order = ascending(s) ? QStringLiteral("DESC") : QStringLiteral("ASC");
     }
     s.sorted = true;
     return s;
@@ -49,20 +42,15 @@ State afterHeaderClick(const State& state, const QString& key)
 
 QString orderBy(const State& state)
 {
-    const State s = guarded(state.sorted, state.field, state.order);
+    const State s = guarded(state);
     if (!s.sorted)
         return {};
     return QStringLiteral(" ORDER BY ") + s.field + QLatin1Char(' ') + s.order;
 }
 
-QString baseQuery(const QString& querySuffix, qint64 machineId)
+QString baseQuery(int querySuffix, qint64 machineId)
 {
-    QString suffix;
-    for (QChar c : querySuffix)
-        if (c.isDigit())
-            suffix += c;
-    return QStringLiteral("SELECT * FROM QDServices") + suffix +
-           QStringLiteral(" WHERE MachineID=") + QString::number(machineId);
+    return Records::servicesRecordSource(querySuffix, int(machineId), State{});
 }
 
 QString recordSource(const QString& base, const State& state)

@@ -9,8 +9,8 @@
 #include "services/ServicesList.h"
 #include "services/frmDetails.h"
 #include "services/frmLegend.h"
-#include "shell/DataControl.h"
 #include "tests/support/TestDatabase.h"
+#include "widgets/DataControl.h"
 
 #include <QHash>
 #include <QPoint>
@@ -69,7 +69,7 @@ public:
     Database& CustomersDatabase() override { return data.Database(); }
     qint64 SelectedMachineID() const override { return machineId; }
     int SelectedTab() const override { return tab; }
-    QString QueryDefSuffix() const override { return QStringLiteral("0"); }
+    int QueryDefIndex() const override { return 0; }
     void EnableToolbarButton(const QString& key, bool enabled) override { buttons[key] = enabled; }
     void SetStatusText(const QString& text, bool) override { statusLog << text; }
     void UpdateToolbarButtons() override { ++toolbarUpdates; }

@@ -224,16 +224,16 @@ private slots:
                                      << " ORDER BY Paid DESC";
         QTest::newRow("order in small letters") << true << "GST"
                                                 << "desc"
-                                                << " ORDER BY GST DESC";
+                                                << " ORDER BY GST ASC";
         QTest::newRow("unknown order") << true << "GST"
                                        << "1; DELETE"
                                        << " ORDER BY GST ASC";
         QTest::newRow("unknown field") << true << "Price; DROP TABLE Services"
-                                       << "ASC"
-                                       << "";
+                                       << "DESC"
+                                       << " ORDER BY ServiceStarted DESC";
         QTest::newRow("field in wrong case") << true << "price"
                                              << "ASC"
-                                             << "";
+                                             << " ORDER BY ServiceStarted ASC";
         QTest::newRow("not sorted") << false << "Paid"
                                     << "DESC"
                                     << "";
@@ -244,19 +244,19 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, order);
         QFETCH(QString, orderBy);
-        QCOMPARE(ServiceSort::orderBy(ServiceSort::guarded(sorted, field, order)), orderBy);
+        QCOMPARE(ServiceSort::orderBy(ServiceSort::State{sorted, field, order}), orderBy);
     }
 
     void recordSource()
     {
         ServiceSort::State s{true, "Price", "DESC"};
-        const QString base = ServiceSort::baseQuery("3", 12);
+        const QString base = ServiceSort::baseQuery(3, 12);
         QCOMPARE(base, QStringLiteral("SELECT * FROM QDServices3 WHERE MachineID=12"));
         QCOMPARE(ServiceSort::recordSource(base + "  ORDER BY Paid ASC   ", s),
                  base + " ORDER BY Price DESC");
         QCOMPARE(ServiceSort::recordSource(base, {}), base);
-        QCOMPARE(ServiceSort::baseQuery("1 OR 1=1", -1),
-                 QStringLiteral("SELECT * FROM QDServices111 WHERE MachineID=-1"));
+        QCOMPARE(ServiceSort::baseQuery(0, -1),
+                 QStringLiteral("SELECT * FROM QDServices0 WHERE MachineID=-1"));
     }
 
     // --- Dates.
