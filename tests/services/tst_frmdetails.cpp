@@ -8,6 +8,9 @@
 #include "shell/core/modMain.h"
 #include "tests/support/TestMain.h"
 
+#include "widgets/DateBox.h"
+
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -160,6 +163,27 @@ private slots:
         QCOMPARE(d.Discount(), QStringLiteral("150"));
         QCOMPARE(d.Paid(), QStringLiteral("0"));
         QCOMPARE(focused, QStringLiteral("Text1_0"));
+    }
+
+    void anImpossibleDateIsClearedWhenTheCalendarOpens()
+    {
+        frmDetails d;
+        auto& p = ScriptedPrompter::current();
+        QString after;
+        bool okEnabled = true;
+        p.expectDialog([&](QDialog* w) {
+            box(w, 0)->setText("31.02.2005.");
+            p.expectMessage(MsgResult::Ok, "Text \"31.02.2005.\" will be deleted");
+            box(w, 0)->findChild<QAction*>("calendarArrow")->trigger();
+            after = box(w, 0)->text();
+            okEnabled = button(w, 0)->isEnabled();
+            static_cast<DateBox*>(box(w, 0))->hidePopup();
+            return int(QDialog::Rejected);
+        });
+        d.Display(false);
+        QCOMPARE(after, QString());
+        QVERIFY(!okEnabled);
+        QCOMPARE(p.exchanges(ScriptedPrompter::Kind::Message).first().icon, MsgIcon::Exclamation);
     }
 
     void editShowsThePropertiesAsGiven()
