@@ -52,8 +52,8 @@ QString DataControl::passwordOf(const QString& connect)
 void DataControl::requireOpen() const
 {
     if (!m_rs.isOpen())
-        throw DbException(DbErrorKind::Other, 3420,
-                          QStringLiteral("Object invalid or no longer set."));
+        DbEngine::raise(DbException(DbErrorKind::Other, 3420,
+                                    QStringLiteral("Object invalid or no longer set.")));
 }
 
 // --- Properties and connection
@@ -337,12 +337,13 @@ void DataControl::commitBeforeMove()
         writeChanged();
         m_rs.update();
     } catch (...) {
-        if (m_rs.editMode() != EditMode::None)
-            m_rs.cancelUpdate();
+        // The write's failure is the one to report.
+        DbEngine::ErrorsKept kept;
         try {
+            if (m_rs.editMode() != EditMode::None)
+                m_rs.cancelUpdate();
             goBack();
         } catch (...) {
-            // The write's failure is the one to report.
         }
         throw;
     }
@@ -373,13 +374,13 @@ void DataControl::UpdateRecord()
     if (!anyDataChanged())
         return;
     if (m_currentDeleted)
-        throw DbException(DbErrorKind::Other, DbErrorNumber::RecordDeleted,
-                          QStringLiteral("Record is deleted."));
+        DbEngine::raise(DbException(DbErrorKind::Other, DbErrorNumber::RecordDeleted,
+                                    QStringLiteral("Record is deleted.")));
     // Values typed while no row was shown have nowhere to go: saying so beats
     // reporting a write that did not happen.
     if (m_loadedRow == NoBookmark)
-        throw DbException(DbErrorKind::NoCurrentRow, DbErrorNumber::NoCurrentRecord,
-                          QStringLiteral("No current record."));
+        DbEngine::raise(DbException(DbErrorKind::NoCurrentRow, DbErrorNumber::NoCurrentRecord,
+                                    QStringLiteral("No current record.")));
     commitBeforeMove();
 }
 
@@ -474,6 +475,7 @@ bool DataControl::searchAndMove(const std::function<bool()>& search)
         commitBeforeMove(); // writes the row left
     } catch (...) {
         // Back on the row the controls still show, changes pending.
+        DbEngine::ErrorsKept kept;
         try {
             if (m_loadedRow != NoBookmark)
                 m_rs.setBookmark(m_loadedRow);
