@@ -130,11 +130,17 @@ std::shared_ptr<PresenceLock> presenceLockFor(const QString& canonical, const QS
         return lock;
     auto lock = std::make_shared<PresenceLock>();
     const QByteArray lockName = QFile::encodeName(lockPathFor(canonical));
-    lock->fd = ::open(lockName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (lock->fd >= 0)
-        ::fchmod(lock->fd, 0666); // every user of a shared folder must be able to lock it
-    else
+    lock->fd = ::open(lockName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (lock->fd >= 0) {
+        // Whoever may write the database may lock it; no one else may write the lock.
+        struct stat st = {};
+        const mode_t mode = ::stat(QFile::encodeName(canonical).constData(), &st) == 0
+                                ? (st.st_mode & 0666)
+                                : mode_t(0644);
+        ::fchmod(lock->fd, mode | 0600);
+    } else {
         lock->fd = ::open(lockName.constData(), O_RDWR | O_CLOEXEC);
+    }
     if (lock->fd < 0)
         lock->fd = ::open(lockName.constData(), O_RDONLY | O_CLOEXEC);
     if (lock->fd >= 0) {
