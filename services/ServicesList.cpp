@@ -274,9 +274,8 @@ void ServicesList::ShowSortArrows()
 QString ServicesList::ColumnWidthsText() const
 {
     QStringList out;
-    auto* self = const_cast<ServicesList*>(this);
     for (int c = 0; c < m_list->columnCount() && c < 7; ++c)
-        out << Twips::text(self->m_widths[c].write(m_list->columnWidth(c)));
+        out << Twips::text(m_widths[c].write(m_list->columnWidth(c)));
     return out.join(QLatin1Char(';'));
 }
 

@@ -100,5 +100,6 @@ private:
 
     ServicesHost& m_host;
     QTreeWidget* m_list = nullptr;
-    Twips::Value m_widths[7];
+    /// The stored widths, so that a column not resized gives its stored twips back.
+    mutable Twips::Value m_widths[7];
 };
