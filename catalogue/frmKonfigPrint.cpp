@@ -145,6 +145,8 @@ frmKonfigPrint::frmKonfigPrint(QWidget* owner) : QDialog(owner)
     Command1[0]->setDefault(true);
     Command1[0]->setAutoDefault(true);
 
+    fitCaptions();
+
     // The hand pointer over what can be clicked, the default one elsewhere.
     for (QWidget* w : std::initializer_list<QWidget*>{
              Option1[0], Option1[1], Option1[2], Option1[3], Option2[0], Option2[1], Option2[2],
@@ -165,6 +167,44 @@ frmKonfigPrint::frmKonfigPrint(QWidget* owner) : QDialog(owner)
 frmKonfigPrint::~frmKonfigPrint()
 {
     Form_Unload();
+}
+
+void frmKonfigPrint::fitCaptions()
+{
+    // The design's sizes suit a small system font; with a larger one the window grows
+    // wider so that every caption is read whole.
+    int extra = 0;
+    auto need = [&extra](QWidget* w, int right) {
+        extra = std::max(extra, w->x() + w->sizeHint().width() - right);
+    };
+    for (QRadioButton* o : Option1)
+        need(o, Picture1[0]->width());
+    for (QRadioButton* o : Option2)
+        need(o, Picture1[1]->width());
+    need(Check1[0], Picture1[2]->width());
+    need(Check1[1], width() - px(120));
+    const int labelGap = std::max(0, Label1[2]->sizeHint().width() + px(60) - Combo1->x());
+    auto widen = [](QWidget* w, int by) { w->resize(w->width() + by, w->height()); };
+    auto shift = [](QWidget* w, int by) { w->move(w->x() + by, w->y()); };
+    setFixedSize(width() + extra, height());
+    for (int i = 0; i < 3; ++i) {
+        widen(Frame1[i], extra);
+        widen(Picture1[i], extra);
+    }
+    for (QRadioButton* o : Option1)
+        o->resize(Picture1[0]->width(), o->height());
+    for (QRadioButton* o : Option2)
+        o->resize(Picture1[1]->width(), o->height());
+    for (QLineEdit* t : Text1)
+        widen(t, extra);
+    Check1[0]->resize(Picture1[2]->width() - Check1[0]->x(), Check1[0]->height());
+    Check1[1]->resize(width() - 2 * px(120), Check1[1]->height());
+    Label1[2]->resize(Combo1->x() + labelGap - px(60), Label1[2]->height());
+    shift(Combo1, labelGap);
+    widen(Combo1, extra - labelGap);
+    for (QPushButton* b : Command1)
+        shift(b, extra);
+    m_extraWidth = extra;
 }
 
 void frmKonfigPrint::Form_Load()
@@ -318,7 +358,7 @@ void frmKonfigPrint::DrawEtchedLine(int X, int Y, int Width)
 void frmKonfigPrint::paintEvent(QPaintEvent* event)
 {
     QDialog::paintEvent(event);
-    DrawEtchedLine(120, 5640, 5400);
+    DrawEtchedLine(120, 5640, 5400 + Twips::fromPixels(m_extraWidth));
 }
 
 bool frmKonfigPrint::eventFilter(QObject* watched, QEvent* event)

@@ -47,6 +47,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitCaptions();
     void Form_Load();
     void Form_Unload();
     void Check1_Click(int index);
@@ -66,6 +67,7 @@ private:
 
     Twips::List m_place;
     bool m_unloaded = false;
+    int m_extraWidth = 0; ///< pixels the window grew to fit its captions
 };
 
 /// The price list of every product with the print dialog's stored choices (header,

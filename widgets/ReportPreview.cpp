@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -79,9 +80,11 @@ ReportPreview::ReportPreview(Report::Layout layout, bool tocVisible, const QStri
     add("cmdFitWidth", 10853, QStyle::SP_CustomBase, [this] { m_preview->fitToWidth(); });
     bar->addSeparator();
     add("cmdClose", 10843, QStyle::SP_DialogCloseButton, [this] { reject(); });
-    for (QAction* a : bar->actions())
-        if (!a->isSeparator() && a->icon().isNull())
-            a->setIconVisibleInMenu(false);
+    // Page moves show their pictures only; the words stay as tooltips.
+    for (const char* name : {"cmdFirst", "cmdPrevious", "cmdNext", "cmdLast"})
+        if (auto* b = qobject_cast<QToolButton*>(
+                bar->widgetForAction(findChild<QAction*>(QString::fromLatin1(name)))))
+            b->setToolButtonStyle(Qt::ToolButtonIconOnly);
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_toc = new QListWidget(m_splitter);
