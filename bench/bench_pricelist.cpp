@@ -1,6 +1,7 @@
 // Times the printed price list on a catalogue of 10,000 products in 60 groups and 200
 // manufacturers: the raw price-list query, then the whole print run (query and layout
-// of every page) and the layout alone, each beside the raw query and as a ratio.
+// of every page), the layout alone and opening the preview, each beside the raw query
+// and as a ratio.
 // Run by hand:
 //   bench_pricelist [products]
 // The catalogue is made once and kept in the temporary folder
@@ -11,6 +12,7 @@
 #include "data/Schema.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "widgets/ReportPreview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -134,6 +136,13 @@ int main(int argc, char** argv)
     std::printf("%d products, %d pages (best of %d runs)\n", rows, pages, runs);
     line("price list: query and layout of every page", whole, raw);
     line("price list: layout alone", layout, raw);
+
+    t.start();
+    {
+        // Opening the preview paints every page once.
+        ReportPreview preview(warm.layout, true, QStringLiteral("Cenovnik"));
+    }
+    line("opening the preview (every page painted)", double(t.nsecsElapsed()) / 1e6, raw);
 
     const QByteArray pdf = qgetenv("BENCH_PDF");
     if (!pdf.isEmpty()) {
