@@ -288,6 +288,43 @@ private slots:
         QCOMPARE(empty.pageTexts(0), (sl({"Naziv", "0"})));
     }
 
+    void reportHeaderOpensTheFirstPageOnlyWithItsPicturesAndFrames()
+    {
+        Report::Definition d;
+        QImage logo(40, 20, QImage::Format_RGB32);
+        logo.fill(Qt::red);
+        d.reportHeader.height = 2000;
+        d.reportHeader.controls = {
+            Report::Control::image(QStringLiteral("Image1"), {300, 0, 2302, 1020}, logo),
+            Report::Control::box(QStringLiteral("Shape1"), {4535, 1100, 4819, 800}),
+            Report::Control::label(QStringLiteral("lblKupac"), {4705, 1200, 4485, 255},
+                                   QStringLiteral("Kupac"))};
+        d.pageHeader.height = 300;
+        d.pageHeader.controls = {Report::Control::label(
+            QStringLiteral("lblPage"), {0, 0, 2000, 240}, QStringLiteral("Strana"))};
+        d.detail.height = 2000;
+        d.detail.controls = {Report::Control::field(QStringLiteral("txt"), {0, 0, 2000, 240},
+                                                    QStringLiteral("Naziv"))};
+        Report::Rows r({QStringLiteral("Naziv")});
+        for (int i = 0; i < 8; ++i)
+            r.append({QStringLiteral("R%1").arg(i)});
+        const Report::Layout l = Report::layOut(d, r);
+        QCOMPARE(l.pages.size(), 2);
+        const auto picture = itemsOf(l.pages.at(0), QStringLiteral("Image1"));
+        QCOMPARE(picture.size(), 1);
+        QCOMPARE(picture.first()->kind, Report::Item::Kind::Picture);
+        QCOMPARE(picture.first()->rect, QRectF(1440 + 300, 1440, 2302, 1020));
+        QCOMPARE(itemsOf(l.pages.at(0), QStringLiteral("Shape1")).first()->kind,
+                 Report::Item::Kind::Box);
+        // Report header first, then the page header; later pages have the page header only.
+        QCOMPARE(l.pageTexts(0).mid(0, 3), sl({"Kupac", "Strana", "R0"}));
+        QCOMPARE(itemsOf(l.pages.at(0), QStringLiteral("lblPage")).first()->rect.top(),
+                 1440.0 + 2000);
+        QCOMPARE(l.pageTexts(1).first(), QStringLiteral("Strana"));
+        QVERIFY(itemsOf(l.pages.at(1), QStringLiteral("Image1")).isEmpty());
+        QVERIFY_THROWS_EXCEPTION(Report::UnknownName, d.control(QStringLiteral("nothing")));
+    }
+
     void pdfHasEveryPage()
     {
         ActiveReport1 report;
