@@ -136,10 +136,15 @@ Database Database::open(const QString& path, const QString& password, OpenMode m
         conn->path = canonical;
         conn->keyDigest = digest;
         const QByteArray lockName = QFile::encodeName(lockPathFor(canonical));
-        conn->lockFd = ::open(lockName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (conn->lockFd >= 0)
-            ::fchmod(conn->lockFd, 0666); // every user of a shared folder must be able to lock it
-        else
+        conn->lockFd = ::open(lockName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (conn->lockFd >= 0) {
+            // Whoever may write the database may lock it; no one else may write the lock.
+            struct stat st = {};
+            const mode_t mode = ::stat(QFile::encodeName(canonical).constData(), &st) == 0
+                                    ? (st.st_mode & 0666)
+                                    : mode_t(0644);
+            ::fchmod(conn->lockFd, mode | 0600);
+        } else
             conn->lockFd = ::open(lockName.constData(), O_RDWR | O_CLOEXEC);
         if (conn->lockFd < 0)
             conn->lockFd = ::open(lockName.constData(), O_RDONLY | O_CLOEXEC);

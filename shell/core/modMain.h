@@ -81,11 +81,15 @@ void SetTopMost(QWidget* window, bool on);
 bool CheckDatabase(QString& ErrText);
 bool RepairDatabase(QString& ErrText);
 bool RestoreBackupDatabase(QString& ErrText);
+/// Copies the database to Vamoris.bkp after the full integrity check; a file that
+/// fails it never replaces the last good backup. openedThisSession: the caller's
+/// session opened the database successfully (it chooses the heading of a refusal).
+bool BackupDatabase(QString& ErrText, bool openedThisSession);
+/// BackupDatabase with DatabaseOpenedThisSession().
 bool BackupDatabase(QString& ErrText);
 void KillFile(const QString& path);
-/// Records that this process opened the database successfully (the start-up check or
-/// the main window's open). A backup never copies a file that no one in this session
-/// has seen open.
+/// Records that this process opened the database successfully; CheckDatabase's
+/// test-open calls it. The backup routine never sets it.
 void NoteDatabaseOpened();
 bool DatabaseOpenedThisSession();
 

@@ -265,7 +265,8 @@ void TestFileUpkeep::backupBeforeAnyOpenRefusesDamagedFile()
     makeDatabase(dbPath(), QStringLiteral("fresh"));
     QVERIFY2(BackupDatabase(err), qPrintable(err));
     QCOMPARE(markerOf(bkpPath()), QStringLiteral("fresh"));
-    QVERIFY(DatabaseOpenedThisSession());
+    // Whether the session opened the database is the caller's to say, never the backup's.
+    QVERIFY(!DatabaseOpenedThisSession());
 }
 
 void TestFileUpkeep::backup_data()
@@ -324,7 +325,7 @@ void TestFileUpkeep::backup()
     const QByteArray dbBytes = bytesOf(db);
 
     QString err;
-    const bool result = BackupDatabase(err);
+    const bool result = BackupDatabase(err, true);
     QVERIFY2(result == ok, qPrintable(err));
     other.stop();
 
