@@ -390,22 +390,39 @@ public:
     {
         PasswordCopy password;
         m_db = Database::open(path, password.text(), mode);
-        m_lock.emplace(m_db, ReadTransaction::Lock::Exclusive);
+        // The connection keeps every lock it takes until told otherwise, so the lock
+        // stays between statements - also across a read that meets a damaged page,
+        // which would end a transaction's hold on the file.
+        m_db.execute(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+        try {
+            ReadTransaction(m_db, ReadTransaction::Lock::Exclusive).end();
+        } catch (...) {
+            release();
+            throw;
+        }
+        m_held = true;
     }
-    bool held() const { return m_lock.has_value(); }
+    bool held() const { return m_held; }
     Database& db() { return m_db; }
     /// Ends the lock and closes the handle: a later open of the path then finds the
     /// file that stands there now, not the one this handle had open.
     void release()
     {
-        m_lock.reset();
+        if (m_db.isOpen()) {
+            try {
+                m_db.execute(QStringLiteral("PRAGMA locking_mode=NORMAL"));
+                m_db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            } catch (const DbException&) {
+            }
+        }
+        m_held = false;
         m_db.close();
     }
     ~EngineHold() { release(); }
 
 private:
     Database m_db;
-    std::optional<ReadTransaction> m_lock;
+    bool m_held = false;
 };
 
 /// Another process holds one of the engine's locks on the file at path. Only for a
@@ -590,16 +607,26 @@ static bool runRepairDatabase(QString& ErrText)
         ErrText = LoadResStringEx(1025, {{QStringLiteral("%1"), db}});
         return false;
     }
-    KillFile(tmp);
 
     QList<SalvageLoss> losses;
     QString kept;
+    bool ownsTemp = false;
     try {
         // No other instance connected (presence) and no connection at all using the
-        // file (the engine's lock) until the new file stands in its place.
+        // file (the engine's lock) until the new file stands in its place; the
+        // temporary file is touched only once both are held.
         EngineHold hold;
         hold.take(db, OpenMode::Exclusive);
-        const bool sound = hold.db().integrityCheck() == QStringLiteral("ok");
+        ownsTemp = true;
+        KillFile(tmp);
+        bool sound = false;
+        try {
+            sound = hold.db().integrityCheck() == QStringLiteral("ok");
+        } catch (const DbException& e) {
+            // A page that fails its check can stop the check itself.
+            if (e.kind() != DbErrorKind::Damaged && e.kind() != DbErrorKind::Io)
+                throw;
+        }
         // Every row that can be read goes into a new file of the program's schema: for
         // a sound file that is the compact, for a damaged one the salvage.
         {
@@ -624,7 +651,8 @@ static bool runRepairDatabase(QString& ErrText)
         }
         hold.release();
     } catch (const DbException& e) {
-        KillFile(tmp);
+        if (ownsTemp)
+            KillFile(tmp);
         ErrText = failed + engineLines(e);
         return false;
     }

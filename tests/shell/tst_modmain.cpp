@@ -268,6 +268,10 @@ void TestModMain::getExchangeRate_data()
     QTest::newRow("no number") << false << u"abc"_qs << 80.0f << u"80"_qs;
     QTest::newRow("zero") << false << u"0"_qs << 80.0f << u"80"_qs;
     QTest::newRow("empty") << false << u""_qs << 80.0f << u"80"_qs;
+    QTest::newRow("negative") << false << u"-5"_qs << 80.0f << u"80"_qs;
+    QTest::newRow("exponent") << false << u"1e3"_qs << 80.0f << u"80"_qs;
+    QTest::newRow("two separators") << false << u"1.000,5"_qs << 80.0f << u"80"_qs;
+    QTest::newRow("separator only") << false << u","_qs << 80.0f << u"80"_qs;
 }
 
 void TestModMain::getExchangeRate()
