@@ -197,6 +197,11 @@ QString databasePassword()
     return p.isEmpty() ? builtInDatabasePassword() : p;
 }
 
+bool usesBuiltInDatabasePassword()
+{
+    return read(QStringLiteral("Settings"), QStringLiteral("DatabasePassword")).isEmpty();
+}
+
 bool sync()
 {
     QSettings* shared = sharedSettings().data();
