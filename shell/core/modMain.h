@@ -27,6 +27,10 @@ inline QString HelpFilePath;
 QString programFolder();
 /// programFolder() joined with a file name.
 QString programFile(const QString& name);
+/// A file the program ships (help, tips): the program folder's copy when there is
+/// one, else the one installed beside the executable or in the installed data folder
+/// (share/dorvanel); the program folder's path when none exists.
+QString programDataFile(const QString& name);
 /// Setting Settings/DatabasePath, default the program folder's "Vamoris.mdb".
 QString databasePath();
 

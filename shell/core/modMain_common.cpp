@@ -140,6 +140,22 @@ QString programFile(const QString& name)
     return QDir(programFolder()).filePath(name);
 }
 
+QString programDataFile(const QString& name)
+{
+    const QString own = programFile(name);
+    if (QFileInfo(own).isFile() || !QCoreApplication::instance())
+        return own;
+    // An installed copy whose program folder moved to the per-user data folder (the
+    // executable's folder is not writable) still finds what was installed with it.
+    const QDir exe(QCoreApplication::applicationDirPath());
+    for (const QString& candidate :
+         {exe.filePath(name), exe.filePath(QStringLiteral("../share/dorvanel/") + name)}) {
+        if (QFileInfo(candidate).isFile())
+            return QDir::cleanPath(candidate);
+    }
+    return own;
+}
+
 QString databasePath()
 {
     return SettingsStore::read(kSettings, QStringLiteral("DatabasePath"),
