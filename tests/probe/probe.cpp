@@ -1,40 +1,47 @@
-// dorvanel-probe: runs the common module's routines on its arguments and prints the
-// result on one line, so that their behaviour can be checked from a shell. Settings
-// come from XDG_CONFIG_HOME, the program folder from DORVANEL_PROGRAM_FOLDER, number
-// forms from the system locale, as in the program. Exit code 0 on success; on failure
-// the error text goes to stderr and the exit code is not 0.
+// dorvanel-probe: runs the program's routines on its arguments and prints the result on
+// one line, so that their behaviour can be checked from a shell. Settings come from
+// XDG_CONFIG_HOME, the program folder from DORVANEL_PROGRAM_FOLDER, number forms from
+// the system locale, as in the program. Exit code 0 on success; on failure the error
+// text goes to stderr and the exit code is not 0.
+//
+// --answers A,B,... answers the questions the routine asks, in turn: Yes, No, Ok or
+// Cancel for a message box and a dialog, the text itself for an input box or a file
+// dialog. Every message shown is printed to stderr as "MSG <number-or-text>". Past the
+// list every question is cancelled (a Yes/No box answered No, an OK box acknowledged).
+
+#include "tests/probe/Probe.h"
 
 #include "resources/StringTable.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 
-#include <QCoreApplication>
-#include <QStringList>
+#include <QApplication>
+#include <QDialog>
+#include <QRegularExpression>
 
-#include <cstdio>
 #include <exception>
-#include <functional>
+#include <map>
 #include <vector>
+
+namespace Probe {
 
 namespace {
 
-/// A failure to report: its text goes to stderr.
-struct ProbeError
+std::vector<Command>& registry()
 {
-    QString text;
-};
+    static std::vector<Command> r;
+    return r;
+}
 
-struct Command
+} // namespace
+
+Registrar::Registrar(std::initializer_list<Command> commands)
 {
-    QString name;
-    QString usage; ///< the arguments, as shown in the help text
-    int minArgs;
-    int maxArgs; ///< -1: any number
-    std::function<QString(const QStringList&)> run;
-};
+    for (const Command& c : commands)
+        registry().push_back(c);
+}
 
-// One line of output: line breaks are shown as the two characters \r and \n.
 QString oneLine(QString s)
 {
     s.replace(QLatin1Char('\r'), QLatin1String("\\r"));
@@ -42,10 +49,9 @@ QString oneLine(QString s)
     return s;
 }
 
-// Numbers are printed in one form whatever the locale: "." and up to 7 digits.
-QString number(float f)
+QString number(double value)
 {
-    return f == 0.0f ? QStringLiteral("0") : QString::number(double(f), 'g', 7);
+    return value == 0.0 ? QStringLiteral("0") : QString::number(value, 'g', 7);
 }
 
 int toInt(const QString& text, const QString& what)
@@ -53,7 +59,16 @@ int toInt(const QString& text, const QString& what)
     bool ok = false;
     const int n = text.trimmed().toInt(&ok);
     if (!ok)
-        throw ProbeError{QStringLiteral("%1 is not a whole number: %2").arg(what, text)};
+        throw Error{QStringLiteral("%1 is not a whole number: %2").arg(what, text)};
+    return n;
+}
+
+double toDouble(const QString& text, const QString& what)
+{
+    bool ok = false;
+    const double n = text.trimmed().toDouble(&ok);
+    if (!ok)
+        throw Error{QStringLiteral("%1 is not a number: %2").arg(what, text)};
     return n;
 }
 
@@ -64,23 +79,19 @@ bool toFlag(const QString& text, const QString& what)
         return false;
     if (text == QLatin1String("1") || text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
         return true;
-    throw ProbeError{QStringLiteral("%1 must be 0 or 1: %2").arg(what, text)};
+    throw Error{QStringLiteral("%1 must be 0 or 1: %2").arg(what, text)};
 }
 
-QString loadResStringEx(const QStringList& a)
+QList<std::pair<QString, QString>> keyValues(const QStringList& args)
 {
-    if (a.size() % 2 == 0)
-        throw ProbeError{QStringLiteral("placeholders and values must come in pairs")};
-    const int id = toInt(a.at(0), QStringLiteral("NUMBER"));
-    std::vector<Placeholder> pairs;
-    for (qsizetype i = 1; i + 1 < a.size(); i += 2)
-        pairs.emplace_back(a.at(i), a.at(i + 1));
-    // The routine takes its pairs as a braced list; filling them in one at a time
-    // applies them in the same order, each to the text so far.
-    QString text = LoadResStringEx(id);
-    for (const Placeholder& p : pairs)
-        text = StringTable::fill(text, {p});
-    return text;
+    QList<std::pair<QString, QString>> out;
+    for (const QString& a : args) {
+        const qsizetype eq = a.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            throw Error{QStringLiteral("expected KEY=VALUE: %1").arg(a)};
+        out.append({a.left(eq), a.mid(eq + 1)});
+    }
+    return out;
 }
 
 void print(FILE* to, const QString& line)
@@ -90,154 +101,175 @@ void print(FILE* to, const QString& line)
     std::fflush(to);
 }
 
-// Writes the settings changed by a command to disk; a store that cannot be written is
-// a failure of the command.
 void flushSettings()
 {
     if (!SettingsStore::sync())
-        throw ProbeError{QStringLiteral("The settings file could not be written.")};
+        throw Error{QStringLiteral("The settings file could not be written.")};
 }
 
-// Runs one of the database file routines: "True", or "False" and its ErrText.
-QString upkeepResult(bool (*routine)(QString&))
+} // namespace Probe
+
+namespace {
+
+using namespace Probe;
+
+/// The number of the string-table text that a shown message is, or -1. Texts with
+/// placeholders match with anything in their place.
+int messageNumber(const QString& text)
 {
-    QString err;
-    const bool ok = routine(err);
-    if (ok) {
-        flushSettings();
-        return QStringLiteral("True");
+    static std::vector<std::pair<int, QRegularExpression>> patterns = [] {
+        std::map<int, QString> sorted;
+        for (auto it = StringTable::all().cbegin(); it != StringTable::all().cend(); ++it)
+            sorted.emplace(it.key(), it.value());
+        std::vector<std::pair<int, QRegularExpression>> out;
+        static const QRegularExpression placeholder(QStringLiteral("%\\d|\\|\\d"));
+        for (const auto& [id, t] : sorted) {
+            QString pattern;
+            qsizetype from = 0;
+            for (auto m = placeholder.globalMatch(t); m.hasNext();) {
+                const auto match = m.next();
+                pattern += QRegularExpression::escape(t.mid(from, match.capturedStart() - from));
+                pattern += QStringLiteral("(.*)");
+                from = match.capturedEnd();
+            }
+            pattern += QRegularExpression::escape(t.mid(from));
+            out.emplace_back(id,
+                             QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+                                                QRegularExpression::DotMatchesEverythingOption));
+        }
+        return out;
+    }();
+    for (const auto& [id, re] : patterns)
+        if (re.match(text).hasMatch())
+            return id;
+    return -1;
+}
+
+/// Answers the routine's questions from the --answers list.
+class ProbePrompter : public Prompter
+{
+public:
+    explicit ProbePrompter(QStringList answers) : m_answers(std::move(answers)) {}
+
+    MsgResult message(const QString& text, const QString&, MsgIcon, MsgButtons buttons,
+                      MsgResult) override
+    {
+        const int id = messageNumber(text);
+        print(stderr, QStringLiteral("MSG ") + (id >= 0 ? QString::number(id) : oneLine(text)));
+        const QString a = next();
+        if (a.compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0)
+            return MsgResult::Yes;
+        if (a.compare(QLatin1String("No"), Qt::CaseInsensitive) == 0)
+            return MsgResult::No;
+        if (a.compare(QLatin1String("Ok"), Qt::CaseInsensitive) == 0)
+            return MsgResult::Ok;
+        switch (buttons) {
+        case MsgButtons::Ok:
+            return MsgResult::Ok;
+        case MsgButtons::YesNo:
+            return MsgResult::No;
+        default:
+            return MsgResult::Cancel;
+        }
     }
-    SettingsStore::sync();
-    print(stdout, oneLine(QStringLiteral("False ") + err));
-    throw ProbeError{err};
-}
+    QString input(const QString&, const QString&, const QString&) override
+    {
+        const QString a = next();
+        return a.compare(QLatin1String("Cancel"), Qt::CaseInsensitive) == 0 ? QString() : a;
+    }
+    std::optional<QString> openFile(const QString&, const QList<FileFilter>&, const QString&,
+                                    bool) override
+    {
+        const QString a = next();
+        if (a.isEmpty() || a.compare(QLatin1String("Cancel"), Qt::CaseInsensitive) == 0)
+            return std::nullopt;
+        return a;
+    }
+    OpenTargetResult openTarget(const QString& target) override
+    {
+        print(stderr, QStringLiteral("OPEN ") + target);
+        return OpenTargetResult::Opened;
+    }
+    bool showHelp(const QString&, HelpCommand, int) override { return false; }
+    void closeHelp() override {}
+    void setWaitCursor(bool on) override { m_wait = on; }
+    bool waitCursor() const override { return m_wait; }
+    int execDialog(QDialog*) override
+    {
+        const QString a = next();
+        return a.compare(QLatin1String("Ok"), Qt::CaseInsensitive) == 0 ||
+                       a.compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0
+                   ? int(QDialog::Accepted)
+                   : int(QDialog::Rejected);
+    }
+    QAction* popupMenu(QMenu*, const QPoint&) override { return nullptr; }
 
-const std::vector<Command>& commands()
-{
-    static const std::vector<Command> table = {
-        {QStringLiteral("ChangeCase"), QStringLiteral("TEXT MODE"), 2, 2,
-         [](const QStringList& a) {
-             return ChangeCase(a.at(0), toInt(a.at(1), QStringLiteral("MODE")));
-         }},
-        {QStringLiteral("StrToSingle"), QStringLiteral("TEXT"), 1, 1,
-         [](const QStringList& a) { return number(StrToSingle(a.at(0))); }},
-        {QStringLiteral("GetFileName"), QStringLiteral("PATH"), 1, 1,
-         [](const QStringList& a) { return GetFileName(a.at(0)); }},
-        {QStringLiteral("SwapPairs"), QStringLiteral("TEXT 0|1"), 2, 2,
-         [](const QStringList& a) {
-             return SwapPairs(a.at(0), toFlag(a.at(1), QStringLiteral("direction")));
-         }},
-        {QStringLiteral("GetLocaleString"), QStringLiteral("14|15"), 1, 1,
-         [](const QStringList& a) {
-             return GetLocaleString(toInt(a.at(0), QStringLiteral("item")));
-         }},
-        {QStringLiteral("LoadResStringEx"), QStringLiteral("NUMBER [PLACEHOLDER VALUE]..."), 1, -1,
-         loadResStringEx},
-        {QStringLiteral("GetExchangeRate"), QString(), 0, 0,
-         [](const QStringList&) {
-             const float rate = GetExchangeRate();
-             flushSettings();
-             return number(rate);
-         }},
-        {QStringLiteral("WriteFirmData"), QStringLiteral("KEY TEXT"), 2, 2,
-         [](const QStringList& a) {
-             // The stored form holds control characters: it is not printed.
-             if (!WriteFirmData(a.at(0), a.at(1))) {
-                 print(stdout, QStringLiteral("False"));
-                 throw ProbeError{FirmDataRefusal(a.at(1).trimmed())};
-             }
-             flushSettings();
-             return QStringLiteral("True");
-         }},
-        {QStringLiteral("ReadFirmData"), QStringLiteral("KEY"), 1, 1,
-         [](const QStringList& a) { return ReadFirmData(a.at(0)); }},
-        {QStringLiteral("ReadBool"), QStringLiteral("SECTION KEY DEFAULT"), 3, 3,
-         [](const QStringList& a) {
-             const bool def = SettingsStore::textToBool(a.at(2), false);
-             return SettingsStore::boolText(SettingsStore::readBool(a.at(0), a.at(1), def));
-         }},
-        // --- Database file upkeep: "True", or "False" and the ErrText on one line
-        // (printed, and its text also reported as the failure).
-        {QStringLiteral("BackupDatabase"), QString(), 0, 0,
-         [](const QStringList&) { return upkeepResult(BackupDatabase); }},
-        {QStringLiteral("RestoreBackupDatabase"), QString(), 0, 0,
-         [](const QStringList&) { return upkeepResult(RestoreBackupDatabase); }},
-        {QStringLiteral("RepairDatabase"), QString(), 0, 0,
-         [](const QStringList&) { return upkeepResult(RepairDatabase); }},
-        {QStringLiteral("CheckDatabase"), QString(), 0, 0,
-         [](const QStringList&) {
-             // Nobody to ask here: every question is answered "No", an OK box is
-             // acknowledged and the file dialog is cancelled.
-             struct AnswerNo : Prompter
-             {
-                 MsgResult message(const QString&, const QString&, MsgIcon, MsgButtons buttons,
-                                   MsgResult) override
-                 {
-                     switch (buttons) {
-                     case MsgButtons::Ok:
-                         return MsgResult::Ok;
-                     case MsgButtons::OkCancel:
-                         return MsgResult::Cancel;
-                     default:
-                         return MsgResult::No;
-                     }
-                 }
-                 QString input(const QString&, const QString&, const QString&) override
-                 {
-                     return {};
-                 }
-                 std::optional<QString> openFile(const QString&, const QList<FileFilter>&,
-                                                 const QString&, bool) override
-                 {
-                     return std::nullopt;
-                 }
-                 OpenTargetResult openTarget(const QString&) override
-                 {
-                     return OpenTargetResult::Failed;
-                 }
-                 bool showHelp(const QString&, HelpCommand, int) override { return false; }
-                 void closeHelp() override {}
-                 void setWaitCursor(bool on) override { wait = on; }
-                 bool waitCursor() const override { return wait; }
-                 int execDialog(QDialog*) override { return 0; }
-                 QAction* popupMenu(QMenu*, const QPoint&) override { return nullptr; }
-                 bool wait = false;
-             } answerNo;
-             Prompter* previous = Prompter::install(&answerNo);
-             struct Reinstall
-             {
-                 Prompter* p;
-                 ~Reinstall() { Prompter::install(p); }
-             } reinstall{previous};
-             return upkeepResult(CheckDatabase);
-         }},
-    };
-    return table;
-}
+private:
+    QString next() { return m_answers.isEmpty() ? QString() : m_answers.takeFirst(); }
+
+    QStringList m_answers;
+    bool m_wait = false;
+};
 
 QString usage()
 {
-    QStringList lines{QStringLiteral("usage: dorvanel-probe COMMAND [ARGUMENT]...")};
-    for (const Command& c : commands())
+    QStringList lines{
+        QStringLiteral("usage: dorvanel-probe [--answers A,B,...] COMMAND [ARGUMENT]...")};
+    std::vector<Command> sorted = registry();
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Command& a, const Command& b) { return a.name < b.name; });
+    for (const Command& c : sorted)
         lines << QStringLiteral("  ") + QStringLiteral("%1 %2").arg(c.name, c.usage).trimmed();
     return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
 
+// The probe's stderr carries its own lines; the platform's notices about the
+// environment (no runtime folder, say) are not among them.
+void quietNotices(QtMsgType type, const QMessageLogContext&, const QString& msg)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg || msg.startsWith(QLatin1String("QStandardPaths")))
+        return;
+    print(stderr, msg);
+}
+
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(quietNotices);
+    // Routines may build windows (a dialog answered through the prompter): no display
+    // is needed for that.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Dorvanel"));
     QCoreApplication::setOrganizationName(QStringLiteral("Dorvanel"));
 
     QStringList args = QCoreApplication::arguments().mid(1);
+    QStringList answers;
+    if (!args.isEmpty() && (args.first() == QLatin1String("--answers") ||
+                            args.first().startsWith(QLatin1String("--answers=")))) {
+        QString list = args.takeFirst().mid(int(qstrlen("--answers")));
+        if (list.isEmpty()) {
+            if (args.isEmpty()) {
+                print(stderr, usage());
+                return 2;
+            }
+            list = args.takeFirst();
+        } else {
+            list = list.mid(1);
+        }
+        answers = list.split(QLatin1Char(','));
+    }
     if (args.isEmpty()) {
         print(stderr, usage());
         return 2;
     }
+    ProbePrompter prompter(answers);
+    Prompter::install(&prompter);
+
     const QString name = args.takeFirst();
-    for (const Command& c : commands()) {
+    for (const Command& c : registry()) {
         if (c.name.compare(name, Qt::CaseInsensitive) != 0)
             continue;
         if (args.size() < c.minArgs || (c.maxArgs >= 0 && args.size() > c.maxArgs)) {
@@ -248,7 +280,7 @@ int main(int argc, char** argv)
         try {
             print(stdout, oneLine(c.run(args)));
             return 0;
-        } catch (const ProbeError& e) {
+        } catch (const Error& e) {
             print(stderr, oneLine(e.text));
         } catch (const MissingStringError& e) {
             print(stderr, QString::fromUtf8(e.what()));

@@ -900,6 +900,18 @@ void TestFileUpkeep::probeAnswers()
     const QString db = QDir(program).filePath(QStringLiteral("Vamoris.mdb"));
     const QString bkp = QDir(program).filePath(QStringLiteral("Vamoris.bkp"));
 
+    // Each message shown is reported on stderr by its number, and the answers given
+    // are used in turn.
+    {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(probe, {QStringLiteral("--answers"), QStringLiteral("No"),
+                        QStringLiteral("CheckDatabase")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(p.readAllStandardError()).split(QLatin1Char('\n')).first(),
+                 QStringLiteral("MSG 1012"));
+    }
+
     // No database: the dialog is cancelled and the question answered No.
     QCOMPARE(run(QStringLiteral("CheckDatabase")), QStringLiteral("False User abort. <failed>"));
     QCOMPARE(run(QStringLiteral("BackupDatabase")),

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+/// Numbers, money and dates as the program shows and reads them. Separators are the
+/// user's (QLocale()); rounding is done here, never left to the locale.
+namespace Formats {
+
+/// Rounds half away from zero to the given number of decimals (2 for money).
+double round(double value, int decimals = 2);
+
+/// "#,##0.00": group separators and two decimals, e.g. 1.234,50 in a Serbian locale.
+QString money(double value);
+/// "0.00": two decimals, no group separators.
+QString fixed2(double value);
+/// The shortest text of a Single as stored and shown in boxes (up to 7 significant
+/// digits, the user's decimal separator, no group separators).
+QString single(float value);
+
+/// Reads a number typed with the user's decimal separator (a "." is taken too) and
+/// optional group separators. Returns false for anything that is not a number.
+bool parseNumber(const QString& text, double& value);
+
+/// A date with a four-digit year in the user's short form ("14.12.2026."); the
+/// never-set date (before 1900) and an invalid one give "".
+QString date(const QDateTime& value);
+QString date(const QVariant& value);
+/// The same with the time ("14.12.2026. 09:30").
+QString dateTime(const QDateTime& value);
+/// The short date format of the user's locale with the year always in four digits.
+QString dateFormat();
+
+} // namespace Formats

@@ -1,0 +1,91 @@
+#include "shell/core/Clock.h"
+#include "shell/core/Formats.h"
+#include "shell/core/TextFile.h"
+#include "tests/support/TestMain.h"
+
+#include "data/DbDate.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+class tst_Formats : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rounding_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("money");
+        QTest::newRow("half up") << 2.675 << QStringLiteral("2,68");
+        QTest::newRow("half away from zero") << -2.675 << QStringLiteral("-2,68");
+        QTest::newRow("groups") << 1234567.891 << QStringLiteral("1.234.567,89");
+        QTest::newRow("zero") << 0.0 << QStringLiteral("0,00");
+        QTest::newRow("below a cent") << 0.004 << QStringLiteral("0,00");
+    }
+    void rounding()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, money);
+        QCOMPARE(Formats::money(value), money);
+    }
+
+    void parsing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("value");
+        QTest::newRow("comma") << QStringLiteral("12,5") << true << 12.5;
+        QTest::newRow("keypad point") << QStringLiteral("12.5") << true << 12.5;
+        QTest::newRow("groups") << QStringLiteral("1.234,5") << true << 1234.5;
+        QTest::newRow("negative") << QStringLiteral("-3") << true << -3.0;
+        QTest::newRow("letters") << QStringLiteral("12a") << false << 0.0;
+        QTest::newRow("empty") << QString() << false << 0.0;
+    }
+    void parsing()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(double, value);
+        double v = 0;
+        QCOMPARE(Formats::parseNumber(text, v), ok);
+        if (ok)
+            QCOMPARE(v, value);
+    }
+
+    void datesHaveFourDigitYearsAndNeverSetIsEmpty()
+    {
+        const QString shown = Formats::date(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
+        QVERIFY2(shown.contains(QStringLiteral("2026")), qPrintable(shown));
+        QVERIFY(Formats::date(DbDate::neverSet()).isEmpty());
+        QVERIFY(Formats::date(QVariant()).isEmpty());
+        QVERIFY(
+            Formats::date(DbDate::toStored(QDate(2030, 1, 2))).contains(QStringLiteral("2030")));
+    }
+
+    void clockCanBeFixed()
+    {
+        Clock::setFixed(QDateTime(QDate(2020, 2, 29), QTime(23, 59)));
+        QCOMPARE(Clock::today(), QDate(2020, 2, 29));
+        Clock::clearFixed();
+        QVERIFY(qAbs(Clock::now().secsTo(QDateTime::currentDateTime())) < 5);
+    }
+
+    void textFileIsCrLfWithoutBom()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Report.txt"));
+        QString error;
+        QVERIFY(TextFile::write(path, {QStringLiteral("Čačak"), QString()}, error));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("\xc4\x8c"
+                                         "a\xc4\x8d"
+                                         "ak\r\n\r\n"));
+        QVERIFY(!TextFile::write(dir.filePath(QStringLiteral("missing/x.txt")), {}, error));
+        QVERIFY(!error.isEmpty());
+    }
+};
+
+DORVANEL_TEST_MAIN(tst_Formats)
+#include "tst_formats.moc"
