@@ -271,17 +271,6 @@ bool replaceFile(const QString& source, const QString& target, FileError& error)
     return true;
 }
 
-/// The engine's error entries as "[n] description" lines, without a trailing break.
-QString engineLines(const DbException& e)
-{
-    QStringList lines;
-    for (const DbErrorEntry& entry : e.entries())
-        lines << QStringLiteral("[%1] %2").arg(entry.number).arg(entry.description);
-    if (lines.isEmpty())
-        lines << QStringLiteral("[%1] %2").arg(e.number()).arg(e.description());
-    return lines.join(kCrLf);
-}
-
 /// The password for one engine call; cleared as soon as the call returns.
 class PasswordCopy
 {
@@ -569,7 +558,7 @@ static bool runCheckDatabase(QString& ErrText)
         // Only a damaged file goes to repair and restore; a busy, locked or unreadable
         // one is reported as it is.
         if (repairTried || failure->kind() != DbErrorKind::Damaged) {
-            ErrText = LoadResStringEx(1017) + kCrLf + engineLines(*failure);
+            ErrText = LoadResStringEx(1017) + kCrLf + GetDAOErrors(*failure);
             return false;
         }
         msgBox(LoadResStringEx(1016), MsgIcon::Exclamation);
@@ -653,7 +642,7 @@ static bool runRepairDatabase(QString& ErrText)
     } catch (const DbException& e) {
         if (ownsTemp)
             KillFile(tmp);
-        ErrText = failed + engineLines(e);
+        ErrText = failed + GetDAOErrors(e);
         return false;
     }
     if (losses.isEmpty())
@@ -699,7 +688,7 @@ static bool runRestoreBackupDatabase(QString& ErrText)
     try {
         checkWholeFile(bkp);
     } catch (const DbException& e) {
-        ErrText = failed + engineLines(e);
+        ErrText = failed + GetDAOErrors(e);
         return false;
     }
 
@@ -711,7 +700,7 @@ static bool runRestoreBackupDatabase(QString& ErrText)
             // A file that does not open at all cannot be in use; any other refusal
             // (busy, locked, unreadable) leaves the database as it is.
             if (e.kind() != DbErrorKind::Damaged || othersLockFile(db)) {
-                ErrText = failed + engineLines(e);
+                ErrText = failed + GetDAOErrors(e);
                 return false;
             }
         }
@@ -752,7 +741,7 @@ static bool runRestoreBackupDatabase(QString& ErrText)
     try {
         checkWholeFile(db);
     } catch (const DbException& e) {
-        ErrText = failed + engineLines(e);
+        ErrText = failed + GetDAOErrors(e);
         if (fileExists(tmp) &&
             ::rename(nativePath(tmp).constData(), nativePath(db).constData()) != 0)
             ErrText += kCrLf + systemError(errno).line();
@@ -816,7 +805,7 @@ static bool runBackupDatabase(QString& ErrText, bool openedThisSession)
     } catch (const DbException& e) {
         source.reset();
         KillFile(tmp);
-        ErrText = LoadResStringEx(heading) + kCrLf + engineLines(e);
+        ErrText = LoadResStringEx(heading) + kCrLf + GetDAOErrors(e);
         return false;
     }
     source.reset();
@@ -842,7 +831,7 @@ template <typename Routine> bool guarded(QString& ErrText, Routine routine)
     try {
         return routine(ErrText);
     } catch (const DbException& e) {
-        ErrText = engineLines(e);
+        ErrText = GetDAOErrors(e);
     } catch (const std::exception& e) {
         ErrText = QString::fromLocal8Bit(e.what());
     } catch (...) {
