@@ -76,16 +76,33 @@ void frmMain::openBindings()
     DbEngine::idle();
     Data1[0]->Refresh();
 
+    // The computers and services bindings start on the rows that tabs 2 and 3 show
+    // for the first customer: those tabs are seen only after a move to the right,
+    // which asks for exactly these rows, and a large shop's whole tables are not
+    // read for nothing.
+    const qint64 firstCustomer =
+        Data1[0]->noCurrentRow()
+            ? -1
+            : Data1[0]->Recordset().field(QStringLiteral("CustID")).toLongLong();
     Data1[1]->setDatabaseName(path);
     Data1[1]->setConnect(connect);
-    Data1[1]->setRecordSource(QStringLiteral("SELECT * FROM QDComputers") + suffix);
+    Data1[1]->setRecordSource(QStringLiteral("SELECT * FROM QDComputers") + suffix +
+                              QStringLiteral(" WHERE CustID=") + QString::number(firstCustomer));
     DbEngine::idle();
     Data1[1]->Refresh();
 
+    const qint64 firstComputer =
+        Data1[1]->noCurrentRow()
+            ? -1
+            : Data1[1]->Recordset().field(QStringLiteral("MachineID")).toLongLong();
     Data1[2]->setDatabaseName(path);
     Data1[2]->setConnect(connect);
     DbEngine::idle();
-    Data1[2]->setRecordSource(QStringLiteral("SELECT * FROM QDServices") + suffix);
+    QString services = QStringLiteral("SELECT * FROM QDServices") + suffix +
+                       QStringLiteral(" WHERE MachineID=") + QString::number(firstComputer);
+    if (LVWSorted)
+        services += QStringLiteral(" ORDER BY ") + LVWSortField + QLatin1Char(' ') + LVWSortOrder;
+    Data1[2]->setRecordSource(services);
     Data1[2]->Refresh();
     Q_UNUSED(n)
 }
