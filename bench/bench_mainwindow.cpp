@@ -7,7 +7,7 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "mainwindow/frmMain.h"
-#include "shell/DataControl.h"
+#include "widgets/DataControl.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 

@@ -1,10 +1,10 @@
 #include "mainwindow/ServicesStandIn.h"
 
 #include "mainwindow/frmMain.h"
-#include "shell/DataControl.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/Twips.h"
 #include "shell/core/modMain.h"
+#include "widgets/DataControl.h"
 
 #include <QAction>
 #include <QHeaderView>

@@ -7,15 +7,16 @@
 #include "mainwindow/CatalogueStandIn.h"
 #include "mainwindow/FiltersStandIn.h"
 #include "mainwindow/ServicesStandIn.h"
-#include "shell/DataControl.h"
-#include "shell/DateBox.h"
-#include "shell/EditAids.h"
 #include "shell/core/Clock.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/Twips.h"
 #include "shell/core/modMain.h"
 #include "shell/frmSplash.h"
 #include "shell/frmTip.h"
+#include "shell/modMain_ui.h"
+#include "widgets/DataControl.h"
+#include "widgets/DateBox.h"
+#include "widgets/EditAids.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,10 +4,10 @@
 #include "mainwindow/frmMain.h"
 
 #include "data/DbError.h"
-#include "shell/DataControl.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "widgets/DataControl.h"
 
 #include <QHash>
 #include <QSet>

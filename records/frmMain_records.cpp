@@ -5,8 +5,8 @@
 #include "mainwindow/frmMain.h"
 
 #include "data/DbError.h"
-#include "shell/DataControl.h"
-#include "shell/DateBox.h"
+#include "widgets/DataControl.h"
+#include "widgets/DateBox.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/modMain.h"
 

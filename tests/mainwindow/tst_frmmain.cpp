@@ -8,7 +8,7 @@
 #include "data/Schema.h"
 #include "mainwindow/core/MainRules.h"
 #include "mainwindow/frmMain.h"
-#include "shell/DataControl.h"
+#include "widgets/DataControl.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 

@@ -5,7 +5,7 @@
 
 #include "data/Database.h"
 #include "mainwindow/frmMain.h"
-#include "shell/DataControl.h"
+#include "widgets/DataControl.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 
