@@ -17,6 +17,7 @@
 #include "widgets/DataControl.h"
 #include "widgets/DateBox.h"
 #include "widgets/EditAids.h"
+#include "widgets/RecordPicker.h"
 
 #include <QAction>
 #include <QApplication>
@@ -165,7 +166,7 @@ void frmMain::buildCustomerPanel(QWidget* p)
 
     Text2[0] = new QLineEdit(p);
     Text2[0]->setGeometry(lx, 8, 208, 22);
-    Combo1[0] = new QComboBox(p);
+    Combo1[0] = new RecordPicker(p);
     Combo1[0]->setGeometry(224, 8, 425, 22);
 
     int y = 40;
@@ -240,7 +241,7 @@ void frmMain::buildComputerPanel(QWidget* p)
     const int lx = 8, bx = 120, bw = 200, rx = 336, rbx = 448, rbw = 201, step = 24, gap = 8;
     Text2[1] = new QLineEdit(p);
     Text2[1]->setGeometry(lx, 8, 208, 22);
-    Combo1[1] = new QComboBox(p);
+    Combo1[1] = new RecordPicker(p);
     Combo1[1]->setGeometry(224, 8, 425, 22);
 
     int y = 40;

@@ -19,6 +19,7 @@ class FiltersStandIn;
 class QAction;
 class QCheckBox;
 class QComboBox;
+class RecordPicker;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -200,7 +201,7 @@ public:
     void StatusBar1_Click();
 
     /// The picker of kind k: its entries, selection and keys.
-    QComboBox* picker(int k) const { return Combo1[k]; }
+    RecordPicker* picker(int k) const { return Combo1[k]; }
     /// The key (item data) of the picker's selected entry, or -1.
     qint64 selectedKey(int k) const;
     bool pickerHasEntries(int k) const;
@@ -268,22 +269,11 @@ private:
     QString computersQuery() const;
     QString servicesQuery() const;
     void refreshBinding(int k, const QString& source);
-    void reportSaveFailure(int textId, int tab);
-    // Picker entries (sorted by text, letter case ignored; each carries its key).
-    int pickerCount(int k) const;
-    int pickerCurrent(int k) const;
-    qint64 pickerKey(int k, int pos) const;
-    QString pickerText(int k, int pos) const;
-    /// Selects an entry by position (-1: none) without running the click handler.
-    void pickerSelect(int k, int pos);
-    int pickerFindKey(int k, qint64 key) const;
-    int pickerFindPrefix(int k, const QString& text) const;
-    int pickerAdd(int k, const QString& text, qint64 key);
-    void pickerRemove(int k, int pos);
-    void pickerFill(int k, QList<std::pair<QString, qint64>> entries);
     void fillPicker(int k);
-    /// Puts the picker back on the record its binding shows.
-    void pickerBackToShown(int k);
+    /// Carries out SaveRecord or SaveRecordOnSelect for the record of tab.
+    qint32 runSave(bool onSelect, int tab);
+    /// The key of the row the binding of kind k stands on (-1 when none).
+    qint64 bindingKey(int k) const;
 
     // Fields shared by the window's parts.
     qint16 QueryDefIndex = 0;
@@ -307,8 +297,6 @@ private:
     bool m_lastOpenOk = false; ///< the last open or reopen succeeded
     QString m_defaultStatusText;
     QElapsedTimer m_t0;
-    /// The key of the record each picker's binding shows (-1: none).
-    qint64 m_shownKey[2] = {-1, -1};
     QStringList m_instanceQueries;
     QList<QLine> m_lines[3];
 
@@ -320,7 +308,7 @@ private:
     /// QLineEdit, or QPlainTextEdit for the notes and service boxes 18, 36, 37, 38.
     QWidget* Text1[41] = {};
     QLineEdit* Text2[2] = {};
-    QComboBox* Combo1[2] = {};
+    RecordPicker* Combo1[2] = {};
     QPushButton* Command1[2] = {};
     QCheckBox* Check1 = nullptr;
     DateBox* DTPicker1[3] = {};

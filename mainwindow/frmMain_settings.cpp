@@ -4,6 +4,7 @@
 
 #include "mainwindow/frmMain.h"
 
+#include "records/core/RecordSources.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/Twips.h"
@@ -40,18 +41,6 @@ std::optional<bool> toBool(const QString& text)
     if (ok)
         return c != 0;
     return std::nullopt;
-}
-
-const QStringList& sortKeys()
-{
-    static const QStringList keys{QStringLiteral("ServiceStarted"),
-                                  QStringLiteral("ServiceToBeFinished"),
-                                  QStringLiteral("ServiceFinished"),
-                                  QStringLiteral("Price"),
-                                  QStringLiteral("Discount"),
-                                  QStringLiteral("GST"),
-                                  QStringLiteral("Paid")};
-    return keys;
 }
 
 } // namespace
@@ -108,24 +97,18 @@ void frmMain::LoadSettings()
     readBool(QStringLiteral("StatusbarVisible"), true, statusVisible);
     StatusBar1->setVisible(statusVisible);
 
-    readBool(QStringLiteral("LVWSorted"), false, LVWSorted);
     // The sort column and order reach SQL: only the list's own keys pass.
-    const QString field =
-        SettingsStore::read(S, QStringLiteral("LVWSortField"), QStringLiteral("ServiceStarted"));
-    if (sortKeys().contains(field))
-        LVWSortField = field;
-    else
-        fail(5, QStringLiteral("Invalid procedure call or argument"));
-    const QString order =
-        SettingsStore::read(S, QStringLiteral("LVWSortOrder"), QStringLiteral("ASC"));
-    if (order == QLatin1String("ASC") || order == QLatin1String("DESC"))
-        LVWSortOrder = order;
-    else
-        fail(5, QStringLiteral("Invalid procedure call or argument"));
-    if (LVWSortField != field || LVWSortOrder != order) {
-        LVWSortField = QStringLiteral("ServiceStarted");
-        LVWSortOrder = QStringLiteral("ASC");
-    }
+    QStringList rejected;
+    const Records::ServicesSort sort = Records::SortStateFromSettings(
+        SettingsStore::read(S, QStringLiteral("LVWSorted"), SettingsStore::boolText(false)),
+        SettingsStore::read(S, QStringLiteral("LVWSortField"), QStringLiteral("ServiceStarted")),
+        SettingsStore::read(S, QStringLiteral("LVWSortOrder"), QStringLiteral("ASC")), &rejected);
+    LVWSorted = sort.sorted;
+    LVWSortField = sort.field;
+    LVWSortOrder = sort.order;
+    if (!rejected.isEmpty())
+        fail(5, QStringLiteral("Invalid procedure call or argument: ") +
+                    rejected.join(QStringLiteral("; ")));
 
     readBool(QStringLiteral("IncludeVamoris"), true, IncludeVamoris);
     readBool(QStringLiteral("IncludeComputers"), true, IncludeComputers);

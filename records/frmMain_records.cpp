@@ -1,224 +1,113 @@
 // The customer and computer tabs of the main window: the master-detail chain, the
 // record pickers and their search boxes, change tracking, validation, saving,
-// add-new mode, deletion and the two address buttons.
+// add-new mode, deletion and the two address buttons. The rules are the records
+// core's (records/core); this window carries them out on its controls.
 
 #include "mainwindow/frmMain.h"
 
 #include "data/DbError.h"
-#include "widgets/DataControl.h"
-#include "widgets/DateBox.h"
+#include "records/core/Links.h"
+#include "records/core/RecordSources.h"
+#include "records/core/Records.h"
+#include "records/core/SaveRules.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/modMain.h"
+#include "widgets/DataControl.h"
+#include "widgets/DateBox.h"
+#include "widgets/RecordPicker.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
-#include <QStandardItemModel>
 #include <QTabBar>
 #include <QTreeWidget>
 
-#include <algorithm>
-
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
+Records::RecordKind kindOf(int k)
+{
+    return k == 0 ? Records::RecordKind::Customer : Records::RecordKind::Computer;
+}
 
 QString keyField(int k)
 {
-    return k == 0 ? QStringLiteral("CustID") : QStringLiteral("MachineID");
-}
-
-/// The display text of a customer from its parts (the same rule for a stored row and
-/// for the boxes).
-QString customerText(bool firmAddress, const QString& firm, const QString& surname,
-                     const QString& given, const QString& nick)
-{
-    if (firmAddress && !firm.trimmed().isEmpty())
-        return firm.trimmed();
-    QString t = surname + QStringLiteral(", ") + given;
-    if (!nick.isEmpty())
-        t += QStringLiteral(" - ") + nick;
-    return t;
-}
-
-bool lessText(const QString& a, const QString& b)
-{
-    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-}
-
-QString engineLines()
-{
-    return GetDAOErrors();
+    return Records::keyField(kindOf(k));
 }
 
 } // namespace
 
 // --- Pickers.
 
-int frmMain::pickerCount(int k) const
-{
-    return Combo1[k]->count();
-}
-
-int frmMain::pickerCurrent(int k) const
-{
-    return Combo1[k]->currentIndex();
-}
-
-qint64 frmMain::pickerKey(int k, int pos) const
-{
-    return Combo1[k]->itemData(pos).toLongLong();
-}
-
-QString frmMain::pickerText(int k, int pos) const
-{
-    return Combo1[k]->itemText(pos);
-}
-
-void frmMain::pickerSelect(int k, int pos)
-{
-    const QSignalBlocker block(Combo1[k]);
-    Combo1[k]->setCurrentIndex(pos);
-}
-
-int frmMain::pickerFindKey(int k, qint64 key) const
-{
-    return Combo1[k]->findData(key);
-}
-
-int frmMain::pickerFindPrefix(int k, const QString& text) const
-{
-    for (int i = 0; i < Combo1[k]->count(); ++i)
-        if (Combo1[k]->itemText(i).startsWith(text, Qt::CaseInsensitive))
-            return i;
-    return -1;
-}
-
-int frmMain::pickerAdd(int k, const QString& text, qint64 key)
-{
-    int pos = 0;
-    const int n = Combo1[k]->count();
-    while (pos < n && !lessText(text, Combo1[k]->itemText(pos)))
-        ++pos;
-    const QSignalBlocker block(Combo1[k]);
-    const int current = Combo1[k]->currentIndex();
-    Combo1[k]->insertItem(pos, text, key);
-    Combo1[k]->setCurrentIndex(current >= pos ? current + 1 : current);
-    return pos;
-}
-
-void frmMain::pickerRemove(int k, int pos)
-{
-    const QSignalBlocker block(Combo1[k]);
-    Combo1[k]->removeItem(pos);
-}
-
-void frmMain::pickerFill(int k, QList<std::pair<QString, qint64>> entries)
-{
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& a, const auto& b) { return lessText(a.first, b.first); });
-    const QSignalBlocker block(Combo1[k]);
-    Combo1[k]->clear();
-    auto* model = new QStandardItemModel(Combo1[k]);
-    QList<QStandardItem*> items;
-    items.reserve(entries.size());
-    for (const auto& e : entries) {
-        auto* item = new QStandardItem(e.first);
-        item->setData(e.second, Qt::UserRole);
-        items << item;
-    }
-    if (!items.isEmpty())
-        model->appendColumn(items);
-    // The combo box deletes the model it owned before.
-    Combo1[k]->setModel(model);
-    Combo1[k]->setCurrentIndex(-1);
-}
-
-void frmMain::pickerBackToShown(int k)
-{
-    pickerSelect(k, AddNewMode ? -1 : pickerFindKey(k, m_shownKey[k]));
-}
-
 qint64 frmMain::selectedKey(int k) const
 {
-    const int p = pickerCurrent(k);
-    return p < 0 ? -1 : pickerKey(k, p);
+    return Combo1[k]->currentKey();
 }
 
 bool frmMain::pickerHasEntries(int k) const
 {
-    return Combo1[k] && pickerCount(k) > 0;
+    return Combo1[k] && Combo1[k]->count() > 0;
 }
 
 bool frmMain::pickerHasSelection(int k) const
 {
-    return Combo1[k] && pickerCurrent(k) != -1;
+    return Combo1[k] && Combo1[k]->currentIndex() != -1;
 }
 
-// --- Display texts.
+qint64 frmMain::bindingKey(int k) const
+{
+    if (Data1[k]->noCurrentRow())
+        return Records::NoKey;
+    return Data1[k]->Recordset().field(keyField(k)).toLongLong();
+}
 
 QString frmMain::displayTextFromBoxes(int k) const
 {
     if (k == 1)
         return boxText(19);
-    return customerText(Check1->isChecked(), boxText(6), boxText(0), boxText(1), boxText(2));
+    return Records::customerDisplayText(Check1->isChecked(), boxText(6), boxText(0), boxText(1),
+                                        boxText(2));
 }
 
 QString frmMain::displayTextOfRow(int k) const
 {
     Recordset& rs = Data1[k]->Recordset();
-    auto f = [&](const char* name) { return rs.field(QString::fromLatin1(name)).toString(); };
-    if (k == 1)
-        return f("MachineName");
-    return customerText(rs.field(QStringLiteral("FirmAddress")).toBool(), f("FirmName"),
-                        f("Surname"), f("GivenName"), f("NickName"));
+    return Records::displayText(kindOf(k), [&rs](const QString& f) { return rs.field(f); });
 }
 
 void frmMain::fillPicker(int k)
 {
     FillingControls = true;
-    QList<std::pair<QString, qint64>> entries;
+    RecordPicker* c = Combo1[k];
     try {
-        Recordset& rs = Data1[k]->Recordset();
-        if (rs.isOpen()) {
-            const Bookmark shown = Data1[k]->bookmark();
-            rs.moveFirst();
-            while (!rs.eof()) {
-                entries.emplace_back(displayTextOfRow(k), rs.field(keyField(k)).toLongLong());
-                rs.moveNext();
-            }
-            if (shown != NoBookmark)
-                rs.setBookmark(shown);
-        }
+        c->fill(Data1[k]->Database(), kindOf(k), Data1[k]->RecordSource());
     } catch (const std::exception&) {
+        c->clearEntries();
     }
     DbEngine::clearErrors();
-    pickerFill(k, entries);
-    if (entries.isEmpty()) {
+    if (c->count() == 0) {
         setTabCaption(k + 1, LoadResStringEx(101 + k));
         LockFields(k + 1, true);
         ComboLastIndex[k] = -1;
-        m_shownKey[k] = -1;
         UpdateToolbarButtons();
         FillingControls = false;
         return;
     }
+    // Listed records can be edited again after a fill of an empty table.
+    LockFields(k + 1, false);
+    qint64 key = Records::NoKey;
     try {
         Data1[k]->MoveFirst();
-        m_shownKey[k] = Data1[k]->Recordset().field(keyField(k)).toLongLong();
+        key = bindingKey(k);
     } catch (const std::exception&) {
-        m_shownKey[k] = -1;
     }
     DbEngine::clearErrors();
-    // The entry of the row the binding shows, found by its key (display texts need
-    // not be unique).
-    const int pos = pickerFindKey(k, m_shownKey[k]);
-    pickerSelect(k, pos);
-    ComboLastIndex[k] = pos;
-    if (pos >= 0 && !pickerText(k, pos).isEmpty())
-        setTabCaption(k + 1, pickerText(k, pos));
+    // The entry of the row the binding shows, found by its key: display texts need
+    // not be unique.
+    c->showKey(int(key));
+    ComboLastIndex[k] = c->currentIndex();
+    if (c->currentIndex() >= 0 && !c->currentText().isEmpty())
+        setTabCaption(k + 1, c->currentText());
     UpdateToolbarButtons();
     FillingControls = false;
 }
@@ -235,40 +124,42 @@ void frmMain::FillComputersCombo()
 
 void frmMain::Combo1_Click(int Index)
 {
-    const int p = pickerCurrent(Index);
-    if (p == -1)
+    RecordPicker* c = Combo1[Index];
+    if (c->currentIndex() == -1)
         return;
-    const qint64 picked = pickerKey(Index, p);
-    if (!AddNewMode && picked == m_shownKey[Index])
+    const int picked = c->currentKey();
+    if (!AddNewMode && picked == c->shownKey())
         return;
     if (SaveRecordOnSelect(Index) == 0)
         return;
     bool found = false;
     try {
+        FillingControls = true;
         found =
             Data1[Index]->FindFirst(keyField(Index) + QLatin1Char('=') + QString::number(picked));
+        FillingControls = false;
     } catch (const std::exception&) {
+        FillingControls = false;
         DbEngine::clearErrors();
-        pickerBackToShown(Index);
+        c->restoreShown();
         return;
     }
-    const int at = pickerFindKey(Index, picked);
+    for (bool& f : RecordChanged)
+        f = false;
     if (!found) {
-        const QString text = at >= 0 ? pickerText(Index, at) : QStringLiteral("selected item");
-        msgBox(LoadResStringEx(118, {{QStringLiteral("%1"), text}}), MsgIcon::Exclamation,
-               MsgButtons::Ok);
-        // The entry names a record that is gone: drop it, stay on the record shown.
-        if (at >= 0)
-            pickerRemove(Index, at);
-        pickerBackToShown(Index);
-        ComboLastIndex[Index] = pickerCurrent(Index);
+        const int row = c->rowOfKey(picked);
+        const QString text = row >= 0 ? c->itemText(row) : QStringLiteral("selected item");
+        msgBox(Records::notFoundText(text), MsgIcon::Exclamation, MsgButtons::Ok);
+        // The entry names a record that is gone: drop it and stay on the record shown.
+        c->removeKey(picked);
+        c->restoreShown();
+        ComboLastIndex[Index] = c->currentIndex();
         UpdateToolbarButtons();
         return;
     }
-    m_shownKey[Index] = picked;
-    ComboLastIndex[Index] = at;
-    pickerSelect(Index, at);
-    setTabCaption(Index + 1, pickerText(Index, at));
+    c->showKey(picked);
+    ComboLastIndex[Index] = c->currentIndex();
+    setTabCaption(Index + 1, c->currentText());
     if (Index == 0)
         setTabCaption(2, LoadResStringEx(102));
     try {
@@ -280,11 +171,8 @@ void frmMain::Combo1_Click(int Index)
 
 void frmMain::Text2_Change(int Index)
 {
-    const int found = pickerFindPrefix(Index, Text2[Index]->text());
-    if (found < 0 || found == pickerCurrent(Index))
-        return;
-    pickerSelect(Index, found);
-    Combo1_Click(Index);
+    // Selecting by prefix acts as the person's choice: the click handler runs.
+    Combo1[Index]->selectPrefix(Text2[Index]->text());
 }
 
 void frmMain::UpdateComboItemText()
@@ -293,13 +181,12 @@ void frmMain::UpdateComboItemText()
     if (t == 3)
         return;
     const int k = t - 1;
-    const int pos = pickerCurrent(k);
-    if (pos < 0)
+    RecordPicker* c = Combo1[k];
+    if (c->currentIndex() < 0)
         return;
     const QString text = displayTextFromBoxes(k);
-    if (text != pickerText(k, pos)) {
-        ReplaceComboItem(k, text, pos);
-        pickerSelect(k, pickerFindKey(k, m_shownKey[k]));
+    if (text != c->currentText()) {
+        c->renameEntry(c->currentKey(), text);
         setTabCaption(t, text);
     }
 }
@@ -344,209 +231,137 @@ void frmMain::LockFields(int TabIndex, bool Lock)
 
 QString frmMain::ValidateRecord(qint16& FirstMissing, int RecordKind) const
 {
-    struct Required
-    {
-        int box;
-        int text;
-    };
-    static const QList<Required> customer{{0, 119}, {1, 120},  {7, 121},
-                                          {8, 122}, {10, 123}, {11, 124}};
-    static const QList<Required> computer{{19, 125}};
     FirstMissing = -1;
     if (RecordKind != 0 && RecordKind != 1)
         return {};
-    QString result, sep;
-    for (const Required& r : RecordKind == 0 ? customer : computer) {
-        if (!boxText(r.box).trimmed().isEmpty())
-            continue;
-        if (FirstMissing < 0)
-            FirstMissing = qint16(r.box);
-        result += sep + LoadResStringEx(r.text);
-        sep = CRLF;
-    }
-    return result;
+    const Records::Validation v =
+        Records::validateRecord(kindOf(RecordKind), [this](int b) { return boxText(b); });
+    FirstMissing = qint16(v.firstMissing);
+    return v.text;
 }
 
 void frmMain::ReplaceComboItem(int ComboIndex, const QString& Text, int ItemIndex)
 {
-    const QSignalBlocker block(Combo1[ComboIndex]);
-    Combo1[ComboIndex]->setItemText(ItemIndex, Text);
+    Combo1[ComboIndex]->renameEntry(Combo1[ComboIndex]->keyAt(ItemIndex), Text);
 }
 
-void frmMain::reportSaveFailure(int textId, int tab)
+qint32 frmMain::runSave(bool onSelect, int tab)
 {
-    msgBox(LoadResStringEx(textId, {{QStringLiteral("%1"), tab}}) + CRLF + engineLines(),
-           MsgIcon::Critical, MsgButtons::Ok);
-    DbEngine::clearErrors();
-}
-
-qint32 frmMain::SaveRecord(int TabIndex)
-{
-    if (TabIndex == 3 || TabIndex < 1)
-        return 1;
-    const int k = TabIndex - 1;
-    if (!RecordChanged[k] && !AddNewMode)
-        return 1;
-    qint16 FirstMissing = -1;
-    const QString missing = ValidateRecord(FirstMissing, k);
-    if (!missing.isEmpty()) {
-        if (msgBox(LoadResStringEx(126, {{QStringLiteral("%1"), missing}}), MsgIcon::Exclamation,
-                   MsgButtons::YesNo, MsgResult::Yes) == MsgResult::Yes) {
-            if (FirstMissing >= 0)
-                Text1[FirstMissing]->setFocus();
-            return 0;
+    using Next = Records::SaveStep::Next;
+    const int k = tab - 1;
+    Records::SaveContext ctx;
+    ctx.routine =
+        onSelect ? Records::SaveRoutine::SaveRecordOnSelect : Records::SaveRoutine::SaveRecord;
+    ctx.tab = tab;
+    ctx.recordChanged = tab >= 1 && tab <= 3 && RecordChanged[k];
+    ctx.addNewMode = AddNewMode;
+    Records::SaveStep s = Records::saveStart(ctx);
+    Records::Validation v;
+    if (s.next == Next::Validate) {
+        v = Records::validateRecord(kindOf(k), [this](int b) { return boxText(b); });
+        s = Records::afterValidation(ctx, v);
+    }
+    if (s.next == Next::Ask) {
+        const bool yes = msgBox(s.question, MsgIcon::Exclamation, MsgButtons::YesNo,
+                                MsgResult::Yes) == MsgResult::Yes;
+        s = Records::afterAnswer(ctx, v, yes);
+    }
+    if (s.next == Next::Write) {
+        bool written = true;
+        DbEngine::clearErrors();
+        try {
+            if (s.setOwnerFromCustomerPicker)
+                Data1[1]->Recordset().setField(QStringLiteral("CustID"), Combo1[0]->currentKey());
+            Data1[k]->UpdateRecord();
+            if (s.writeNew)
+                Data1[k]->setBookmark(Data1[k]->Recordset().lastModified());
+        } catch (const std::exception&) {
+            written = false;
         }
+        s = Records::afterWrite(ctx, written, GetDAOErrors());
+        DbEngine::clearErrors();
+    }
+
+    RecordPicker* c = Combo1[k];
+    if (s.discardChanges) {
         try {
             Data1[k]->UpdateControls();
         } catch (const std::exception&) {
         }
+    }
+    if (s.clearChangeFlag)
         RecordChanged[k] = false;
-        if (AddNewMode) {
-            AddNewMode = false;
-            try {
-                Data1[k]->CancelUpdate();
-            } catch (const std::exception&) {
-                reportSaveFailure(1045, TabIndex);
-            }
-            if (pickerCount(k) == 0)
-                LockFields(TabIndex, true);
+    if (s.clearAddNewMode)
+        AddNewMode = false;
+    if (s.cancelNewRecord) {
+        try {
+            Data1[k]->CancelUpdate();
+        } catch (const std::exception&) {
+            msgBox(Records::saveErrorText(1045, tab, GetDAOErrors()), MsgIcon::Critical,
+                   MsgButtons::Ok);
         }
         DbEngine::clearErrors();
-        const int pos = pickerFindKey(k, m_shownKey[k]);
-        pickerSelect(k, pos);
-        ComboLastIndex[k] = pos;
-        setTabCaption(TabIndex, pickerCount(k) == 0 || pos < 0 ? LoadResStringEx(101 + k)
-                                                               : pickerText(k, pos));
-        SetStatusText(QString());
-        UpdateToolbarButtons();
-        return 1;
     }
-
-    if (AddNewMode) {
-        // Written first; only a successful write leaves add-new mode.
-        try {
-            if (k == 1)
-                Data1[1]->Recordset().setField(QStringLiteral("CustID"), selectedKey(0));
-            Data1[k]->UpdateRecord();
-            Data1[k]->setBookmark(Data1[k]->Recordset().lastModified());
-        } catch (const std::exception&) {
-            reportSaveFailure(1043, TabIndex);
-            return 0;
+    if (s.lockFieldsIfPickerEmpty && c->count() == 0)
+        LockFields(tab, true);
+    if (s.showBindingRecord) {
+        if (!c->showKey(int(bindingKey(k))))
+            c->clearSelection();
+        ComboLastIndex[k] = c->currentIndex();
+        setTabCaption(tab, c->count() == 0 || c->currentIndex() < 0 ? LoadResStringEx(101 + k)
+                                                                    : c->currentText());
+    }
+    QString entryText;
+    bool entryChanged = false;
+    if (s.entry == Records::EntryChange::Add) {
+        const int key = int(bindingKey(k));
+        entryText = displayTextOfRow(k);
+        c->addEntry(key, entryText);
+        entryChanged = true;
+        if (s.selectEntry) {
+            c->showKey(key);
+            ComboLastIndex[k] = c->currentIndex();
+        } else {
+            // The binding now stands on the new record; the caller moves on from it.
+            c->setShownKey(key);
         }
-        AddNewMode = false;
-        RecordChanged[k] = false;
-        SetStatusText(QString());
-        QString text;
-        qint64 key = -1;
-        try {
-            text = displayTextOfRow(k);
-            key = Data1[k]->Recordset().field(keyField(k)).toLongLong();
-        } catch (const std::exception&) {
-            DbEngine::clearErrors();
+    } else if (s.entry == Records::EntryChange::RenameShown) {
+        entryText = displayTextFromBoxes(k);
+        const int row = c->rowOfKey(c->shownKey());
+        if (row >= 0 && c->itemText(row) != entryText) {
+            c->renameEntry(c->shownKey(), entryText);
+            entryChanged = true;
+            if (s.selectEntry)
+                c->selectKey(c->shownKey());
         }
-        const int pos = pickerAdd(k, text, key);
-        pickerSelect(k, pos);
-        ComboLastIndex[k] = pos;
-        m_shownKey[k] = key;
-        setTabCaption(TabIndex, text);
+    }
+    if (s.retitle && entryChanged)
+        setTabCaption(tab, entryText);
+    if (s.restorePicker)
+        c->restoreShown();
+    if (s.focusBox >= 0 && s.focusBox < 41 && Text1[s.focusBox])
+        Text1[s.focusBox]->setFocus();
+    if (!s.errorText.isEmpty())
+        msgBox(s.errorText, MsgIcon::Critical, MsgButtons::Ok);
+    if (s.clearStatus)
+        SetStatusText(QString());
+    if (s.updateToolbar)
         UpdateToolbarButtons();
-        return 1;
-    }
+    return s.result;
+}
 
-    try {
-        Data1[k]->UpdateRecord();
-    } catch (const std::exception&) {
-        reportSaveFailure(1044, TabIndex);
-        return 0;
-    }
-    RecordChanged[k] = false;
-    const int pos = pickerFindKey(k, m_shownKey[k]);
-    const QString text = displayTextFromBoxes(k);
-    if (pos >= 0 && pickerText(k, pos) != text) {
-        ReplaceComboItem(k, text, pos);
-        pickerSelect(k, pos);
-        setTabCaption(TabIndex, text);
-    }
-    SetStatusText(QString());
-    UpdateToolbarButtons();
-    return 1;
+qint32 frmMain::SaveRecord(int TabIndex)
+{
+    if (TabIndex < 1 || TabIndex > 3)
+        return 1;
+    return runSave(false, TabIndex);
 }
 
 qint32 frmMain::SaveRecordOnSelect(int Index)
 {
-    if (!RecordChanged[Index] && !AddNewMode)
+    if (Index < 0 || Index > 1)
         return 1;
-    const qint64 picked = selectedKey(Index);
-    auto backToPicked = [&] { pickerSelect(Index, pickerFindKey(Index, picked)); };
-    qint16 FirstMissing = -1;
-    const QString missing = ValidateRecord(FirstMissing, Index);
-    if (!missing.isEmpty()) {
-        if (msgBox(LoadResStringEx(126, {{QStringLiteral("%1"), missing}}), MsgIcon::Exclamation,
-                   MsgButtons::YesNo, MsgResult::Yes) == MsgResult::Yes) {
-            pickerBackToShown(Index);
-            if (FirstMissing >= 0)
-                Text1[FirstMissing]->setFocus();
-            return 0;
-        }
-        try {
-            Data1[Index]->UpdateControls();
-        } catch (const std::exception&) {
-        }
-        DbEngine::clearErrors();
-        RecordChanged[Index] = false;
-        AddNewMode = false;
-        SetStatusText(QString());
-        return 1;
-    }
-
-    if (AddNewMode) {
-        try {
-            if (Index == 1)
-                Data1[1]->Recordset().setField(QStringLiteral("CustID"), selectedKey(0));
-            Data1[Index]->UpdateRecord();
-            Data1[Index]->setBookmark(Data1[Index]->Recordset().lastModified());
-        } catch (const std::exception&) {
-            pickerBackToShown(Index);
-            reportSaveFailure(1043, Index + 1);
-            return 0;
-        }
-        AddNewMode = false;
-        RecordChanged[Index] = false;
-        SetStatusText(QString());
-        QString text;
-        qint64 key = -1;
-        try {
-            text = displayTextOfRow(Index);
-            key = Data1[Index]->Recordset().field(keyField(Index)).toLongLong();
-        } catch (const std::exception&) {
-            DbEngine::clearErrors();
-        }
-        pickerAdd(Index, text, key);
-        m_shownKey[Index] = key;
-        backToPicked();
-        setTabCaption(Index + 1, text);
-        return 1;
-    }
-
-    // The edited record is written here, before the move, so that a failed write
-    // keeps the person on the record with what they typed.
-    try {
-        Data1[Index]->UpdateRecord();
-    } catch (const std::exception&) {
-        pickerBackToShown(Index);
-        reportSaveFailure(1044, Index + 1);
-        return 0;
-    }
-    RecordChanged[Index] = false;
-    const int left = pickerFindKey(Index, m_shownKey[Index]);
-    const QString text = displayTextFromBoxes(Index);
-    if (left >= 0 && pickerText(Index, left) != text) {
-        ReplaceComboItem(Index, text, left);
-        backToPicked();
-        setTabCaption(Index + 1, text);
-    }
-    SetStatusText(QString());
-    return 1;
+    return runSave(true, Index + 1);
 }
 
 // --- Adding and deleting.
@@ -566,7 +381,8 @@ void frmMain::EnterAddNewMode()
         } else {
             const int k = t - 1;
             LockFields(t, false);
-            pickerSelect(k, -1);
+            Combo1[k]->clearSelection();
+            Combo1[k]->setShownKey(Records::NoKey);
             ComboLastIndex[k] = -1;
             if (t == 1)
                 setTabCaption(1, LoadResStringEx(101));
@@ -603,9 +419,9 @@ void frmMain::DeleteRecord(int RecordKind)
     }
     if (RecordKind < 0 || RecordKind > 2)
         return;
-    const bool empty = RecordKind == 2
-                           ? ListView1->topLevelItemCount() == 0
-                           : (Data1[RecordKind]->noCurrentRow() || pickerCount(RecordKind) == 0);
+    const bool empty =
+        RecordKind == 2 ? ListView1->topLevelItemCount() == 0
+                        : (Data1[RecordKind]->noCurrentRow() || Combo1[RecordKind]->count() == 0);
     if (empty) {
         msgBox(LoadResStringEx(127), MsgIcon::Information, MsgButtons::Ok);
         return;
@@ -618,47 +434,45 @@ void frmMain::DeleteRecord(int RecordKind)
         return;
     }
     const int k = RecordKind;
+    RecordPicker* c = Combo1[k];
+    const int deleted = int(bindingKey(k));
+    DbEngine::clearErrors();
     try {
         Data1[k]->Delete();
     } catch (const std::exception&) {
         // Nothing was deleted: picker, caption and fields stay on the record.
-        msgBox(engineLines(), MsgIcon::Critical, MsgButtons::Ok);
+        msgBox(GetDAOErrors(), MsgIcon::Critical, MsgButtons::Ok);
         DbEngine::clearErrors();
         return;
     }
     RecordChanged[k] = false;
-    int p = pickerFindKey(k, m_shownKey[k]);
-    if (p >= 0)
-        pickerRemove(k, p);
-    if (pickerCount(k) == 0) {
+    // The picker selects the entry that followed (or the first), and the binding
+    // moves to that entry's record, so picker, caption and fields name one record.
+    c->removeKey(deleted);
+    FillingControls = true;
+    if (c->count() == 0) {
         LockFields(k + 1, true);
         setTabCaption(k + 1, LoadResStringEx(101 + k));
-        pickerSelect(k, -1);
-        ComboLastIndex[k] = -1;
-        m_shownKey[k] = -1;
+        c->clearSelection();
+        c->setShownKey(Records::NoKey);
         try {
             Data1[k]->MoveFirst();
         } catch (const std::exception&) {
         }
-        DbEngine::clearErrors();
     } else {
-        if (p < 0 || p >= pickerCount(k))
-            p = 0;
-        const qint64 key = pickerKey(k, p);
-        // The binding follows the entry now selected, so picker, caption and fields
-        // name one record.
-        FillingControls = true;
+        if (c->currentIndex() < 0)
+            c->setCurrentIndex(0);
+        const int key = c->currentKey();
         try {
             Data1[k]->FindFirst(keyField(k) + QLatin1Char('=') + QString::number(key));
         } catch (const std::exception&) {
         }
-        FillingControls = false;
-        DbEngine::clearErrors();
-        pickerSelect(k, p);
-        ComboLastIndex[k] = p;
-        m_shownKey[k] = key;
-        setTabCaption(k + 1, pickerText(k, p));
+        c->showKey(key);
+        setTabCaption(k + 1, c->currentText());
     }
+    FillingControls = false;
+    DbEngine::clearErrors();
+    ComboLastIndex[k] = c->currentIndex();
     if (k == 0)
         setTabCaption(2, LoadResStringEx(102));
     UpdateToolbarButtons();
@@ -673,59 +487,33 @@ void frmMain::Command1_Click(int Index)
 
 void frmMain::OpenLink(const QString& Target, bool IsWeb)
 {
-    QString t = Target.trimmed();
-    if (t.isEmpty())
+    const Records::LinkKind kind = IsWeb ? Records::LinkKind::Web : Records::LinkKind::Mail;
+    const Records::LinkTarget t = Records::linkTarget(kind, Target);
+    switch (t.outcome) {
+    case Records::LinkTarget::Outcome::Nothing:
         return;
-    const bool hasWeb = t.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-                        t.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-    const bool hasMail = t.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
-    // Any other scheme ("file:", "javascript:" ...) is refused: only web and mail
-    // addresses leave the program.
-    const qsizetype colon = t.indexOf(QLatin1Char(':'));
-    const qsizetype firstSep = [&] {
-        for (qsizetype i = 0; i < t.size(); ++i)
-            if (t[i] == QLatin1Char('/') || t[i] == QLatin1Char('@') || t[i] == QLatin1Char('.'))
-                return i;
-        return t.size();
-    }();
-    const bool otherScheme = !hasWeb && !hasMail && colon > 0 && colon < firstSep;
-    if (IsWeb) {
-        if (!t.contains(QLatin1Char('.')) || hasMail || otherScheme) {
-            msgBox(LoadResStringEx(130), MsgIcon::Exclamation, MsgButtons::Ok);
-            Text1[16]->setFocus();
-            return;
-        }
-        if (!hasWeb)
-            t.prepend(QStringLiteral("http://"));
-    } else {
-        if (!t.contains(QLatin1Char('@')) || hasWeb || otherScheme) {
-            msgBox(LoadResStringEx(131), MsgIcon::Exclamation, MsgButtons::Ok);
-            Text1[15]->setFocus();
-            return;
-        }
-        if (!hasMail)
-            t.prepend(QStringLiteral("mailto:"));
+    case Records::LinkTarget::Outcome::Refuse:
+        msgBox(LoadResStringEx(t.messageId), MsgIcon::Exclamation, MsgButtons::Ok);
+        Text1[Records::linkBox(kind)]->setFocus();
+        return;
+    case Records::LinkTarget::Outcome::Open:
+        ShellOpen(this, t.address);
+        return;
     }
-    ShellOpen(this, t);
 }
 
 // --- Tabs and the master-detail chain.
 
 QString frmMain::computersQuery() const
 {
-    QString q = QStringLiteral("SELECT * FROM QDComputers") + QString::number(QueryDefIndex);
-    const qint64 k = pickerHasSelection(0) ? selectedKey(0) : -1;
-    return q + QStringLiteral(" WHERE CustID=") + QString::number(k);
+    return Records::computersRecordSource(QueryDefIndex, Combo1[0]->currentKey());
 }
 
 QString frmMain::servicesQuery() const
 {
-    QString q = QStringLiteral("SELECT * FROM QDServices") + QString::number(QueryDefIndex);
-    const qint64 k = pickerHasSelection(1) ? selectedKey(1) : -1;
-    q += QStringLiteral(" WHERE MachineID=") + QString::number(k);
-    if (LVWSorted)
-        q += QStringLiteral(" ORDER BY ") + LVWSortField + QLatin1Char(' ') + LVWSortOrder;
-    return q;
+    return Records::servicesRecordSource(
+        QueryDefIndex, Combo1[1]->currentKey(),
+        Records::ServicesSort{LVWSorted, LVWSortField, LVWSortOrder});
 }
 
 void frmMain::refreshBinding(int k, const QString& source)
@@ -785,7 +573,7 @@ void frmMain::TabStrip1_Click()
     step([&] { UpdateToolbarButtons(); });
 
     auto retitleTab2 = [&] {
-        const QString t = pickerHasSelection(1) ? pickerText(1, pickerCurrent(1)) : QString();
+        const QString t = pickerHasSelection(1) ? Combo1[1]->currentText() : QString();
         setTabCaption(2, t.isEmpty() ? LoadResStringEx(102) : t);
     };
     if (now == old + 1 && old == 1) {

@@ -8,9 +8,10 @@
 #include "data/Schema.h"
 #include "mainwindow/core/MainRules.h"
 #include "mainwindow/frmMain.h"
-#include "widgets/DataControl.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "widgets/DataControl.h"
+#include "widgets/RecordPicker.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -422,9 +423,9 @@ void TestFrmMain::unreadableSettingsKeepDefaults()
     QCOMPARE(w->DueDateDiff, 5);
     QVERIFY(w->lvwSorted());
     QCOMPARE(w->lvwSortField(), QStringLiteral("ServiceStarted"));
-    QCOMPARE(w->lvwSortOrder(), QStringLiteral("ASC"));
+    QCOMPARE(w->lvwSortOrder(), QStringLiteral("DESC"));
     w->selectTab(3);
-    QVERIFY(w->data(2)->RecordSource().endsWith(QStringLiteral(" ORDER BY ServiceStarted ASC")));
+    QVERIFY(w->data(2)->RecordSource().endsWith(QStringLiteral(" ORDER BY ServiceStarted DESC")));
 }
 
 void TestFrmMain::statusTextKeepsDefault()

@@ -5,9 +5,9 @@
 
 #include "data/Database.h"
 #include "mainwindow/frmMain.h"
-#include "widgets/DataControl.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "widgets/DataControl.h"
 
 #include <QAction>
 #include <QComboBox>
