@@ -147,9 +147,12 @@ int main(int argc, char** argv)
     const qint64 pickedKey = customers->itemData(target).toLongLong();
     t.restart();
     customers->setCurrentIndex(target);
+    const double select = ms(t);
     emit customers->activated(target);
-    const double pick = ms(t);
+    const double pick = select + ms(t);
     line("pick in the customers picker", pick,
+         raw(db, QStringLiteral("SELECT * FROM Customers WHERE CustID=?"), {pickedKey}));
+    line("  (of which the list's selection)", select,
          raw(db, QStringLiteral("SELECT * FROM Customers WHERE CustID=?"), {pickedKey}));
 
     t.restart();
