@@ -4,7 +4,6 @@
 
 #include "mainwindow/frmMain.h"
 
-#include "mainwindow/CatalogueStandIn.h"
 #include "mainwindow/FiltersStandIn.h"
 #include "mainwindow/ServicesStandIn.h"
 #include "shell/core/Clock.h"
@@ -398,7 +397,6 @@ void frmMain::Form_Load()
     Data1[1]->bind(Text1[40], QStringLiteral("InternetEquipment"));
 
     m_services = new ServicesStandIn(this, ListView1);
-    m_catalogue = new CatalogueStandIn(this);
     m_filters = new FiltersStandIn(this);
 
     buildMenus();

@@ -12,7 +12,6 @@
 #include <QString>
 #include <QStringList>
 
-class CatalogueStandIn;
 class DataControl;
 class DateBox;
 class FiltersStandIn;
@@ -345,7 +344,6 @@ private:
     QHash<QString, QAction*> m_filterEntries;
 
     ServicesStandIn* m_services = nullptr;
-    CatalogueStandIn* m_catalogue = nullptr;
     FiltersStandIn* m_filters = nullptr;
     QPointer<QWidget> DetailsForm;
 };

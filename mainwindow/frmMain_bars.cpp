@@ -2,7 +2,7 @@
 
 #include "mainwindow/frmMain.h"
 
-#include "mainwindow/CatalogueStandIn.h"
+#include "catalogue/frmKonfigPrint.h"
 #include "shell/core/Clock.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/modMain.h"
@@ -394,7 +394,8 @@ void frmMain::StatusBar1_PanelDblClick(const QString& key)
 
 void frmMain::StatusBar1_Click()
 {
-    m_catalogue->ShowPriceListReport();
+    // The catalogue's price list of every product, as a modal preview.
+    ShowPriceListReport(this);
 }
 
 bool frmMain::statusBarEvent(QObject* watched, QEvent* e)

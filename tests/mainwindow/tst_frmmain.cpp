@@ -435,9 +435,14 @@ void TestFrmMain::statusTextKeepsDefault()
     QCOMPARE(w->statusText(), QStringLiteral("Working... Please Wait..."));
     w->SetStatusText(QString());
     QCOMPARE(w->statusText(), QStringLiteral("Ready"));
-    // The status bar's click opens the price list, a click on Time does not.
-    auto* text = w->findChild<QWidget*>(QStringLiteral("Text"));
-    QTest::mouseClick(text, Qt::LeftButton);
+    // A click on the status bar shows the price list of every product; one on Time
+    // does not.
+    ScriptedPrompter::current().expectDialog([](QDialog* d) {
+        return d->objectName().isEmpty() ? int(QDialog::Rejected) : int(QDialog::Accepted);
+    });
+    QTest::mouseClick(w->findChild<QWidget*>(QStringLiteral("Text")), Qt::LeftButton);
+    QTest::mouseClick(w->findChild<QWidget*>(QStringLiteral("Time")), Qt::LeftButton);
+    QCOMPARE(ScriptedPrompter::current().exchanges(ScriptedPrompter::Kind::Dialog).size(), 1);
     // A double click on the Time panel: no date settings program here, message 162.
     ScriptedPrompter::current().expectMessage(MsgResult::Ok, QStringLiteral("Date/Time"));
     w->StatusBar1_PanelDblClick(QStringLiteral("Time"));
