@@ -313,7 +313,7 @@ bool frmMain::CloseDatabase()
         // become the backup: a failed start-up never overwrites the last good copy.
         if (m_openedOnce && m_lastOpenOk) {
             QString text;
-            if (!BackupDatabase(text))
+            if (!BackupDatabase(text, true))
                 msgBox(QStringLiteral("Application has failed to create backup database:\r\n\r\n") +
                            text,
                        MsgIcon::Exclamation, MsgButtons::Ok);
