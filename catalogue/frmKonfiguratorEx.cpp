@@ -1514,8 +1514,8 @@ bool frmKonfiguratorEx::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
-        if (watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(watched)) &&
-            Form_KeyDown(watched, ke->key(), ke->modifiers()))
+        // Seen once, at the focused control (an ignored key travels on to its parents).
+        if (watched == focusWidget() && Form_KeyDown(watched, ke->key(), ke->modifiers()))
             return true;
         return QDialog::eventFilter(watched, event);
     }
