@@ -1,6 +1,11 @@
-#include "shell/core/modMain.h"
+#include "catalogue/frmJM.h"
+#include "shell/frmOptions.h"
+#include "shell/modMain_ui.h"
 
 int main(int argc, char** argv)
 {
+    // The shell knows no catalogue window: the Options dialog's units button is
+    // connected to the units editor here.
+    frmOptions::setUnitsEditor(&frmJM::Display);
     return Main(argc, argv);
 }

@@ -1,10 +1,10 @@
 #include "catalogue/frmJM.h"
 
-#include "catalogue/PopupMenu.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/Twips.h"
 #include "shell/core/modMain.h"
+#include "widgets/PopupMenu.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -238,8 +238,7 @@ void frmJM::Form_Unload()
     SettingsStore::write(Section, QStringLiteral("Sorted"), SettingsStore::boolText(Sorted));
     SettingsStore::write(Section, QStringLiteral("SortedHow"), SortedHow);
     SettingsStore::sync();
-    Data1.close();
-    m_db.close();
+    m_store.close();
 }
 
 void frmJM::done(int result)
@@ -332,13 +331,7 @@ void frmJM::SortList(int Action, bool Force)
 
 void frmJM::openDatabase()
 {
-    const QString path = databasePath();
-    if (m_db.isOpen() &&
-        QFileInfo(m_db.path()).absoluteFilePath() == QFileInfo(path).absoluteFilePath())
-        return;
-    Data1.close();
-    m_db.close();
-    m_db = Database::open(path, SettingsStore::databasePassword());
+    m_store.open(databasePath(), SettingsStore::databasePassword());
 }
 
 void frmJM::UpdateDATA(const QString& Select, bool Unsort)
@@ -356,13 +349,9 @@ void frmJM::UpdateDATA(const QString& Select, bool Unsort)
         }
         // 3. Names sort as the engine compares them: letter case ignored.
         line = 3;
-        QString sql = QStringLiteral("SELECT * FROM JM");
-        if (Sorted)
-            sql += QStringLiteral(" ORDER BY Naziv COLLATE UNOCASE ") +
-                   (SortedHow == Desc ? Desc : Asc);
-        Data1.close();
-        Data1 = m_db.openRecordset(sql, RecordsetType::Dynaset);
-        DbEngine::idle();
+        m_shown = m_store.read(!Sorted             ? UnitsOrder::Table
+                               : SortedHow == Desc ? UnitsOrder::Descending
+                                                   : UnitsOrder::Ascending);
         // 4.
         line = 4;
         QString err;
@@ -388,36 +377,14 @@ void frmJM::UpdateDATA(const QString& Select, bool Unsort)
 bool frmJM::FillListBox(QString& ErrText, const QString& Select)
 {
     ErrText.clear();
-    QString firstError;
-    int errorLine = 0;
-    auto attempt = [&](int line, auto&& step) {
-        try {
-            step();
-        } catch (const std::exception& e) {
-            if (firstError.isEmpty()) {
-                firstError = errorText(e);
-                errorLine = line;
-            }
-        }
-    };
-
     List1->clear();
-    attempt(1, [&] {
-        if (Data1.bof() && Data1.eof())
-            return;
-        List1->setUpdatesEnabled(false);
-        attempt(2, [&] {
-            Data1.moveFirst();
-            while (!Data1.eof()) {
-                auto* item = new QListWidgetItem(Data1.field(QStringLiteral("Naziv")).toString());
-                item->setData(Qt::UserRole, Data1.field(QStringLiteral("AID")));
-                List1->addItem(item);
-                Data1.moveNext();
-            }
-        });
-        attempt(3, [&] { Data1.moveFirst(); });
-        List1->setUpdatesEnabled(true);
-    });
+    List1->setUpdatesEnabled(false);
+    for (const Unit& unit : std::as_const(m_shown)) {
+        auto* item = new QListWidgetItem(unit.name);
+        item->setData(Qt::UserRole, unit.id);
+        List1->addItem(item);
+    }
+    List1->setUpdatesEnabled(true);
 
     if (!Select.isEmpty()) {
         for (int i = 0; i < List1->count(); ++i) {
@@ -429,99 +396,71 @@ bool frmJM::FillListBox(QString& ErrText, const QString& Select)
             }
         }
     }
-
-    if (firstError.isEmpty())
-        return true;
-    ErrText =
-        firstError + QStringLiteral("\nLinija koda: %1; frmJM -> FillListBox()").arg(errorLine);
-    return false;
+    return true;
 }
 
 void frmJM::AddNewUnit()
 {
-    // 1.
     const QString name = Text1->text().trimmed();
     if (name.isEmpty())
         return;
+    QVariant id;
     try {
-        requireData();
-        // 2.
-        if (nameExists(name)) {
+        if (m_store.add(name, &id) == UnitsStore::Result::Exists) {
             msgBox(S(51126), MsgIcon::Exclamation);
             return;
         }
-        // 3.
-        Data1.addNew();
-        Data1.setField(QStringLiteral("Naziv"), name);
-        Data1.update();
-        Data1.setBookmark(Data1.lastModified());
-        DbEngine::idle();
-        auto* item = new QListWidgetItem(name);
-        item->setData(Qt::UserRole, Data1.field(QStringLiteral("AID")));
-        List1->addItem(item);
-        List1->setCurrentItem(item);
-        List1->scrollToItem(item);
     } catch (const std::exception& e) {
         reportFailedChange(51127, e);
+        return;
     }
+    auto* item = new QListWidgetItem(name);
+    item->setData(Qt::UserRole, id);
+    List1->addItem(item);
+    List1->setCurrentItem(item);
+    List1->scrollToItem(item);
 }
 
 void frmJM::EditUnit()
 {
-    // 1.
     if (!hasSelectedRow())
         return;
     QListWidgetItem* row = List1->currentItem();
-    // 2. Cancel answers "" and changes nothing.
+    // Cancel answers "" and changes nothing.
     const QString name = Prompter::instance().input(S(51128), S(51101), row->text()).trimmed();
     if (name.isEmpty())
         return;
     try {
-        requireData();
-        // 3. Look the unit up again: another workstation may have removed it.
-        if (!Data1.findFirst(QStringLiteral("AID"), row->data(Qt::UserRole))) {
+        switch (m_store.rename(row->data(Qt::UserRole), name)) {
+        case UnitsStore::Result::Missing:
             msgBox(S(51129));
             return;
-        }
-        const Bookmark unit = Data1.bookmark();
-        // 4. Its own name counts too.
-        if (nameExists(name)) {
+        case UnitsStore::Result::Exists:
             msgBox(S(51126), MsgIcon::Exclamation);
             return;
+        case UnitsStore::Result::Done:
+            break;
         }
-        // 5.
-        Data1.setBookmark(unit);
-        Data1.edit();
-        Data1.setField(QStringLiteral("Naziv"), name);
-        Data1.update();
-        Data1.setBookmark(Data1.lastModified());
-        DbEngine::idle();
-        row->setText(name);
     } catch (const std::exception& e) {
         reportFailedChange(51130, e);
+        return;
     }
+    row->setText(name);
 }
 
 void frmJM::DeleteUnit()
 {
-    // 1.
     if (!hasSelectedRow())
         return;
     QListWidgetItem* row = List1->currentItem();
-    // 2.
     if (AskBeforeDelete &&
         msgBox(S(51131), MsgIcon::Exclamation, MsgButtons::YesNo, MsgResult::Yes) == MsgResult::No)
         return;
     try {
-        requireData();
-        // 3.
-        if (!Data1.findFirst(QStringLiteral("AID"), row->data(Qt::UserRole))) {
+        if (m_store.remove(row->data(Qt::UserRole)) == UnitsStore::Result::Missing) {
             msgBox(S(51132));
             return;
         }
-        // 4.
-        Data1.deleteCurrent();
-        DbEngine::idle();
     } catch (const std::exception& e) {
         msgBox(S(51133) + TwoBreaks + failureText(e), MsgIcon::Exclamation);
         return;
@@ -533,20 +472,15 @@ void frmJM::DeleteUnit()
 
 void frmJM::DeleteAllUnits()
 {
-    // 1.
     if (List1->count() == 0)
         return;
-    // 2.
     if (AskBeforeDelete &&
         msgBox(S(51134), MsgIcon::Exclamation, MsgButtons::YesNo, MsgResult::Yes) == MsgResult::No)
         return;
-    // 3. All or nothing: a failure rolls the transaction back.
+    // All or nothing.
     try {
         openDatabase();
-        Transaction trans(m_db);
-        m_db.execute(QStringLiteral("DELETE FROM JM"));
-        trans.commit();
-        DbEngine::idle();
+        m_store.removeAll();
     } catch (const std::exception& e) {
         msgBox(S(51135) + TwoBreaks + failureText(e), MsgIcon::Exclamation);
         return;
@@ -556,32 +490,7 @@ void frmJM::DeleteAllUnits()
 
 void frmJM::reportFailedChange(int textId, const std::exception& e)
 {
-    const QString daoErrors = failureText(e);
-    // The pending change is dropped so that the recordset stays usable.
-    try {
-        if (Data1.isOpen() && Data1.editMode() != EditMode::None)
-            Data1.cancelUpdate();
-    } catch (const std::exception&) {
-    }
-    msgBox(S(textId) + TwoBreaks + daoErrors, MsgIcon::Exclamation);
-}
-
-bool frmJM::nameExists(const QString& name)
-{
-    // The whole table, also the units another workstation added since the list was
-    // read; the name goes as a value and compares without regard to letter case.
-    return !m_db.scalar(
-                    QStringLiteral("SELECT AID FROM JM WHERE Naziv = ? COLLATE UNOCASE LIMIT 1"),
-                    {name})
-                .isNull();
-}
-
-void frmJM::requireData() const
-{
-    // The list was never filled from the database (its opening failed and was shown).
-    if (!Data1.isOpen())
-        throw DbException(DbErrorKind::Other, 3420,
-                          QStringLiteral("Object invalid or no longer set."));
+    msgBox(S(textId) + TwoBreaks + failureText(e), MsgIcon::Exclamation);
 }
 
 bool frmJM::hasSelectedRow() const

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "data/Database.h"
-#include "data/Recordset.h"
+#include "catalogue/core/UnitsStore.h"
 #include "shell/core/Twips.h"
 
 #include <QDialog>
@@ -60,13 +59,9 @@ private:
     void ButtonsUpdate();
 
     bool hasSelectedRow() const;
-    /// Drops a pending add or rename and shows text textId with the failure.
+    /// Shows text textId with the failure.
     void reportFailedChange(int textId, const std::exception& e);
-    /// Some unit in the table has this name (letter case ignored).
-    bool nameExists(const QString& name);
-    /// Throws the engine's "object invalid" error when Data1 holds no recordset.
-    void requireData() const;
-    /// Opens (or re-opens) the database named by the settings into Data1's database.
+    /// Opens (or re-opens) the database named by the settings.
     void openDatabase();
 
     QLineEdit* Text1 = nullptr;
@@ -75,8 +70,9 @@ private:
     PopupMenu* cP = nullptr;
     QList<QIcon> ImageList1;
 
-    Database m_db;
-    Recordset Data1;
+    /// The units' queries and checks; the list shows m_shown.
+    UnitsStore m_store;
+    QList<Unit> m_shown;
 
     bool Sorted = false;
     QString SortedHow = QStringLiteral("ASC");

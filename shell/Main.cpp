@@ -6,8 +6,8 @@
 #include "shell/QtPrompter.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
-#include "shell/core/modMain.h"
 #include "shell/frmSplash.h"
+#include "shell/modMain_ui.h"
 
 #include <QApplication>
 

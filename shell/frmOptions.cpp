@@ -1,10 +1,10 @@
 #include "shell/frmOptions.h"
 
-#include "catalogue/frmJM.h"
-#include "shell/EditAids.h"
+#include "shell/core/OptionsChecks.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "widgets/EditAids.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -251,6 +251,7 @@ frmOptions::frmOptions(QWidget* owner) : QDialog(owner)
         setTabOrder(order[i - 1], order[i]);
 
     connect(qApp, &QApplication::focusChanged, this, &frmOptions::focusChanged);
+    connect(SSTab1, &QTabWidget::currentChanged, this, &frmOptions::tabChanged);
 }
 
 frmOptions::~frmOptions()
@@ -364,47 +365,14 @@ void frmOptions::Check1_5_Click()
     Check1[6]->setEnabled(Check1[5]->isChecked());
 }
 
-bool frmOptions::isNumber(int index) const
-{
-    const QString t = Text1[index]->text().trimmed();
-    if (t.isEmpty())
-        return false;
-    if (index < 2) {
-        bool ok = false;
-        const int value = t.toInt(&ok);
-        return ok && value >= 0 && value <= 32767 &&
-               std::all_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); });
-    }
-    bool ok = false;
-    const float value = QLocale().toFloat(t, &ok);
-    return ok && std::isfinite(value);
-}
-
 void frmOptions::Text1_Change(int index)
 {
-    bool good = isNumber(index);
-    if (good && index == 2)
-        good = QLocale().toFloat(Text1[2]->text().trimmed()) > 0.0f;
-    Command1[0]->setEnabled(good);
+    Command1[0]->setEnabled(OptionsChecks::acceptable(index, Text1[index]->text()));
 }
 
 QString frmOptions::fieldComplaint(int index) const
 {
-    if (!isNumber(index)) {
-        switch (index) {
-        case 0:
-            return QStringLiteral("Uneti broj dana ne predstavlja korektnu numericku vrednost.");
-        case 1:
-            return QStringLiteral(
-                "Uneta vrednost poreza ne predstavlja korektnu numericku vrednost.");
-        default:
-            return QStringLiteral("Uneti kupovni kurs ne predstavlja korektnu numericku vrednost.");
-        }
-    }
-    if (index == 2 && !(QLocale().toFloat(Text1[2]->text().trimmed()) > 0.0f))
-        return QStringLiteral("Uneti kupovni kurs mora biti veci od nule. U protivnom, sve "
-                              "dinarske cene ce biti = 0.");
-    return {};
+    return OptionsChecks::complaint(index, Text1[index]->text());
 }
 
 void frmOptions::complain(int index, const QString& complaint)
@@ -427,13 +395,18 @@ void frmOptions::focusChanged(QWidget* old, QWidget* now)
     if (m_checking || !m_loaded || !isVisible())
         return;
     int index = -1;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         if (old == Text1[i])
             index = i;
+        if (now == Text1[i])
+            m_numberInFocus = i;
+    }
     // Only a move to another control of this dialog checks the field; Cancel works
-    // whatever the field holds, and a field hidden with its page is left alone.
+    // whatever the field holds. A field hidden with its page is checked by the page
+    // change (tabChanged), which comes after this.
     if (index < 0 || !now || now->window() != this || now == Command1[1] || !old->isVisible())
         return;
+    m_numberInFocus = -1;
     const QString complaint = fieldComplaint(index);
     if (complaint.isEmpty())
         return;
@@ -442,6 +415,30 @@ void frmOptions::focusChanged(QWidget* old, QWidget* now)
     if (auto* button = qobject_cast<QAbstractButton*>(now))
         QMetaObject::invokeMethod(
             button, [button] { button->setDown(false); }, Qt::QueuedConnection);
+}
+
+void frmOptions::tabChanged(int page)
+{
+    // Going to another page hides the field that had the focus: check it as leaving
+    // it would.
+    const int index = m_numberInFocus;
+    m_numberInFocus = -1;
+    if (m_checking || !m_loaded || page == 0 || index < 0)
+        return;
+    const QString complaint = fieldComplaint(index);
+    if (!complaint.isEmpty())
+        complain(index, complaint);
+}
+
+std::function<void(QWidget*)>& frmOptions::unitsEditor()
+{
+    static std::function<void(QWidget*)> open;
+    return open;
+}
+
+void frmOptions::setUnitsEditor(std::function<void(QWidget* owner)> open)
+{
+    unitsEditor() = std::move(open);
 }
 
 void frmOptions::Command1_Click(int index)
@@ -512,7 +509,8 @@ void frmOptions::Command1_Click(int index)
         ShellOpen(this, Command1[3]->property(kTag).toString());
         break;
     case 4:
-        frmJM::Display(this);
+        if (unitsEditor())
+            unitsEditor()(this);
         break;
     default:
         break;

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -46,6 +48,10 @@ public:
     /// The settings keys of the thirteen firm fields, in field order.
     static const QStringList& firmKeys();
 
+    /// What the units button opens (the catalogue's units editor, set by the program
+    /// at start); without it the button does nothing.
+    static void setUnitsEditor(std::function<void(QWidget* owner)> open);
+
     void reject() override;
 
 protected:
@@ -65,7 +71,8 @@ private:
     /// Shows the complaint with the question; Yes puts the field's default in. The
     /// focus goes back into the field.
     void complain(int index, const QString& complaint);
-    bool isNumber(int index) const;
+    void tabChanged(int page);
+    static std::function<void(QWidget*)>& unitsEditor();
     void drawSeparators(QWidget* page);
     void Draw3DLine(QWidget* page, int X, int Y, int W);
     void savePosition();
@@ -81,6 +88,8 @@ private:
     bool m_loaded = false;
     bool m_unloaded = false;
     bool m_checking = false;
+    /// The number field that has the focus (-1: none).
+    int m_numberInFocus = -1;
     /// The place read from OptionsPosition: an unmoved window writes it back as read.
     Twips::Value m_left;
     Twips::Value m_top;

@@ -1,6 +1,6 @@
 // Window helpers of the common module that need the widgets library.
 
-#include "shell/core/modMain.h"
+#include "shell/modMain_ui.h"
 
 #include <QWidget>
 

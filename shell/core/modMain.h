@@ -75,7 +75,6 @@ QString ReadFirmData(const QString& key, const QString& section = QStringLiteral
 // --- Exchanges with the person (through the Prompter seam).
 bool FindHelpFile();
 bool ShellOpen(QWidget* owner, const QString& target);
-void SetTopMost(QWidget* window, bool on);
 
 // --- Database file upkeep.
 bool CheckDatabase(QString& ErrText);
@@ -88,11 +87,3 @@ void KillFile(const QString& path);
 /// has seen open.
 void NoteDatabaseOpened();
 bool DatabaseOpenedThisSession();
-
-/// Entry of the program: returns the process exit code.
-int Main(int argc, char** argv);
-class frmMain;
-/// Main's steps once the application and the prompter exist: help file, global
-/// settings, splash, database check. Returns the shown main window, or null when the
-/// database check failed (its message has been shown and the splash closed).
-frmMain* RunStartup();

@@ -1,9 +1,10 @@
-#include "catalogue/PopupMenu.h"
 #include "catalogue/frmJM.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWidgets.h"
+#include "widgets/PopupMenu.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -79,10 +80,11 @@ private:
         Editor e;
         e.w = std::make_unique<frmJM>();
         e.w->show();
-        e.text = e.w->findChild<QLineEdit*>(QStringLiteral("Text1"));
-        e.list = e.w->findChild<QListWidget*>(QStringLiteral("List1"));
+        e.text = TestWidgets::child<QLineEdit>(e.w.get(), QStringLiteral("Text1"));
+        e.list = TestWidgets::child<QListWidget>(e.w.get(), QStringLiteral("List1"));
         for (int i = 0; i < 6; ++i)
-            e.b[i] = e.w->findChild<QPushButton*>(QStringLiteral("Command1_%1").arg(i));
+            e.b[i] =
+                TestWidgets::child<QPushButton>(e.w.get(), QStringLiteral("Command1_%1").arg(i));
         return e;
     }
 
@@ -642,8 +644,8 @@ private slots:
     {
         int rowsShown = -1;
         prompter().expectDialog([&rowsShown](QDialog* d) {
-            rowsShown = d->findChild<QListWidget*>(QStringLiteral("List1"))->count();
-            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("Command1_5")),
+            rowsShown = TestWidgets::child<QListWidget>(d, QStringLiteral("List1"))->count();
+            QTest::mouseClick(TestWidgets::child<QPushButton>(d, QStringLiteral("Command1_5")),
                               Qt::LeftButton);
             return d->result();
         });

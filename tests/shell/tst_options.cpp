@@ -6,11 +6,13 @@
 #include "shell/frmOptions.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWidgets.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTreeWidget>
@@ -22,13 +24,8 @@ namespace {
 
 const QString kSettings = QStringLiteral("Settings");
 
-template <typename T> T* child(QWidget* w, const QString& name)
-{
-    auto* c = w->findChild<T*>(name);
-    if (!c)
-        qFatal("no control %s", qPrintable(name));
-    return c;
-}
+using TestWidgets::child;
+using TestWidgets::typeText;
 QLineEdit* text1(QWidget* d, int i)
 {
     return child<QLineEdit>(d, QStringLiteral("Text1_%1").arg(i));
@@ -50,15 +47,6 @@ bool activate(QWidget* d)
 {
     d->activateWindow();
     return QTest::qWaitForWindowActive(d);
-}
-
-/// Sends text one character at a time (the characters need not be Latin-1).
-void type(QWidget* w, const QString& text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(w, &press);
-    }
 }
 
 /// The values the process and the store hold before each test.
@@ -379,10 +367,10 @@ private slots:
         QString days;
         runDialog([&](QDialog* d) {
             text1(d, 2)->clear();
-            type(text1(d, 2), u"8a1.5x,2"_qs);
+            typeText(text1(d, 2), u"8a1.5x,2"_qs);
             rate = text1(d, 2)->text();
             text1(d, 0)->clear();
-            type(text1(d, 0), u"1-23"_qs);
+            typeText(text1(d, 0), u"1-23"_qs);
             days = text1(d, 0)->text();
             command1(d, 1)->click();
             return d->result();
@@ -411,6 +399,33 @@ private slots:
             return d->result();
         });
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // Going to the firm page checks the number field that had the focus, as leaving
+    // it for another control does.
+    void pageChangeChecksTheFocusedField()
+    {
+        auto& p = ScriptedPrompter::current();
+        int pageAfter = -1;
+        bool focusBack = false;
+        auto dialog = runDialog([&](QDialog* d) {
+            if (!activate(d))
+                return -1;
+            auto* tabs = child<QTabWidget>(d, u"SSTab1"_qs);
+            text1(d, 2)->setFocus();
+            text1(d, 2)->setText(u"0"_qs);
+            p.expectMessage(MsgResult::No, u"mora biti veci od nule"_qs);
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
+                              tabs->tabBar()->tabRect(1).center());
+            pageAfter = tabs->currentIndex();
+            focusBack = QApplication::focusWidget() == text1(d, 2);
+            command1(d, 1)->click();
+            return d->result();
+        });
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        QCOMPARE(p.failures(), QStringList());
+        QCOMPARE(pageAfter, 0);
+        QVERIFY(focusBack);
     }
 
     // The window opens where it was left and writes its place back unchanged.
@@ -582,6 +597,7 @@ private slots:
     // else.
     void unitsEditor()
     {
+        frmOptions::setUnitsEditor(&frmJM::Display); // as the program does at start
         TestDatabase::createFixtureInProgramFolder();
         auto& p = ScriptedPrompter::current();
         QString opened;

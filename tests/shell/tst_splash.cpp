@@ -1,6 +1,7 @@
-#include "shell/core/modMain.h"
 #include "shell/frmSplash.h"
+#include "shell/modMain_ui.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWidgets.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -11,10 +12,7 @@ namespace {
 
 QLabel* control(QWidget* w, const QString& name)
 {
-    auto* c = w->findChild<QLabel*>(name);
-    if (!c)
-        qFatal("no control %s", qPrintable(name));
-    return c;
+    return TestWidgets::child<QLabel>(w, name);
 }
 
 } // namespace
@@ -37,7 +35,7 @@ private slots:
         QCOMPARE(frmSplash::versionText(), QStringLiteral(DORVANEL_VERSION));
         frmSplash* splash = frmSplash::ShowSplash();
         QVERIFY(splash->isVisible());
-        QCOMPARE(control(splash, u"Label1"_qs)->text(), u"0.1.0"_qs);
+        QCOMPARE(control(splash, u"Label1"_qs)->text(), QStringLiteral(DORVANEL_VERSION));
         QLabel* picture = control(splash, u"Image1_0"_qs);
         QVERIFY(!picture->pixmap().isNull());
         QVERIFY(QSvgRenderer(u":/pictures/splash301.svg"_qs).isValid());

@@ -1,11 +1,12 @@
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWidgets.h"
 
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "mainwindow/frmMain.h"
 #include "shell/core/SettingsStore.h"
-#include "shell/core/modMain.h"
 #include "shell/frmSplash.h"
+#include "shell/modMain_ui.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,6 +52,8 @@ private slots:
 
 void TestStartup::init()
 {
+    // Each row starts from an empty store and says what it stores itself.
+    TestWidgets::clearSettings();
     const QString db = programFile(QStringLiteral("Vamoris.mdb"));
     QFile::remove(db);
     SettingsStore::write(S, QStringLiteral("DatabasePath"), db);
@@ -69,7 +72,6 @@ void TestStartup::cleanup()
 
 void TestStartup::startsOnHealthyDatabase_data()
 {
-    // Rows run in order: the first sees an empty store.
     QTest::addColumn<QStringList>("stored"); // key=value pairs written before the start
     QTest::addColumn<float>("rate");
     QTest::addColumn<QString>("rateAfter");
@@ -87,7 +89,11 @@ void TestStartup::startsOnHealthyDatabase_data()
                        QStringLiteral("ShowTipsAtRandom=1")}
         << 81.5f << QStringLiteral("81,5") << QList<bool>{false, false, false, false, true} << true;
     QTest::newRow("numbers as Booleans")
-        << QStringList{QStringLiteral("CeneDinarske=1"), QStringLiteral("ShowTipsAtStartup=TRUE"),
+        << QStringList{QStringLiteral("KursKupovni=81.5"),
+                       QStringLiteral("CeneDinarske=1"),
+                       QStringLiteral("AskBeforeDelete=0"),
+                       QStringLiteral("MakeProperCase=0"),
+                       QStringLiteral("ShowTipsAtStartup=TRUE"),
                        QStringLiteral("ShowTipsAtRandom=false")}
         << 81.5f << QStringLiteral("81,5") << QList<bool>{true, false, false, true, false} << false;
 }

@@ -3,6 +3,7 @@
 #include "shell/frmSplash.h"
 #include "shell/frmTip.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWidgets.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -27,13 +28,7 @@ void writeTips(const QByteArray& bytes)
     f.write(bytes);
 }
 
-template <typename T> T* child(QWidget* w, const char* name)
-{
-    auto* c = w->findChild<T*>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
+using TestWidgets::child;
 
 QString shown(frmTip& tip)
 {

@@ -1,4 +1,4 @@
-#include "shell/EditAids.h"
+#include "widgets/EditAids.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "shell/DateBox.h"
-#include "shell/EditAids.h"
 #include "shell/core/Twips.h"
 #include "tests/support/TestMain.h"
+#include "widgets/DateBox.h"
+#include "widgets/EditAids.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>

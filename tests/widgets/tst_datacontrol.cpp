@@ -1,7 +1,8 @@
-#include "shell/DataControl.h"
-#include "shell/DateBox.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWidgets.h"
+#include "widgets/DataControl.h"
+#include "widgets/DateBox.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -68,14 +69,7 @@ struct Panel
     }
 };
 
-/// Types into a line edit as the person would, replacing its text.
-void retype(QLineEdit* box, const QString& text)
-{
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Delete);
-    for (const QChar c : text)
-        QTest::keyClick(box, c.toLatin1());
-}
+using TestWidgets::retype;
 
 enum Scenario
 {
@@ -433,6 +427,36 @@ private slots:
         p.data.setRecordSource(QStringLiteral("SELECT * FROM NoSuchTable"));
         QVERIFY_THROWS_EXCEPTION(DbException, p.data.Refresh());
         QVERIFY(p.data.Recordset().isOpen()); // the old rows stay
+    }
+
+    // What the person typed reaches the rules: a refused number keeps the box as typed,
+    // and a rebind refuses to drop it until the window settles it.
+    void typedValuesAndRebinding()
+    {
+        Panel p;
+        QLineEdit price(&p.window);
+        DataControl services;
+        services.bind(&price, QStringLiteral("Price"));
+        services.setDatabaseName(p.path);
+        services.setConnect(QStringLiteral(";Pwd=") + TestDatabase::password());
+        services.setRecordSource(QStringLiteral("SELECT * FROM Services ORDER BY ID"));
+        services.Refresh();
+        retype(&price, QStringLiteral("12,5 din"));
+        QVERIFY_THROWS_EXCEPTION(DbException, services.MoveNext());
+        QCOMPARE(price.text(), QStringLiteral("12,5 din"));
+        retype(&price, QStringLiteral("12,5"));
+        services.MoveNext();
+        QCOMPARE(p.stored(QStringLiteral("SELECT typeof(Price) || ' ' || Price FROM Services "
+                                         "WHERE ID=1")),
+                 QStringLiteral("real 12.5"));
+
+        retype(p.surname, QStringLiteral("Šćepanović")); // typed, not set by code
+        QVERIFY(p.data.hasUnsavedChanges());
+        QVERIFY_THROWS_EXCEPTION(DbException, p.data.Refresh());
+        QCOMPARE(p.surname->text(), QStringLiteral("Šćepanović"));
+        p.data.Refresh(RefreshMode::DiscardChanges);
+        QCOMPARE(p.surname->text(), QStringLiteral("Petrović"));
+        QVERIFY(!p.data.hasUnsavedChanges());
     }
 
     void passwordOfConnectText_data()

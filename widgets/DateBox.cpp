@@ -1,4 +1,4 @@
-#include "shell/DateBox.h"
+#include "widgets/DateBox.h"
 
 #include <QAction>
 #include <QCalendarWidget>

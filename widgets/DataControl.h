@@ -1,7 +1,6 @@
 #pragma once
 
-#include "data/Database.h"
-#include "data/Recordset.h"
+#include "shell/core/RecordBinding.h"
 
 #include <QList>
 #include <QObject>
@@ -9,12 +8,11 @@
 #include <QString>
 #include <QVariant>
 
-#include <functional>
-
 class QWidget;
 
 /// The record binding of a window: it opens a recordset over its record source and
-/// shows the current row in the controls bound to its fields.
+/// shows the current row in the controls bound to its fields. The rules live in
+/// RecordBinding (shell/core/RecordBinding.h); this class connects the controls.
 ///
 /// - Bound controls: QLineEdit, QPlainTextEdit, QTextEdit (plain text), QCheckBox and
 ///   DateBox. Each knows whether it was changed since the binding last loaded or wrote
@@ -22,9 +20,19 @@ class QWidget;
 /// - Every reposition through the binding (MoveFirst/Last/Next/Previous, FindFirst,
 ///   setBookmark, AddNew) first writes the changed controls to the row it leaves; a
 ///   pending new row with nothing changed is dropped instead. A FindFirst without a
-///   match changes nothing.
+///   match changes nothing, also while a new row is pending.
+/// - Text typed into a box bound to a number field is read in the user's locale
+///   ("12,5" where the comma is the decimal sign); a text that is not a number fails
+///   the write with DbException number RecordBindingError::Conversion, whose
+///   description names the field, and nothing is written: the window shows it and the
+///   person corrects the box.
 /// - UpdateRecord writes without moving; UpdateControls reloads, dropping changes;
 ///   CancelUpdate drops a pending new row and shows the row that was current before.
+/// - Refresh() refuses to drop unsaved changes: it fails with DbException number
+///   RecordBindingError::UnsavedChanges and changes nothing. A caller that rebinds
+///   (a quick filter, a sort) settles them first: UpdateRecord() to keep them,
+///   DiscardChanges() to drop them, or Refresh(RefreshMode::DiscardChanges).
+///   hasUnsavedChanges() says whether there is anything to settle.
 /// - After every load the binding emits loaded(), so the window can assign its own
 ///   change flags.
 ///
@@ -44,27 +52,27 @@ public:
     ~DataControl() override;
 
     // --- Properties.
-    QString DatabaseName() const { return m_databaseName; }
-    void setDatabaseName(const QString& path) { m_databaseName = path; }
+    QString DatabaseName() const { return m_core.DatabaseName(); }
+    void setDatabaseName(const QString& path) { m_core.setDatabaseName(path); }
     /// Connect text such as "Access 2000;Pwd=secret": the password is the text after
     /// "Pwd=" (any letter case) up to the end.
-    QString Connect() const { return m_connect; }
-    void setConnect(const QString& connect) { m_connect = connect; }
+    QString Connect() const { return m_core.Connect(); }
+    void setConnect(const QString& connect) { m_core.setConnect(connect); }
     /// A table name, a saved query's name or a statement, kept as given.
-    QString RecordSource() const { return m_recordSource; }
-    void setRecordSource(const QString& source) { m_recordSource = source; }
+    QString RecordSource() const { return m_core.RecordSource(); }
+    void setRecordSource(const QString& source) { m_core.setRecordSource(source); }
     /// Free text that the window keeps with the binding (a list's sort tag).
     QString Tag() const { return m_tag; }
     void setTag(const QString& tag) { m_tag = tag; }
 
     /// Opens the database when it is not open (or names another file), runs the record
-    /// source, stands on the first row and loads the controls. Pending changes are
-    /// dropped. With no record source it only opens the database.
-    void Refresh();
+    /// source, stands on the first row and loads the controls. With no record source
+    /// it only opens the database. Unsaved changes: see the class comment.
+    void Refresh(RefreshMode mode = RefreshMode::RefuseChanges);
     /// The open database (not open before the first Refresh).
-    ::Database& Database() { return m_db; }
+    ::Database& Database() { return m_core.Database(); }
     /// The recordset of the last Refresh.
-    ::Recordset& Recordset() { return m_rs; }
+    ::Recordset& Recordset() { return m_core.Recordset(); }
     /// Closes the recordset and releases the database. The recordset holds the
     /// connection too, so where the file must be let go (repair, compact) close the
     /// binding this way rather than through Database().close().
@@ -81,10 +89,14 @@ public:
     void setDataChanged(QWidget* control, bool changed);
     /// Whether any bound control changed.
     bool anyDataChanged() const;
+    /// Whether Refresh would refuse: changes on a row, or a new row with changes.
+    bool hasUnsavedChanges() const;
 
     // --- Records.
     void UpdateControls();
     void UpdateRecord();
+    /// Drops the controls' changes and a pending new row, and reloads.
+    void DiscardChanges();
     void MoveFirst();
     void MoveLast();
     void MoveNext();
@@ -93,19 +105,22 @@ public:
     bool FindFirst(const QString& criterion);
     bool FindFirst(const QString& field, const QVariant& value);
     void setBookmark(Bookmark bookmark);
-    Bookmark bookmark() const { return m_rs.isOpen() ? m_rs.bookmark() : NoBookmark; }
+    Bookmark bookmark() const { return m_core.bookmark(); }
     /// Starts a pending new row; the controls show its (empty) values.
     void AddNew();
     /// Drops a pending new row (back on the row before it) or an edit, and reloads.
     void CancelUpdate();
     /// Deletes the current row; the changes of its controls are dropped.
     void Delete();
-    bool isAddingNew() const;
+    bool isAddingNew() const { return m_core.isAddingNew(); }
     /// No current row (empty, or before the first / after the last row).
-    bool noCurrentRow() const;
+    bool noCurrentRow() const { return m_core.noCurrentRow(); }
+
+    /// The rules underneath, for what the controls do not need.
+    RecordBinding& binding() { return m_core; }
 
     /// The password in a connect text ("" when it names none).
-    static QString passwordOf(const QString& connect);
+    static QString passwordOf(const QString& connect) { return RecordBinding::passwordOf(connect); }
 
 signals:
     /// The controls were loaded from the binding (a move, refresh, reload or AddNew).
@@ -115,38 +130,18 @@ private:
     struct Bound
     {
         QPointer<QWidget> widget;
-        QString field;
-        QVariant loadedValue; ///< the value shown by the last load or write
-        bool changed = false;
+        int slot = 0;
     };
 
-    Bound* find(QWidget* control);
     const Bound* find(QWidget* control) const;
-    void onControlChanged(QWidget* control);
-    bool changed(const Bound& b) const;
-    QVariant controlValue(const QWidget* w) const;
-    void setControlValue(QWidget* w, const QVariant& fieldValue);
-    QVariant storedValue(const QWidget* w) const;
-    /// Loads the current row (or the new row's values, or empty) into the controls.
-    void load();
-    /// Writes the changed controls into the recordset's edit buffer.
-    void writeChanged();
-    /// Settles the row being left: writes changes, or drops an untouched new row.
-    void commitBeforeMove();
-    void clearChanges();
-    void requireOpen() const;
-    /// Runs a search; writes the row being left only when it found a row.
-    bool searchAndMove(const std::function<bool()>& search);
+    /// Tells the core what every control shows now.
+    void sync() const;
+    void show();
+    static QVariant controlValue(const QWidget* w);
+    static void setControlValue(QWidget* w, const QVariant& slotValue);
 
-    QString m_databaseName;
-    QString m_connect;
-    QString m_recordSource;
+    mutable RecordBinding m_core;
     QString m_tag;
-    ::Database m_db;
-    ::Recordset m_rs;
     QList<Bound> m_bound;
     bool m_loading = false;
-    bool m_currentDeleted = false;
-    /// The row the controls were loaded from (NoBookmark: a new row or none).
-    Bookmark m_loadedRow = NoBookmark;
 };

@@ -1,4 +1,4 @@
-#include "catalogue/PopupMenu.h"
+#include "widgets/PopupMenu.h"
 
 #include "shell/core/Prompter.h"
 #include "shell/core/modMain.h"

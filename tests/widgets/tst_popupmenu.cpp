@@ -1,5 +1,5 @@
-#include "catalogue/PopupMenu.h"
 #include "tests/support/TestMain.h"
+#include "widgets/PopupMenu.h"
 
 #include <QAction>
 #include <QMenu>
