@@ -1,7 +1,7 @@
 #include "catalogue/frmKonfiguratorEx.h"
 
 #include "catalogue/CatalogueParent.h"
-#include "catalogue/PopupMenu.h"
+#include "widgets/PopupMenu.h"
 #include "catalogue/PrintStandIn.h"
 #include "catalogue/RequisitionStandIn.h"
 #include "catalogue/core/CatalogueStore.h"
