@@ -1,7 +1,7 @@
 #include "catalogue/frmKonfigInput.h"
 
 #include "catalogue/core/ProductInput.h"
-#include "data/Database.h"
+#include "catalogue/core/UnitsStore.h"
 #include "shell/core/Formats.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
@@ -197,13 +197,10 @@ bool frmKonfigInput::FillUnitsCombo(QString& ErrText)
     ErrText.clear();
     Combo1->clear();
     try {
-        Database db = Database::open(databasePath(), SettingsStore::databasePassword());
-        Recordset rs = db.openRecordset(QStringLiteral("SELECT Naziv FROM JM ORDER BY AID"),
-                                        RecordsetType::Snapshot);
-        for (; !rs.eof(); rs.moveNext()) {
-            const QVariant v = rs.field(0);
-            Combo1->addItem(v.isNull() ? QString() : v.toString());
-        }
+        UnitsStore units;
+        units.open(databasePath(), SettingsStore::databasePassword());
+        for (const Unit& u : units.read(UnitsOrder::Table))
+            Combo1->addItem(u.name);
     } catch (const DbException& e) {
         // No unit can be chosen then, so the dialog cannot be confirmed.
         ErrText = QStringLiteral("[%1] %2").arg(e.number()).arg(e.description());

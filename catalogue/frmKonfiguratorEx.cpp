@@ -1,7 +1,6 @@
 #include "catalogue/frmKonfiguratorEx.h"
 
 #include "catalogue/CatalogueParent.h"
-#include "widgets/PopupMenu.h"
 #include "catalogue/PrintStandIn.h"
 #include "catalogue/RequisitionStandIn.h"
 #include "catalogue/core/CatalogueStore.h"
@@ -11,9 +10,11 @@
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "widgets/PopupMenu.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -50,7 +51,6 @@ const QString FormText = QStringLiteral(" of Form frmKonfiguratorEx");
 constexpr int KeyRole = Qt::UserRole;
 constexpr int TagRole = Qt::UserRole + 1;
 constexpr int ColumnCount = 5;
-constexpr int ProgressSteps = 50;
 
 int px(double twips)
 {
@@ -99,6 +99,10 @@ QStringList columnKeys()
 
 QIcon svgIcon(const QString& name)
 {
+    // Drawn once per run: every opening of the window uses the same pictures.
+    static QHash<QString, QIcon> cache;
+    if (const auto it = cache.constFind(name); it != cache.constEnd())
+        return *it;
     QSvgRenderer renderer(QStringLiteral(":/pictures/catalogue-%1.svg").arg(name));
     QIcon icon;
     for (int size : {16, 24, 32}) {
@@ -109,6 +113,7 @@ QIcon svgIcon(const QString& name)
         p.end();
         icon.addPixmap(pm);
     }
+    cache.insert(name, icon);
     return icon;
 }
 
@@ -746,6 +751,7 @@ void frmKonfiguratorEx::DataUpdate(int DataIndex, const QString& ItemToBeSelecte
             line = 7;
             ++m_programmatic;
             m_listView->clear();
+            m_rowByKey.clear();
             if (rows.empty()) {
                 setCountText(2, 0);
                 NoteBox->clear();
@@ -761,20 +767,27 @@ void frmKonfiguratorEx::DataUpdate(int DataIndex, const QString& ItemToBeSelecte
                 const QLocale locale;
                 QList<QTreeWidgetItem*> items;
                 items.reserve(qsizetype(rows.size()));
-                const int step = qMax(1, int(rows.size()) / ProgressSteps);
+                // The bar advances with the rows but is drawn at most every 50 ms, so
+                // a quick fill is not slowed down by drawing it.
+                QElapsedTimer drawn;
+                drawn.start();
                 for (size_t r = 0; r < rows.size(); ++r) {
                     const ProductRow& p = rows[r];
                     auto* item = new QTreeWidgetItem(QStringList{p.proizvodjac, p.naziv, p.opis,
                                                                  Formats::money(p.cena1),
                                                                  Formats::single(p.stanje)});
-                    item->setData(0, KeyRole, QStringLiteral("K%1").arg(p.id));
+                    const QString key = QStringLiteral("K%1").arg(p.id);
+                    item->setData(0, KeyRole, key);
+                    m_rowByKey.insert(key, item);
                     item->setData(0, TagRole, p.napomena + QLatin1Char('|') + p.jm);
                     item->setIcon(0, p.stanje <= 0 ? none : ok);
                     item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
                     item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
                     items.append(item);
-                    if (int(r) % step == 0)
+                    if (drawn.elapsed() >= 50) {
                         ProgressBar1->setValue(int(r));
+                        drawn.restart();
+                    }
                 }
                 m_listView->setUpdatesEnabled(false);
                 m_listView->addTopLevelItems(items);
@@ -807,11 +820,7 @@ void frmKonfiguratorEx::DataUpdate(int DataIndex, const QString& ItemToBeSelecte
             const QString wanted = !ItemToBeSelected.isEmpty() ? ItemToBeSelected : before;
             QTreeWidgetItem* pick = nullptr;
             if (!wanted.isEmpty()) {
-                for (int r = 0; r < m_listView->topLevelItemCount(); ++r)
-                    if (m_listView->topLevelItem(r)->data(0, KeyRole).toString() == wanted) {
-                        pick = m_listView->topLevelItem(r);
-                        break;
-                    }
+                pick = m_rowByKey.value(wanted);
             } else if (m_listView->topLevelItemCount() > 0) {
                 pick = m_listView->topLevelItem(0);
             }
@@ -950,10 +959,7 @@ void frmKonfiguratorEx::SplitItemTag(const QString& tag, QString& note, QString&
 
 bool frmKonfiguratorEx::ListItemExists(const QString& key) const
 {
-    for (int r = 0; r < m_listView->topLevelItemCount(); ++r)
-        if (m_listView->topLevelItem(r)->data(0, KeyRole).toString() == key)
-            return true;
-    return false;
+    return m_rowByKey.contains(key);
 }
 
 // ---------------------------------------------------------------------------------
@@ -1042,6 +1048,7 @@ void frmKonfiguratorEx::clearProducts()
 {
     ++m_programmatic;
     m_listView->clear();
+    m_rowByKey.clear();
     --m_programmatic;
     NoteBox->clear();
 }
@@ -2026,6 +2033,7 @@ void frmKonfiguratorEx::DeleteProduct()
             msgBox(S(52147), MsgIcon::Exclamation);
         } else {
             ++m_programmatic;
+            m_rowByKey.remove(key);
             delete m_listView->takeTopLevelItem(position);
             --m_programmatic;
             if (m_listView->topLevelItemCount() == 0) {

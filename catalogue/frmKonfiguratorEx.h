@@ -162,7 +162,8 @@ private:
     PopupMenu* cP = nullptr;
     QHash<QString, QIcon> ImageList1;
     QStringList m_imageKeys;
-    QString m_countText[3]; ///< the panes' own Tag: their count texts
+    QHash<QString, QTreeWidgetItem*> m_rowByKey; ///< the product rows by their key
+    QString m_countText[3];                      ///< the panes' own Tag: their count texts
 
     // State.
     Database m_db;
