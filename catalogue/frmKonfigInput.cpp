@@ -85,7 +85,24 @@ frmKonfigInput::frmKonfigInput(QWidget* owner) : QDialog(owner)
     Label1[2]->move(Text1[2]->geometry().right() + 1 - Label1[2]->width(), px(1560));
     Label1[3]->move(Text1[3]->geometry().right() + 1 - Label1[3]->width(), px(1560));
     Label1[5]->move(px(4740), px(1560));
-    Label1[4]->move(px(120), px(2400));
+    // The note's label stands in the 960 twips left of its box, on as many lines as
+    // its longer focus caption needs.
+    // The note's label stands left of its box, on as many lines as its longer focus
+    // caption needs; the box gives way where the caption's words are wider than the
+    // place left for them.
+    QFont bold = Label1[4]->font();
+    bold.setBold(true);
+    const QFontMetrics bm(bold);
+    int labelWidth = px(1080) - px(120) - 4;
+    QString captions = S(52207) + QLatin1Char(' ') + S(52208);
+    captions.remove(QLatin1Char('&'));
+    for (const QString& word : captions.split(QLatin1Char(' ')))
+        labelWidth = qMax(labelWidth, bm.horizontalAdvance(word) + 2);
+    Label1[4]->setWordWrap(true);
+    Label1[4]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label1[4]->setGeometry(px(120), px(2400), labelWidth, px(735));
+    const int noteLeft = px(120) + labelWidth + 4;
+    Note->setGeometry(noteLeft, px(2400), px(1080) + px(5655) - noteLeft, px(735));
     Label1[0]->setBuddy(Text1[0]);
     Label1[1]->setBuddy(Text1[1]);
     Label1[2]->setBuddy(Text1[2]);
@@ -363,7 +380,11 @@ bool frmKonfigInput::eventFilter(QObject* watched, QEvent* event)
             Label1[index]->setFont(f);
             if (index == 4)
                 Label1[4]->setText(S(52208));
-            Label1[index]->adjustSize();
+            else
+                Label1[index]->adjustSize();
+            if (index == 2 || index == 3)
+                Label1[index]->move(Text1[index]->geometry().right() + 1 - Label1[index]->width(),
+                                    px(1560));
             if (index == 4)
                 Note->selectAll();
             else
@@ -380,7 +401,8 @@ bool frmKonfigInput::eventFilter(QObject* watched, QEvent* event)
             Label1[index]->setFont(f);
             if (index == 4)
                 Label1[4]->setText(S(52207));
-            Label1[index]->adjustSize();
+            else
+                Label1[index]->adjustSize();
             if (index == 2 || index == 3)
                 Label1[index]->move(Text1[index]->geometry().right() + 1 - Label1[index]->width(),
                                     px(1560));
