@@ -190,7 +190,7 @@ frmKonfiguratorEx::frmKonfiguratorEx(QWidget* owner) : QDialog(owner)
         m_list[i]->setSelectionMode(QAbstractItemView::SingleSelection);
         m_list[i]->setUniformItemSizes(true);
         m_list[i]->setContextMenuPolicy(Qt::PreventContextMenu);
-        m_list[i]->setMouseTracking(true);
+        m_list[i]->viewport()->setMouseTracking(true);
         for (QObject* o : {static_cast<QObject*>(m_search[i]), static_cast<QObject*>(m_list[i]),
                            static_cast<QObject*>(m_list[i]->viewport())})
             o->installEventFilter(this);
@@ -211,7 +211,7 @@ frmKonfiguratorEx::frmKonfiguratorEx(QWidget* owner) : QDialog(owner)
     m_listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_listView->setContextMenuPolicy(Qt::PreventContextMenu);
     m_listView->setAllColumnsShowFocus(true);
-    m_listView->setMouseTracking(true);
+    m_listView->viewport()->setMouseTracking(true);
     m_listView->header()->setSectionsClickable(true);
     m_listView->header()->setSectionsMovable(true);
     m_listView->header()->setStretchLastSection(false);
@@ -1491,7 +1491,8 @@ bool frmKonfiguratorEx::Form_KeyDown(QObject* watched, int key, Qt::KeyboardModi
             const int i = focus - 10;
             const QString typed = m_search[i]->text();
             int found = -1;
-            for (int r = 0; r < m_list[i]->count(); ++r)
+            // An empty text matches nothing here either.
+            for (int r = 0; !typed.isEmpty() && r < m_list[i]->count(); ++r)
                 if (m_list[i]->item(r)->text().startsWith(typed, Qt::CaseInsensitive)) {
                     found = r;
                     break;

@@ -258,6 +258,22 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(selectedName(0), QString());
         QVERIFY(w->isVisible());
+        // Down goes to the list; the empty text selects nothing there either.
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(w->focusWidget(), w->List1(0));
+        QCOMPARE(selectedName(0), QString());
+        // Typed in full, another letter case: selected once the key is handled, and
+        // the products come with the Down key.
+        focus(box);
+        box->setText(QStringLiteral("HARD DISKOVI"));
+        QCoreApplication::processEvents();
+        QCOMPARE(selectedName(0), QStringLiteral("Hard diskovi"));
+        QCOMPARE(products(), QStringList());
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(products(), QStringList());
+        QCOMPARE(selectedName(0), QStringLiteral("Hard diskovi"));
+        clickName(1, QStringLiteral("Seagate"));
+        QCOMPARE(products(), QStringList{QStringLiteral("Barracuda 2TB")});
     }
 
     void addingANameTakenMeanwhileIsRefused()
