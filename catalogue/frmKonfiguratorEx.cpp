@@ -1,11 +1,11 @@
 #include "catalogue/frmKonfiguratorEx.h"
 
 #include "catalogue/CatalogueParent.h"
-#include "catalogue/PrintStandIn.h"
 #include "catalogue/RequisitionStandIn.h"
 #include "catalogue/core/CatalogueStore.h"
 #include "catalogue/core/SortTag.h"
 #include "catalogue/frmKonfigInput.h"
+#include "catalogue/frmKonfigPrint.h"
 #include "shell/core/Formats.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
@@ -1403,8 +1403,26 @@ void frmKonfiguratorEx::Toolbar1_MouseMove(const QPoint& pos)
 
 void frmKonfiguratorEx::printDialog()
 {
-    PrintStandIn::ShowPriceListPrint(this, selectedRow(0) >= 0 ? selectedId(0) : -1,
-                                     selectedRow(1) >= 0 ? selectedId(1) : -1);
+    auto dlg = std::make_unique<frmKonfigPrint>(this);
+    dlg->IDGrupe = selectedRow(0) >= 0 ? int(selectedId(0)) : -1;
+    dlg->IDProizvodjaca = selectedRow(1) >= 0 ? int(selectedId(1)) : -1;
+    // Laying the price list out shows its progress in the status bar's progress panel.
+    dlg->Progress = [this](int done, int total) {
+        if (done < total) {
+            Picture1[5]->hide();
+            ProgressBar1->setRange(0, total);
+            ProgressBar1->setValue(done);
+            ProgressBar1->show();
+        } else {
+            ProgressBar1->hide();
+            ProgressBar1->setValue(0);
+            Picture1[5]->show();
+        }
+    };
+    Prompter::instance().execDialog(dlg.get());
+    dlg.reset();
+    ProgressBar1->hide();
+    Picture1[5]->show();
 }
 
 void frmKonfiguratorEx::ToolbarUpdate()

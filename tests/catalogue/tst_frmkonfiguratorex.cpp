@@ -1,6 +1,7 @@
 #include "catalogue/CatalogueParent.h"
 #include "catalogue/RequisitionStandIn.h"
 #include "catalogue/frmKonfigInput.h"
+#include "catalogue/frmKonfigPrint.h"
 #include "catalogue/frmKonfiguratorEx.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
@@ -527,6 +528,25 @@ private slots:
         focus(search(1));
         QTest::keyClick(search(1), Qt::Key_Return);
         QCOMPARE(RequisitionStandIn::calls() - before, 1);
+    }
+
+    void printOpensThePrintDialogForTheSelection()
+    {
+        open();
+        w->DataUpdate(1, QStringLiteral("Kingston"));
+        int group = 0, manufacturer = 0;
+        prompter().expectDialog([&](QDialog* d) {
+            auto* print = qobject_cast<frmKonfigPrint*>(d);
+            if (print) {
+                group = print->IDGrupe;
+                manufacturer = print->IDProizvodjaca;
+            }
+            return int(QDialog::Rejected);
+        });
+        focus(w->ListView1());
+        QTest::mouseClick(w->findChild<QWidget*>(QStringLiteral("Toolbar1_print")), Qt::LeftButton);
+        QCOMPARE(group, 1);
+        QCOMPARE(manufacturer, 2);
     }
 
     void withoutAParentNothingIsRequisitioned()
