@@ -68,7 +68,7 @@ QString cachedDatabase(int customers)
                                    "Paid, ServiceTypes, Comments) VALUES (?, ?, ?, ?, ?, 0, 20, ?, "
                                    "'1|3', 'Servis')"),
                     {machine, started.toString(QStringLiteral("yyyy-MM-dd 10:00:00")),
-                     r % 2 ? started.addDays(r % 30).toString(QStringLiteral("yyyy-MM-dd 00:00:00"))
+                     r % 5 ? started.addDays(r % 30).toString(QStringLiteral("yyyy-MM-dd 00:00:00"))
                            : QStringLiteral("1899-12-31 00:00:00"),
                      finished ? started.addDays(3).toString(QStringLiteral("yyyy-MM-dd 16:00:00"))
                               : QStringLiteral("1899-12-31 00:00:00"),
@@ -214,5 +214,13 @@ int main(int argc, char** argv)
     });
     report(QStringLiteral("text report, whole database (%1 lines)").arg(lines), whole,
            "the three tables in order", wholeRaw);
+    TextReport::Result built;
+    const double build =
+        best(3, [&] { built = TextReport::build(host.db, host.n, all, {}, types); });
+    report(QStringLiteral("  of which building the lines"), build, "the three tables in order",
+           wholeRaw);
+    const double encode = best(3, [&] { TextFile::encode(built.lines); });
+    report(QStringLiteral("  of which encoding them"), encode, "the three tables in order",
+           wholeRaw);
     return 0;
 }

@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QLocale>
 
+#include <memory>
+
 namespace TextReport {
 
 namespace {
@@ -35,30 +37,45 @@ float single(const QVariant& v)
     return ok ? f : 0.0f;
 }
 
-// One row of a recordset, read once: the report reads each field by name.
+// One row of a recordset, read once; its fields found by name through the shared
+// index of its query's columns.
+using Columns = std::shared_ptr<const QHash<QString, int>>;
+
 class Row
 {
 public:
-    Row(const Recordset& rs, const QStringList& names)
+    Row(const Recordset& rs, const Columns& columns) : m_columns(columns)
     {
-        for (qsizetype i = 0; i < names.size(); ++i)
-            m_values.insert(names.at(i), rs.field(int(i)));
+        m_values.reserve(columns->size());
+        for (int i = 0; i < int(columns->size()); ++i)
+            m_values.append(rs.field(i));
     }
-    QVariant value(const char* field) const { return m_values.value(QString::fromLatin1(field)); }
+    QVariant value(const char* field) const
+    {
+        const int i = m_columns->value(QLatin1String(field), -1);
+        return i < 0 ? QVariant() : m_values.at(i);
+    }
     QString text(const char* field) const { return value(field).toString(); }
 
 private:
-    QHash<QString, QVariant> m_values;
+    Columns m_columns;
+    QList<QVariant> m_values;
 };
 
 QList<Row> readAll(Database& db, const QString& sql)
 {
     QList<Row> rows;
     Recordset rs = db.openRecordset(sql, RecordsetType::Snapshot);
+    auto columns = std::make_shared<QHash<QString, int>>();
     const QStringList names = rs.fieldNames();
-    if (!rs.bof() || !rs.eof())
+    for (int i = 0; i < int(names.size()); ++i)
+        columns->insert(names.at(i), i);
+    if (!rs.bof() || !rs.eof()) {
+        rs.moveLast();
+        rows.reserve(rs.recordCount());
         for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-            rows.append(Row(rs, names));
+            rows.append(Row(rs, columns));
+    }
     rs.close();
     return rows;
 }
