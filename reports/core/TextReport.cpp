@@ -37,6 +37,16 @@ float single(const QVariant& v)
     return ok ? f : 0.0f;
 }
 
+// The QString of a field name given as a literal, made once per literal.
+const QString& fieldName(const char* field)
+{
+    static QHash<const void*, QString> names;
+    auto it = names.constFind(field);
+    if (it == names.constEnd())
+        it = names.insert(field, QString::fromLatin1(field));
+    return *it;
+}
+
 // One row of a recordset, read once; its fields found by name through the shared
 // index of its query's columns.
 using Columns = std::shared_ptr<const QHash<QString, int>>;
@@ -52,7 +62,7 @@ public:
     }
     QVariant value(const char* field) const
     {
-        const int i = m_columns->value(QLatin1String(field), -1);
+        const int i = m_columns->value(fieldName(field), -1);
         return i < 0 ? QVariant() : m_values.at(i);
     }
     QString text(const char* field) const { return value(field).toString(); }
@@ -242,9 +252,9 @@ public:
             const float gst = single(s->value("GST"));
             const float paid = single(s->value("Paid"));
             const float total = (price - price * discount / 100.0f) * (1.0f + gst / 100.0f) - paid;
-            const QString values[] = {Formats::date(s->value("ServiceStarted")),
-                                      reportDate(s->value("ServiceToBeFinished")),
-                                      reportDate(s->value("ServiceFinished")),
+            const QString values[] = {date(s->value("ServiceStarted"), true),
+                                      date(s->value("ServiceToBeFinished"), false),
+                                      date(s->value("ServiceFinished"), false),
                                       currency(price),
                                       percent(discount),
                                       percent(gst),
@@ -264,6 +274,21 @@ public:
         }
     }
 
+    // A service date as printed (always: the start date, printed whenever it is not
+    // empty), by day: a report meets the same days again and again.
+    QString date(const QVariant& value, bool always)
+    {
+        const QDateTime d = DbDate::fromStored(value);
+        if (!d.isValid())
+            return {};
+        const qint64 day = d.date().toJulianDay();
+        auto it = dates[always].constFind(day);
+        if (it == dates[always].constEnd())
+            it = dates[always].insert(day, always ? Formats::date(d) : reportDate(value));
+        return *it;
+    }
+
+    QHash<qint64, QString> dates[2];
     const ReportOptions& opt;
     const Selection& sel;
     const QStringList& typeNames;
