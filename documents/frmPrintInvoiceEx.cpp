@@ -318,12 +318,17 @@ void frmPrintInvoiceEx::buildControls()
 
 void frmPrintInvoiceEx::Display()
 {
+    Load();
+    Prompter::instance().execDialog(this);
+}
+
+void frmPrintInvoiceEx::Load()
+{
     if (!m_loaded) {
         m_loaded = true;
         m_unloaded = false;
         Form_Load();
     }
-    Prompter::instance().execDialog(this);
 }
 
 void frmPrintInvoiceEx::showPanel(int tab)
@@ -440,8 +445,10 @@ void frmPrintInvoiceEx::Form_Load()
     step(failed, [this] {
         for (int i = 1; i <= 12; ++i)
             Text2[i]->setProperty(kTag, builtInText(i));
-        for (int i = 1; i <= 12; ++i)
+        for (int i = 1; i <= 12; ++i) {
             Text2[i]->setText(SettingsStore::read(Section, textKeys().at(i - 1), tag(Text2[i])));
+            Text2[i]->setCursorPosition(0);
+        }
     });
     step(failed, [this] {
         for (int k = 0; k < 6; ++k)
@@ -657,19 +664,43 @@ bool frmPrintInvoiceEx::saveSettings()
 
 void frmPrintInvoiceEx::print()
 {
+    InvoiceDocument d;
+    QList<InvoiceRow> rows;
+    if (!PrepareDocument(true, d, rows))
+        return;
+    m_document = d;
+    if (previewer())
+        previewer()(this, d, rows);
+}
+
+bool frmPrintInvoiceEx::PrepareDocument(bool takeNumber, InvoiceDocument& d,
+                                        QList<InvoiceRow>& rows)
+{
     if (!saveSettings())
-        return;
-    // The number is taken before the preview and stays taken, printed or not.
-    const DocumentNumber::Outcome number =
-        DocumentNumber::set(databasePath(), SettingsStore::databasePassword(), m_openType, -1);
-    Command1[2]->setText(QString::number(number.number));
-    Combo1_Click(0);
-    if (!number.ok()) {
-        msgBox(number.message + QStringLiteral("\r\n\r\n") + text(57010), number.icon);
-        return;
+        return false;
+    QString numberText;
+    if (takeNumber) {
+        // The number is taken before the preview and stays taken, printed or not.
+        const DocumentNumber::Outcome number =
+            DocumentNumber::set(databasePath(), SettingsStore::databasePassword(), m_openType, -1);
+        Command1[2]->setText(QString::number(number.number));
+        Combo1_Click(0);
+        if (!number.ok()) {
+            msgBox(number.message + QStringLiteral("\r\n\r\n") + text(57010), number.icon);
+            return false;
+        }
+        numberText = DocumentNumber::numberTextOfPreview(Label3[1]->text());
+    } else {
+        bool ok = false;
+        const qint64 last = Command1[2]->text().toLongLong(&ok);
+        if (!ok || last < 0) {
+            msgBox(text(57010), MsgIcon::Exclamation);
+            return false;
+        }
+        numberText = DocumentNumber::numberText(QString::number(last + 1), Combo1[0]->currentText(),
+                                                Combo1[1]->currentIndex(), Clock::today());
     }
 
-    InvoiceDocument d;
     std::optional<StepError> failed;
     int line = 0;
     step(failed, [&] {
@@ -686,7 +717,7 @@ void frmPrintInvoiceEx::print()
         d.KupacPIB = Text1[9]->text();
         d.KupacOstalo = Text1[10]->text();
         d.DokumentTip = m_openType != 0 ? 1 : 0;
-        d.DokumentBroj = DocumentNumber::numberTextOfPreview(Label3[1]->text());
+        d.DokumentBroj = numberText;
         d.DokumentDatum = DTPicker1->date();
         line = 2;
         d.CalcPDV = percent(m_source.gstText);
@@ -714,13 +745,12 @@ void frmPrintInvoiceEx::print()
     });
     if (failed) {
         commandError(*failed, line);
-        return;
+        return false;
     }
     if (m_source.serviceId < 0) {
         msgBox(text(57162), MsgIcon::Exclamation);
-        return;
+        return false;
     }
-    QList<InvoiceRow> rows;
     step(failed, [&] {
         line = 6;
         Prompter::instance().setWaitCursor(true);
@@ -734,11 +764,9 @@ void frmPrintInvoiceEx::print()
     });
     if (failed) {
         commandError(*failed, line);
-        return;
+        return false;
     }
-    m_document = d;
-    if (previewer())
-        previewer()(this, d, rows);
+    return true;
 }
 
 bool frmPrintInvoiceEx::eventFilter(QObject* watched, QEvent* event)

@@ -39,6 +39,12 @@ public:
     void setSource(const InvoiceSource& source) { m_source = source; }
     /// Loads the dialog (first time) and shows it modally; returns when it is hidden.
     void Display();
+    /// Loads the dialog without showing it (Display does it the first time).
+    void Load();
+    /// Prepares the document as the print command does, after saving the settings;
+    /// takeNumber raises the counter first (else the number is the counter's next one,
+    /// not stored). False, after its message, when a step failed: nothing to print.
+    bool PrepareDocument(bool takeNumber, InvoiceDocument& document, QList<InvoiceRow>& rows);
 
     /// Shows a prepared document in the preview, modally over owner; false (after its
     /// own message) when it could not be shown. The program sets the document engine's
