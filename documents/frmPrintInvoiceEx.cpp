@@ -3,12 +3,14 @@
 #include "data/Database.h"
 #include "documents/core/DocumentNumber.h"
 #include "documents/core/FooterText.h"
+#include "documents/core/InvoiceReport.h"
 #include "shell/core/Clock.h"
 #include "shell/core/Formats.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "widgets/EditAids.h"
+#include "widgets/ReportPreview.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -126,9 +128,20 @@ QString builtInText(int index)
     return id ? text(id) : QString();
 }
 
+/// The document engine's preview, from which the person prints or writes a PDF.
+bool enginePreview(QWidget* owner, const InvoiceDocument& d, const QList<InvoiceRow>& rows)
+{
+    const Report::Layout layout = InvoiceReport::layOut(d, rows, ReportPreview::keepAlive());
+    const QString title =
+        (d.DokumentTip != 0 ? QStringLiteral("Racun ") : QStringLiteral("Predracun ")) +
+        d.DokumentBroj;
+    ReportPreview::Display(owner, layout, false, title);
+    return true;
+}
+
 frmPrintInvoiceEx::Previewer& previewer()
 {
-    static frmPrintInvoiceEx::Previewer p;
+    static frmPrintInvoiceEx::Previewer p = enginePreview;
     return p;
 }
 
@@ -157,7 +170,7 @@ frmPrintInvoiceEx::~frmPrintInvoiceEx()
 
 void frmPrintInvoiceEx::setPreviewer(Previewer p)
 {
-    previewer() = std::move(p);
+    previewer() = p ? std::move(p) : Previewer(enginePreview);
 }
 
 void frmPrintInvoiceEx::buildControls()

@@ -47,8 +47,8 @@ public:
     bool PrepareDocument(bool takeNumber, InvoiceDocument& document, QList<InvoiceRow>& rows);
 
     /// Shows a prepared document in the preview, modally over owner; false (after its
-    /// own message) when it could not be shown. The program sets the document engine's
-    /// preview; tests set their own.
+    /// own message) when it could not be shown. The document engine's preview unless
+    /// another is set (tests); an empty one sets the engine's back.
     using Previewer = std::function<bool(QWidget* owner, const InvoiceDocument& document,
                                          const QList<InvoiceRow>& rows)>;
     static void setPreviewer(Previewer previewer);

@@ -105,7 +105,8 @@ private slots:
         s.sync();
         SettingsStore::sync();
         Clock::setFixed(QDateTime(QDate(2026, 3, 9), QTime(10, 0)));
-        frmPrintInvoiceEx::setPreviewer({});
+        frmPrintInvoiceEx::setPreviewer(
+            [](QWidget*, const InvoiceDocument&, const QList<InvoiceRow>&) { return true; });
     }
     void cleanup()
     {

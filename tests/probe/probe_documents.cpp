@@ -2,10 +2,15 @@
 
 #include "tests/probe/Probe.h"
 
+#include "data/Database.h"
+#include "data/Recordset.h"
 #include "documents/core/DocumentNumber.h"
 #include "documents/core/FooterText.h"
+#include "documents/core/InvoiceReport.h"
 #include "documents/core/NumberToWords.h"
+#include "documents/frmPrintInvoiceEx.h"
 #include "shell/core/Clock.h"
+#include "shell/core/Formats.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 
@@ -30,7 +35,75 @@ QString outcome(const DocumentNumber::Outcome& o)
     throw Error{oneLine(o.message)};
 }
 
+/// The service's customer and percentages as the main window shows them.
+InvoiceSource sourceOf(qint64 service)
+{
+    Database db = Database::open(databasePath(), SettingsStore::databasePassword());
+    Recordset rs = db.openRecordset(
+        QStringLiteral(
+            "SELECT c.FirmAddress, c.Surname, c.GivenName, c.PIDNo, c.FirmName, c.Street, "
+            "c.City, c.ZIP, s.Discount, s.GST FROM Services s JOIN Computers m ON "
+            "m.MachineID = s.MachineID JOIN Customers c ON c.CustID = m.CustID WHERE s.ID = ?"),
+        RecordsetType::Snapshot, {service});
+    if (rs.eof())
+        throw Error{QStringLiteral("no service %1").arg(service)};
+    const auto text = [&](const char* f) { return rs.field(QString::fromLatin1(f)).toString(); };
+    InvoiceSource s;
+    s.customerIsFirm = rs.field(QStringLiteral("FirmAddress")).toBool();
+    s.surname = text("Surname");
+    s.givenName = text("GivenName");
+    s.pidNo = text("PIDNo");
+    s.firmName = text("FirmName");
+    s.street = text("Street");
+    s.city = text("City");
+    s.zip = text("ZIP");
+    s.serviceId = service;
+    s.discountText = Formats::single(rs.field(QStringLiteral("Discount")).toFloat());
+    s.gstText = Formats::single(rs.field(QStringLiteral("GST")).toFloat());
+    return s;
+}
+
+/// Lays the service's document out as the print command would. Options: RAISE=1 takes
+/// the number; any other KEY=VALUE is a setting of the print dialog.
+Report::Layout invoiceLayout(const QStringList& a)
+{
+    const qint64 service = toInt(a.at(0), QStringLiteral("SERVICE"));
+    const qint32 type = openType(a.at(1));
+    bool raise = false;
+    for (const auto& [key, value] : keyValues(a.mid(2))) {
+        if (key.compare(QLatin1String("RAISE"), Qt::CaseInsensitive) == 0)
+            raise = toFlag(value, key);
+        else
+            SettingsStore::write(QStringLiteral("frmPrintInvoiceEx"), key, value);
+    }
+    frmPrintInvoiceEx dialog;
+    dialog.setOpenType(type);
+    dialog.setSource(sourceOf(service));
+    dialog.Load();
+    InvoiceDocument doc;
+    QList<InvoiceRow> rows;
+    if (!dialog.PrepareDocument(raise, doc, rows))
+        throw Error{QStringLiteral("the document was not prepared")};
+    return InvoiceReport::layOut(doc, rows);
+}
+
 const Registrar commands{{
+    {QStringLiteral("InvoicePages"), QStringLiteral("SERVICE 0|1 [RAISE=0|1] [SETTING=VALUE]..."),
+     2, -1,
+     [](const QStringList& a) {
+         const Report::Layout l = invoiceLayout(a);
+         for (int i = 0; i + 1 < l.pages.size(); ++i)
+             print(stdout, oneLine(l.pageTexts(i).join(QStringLiteral(" | "))));
+         return oneLine(l.pageTexts(int(l.pages.size()) - 1).join(QStringLiteral(" | ")));
+     }},
+    {QStringLiteral("InvoicePdf"), QStringLiteral("SERVICE 0|1 FILE"), 3, 3,
+     [](const QStringList& a) {
+         const Report::Layout l = invoiceLayout(a.mid(0, 2));
+         QString err;
+         if (!Report::writePdf(l, a.at(2), err))
+             throw Error{err};
+         return QStringLiteral("%1 pages").arg(l.pages.size());
+     }},
     {QStringLiteral("NumberToWords"), QStringLiteral("TEXT 0|1"), 2, 2,
      [](const QStringList& a) {
          return NumberToWords::words(a.at(0), toFlag(a.at(1), QStringLiteral("dinars")));
