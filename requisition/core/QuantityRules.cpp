@@ -48,3 +48,43 @@ bool quantityAcceptable(const QString& text, float* value)
 }
 
 } // namespace QuantityRules
+
+#include "shell/core/SettingsStore.h"
+
+namespace QuantityRules {
+
+namespace {
+
+const QString Section = QStringLiteral("frmInputBox");
+
+bool option(const QString& key, bool defaultValue)
+{
+    const QString v =
+        SettingsStore::read(Section, key, defaultValue ? QStringLiteral("1") : QStringLiteral("0"));
+    bool ok = false;
+    const int n = v.trimmed().toInt(&ok);
+    return ok && n != 0;
+}
+
+} // namespace
+
+Options loadOptions()
+{
+    return {option(QStringLiteral("MakeProperCase"), true),
+            option(QStringLiteral("AppendSerialNumber"), false)};
+}
+
+void saveOptions(const Options& o)
+{
+    SettingsStore::write(Section, QStringLiteral("MakeProperCase"),
+                         o.properCase ? QStringLiteral("1") : QStringLiteral("0"));
+    SettingsStore::write(Section, QStringLiteral("AppendSerialNumber"),
+                         o.append ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QString serialOnOk(const QString& typed, bool properCase)
+{
+    return properCase ? typed.toUpper() : typed;
+}
+
+} // namespace QuantityRules

@@ -77,6 +77,32 @@ Fit fitQuantity(float& quantity, float stock, Result& result)
 
 } // namespace
 
+bool productAsShown(Database& db, qint64 id, Product& p)
+{
+    Recordset rs = db.openRecordset(
+        QStringLiteral("SELECT Oprema.*, Grupe.Grupa, Proizvodjaci.Proizvodjac FROM Oprema "
+                       "LEFT JOIN Grupe ON Grupe.ID = Oprema.IDGrupe LEFT JOIN Proizvodjaci ON "
+                       "Proizvodjaci.ID = Oprema.IDProizvodjaca WHERE Oprema.ID=?"),
+        RecordsetType::Snapshot, {id});
+    if (rs.eof())
+        return false;
+    auto text = [&rs](const char* f) {
+        const QVariant v = rs.field(QString::fromLatin1(f));
+        return v.isNull() ? QString() : v.toString();
+    };
+    p.id = id;
+    p.key = QLatin1Char('K') + QString::number(id);
+    p.manufacturer = text("Proizvodjac");
+    p.group = text("Grupa");
+    p.name = text("Naziv");
+    p.description = text("Opis");
+    p.unit = text("JM");
+    const float cena = rs.field(QStringLiteral("Cena")).toFloat();
+    p.shownPrice = Formats::money(CeneDinarske ? cena * KursKupovni : cena);
+    p.shownStock = rs.field(QStringLiteral("Stanje")).toFloat();
+    return true;
+}
+
 void setAfterStockWrite(void (*hook)(Database&))
 {
     afterStockWrite = hook;

@@ -26,6 +26,10 @@ struct Product
     QString unit; ///< the unit name of the selected product
 };
 
+/// The product as the catalogue shows it: names, the price in the display currency,
+/// the stock and unit. False when the product does not exist.
+bool productAsShown(Database& db, qint64 id, Product& product);
+
 /// The answers of one quantity dialog.
 struct Answer
 {
