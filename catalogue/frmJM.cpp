@@ -38,7 +38,7 @@ QString S(int id)
 QString errorText(const std::exception& e)
 {
     if (const auto* db = dynamic_cast<const DbException*>(&e))
-        return QStringLiteral("[%1] %2").arg(db->number()).arg(db->description());
+        return GetDAOErrors(*db);
     if (const auto* pm = dynamic_cast<const PopupMenuError*>(&e))
         return QStringLiteral("[%1] %2").arg(pm->number()).arg(pm->description());
     return QStringLiteral("[0] %1").arg(QString::fromUtf8(e.what()));
@@ -48,8 +48,8 @@ QString errorText(const std::exception& e)
 /// did not come from the engine.
 QString failureText(const std::exception& e)
 {
-    if (dynamic_cast<const DbException*>(&e))
-        return GetDAOErrors();
+    if (const auto* db = dynamic_cast<const DbException*>(&e))
+        return GetDAOErrors(*db);
     return errorText(e);
 }
 

@@ -1,6 +1,7 @@
 #include "data/Database.h"
 
 #include "data/DbInternal.h"
+#include "data/SingleThread.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -19,10 +20,22 @@ using namespace DbInternal;
 
 namespace {
 
-// One connection per file in this process; handles share it.
+// One connection per file in this process; handles share it. Like the engine's error
+// list it has no lock: the windows and the database run on the program's one thread,
+// which debug builds assert.
 QHash<QString, std::weak_ptr<DatabaseConnection>>& registry()
 {
+    static SingleThreadCheck thread;
+    thread.check();
     static QHash<QString, std::weak_ptr<DatabaseConnection>> r;
+    return r;
+}
+
+// One presence lock per file, shared by its connections (also by one left on a file
+// that was replaced, until its last handle goes).
+QHash<QString, std::weak_ptr<PresenceLock>>& presenceLocks()
+{
+    static QHash<QString, std::weak_ptr<PresenceLock>> r;
     return r;
 }
 
@@ -68,15 +81,84 @@ QString canonicalPath(const QString& path)
     return c.isEmpty() ? fi.absoluteFilePath() : c;
 }
 
+bool fileIdentity(const QString& path, dev_t& device, ino_t& inode)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
+}
+
+/// The connection of this process to the file now at canonical, if any. One whose
+/// file was replaced since it opened (repaired, restored) is dropped from the list:
+/// the handles that hold it keep it, but it is never handed out again.
 std::shared_ptr<DatabaseConnection> liveConnection(const QString& canonical)
 {
     auto it = registry().find(canonical);
     if (it == registry().end())
         return {};
     auto conn = it->lock();
+    dev_t device = 0;
+    ino_t inode = 0;
+    if (conn &&
+        (!fileIdentity(canonical, device, inode) || device != conn->device || inode != conn->inode))
+        conn.reset();
     if (!conn)
         registry().erase(it);
     return conn;
+}
+
+std::shared_ptr<PresenceLock> livePresenceLock(const QString& canonical)
+{
+    auto it = presenceLocks().find(canonical);
+    if (it == presenceLocks().end())
+        return {};
+    auto lock = it->lock();
+    if (!lock)
+        presenceLocks().erase(it);
+    return lock;
+}
+
+/// This process's presence lock on the file: the one its connections already share,
+/// or a new one, taken shared (waiting a little for an instance that holds the file
+/// exclusively).
+std::shared_ptr<PresenceLock> presenceLockFor(const QString& canonical, const QString& shownPath)
+{
+    if (auto lock = livePresenceLock(canonical))
+        return lock;
+    auto lock = std::make_shared<PresenceLock>();
+    const QByteArray lockName = QFile::encodeName(lockPathFor(canonical));
+    lock->fd = ::open(lockName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (lock->fd >= 0) {
+        // Whoever may write the database may lock it; no one else may write the lock.
+        struct stat st = {};
+        const mode_t mode = ::stat(QFile::encodeName(canonical).constData(), &st) == 0
+                                ? (st.st_mode & 0666)
+                                : mode_t(0644);
+        ::fchmod(lock->fd, mode | 0600);
+    } else {
+        lock->fd = ::open(lockName.constData(), O_RDWR | O_CLOEXEC);
+    }
+    if (lock->fd < 0)
+        lock->fd = ::open(lockName.constData(), O_RDONLY | O_CLOEXEC);
+    if (lock->fd >= 0) {
+        bool locked = false;
+        for (int attempt = 0; attempt < 20 && !locked; ++attempt) {
+            locked = setLock(lock->fd, F_RDLCK);
+            if (!locked && errno == EBADF)
+                locked = true; // read-only folder: no presence lock possible
+            if (!locked)
+                QThread::msleep(50);
+        }
+        if (!locked)
+            throwLayer(DbErrorKind::Busy, ErrExclusive,
+                       QStringLiteral("The database '%1' is opened exclusively by another user.")
+                           .arg(shownPath));
+    }
+    presenceLocks().insert(canonical, lock);
+    return lock;
 }
 
 void runSql(sqlite3* db, const QString& sql)
@@ -88,14 +170,14 @@ void runSql(sqlite3* db, const QString& sql)
 
 struct ExclusiveHold
 {
-    explicit ExclusiveHold(std::shared_ptr<DatabaseConnection> c) : conn(std::move(c)) {}
+    explicit ExclusiveHold(std::shared_ptr<PresenceLock> l) : lock(std::move(l)) {}
     ExclusiveHold(const ExclusiveHold&) = delete;
     ExclusiveHold& operator=(const ExclusiveHold&) = delete;
-    std::shared_ptr<DatabaseConnection> conn;
+    std::shared_ptr<PresenceLock> lock;
     ~ExclusiveHold()
     {
-        if (--conn->exclusiveHolds == 0 && conn->lockFd >= 0)
-            setLock(conn->lockFd, F_RDLCK);
+        if (--lock->exclusiveHolds == 0 && lock->fd >= 0)
+            setLock(lock->fd, F_RDLCK);
     }
 };
 
@@ -135,47 +217,36 @@ Database Database::open(const QString& path, const QString& password, OpenMode m
         conn = std::make_shared<DatabaseConnection>();
         conn->path = canonical;
         conn->keyDigest = digest;
-        const QByteArray lockName = QFile::encodeName(lockPathFor(canonical));
-        conn->lockFd = ::open(lockName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (conn->lockFd >= 0)
-            ::fchmod(conn->lockFd, 0666); // every user of a shared folder must be able to lock it
-        else
-            conn->lockFd = ::open(lockName.constData(), O_RDWR | O_CLOEXEC);
-        if (conn->lockFd < 0)
-            conn->lockFd = ::open(lockName.constData(), O_RDONLY | O_CLOEXEC);
-        if (conn->lockFd >= 0) {
-            // An instance that holds the file exclusively keeps everyone out for a
-            // short while; wait a little before giving up.
-            bool locked = false;
-            for (int attempt = 0; attempt < 20 && !locked; ++attempt) {
-                locked = setLock(conn->lockFd, F_RDLCK);
-                if (!locked && errno == EBADF)
-                    locked = true; // read-only folder: no presence lock possible
-                if (!locked)
-                    QThread::msleep(50);
-            }
-            if (!locked)
-                throwLayer(DbErrorKind::Busy, ErrExclusive,
-                           QStringLiteral("The database '%1' is opened exclusively by another "
-                                          "user.")
-                               .arg(path));
-        }
+        conn->presence = presenceLockFor(canonical, path);
         conn->db = openKeyed(canonical, password, false);
+        if (!fileIdentity(canonical, conn->device, conn->inode))
+            throwLayer(DbErrorKind::Missing, ErrFileMissing,
+                       QStringLiteral("Could not find file '%1'.").arg(path));
         registry().insert(canonical, conn);
     }
-    Database d(conn);
     if (mode == OpenMode::Exclusive) {
-        if (conn->exclusiveHolds == 0) {
-            if (conn->lockFd < 0 || !setLock(conn->lockFd, F_WRLCK))
+        // A handle, recordset or transaction of this program that still uses the
+        // connection would be left on a file that is then replaced under it.
+        if (conn.use_count() > 1)
+            throwLayer(DbErrorKind::Busy, ErrInUse,
+                       QStringLiteral("The database '%1' is still in use in this program (an "
+                                      "open window, list or transaction) and cannot be opened "
+                                      "exclusively.")
+                           .arg(path));
+        PresenceLock& lock = *conn->presence;
+        if (lock.exclusiveHolds == 0) {
+            if (lock.fd < 0 || !setLock(lock.fd, F_WRLCK))
                 throwLayer(DbErrorKind::Busy, ErrInUse,
                            QStringLiteral("The database '%1' is in use by other users and "
                                           "cannot be opened exclusively.")
                                .arg(path));
         }
-        ++conn->exclusiveHolds;
-        d.m_exclusive = std::make_shared<ExclusiveHold>(conn);
+        ++lock.exclusiveHolds;
+        Database d(conn);
+        d.m_exclusive = std::make_shared<ExclusiveHold>(conn->presence);
+        return d;
     }
-    return d;
+    return Database(conn);
 }
 
 void Database::requireOpen() const
@@ -406,16 +477,16 @@ void Database::createLongTable(const QString& name, const QStringList& fields)
 
 bool Database::othersConnected() const
 {
-    if (!m_conn || m_conn->lockFd < 0)
+    if (!m_conn || !m_conn->presence || m_conn->presence->fd < 0)
         return false;
-    return othersHoldLock(m_conn->lockFd);
+    return othersHoldLock(m_conn->presence->fd);
 }
 
 bool Database::othersConnectedTo(const QString& path)
 {
     const QString canonical = canonicalPath(path);
-    if (auto conn = liveConnection(canonical))
-        return conn->lockFd >= 0 && othersHoldLock(conn->lockFd);
+    if (auto lock = livePresenceLock(canonical))
+        return lock->fd >= 0 && othersHoldLock(lock->fd);
     // Not connected here, so this process holds no lock that closing could drop.
     const QByteArray lockName = QFile::encodeName(lockPathFor(canonical));
     const int fd = ::open(lockName.constData(), O_RDONLY | O_CLOEXEC);
@@ -509,6 +580,9 @@ Transaction::Transaction(Database& db)
 Transaction::~Transaction()
 {
     if (m_open) {
+        // A rollback that fails here is dropped; the failure that brought the
+        // transaction down is the one to report.
+        DbEngine::ErrorsKept kept;
         try {
             rollback();
         } catch (...) {
@@ -537,6 +611,9 @@ void Transaction::rollback()
                                   "transaction."));
     DatabaseConnection& c = *m_conn;
     m_open = false;
+    // Ended already with the transaction around it: nothing is left to undo.
+    if (c.transactionDepth < m_level)
+        return;
     c.transactionDepth = m_level - 1;
     if (m_nested) {
         runSql(c.db, QStringLiteral("ROLLBACK TO dorvanel_%1").arg(m_level));

@@ -20,7 +20,12 @@ enum class OpenMode
 
 /// A handle on one open database file. Every handle on the same file in this process
 /// shares one keyed connection (opening and keying is slow); the connection closes
-/// when the last handle is closed or destroyed.
+/// when the last handle, recordset or transaction using it is closed or destroyed.
+/// A connection whose file was replaced (by a repair or a restore) is never shared
+/// with a later open, which gets a connection to the new file.
+///
+/// The program uses its databases from one thread only (the windows' thread): the
+/// list of connections has no lock, and debug builds assert that (SingleThread.h).
 ///
 /// Every connection offers the collation UNOCASE and the function ufold(text): both
 /// compare or fold letters without regard to case, Serbian letters included (the
@@ -37,7 +42,9 @@ public:
     /// Opens an existing file read-write and keys it with password; never creates a
     /// missing file (DbErrorKind::Missing). The key is proven with a first read, so a
     /// wrong password or a damaged file fails here (DbErrorKind::Damaged). Exclusive
-    /// fails while another instance of the program is connected to the file.
+    /// fails (DbErrorKind::Busy) while another instance of the program is connected
+    /// to the file, and while any other handle, recordset or transaction of this
+    /// program still uses it: what holds the file exclusively may replace it.
     static Database open(const QString& path, const QString& password,
                          OpenMode mode = OpenMode::Shared);
 
@@ -65,6 +72,9 @@ public:
     /// SELECT statement (which may read saved queries); params bind its "?" marks.
     Recordset openRecordset(const QString& source, RecordsetType type = RecordsetType::Dynaset,
                             const QVariantList& params = {});
+    /// The same, with the table that writes go to and its key named by the caller
+    /// (options.baseTable, options.keyFields) instead of worked out from the query.
+    Recordset openRecordset(const QString& source, const RecordsetOptions& options);
 
     // Saved queries (QueryDefs). Stored ones are views in the file; the per-instance
     // ones created with temporary=true are temporary views of this connection that

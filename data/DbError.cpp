@@ -1,8 +1,16 @@
 #include "data/DbError.h"
 
+#include "data/SingleThread.h"
+
+#include <QStringList>
+
 namespace {
+// The program's windows and its database share one thread, so the list has no lock;
+// debug builds assert that nobody reaches it from another thread.
 QList<DbErrorEntry>& currentErrors()
 {
+    static SingleThreadCheck thread;
+    thread.check();
     static QList<DbErrorEntry> errors;
     return errors;
 }
@@ -13,12 +21,7 @@ DbException::DbException(DbErrorKind kind, QList<DbErrorEntry> entries)
 {
     if (m_entries.isEmpty())
         m_entries.append({0, QStringLiteral("Unknown database error.")});
-    QStringList lines;
-    for (const DbErrorEntry& e : std::as_const(m_entries))
-        lines << QStringLiteral("[%1] %2").arg(e.number).arg(e.description);
-    m_what = lines.join(QStringLiteral("\r\n")).toUtf8();
-    // The engine's error collection always describes the latest failure.
-    DbEngine::setErrors(m_entries);
+    m_what = DbEngine::errorLines(m_entries).toUtf8();
 }
 
 DbException::DbException(DbErrorKind kind, int number, const QString& description)
@@ -55,6 +58,20 @@ void setErrors(const QList<DbErrorEntry>& entries)
 void clearErrors()
 {
     currentErrors().clear();
+}
+
+QString errorLines(const QList<DbErrorEntry>& entries)
+{
+    QStringList lines;
+    for (const DbErrorEntry& e : entries)
+        lines << QStringLiteral("[%1] %2").arg(e.number).arg(e.description);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+void raise(const DbException& e)
+{
+    setErrors(e.entries());
+    throw e;
 }
 
 void idle()

@@ -35,6 +35,7 @@ constexpr int NotADatabase = 26;
 constexpr int NoCurrentRecord = 3021;
 constexpr int FileMissing = 3024;
 constexpr int OpenedExclusively = 3045;
+constexpr int InvalidBookmark = 3159;
 constexpr int RecordDeleted = 3167;
 constexpr int FileExists = 3204;
 constexpr int ItemNotFound = 3265;
@@ -42,8 +43,10 @@ constexpr int InUse = 3356;
 } // namespace DbErrorNumber
 
 /// Raised by every operation of the data layer that fails. Carries one or more
-/// engine error entries; the same entries become the process's current engine
-/// error collection (DbEngine::errors()) for GetDAOErrors.
+/// engine error entries. Building one changes nothing else: the layer sets the
+/// process's engine error collection (DbEngine::errors()) where it throws, so an
+/// exception made and dropped (a rollback in a destructor, a cancel path) never
+/// replaces the failure that is reported.
 class DbException : public std::exception
 {
 public:
@@ -63,11 +66,34 @@ private:
     QByteArray m_what;
 };
 
-/// The engine's error collection of this process: the entries of the last failure.
+/// The engine's error collection of this process: the entries of the last failure
+/// the layer reported. Like the connection list, it belongs to the program's one
+/// thread (data/SingleThread.h).
 namespace DbEngine {
 const QList<DbErrorEntry>& errors();
 void setErrors(const QList<DbErrorEntry>& entries);
 void clearErrors();
+/// The entries as "[n] description" lines joined by CR LF: the one form in which
+/// engine errors are shown (GetDAOErrors, DbException::what()).
+QString errorLines(const QList<DbErrorEntry>& entries);
+/// Makes e's entries the error collection and throws e: how code outside the
+/// layer raises an engine-style failure that GetDAOErrors() must report.
+[[noreturn]] void raise(const DbException& e);
+
+/// Keeps the error collection as it is for its lifetime: around cleanup whose own
+/// failure is dropped, so that the failure being reported stays the one reported.
+class ErrorsKept
+{
+public:
+    ErrorsKept() : m_saved(errors()) {}
+    ~ErrorsKept() { setErrors(m_saved); }
+    ErrorsKept(const ErrorsKept&) = delete;
+    ErrorsKept& operator=(const ErrorsKept&) = delete;
+
+private:
+    QList<DbErrorEntry> m_saved;
+};
+
 /// Makes other workstations' committed changes visible to the next read. The layer
 /// keeps no statement or read transaction open between calls, so this only has to
 /// make sure of that.

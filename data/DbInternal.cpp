@@ -10,9 +10,13 @@ DatabaseConnection::~DatabaseConnection()
 {
     if (db)
         sqlite3_close_v2(db);
+}
+
+PresenceLock::~PresenceLock()
+{
     // Closing the lock file drops this process's presence lock.
-    if (lockFd >= 0)
-        ::close(lockFd);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 namespace DbInternal {
@@ -57,12 +61,19 @@ void throwEngine(sqlite3* db, int resultCode)
     // with only the generic text; statement errors always carry their own message.
     if (primary == SQLITE_ERROR && text == QString::fromUtf8(sqlite3_errstr(SQLITE_ERROR)))
         kind = DbErrorKind::Damaged;
-    throw DbException(kind, primary, text);
+    // The engine's own text ("attempt to write a readonly database") would send the
+    // reader looking for file permissions.
+    if (primary == SQLITE_READONLY &&
+        (resultCode == SQLITE_READONLY_DBMOVED ||
+         (db && sqlite3_extended_errcode(db) == SQLITE_READONLY_DBMOVED)))
+        text = QStringLiteral("The database file was replaced while it was open here; close it "
+                              "and open it again.");
+    DbEngine::raise(DbException(kind, primary, text));
 }
 
 void throwLayer(DbErrorKind kind, int number, const QString& description)
 {
-    throw DbException(kind, number, description);
+    DbEngine::raise(DbException(kind, number, description));
 }
 
 Statement::Statement(sqlite3* db, const QString& sql) : m_db(db)

@@ -12,6 +12,25 @@
 
 #include <sqlite3.h>
 
+#include <memory>
+
+#include <sys/types.h>
+
+/// The presence lock ("<file>.lck") of one database file, shared by every connection
+/// of this process to that file: closing any descriptor of a file drops all of the
+/// process's locks on it, so there is only one descriptor.
+class PresenceLock
+{
+public:
+    PresenceLock() = default;
+    ~PresenceLock();
+    PresenceLock(const PresenceLock&) = delete;
+    PresenceLock& operator=(const PresenceLock&) = delete;
+
+    int fd = -1;            ///< open while any connection of this process uses the file
+    int exclusiveHolds = 0; ///< handles opened exclusively
+};
+
 /// One keyed connection to one file, shared by every handle of this process.
 class DatabaseConnection
 {
@@ -22,10 +41,13 @@ public:
     DatabaseConnection& operator=(const DatabaseConnection&) = delete;
 
     sqlite3* db = nullptr;
-    QString path;           ///< canonical path of the file
-    QByteArray keyDigest;   ///< salted digest of the key, to check later opens
-    int lockFd = -1;        ///< the presence lock's file, open while connected
-    int exclusiveHolds = 0; ///< handles opened exclusively
+    QString path;         ///< canonical path of the file
+    QByteArray keyDigest; ///< salted digest of the key, to check later opens
+    std::shared_ptr<PresenceLock> presence;
+    /// The file the connection opened: a file put in its place (a repair, a restore)
+    /// is another file, which this connection must never be handed out for.
+    dev_t device = 0;
+    ino_t inode = 0;
     int transactionDepth = 0;
     int lastChanges = 0;
     /// The exact text each saved query was last given through this connection.
@@ -50,7 +72,8 @@ enum LayerError
     ErrFileMissing = DbErrorNumber::FileMissing,
     ErrExclusive = DbErrorNumber::OpenedExclusively,
     ErrInUse = DbErrorNumber::InUse,
-    ErrFileExists = DbErrorNumber::FileExists
+    ErrFileExists = DbErrorNumber::FileExists,
+    ErrInvalidBookmark = DbErrorNumber::InvalidBookmark
 };
 
 DbErrorKind kindOf(int resultCode);

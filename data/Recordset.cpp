@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -310,6 +311,7 @@ private:
 
 } // namespace
 
+/// The rows of a recordset and what it knows of its source, shared by its copies.
 class RecordsetData
 {
 public:
@@ -317,8 +319,10 @@ public:
     RecordsetType type = RecordsetType::Dynaset;
     QString sql;
     QVariantList params;
-    bool open = false;
     bool fromTableName = false;
+    /// The caller's choice of base table and key (RecordsetOptions).
+    QString baseOverride;
+    QStringList keyOverride;
 
     // Columns: the visible ones first, then the hidden row id when there is one.
     QStringList names;
@@ -343,23 +347,32 @@ public:
     QVector<char> deleted;
     int rowCount = 0;
     int liveCount = 0;
-    int pos = -1;
     QHash<QString, int> keyIndex;
     bool keyIndexValid = false;
-
-    // Editing.
-    EditMode mode = EditMode::None;
-    QVector<QVariant> buffer;
-    QVector<bool> dirty;
-    Bookmark lastModified = NoBookmark;
-    bool noMatch = false;
+    /// Which reading of the rows bookmarks belong to; new at every load, unique in
+    /// the process, so a bookmark of other rows is never taken for one of these.
+    qint64 generation = 0;
 
     sqlite3* db() const
     {
-        if (!open || !conn || !conn->db)
+        if (!conn || !conn->db)
             throwLayer(DbErrorKind::Other, 3420,
                        QStringLiteral("Object invalid or no longer set."));
         return conn->db;
+    }
+
+    /// A recordset over the same source, not yet loaded.
+    std::shared_ptr<RecordsetData> sameSource() const
+    {
+        auto n = std::make_shared<RecordsetData>();
+        n->conn = conn;
+        n->type = type;
+        n->sql = sql;
+        n->params = params;
+        n->fromTableName = fromTableName;
+        n->baseOverride = baseOverride;
+        n->keyOverride = keyOverride;
+        return n;
     }
 
     int visibleCount() const { return int(names.size()); }
@@ -368,7 +381,18 @@ public:
     QVariant cell(int row, int col) const { return cells.value(at(row, col), ColumnKind::Plain); }
     QVariant shown(int row, int col) const { return cells.value(at(row, col), kinds.at(col)); }
     void setCell(int row, int col, const QVariant& v) { cells.set(at(row, col), v); }
-    bool hasCurrent() const { return pos >= 0 && pos < rowCount && !deleted.at(pos); }
+    bool isLive(int row) const { return row >= 0 && row < rowCount && !deleted.at(row); }
+
+    // A bookmark: the generation in the high half, the row in the low half.
+    Bookmark bookmarkOf(int row) const { return Bookmark(generation << 32 | quint32(row)); }
+    /// The row a bookmark names, -1 when it is not one of these rows' bookmarks.
+    int rowOf(Bookmark b) const
+    {
+        if (b < 0 || (b >> 32) != generation)
+            return -1;
+        const qint64 row = b & 0xffffffffLL;
+        return row < rowCount ? int(row) : -1;
+    }
 
     int column(const QString& name) const
     {
@@ -403,13 +427,25 @@ public:
 
     void load();
     void resolveBase();
+    bool resolveNamedBase(sqlite3* h);
     bool refreshRow(int row);
     void buildKeyIndex();
     int firstLive(int from) const;
     int lastLive(int from) const;
-    void dropEdit() { mode = EditMode::None; }
     QVariantList reserveKey();
 };
+
+namespace {
+/// The position past the last row. Kept apart from rowCount, so that a row a copy
+/// adds does not move another copy that stands at the end onto it.
+constexpr int EndPos = std::numeric_limits<int>::max();
+
+qint64 nextGeneration()
+{
+    static qint64 last = 0;
+    return ++last;
+}
+} // namespace
 
 void RecordsetData::load()
 {
@@ -471,10 +507,46 @@ void RecordsetData::load()
     deleted = QVector<char>(rowCount, 0);
     keyIndex.clear();
     keyIndexValid = false;
-    mode = EditMode::None;
-    noMatch = false;
+    generation = nextGeneration();
     resolveBase();
-    pos = rowCount > 0 ? 0 : -1;
+}
+
+bool RecordsetData::resolveNamedBase(sqlite3* h)
+{
+    Statement name(h, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND "
+                                     "name=? COLLATE NOCASE"));
+    name.bind(1, baseOverride);
+    if (!name.step())
+        throwLayer(DbErrorKind::Other, 3078,
+                   QStringLiteral("Cannot find the input table or query '%1'.").arg(baseOverride));
+    base = name.value(0).toString();
+    baseInfo = tableInfo(h, base);
+    const QStringList wanted = keyOverride.isEmpty() ? baseInfo.primaryKey : keyOverride;
+    if (wanted.isEmpty()) {
+        if (hiddenRowid < 0)
+            throwLayer(DbErrorKind::Other, ErrItemNotFound,
+                       QStringLiteral("Table '%1' has no key: name the fields that identify its "
+                                      "rows.")
+                           .arg(base));
+        keyNames = {QStringLiteral("rowid")};
+        keyCols = {hiddenRowid};
+        return true;
+    }
+    for (const QString& k : wanted) {
+        int col = -1;
+        for (int c = 0; c < visibleCount() && col < 0; ++c)
+            if (originTable.at(c).compare(base, Qt::CaseInsensitive) == 0 &&
+                originColumn.at(c).compare(k, Qt::CaseInsensitive) == 0)
+                col = c;
+        if (col < 0)
+            throwLayer(DbErrorKind::Other, ErrItemNotFound,
+                       QStringLiteral("The key field '%1' of table '%2' is not among the "
+                                      "recordset's fields.")
+                           .arg(k, base));
+        keyNames << originColumn.at(col);
+        keyCols << col;
+    }
+    return true;
 }
 
 void RecordsetData::resolveBase()
@@ -488,7 +560,9 @@ void RecordsetData::resolveBase()
     if (type == RecordsetType::Snapshot)
         return;
     sqlite3* h = db();
-    if (hiddenRowid >= 0) {
+    if (!baseOverride.isEmpty()) {
+        resolveNamedBase(h);
+    } else if (hiddenRowid >= 0) {
         base = originTable.isEmpty() ? QString() : originTable.first();
         for (const QString& t : std::as_const(originTable))
             if (!t.isEmpty()) {
@@ -589,7 +663,7 @@ int RecordsetData::firstLive(int from) const
     for (int r = qMax(from, 0); r < rowCount; ++r)
         if (!deleted.at(r))
             return r;
-    return rowCount;
+    return EndPos;
 }
 
 int RecordsetData::lastLive(int from) const
@@ -658,12 +732,22 @@ RecordsetData& live(const std::shared_ptr<RecordsetData>& d)
 Recordset Database::openRecordset(const QString& source, RecordsetType type,
                                   const QVariantList& params)
 {
+    RecordsetOptions options;
+    options.type = type;
+    options.params = params;
+    return openRecordset(source, options);
+}
+
+Recordset Database::openRecordset(const QString& source, const RecordsetOptions& options)
+{
     requireOpen();
+    const RecordsetType type = options.type;
     auto d = std::make_shared<RecordsetData>();
     d->conn = m_conn;
     d->type = type;
-    d->params = params;
-    d->open = true;
+    d->params = options.params;
+    d->baseOverride = options.baseTable.trimmed();
+    d->keyOverride = options.keyFields;
     static const QRegularExpression plainName(
         QStringLiteral("^\\s*\\[?([^\\s\\[\\]]+)\\]?\\s*;?\\s*$"));
     const QRegularExpressionMatch m = plainName.match(source);
@@ -694,9 +778,29 @@ Recordset Database::openRecordset(const QString& source, RecordsetType type,
 
 // --- Recordset -------------------------------------------------------------------------
 
+Recordset::Recordset(std::shared_ptr<RecordsetData> rows) : d(std::move(rows))
+{
+    c.pos = d->rowCount > 0 ? 0 : -1;
+}
+
+bool Recordset::hasCurrent() const
+{
+    return d && d->isLive(c.pos);
+}
+
+void Recordset::reload()
+{
+    // Copies keep the rows they share; only this one reads them again.
+    if (d.use_count() > 1)
+        d = d->sameSource();
+    d->load();
+    c = Cursor();
+    c.pos = d->rowCount > 0 ? 0 : -1;
+}
+
 bool Recordset::isOpen() const
 {
-    return d && d->open;
+    return d != nullptr;
 }
 
 RecordsetType Recordset::type() const
@@ -734,14 +838,14 @@ bool Recordset::bof() const
 {
     if (!isOpen())
         return true;
-    return d->liveCount == 0 || d->pos < 0;
+    return d->liveCount == 0 || c.pos < 0;
 }
 
 bool Recordset::eof() const
 {
     if (!isOpen())
         return true;
-    return d->liveCount == 0 || d->pos >= d->rowCount;
+    return d->liveCount == 0 || c.pos >= d->rowCount;
 }
 
 int Recordset::recordCount() const
@@ -751,12 +855,12 @@ int Recordset::recordCount() const
 
 int Recordset::absolutePosition() const
 {
-    if (!isOpen() || !d->hasCurrent())
+    if (!hasCurrent())
         return -1;
     if (d->liveCount == d->rowCount)
-        return d->pos;
+        return c.pos;
     int n = 0;
-    for (int r = 0; r < d->pos; ++r)
+    for (int r = 0; r < c.pos; ++r)
         if (!d->deleted.at(r))
             ++n;
     return n;
@@ -765,20 +869,20 @@ int Recordset::absolutePosition() const
 void Recordset::moveFirst()
 {
     live(d);
-    d->dropEdit();
+    dropEdit();
     // As the engine does: no row to move to is "No current record".
     if (!d->liveCount)
         noCurrentRecord();
-    d->pos = d->firstLive(0);
+    c.pos = d->firstLive(0);
 }
 
 void Recordset::moveLast()
 {
     live(d);
-    d->dropEdit();
+    dropEdit();
     if (!d->liveCount)
         noCurrentRecord();
-    d->pos = d->lastLive(d->rowCount - 1);
+    c.pos = d->lastLive(d->rowCount - 1);
 }
 
 void Recordset::moveNext()
@@ -786,8 +890,8 @@ void Recordset::moveNext()
     live(d);
     if (eof())
         noCurrentRecord();
-    d->dropEdit();
-    d->pos = d->firstLive(d->pos + 1);
+    dropEdit();
+    c.pos = d->firstLive(c.pos + 1);
 }
 
 void Recordset::movePrevious()
@@ -795,38 +899,36 @@ void Recordset::movePrevious()
     live(d);
     if (bof())
         noCurrentRecord();
-    d->dropEdit();
-    d->pos = d->lastLive(d->pos - 1);
+    dropEdit();
+    c.pos = d->lastLive(c.pos - 1);
 }
 
 void Recordset::move(int rows)
 {
     live(d);
     if (rows == 0) {
-        if (!d->hasCurrent())
+        if (!hasCurrent())
             noCurrentRecord();
-        d->dropEdit();
-        if (d->type != RecordsetType::Snapshot && !d->refreshRow(d->pos))
+        dropEdit();
+        if (d->type != RecordsetType::Snapshot && !d->refreshRow(c.pos))
             throwLayer(DbErrorKind::Other, ErrRecordDeleted, QStringLiteral("Record is deleted."));
         return;
     }
     if ((rows > 0 && eof()) || (rows < 0 && bof()))
         noCurrentRecord();
-    d->dropEdit();
-    int p = d->pos;
+    dropEdit();
+    int p = c.pos;
     for (int i = 0; i < qAbs(rows); ++i) {
         p = rows > 0 ? d->firstLive(p + 1) : d->lastLive(p - 1);
         if (p < 0 || p >= d->rowCount)
             break;
     }
-    d->pos = p;
+    c.pos = p;
 }
 
 QVariant Recordset::field(const QString& name) const
 {
-    if (!isOpen())
-        live(d);
-    return field(d->column(name));
+    return field(live(d).column(name));
 }
 
 QVariant Recordset::field(int index) const
@@ -835,25 +937,25 @@ QVariant Recordset::field(int index) const
     if (index < 0 || index >= d->visibleCount())
         throwLayer(DbErrorKind::Other, ErrItemNotFound,
                    QStringLiteral("Item not found in this collection."));
-    if (d->mode != EditMode::None)
-        return presentValue(d->buffer.at(index), d->kinds.at(index));
-    if (!d->hasCurrent())
+    if (c.mode != EditMode::None)
+        return presentValue(c.buffer.at(index), d->kinds.at(index));
+    if (!hasCurrent())
         noCurrentRecord();
-    return d->shown(d->pos, index);
+    return d->shown(c.pos, index);
 }
 
 void Recordset::setField(const QString& name, const QVariant& value)
 {
     live(d);
-    const int c = d->column(name);
-    if (d->mode == EditMode::None)
+    const int col = d->column(name);
+    if (c.mode == EditMode::None)
         throwLayer(DbErrorKind::Other, ErrNoEdit,
                    QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
-    if (!d->writable.at(c))
+    if (!d->writable.at(col))
         throwLayer(DbErrorKind::Other, 3164,
                    QStringLiteral("Field '%1' cannot be updated.").arg(name));
-    d->buffer[c] = value;
-    d->dirty[c] = true;
+    c.buffer[col] = value;
+    c.dirty[col] = true;
 }
 
 bool Recordset::hasField(const QString& name) const
@@ -869,11 +971,11 @@ bool Recordset::hasField(const QString& name) const
 bool Recordset::findFirst(const QString& fieldName, const QVariant& value)
 {
     live(d);
-    const int c = d->column(fieldName);
-    d->dropEdit();
+    const int col = d->column(fieldName);
+    dropEdit();
     int found = -1;
-    if (d->type != RecordsetType::Snapshot && d->updatable && !d->originColumn.at(c).isEmpty() &&
-        d->originTable.at(c).compare(d->base, Qt::CaseInsensitive) == 0) {
+    if (d->type != RecordsetType::Snapshot && d->updatable && !d->originColumn.at(col).isEmpty() &&
+        d->originTable.at(col).compare(d->base, Qt::CaseInsensitive) == 0) {
         // Look the rows up again in the database: a row another workstation deleted
         // does not match, one it changed matches by its current values.
         QStringList keyCols;
@@ -881,12 +983,12 @@ bool Recordset::findFirst(const QString& fieldName, const QVariant& value)
             keyCols << (k == QLatin1String("rowid") ? k : quoteIdentifier(k));
         QString condition;
         if (value.isNull() || !value.isValid())
-            condition = QStringLiteral("%1 IS NULL").arg(quoteIdentifier(d->originColumn.at(c)));
+            condition = QStringLiteral("%1 IS NULL").arg(quoteIdentifier(d->originColumn.at(col)));
         else if (value.typeId() == QMetaType::QString)
             condition = QStringLiteral("%1 = ? COLLATE UNOCASE")
-                            .arg(quoteIdentifier(d->originColumn.at(c)));
+                            .arg(quoteIdentifier(d->originColumn.at(col)));
         else
-            condition = QStringLiteral("%1 = ?").arg(quoteIdentifier(d->originColumn.at(c)));
+            condition = QStringLiteral("%1 = ?").arg(quoteIdentifier(d->originColumn.at(col)));
         Statement st(d->db(), QStringLiteral("SELECT %1 FROM main.%2 WHERE %3")
                                   .arg(keyCols.join(QStringLiteral(", ")), quoteIdentifier(d->base),
                                        condition));
@@ -905,15 +1007,15 @@ bool Recordset::findFirst(const QString& fieldName, const QVariant& value)
             found = -1;
     } else {
         for (int r = 0; r < d->rowCount; ++r) {
-            if (!d->deleted.at(r) && valuesMatch(d->shown(r, c), value)) {
+            if (!d->deleted.at(r) && valuesMatch(d->shown(r, col), value)) {
                 found = r;
                 break;
             }
         }
     }
-    d->noMatch = found < 0;
+    c.noMatch = found < 0;
     if (found >= 0)
-        d->pos = found;
+        c.pos = found;
     return found >= 0;
 }
 
@@ -957,7 +1059,7 @@ bool Recordset::findFirst(const QString& criterion)
 
 bool Recordset::noMatch() const
 {
-    return d && d->noMatch;
+    return d && c.noMatch;
 }
 
 void Recordset::addNew()
@@ -966,29 +1068,30 @@ void Recordset::addNew()
     if (!d->updatable)
         throwLayer(DbErrorKind::Other, ErrReadOnly,
                    QStringLiteral("Cannot update. Database or object is read-only."));
-    d->buffer = QVector<QVariant>(d->visibleCount());
-    d->dirty = QVector<bool>(d->visibleCount(), false);
+    QList<QVariant> buffer(d->visibleCount());
     // The table's default values, as the new row will get them.
     QStringList exprs;
     QVector<int> targets;
-    for (int c = 0; c < d->visibleCount(); ++c) {
-        if (!d->writable.at(c))
+    for (int col = 0; col < d->visibleCount(); ++col) {
+        if (!d->writable.at(col))
             continue;
-        const int i = int(d->baseInfo.columns.indexOf(d->originColumn.at(c)));
+        const int i = int(d->baseInfo.columns.indexOf(d->originColumn.at(col)));
         if (i >= 0 && !d->baseInfo.defaults.at(i).isEmpty()) {
             exprs << d->baseInfo.defaults.at(i);
-            targets << c;
+            targets << col;
         }
     }
     if (!exprs.isEmpty()) {
         Statement st(d->db(), QStringLiteral("SELECT ") + exprs.join(QStringLiteral(", ")));
         if (st.step())
             for (int i = 0; i < targets.size(); ++i)
-                d->buffer[targets.at(i)] = readValue(st.raw(), i, d->kinds.at(targets.at(i)));
+                buffer[targets.at(i)] = readValue(st.raw(), i, d->kinds.at(targets.at(i)));
     }
     if (d->autoKeyCol >= 0 && d->baseInfo.autoincrement)
-        d->buffer[d->autoKeyCol] = d->reserveKey().first();
-    d->mode = EditMode::AddNew;
+        buffer[d->autoKeyCol] = d->reserveKey().first();
+    c.buffer = buffer;
+    c.dirty = QList<bool>(d->visibleCount(), false);
+    c.mode = EditMode::AddNew;
 }
 
 void Recordset::edit()
@@ -997,35 +1100,35 @@ void Recordset::edit()
     if (!d->updatable)
         throwLayer(DbErrorKind::Other, ErrReadOnly,
                    QStringLiteral("Cannot update. Database or object is read-only."));
-    if (!d->hasCurrent())
+    if (!hasCurrent())
         noCurrentRecord();
-    if (!d->refreshRow(d->pos))
+    if (!d->refreshRow(c.pos))
         throwLayer(DbErrorKind::Other, ErrRecordDeleted, QStringLiteral("Record is deleted."));
-    d->buffer = QVector<QVariant>(d->visibleCount());
-    for (int c = 0; c < d->visibleCount(); ++c)
-        d->buffer[c] = d->shown(d->pos, c);
-    d->dirty = QVector<bool>(d->visibleCount(), false);
-    d->mode = EditMode::Edit;
+    c.buffer = QList<QVariant>(d->visibleCount());
+    for (int col = 0; col < d->visibleCount(); ++col)
+        c.buffer[col] = d->shown(c.pos, col);
+    c.dirty = QList<bool>(d->visibleCount(), false);
+    c.mode = EditMode::Edit;
 }
 
 void Recordset::update()
 {
     sqlite3* h = live(d).db();
-    if (d->mode == EditMode::None)
+    if (c.mode == EditMode::None)
         throwLayer(DbErrorKind::Other, ErrNoEdit,
                    QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
     QStringList cols;
     QVariantList values;
-    for (int c = 0; c < d->visibleCount(); ++c) {
-        if (d->dirty.at(c)) {
-            cols << quoteIdentifier(d->originColumn.at(c));
-            values << d->buffer.at(c);
+    for (int col = 0; col < d->visibleCount(); ++col) {
+        if (c.dirty.at(col)) {
+            cols << quoteIdentifier(d->originColumn.at(col));
+            values << c.buffer.at(col);
         }
     }
-    if (d->mode == EditMode::AddNew) {
-        if (d->autoKeyCol >= 0 && !d->buffer.at(d->autoKeyCol).isNull()) {
+    if (c.mode == EditMode::AddNew) {
+        if (d->autoKeyCol >= 0 && !c.buffer.at(d->autoKeyCol).isNull()) {
             cols << quoteIdentifier(d->originColumn.at(d->autoKeyCol));
-            values << d->buffer.at(d->autoKeyCol);
+            values << c.buffer.at(d->autoKeyCol);
         }
         QString q;
         if (cols.isEmpty()) {
@@ -1045,8 +1148,9 @@ void Recordset::update()
         d->conn->lastChanges = 1;
         // The new row joins the end of the recordset.
         const int row = d->rowCount;
-        for (int c = 0; c < d->stride; ++c)
-            d->cells.append(c < d->visibleCount() ? d->buffer.at(c) : QVariant(qlonglong(rowid)));
+        for (int col = 0; col < d->stride; ++col)
+            d->cells.append(col < d->visibleCount() ? c.buffer.at(col)
+                                                    : QVariant(qlonglong(rowid)));
         if (d->autoKeyCol >= 0)
             d->setCell(row, d->autoKeyCol, qlonglong(rowid));
         d->deleted.append(0);
@@ -1055,17 +1159,16 @@ void Recordset::update()
         d->refreshRow(row);
         if (d->keyIndexValid)
             d->keyIndex.insert(keyString(d->keyOf(row)), row);
-        d->lastModified = row;
-        if (d->pos < 0 && d->liveCount == 1)
-            d->pos = 0;
-        else if (d->pos >= d->rowCount - 1)
-            d->pos = d->rowCount; // stays at EOF
+        c.lastModified = d->bookmarkOf(row);
+        // Back on the row current before; a recordset that was empty stands on it.
+        if (c.pos < 0 && d->liveCount == 1)
+            c.pos = 0;
     } else {
-        const int row = d->pos;
+        const int row = c.pos;
         if (!cols.isEmpty()) {
             QStringList sets;
-            for (const QString& c : std::as_const(cols))
-                sets << c + QStringLiteral("=?");
+            for (const QString& col : std::as_const(cols))
+                sets << col + QStringLiteral("=?");
             Statement st(h, QStringLiteral("UPDATE main.%1 SET %2 WHERE %3")
                                 .arg(quoteIdentifier(d->base), sets.join(QStringLiteral(", ")),
                                      d->keyWhere()));
@@ -1076,32 +1179,32 @@ void Recordset::update()
                            QStringLiteral("Record is deleted."));
             d->conn->lastChanges = 1;
             const QString oldKey = keyString(d->keyOf(row));
-            for (int c = 0; c < d->visibleCount(); ++c)
-                if (d->dirty.at(c))
-                    d->setCell(row, c, d->buffer.at(c));
+            for (int col = 0; col < d->visibleCount(); ++col)
+                if (c.dirty.at(col))
+                    d->setCell(row, col, c.buffer.at(col));
             if (d->keyIndexValid) {
                 d->keyIndex.remove(oldKey);
                 d->keyIndex.insert(keyString(d->keyOf(row)), row);
             }
             d->refreshRow(row);
         }
-        d->lastModified = row;
+        c.lastModified = d->bookmarkOf(row);
     }
-    d->mode = EditMode::None;
+    c.mode = EditMode::None;
 }
 
 void Recordset::cancelUpdate()
 {
     live(d);
-    if (d->mode == EditMode::None)
+    if (c.mode == EditMode::None)
         throwLayer(DbErrorKind::Other, ErrNoEdit,
                    QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
-    d->mode = EditMode::None;
+    c.mode = EditMode::None;
 }
 
 EditMode Recordset::editMode() const
 {
-    return d ? d->mode : EditMode::None;
+    return d ? c.mode : EditMode::None;
 }
 
 void Recordset::deleteCurrent()
@@ -1110,55 +1213,54 @@ void Recordset::deleteCurrent()
     if (!d->updatable)
         throwLayer(DbErrorKind::Other, ErrReadOnly,
                    QStringLiteral("Cannot update. Database or object is read-only."));
-    if (!d->hasCurrent())
+    if (!hasCurrent())
         noCurrentRecord();
-    d->dropEdit();
+    dropEdit();
     Statement st(h, QStringLiteral("DELETE FROM main.%1 WHERE %2")
                         .arg(quoteIdentifier(d->base), d->keyWhere()));
-    st.bindAll(d->keyOf(d->pos));
+    st.bindAll(d->keyOf(c.pos));
     st.step();
     if (sqlite3_changes(h) == 0)
         throwLayer(DbErrorKind::Other, ErrRecordDeleted, QStringLiteral("Record is deleted."));
     d->conn->lastChanges = 1;
-    d->deleted[d->pos] = 1;
+    d->deleted[c.pos] = 1;
     --d->liveCount;
 }
 
 Bookmark Recordset::bookmark() const
 {
     live(d);
-    if (!d->hasCurrent())
+    if (!hasCurrent())
         noCurrentRecord();
-    return d->pos;
+    return d->bookmarkOf(c.pos);
 }
 
 void Recordset::setBookmark(Bookmark bookmark)
 {
     live(d);
-    if (bookmark < 0 || bookmark >= d->rowCount || d->deleted.at(int(bookmark)))
-        throwLayer(DbErrorKind::Other, 3159, QStringLiteral("Not a valid bookmark."));
-    d->dropEdit();
-    d->pos = int(bookmark);
+    // A bookmark of rows read before a requery, or of another recordset, would land
+    // on whatever row now has its position.
+    const int row = d->rowOf(bookmark);
+    if (row < 0 || d->deleted.at(row))
+        throwLayer(DbErrorKind::Other, ErrInvalidBookmark, QStringLiteral("Not a valid bookmark."));
+    dropEdit();
+    c.pos = row;
 }
 
 Bookmark Recordset::lastModified() const
 {
-    return d ? d->lastModified : NoBookmark;
+    return d ? c.lastModified : NoBookmark;
 }
 
 void Recordset::requery()
 {
     live(d);
-    d->load();
-    d->lastModified = NoBookmark;
+    reload();
 }
 
 void Recordset::close()
 {
-    if (!d)
-        return;
-    d->open = false;
-    d->cells.clear();
-    d->cells.release();
-    d->conn.reset();
+    // The rows and the connection go with the last copy that holds them.
+    d.reset();
+    c = Cursor();
 }

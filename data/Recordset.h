@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -22,9 +23,27 @@ enum class EditMode
     AddNew
 };
 
-/// Identifies one row of a recordset for Bookmark and LastModified.
+/// Identifies one row of a recordset for Bookmark and LastModified. Valid only for
+/// the rows it was taken from: after a requery, or in another recordset, it fails
+/// with DbErrorNumber::InvalidBookmark ("Not a valid bookmark."). Copies of a
+/// recordset share their rows, so one's bookmarks are good in the other until
+/// either is requeried.
 using Bookmark = qint64;
 constexpr Bookmark NoBookmark = -1;
+
+/// How Database::openRecordset opens a recordset.
+struct RecordsetOptions
+{
+    RecordsetType type = RecordsetType::Dynaset;
+    /// Values for the statement's "?" marks.
+    QVariantList params;
+    /// The table that writes go to ("" = worked out from the statement: the first
+    /// table whose whole key is among the columns). Name it where a statement reads
+    /// several tables; the statement must then give its key fields.
+    QString baseTable;
+    /// The fields that identify one row of baseTable (empty = its primary key).
+    QStringList keyFields;
+};
 
 /// The rows of a table or statement, read when opened (no statement stays open).
 /// An updatable recordset writes back to its base table by the table's key, also
@@ -32,6 +51,10 @@ constexpr Bookmark NoBookmark = -1;
 /// QVariant. Fields declared as dates read as QDateTime (see data/DbDate.h for the
 /// stored form and the never-set date), Yes/No fields as bool, whole numbers as
 /// qlonglong, other numbers as double. Every failure throws DbException.
+///
+/// A copy is a second cursor over the same rows (as a clone): it has its own
+/// position, edit and LastModified, and shares the rows, so what one writes the
+/// other reads. Requery or close of one copy leaves the other as it is.
 class Recordset
 {
 public:
@@ -105,6 +128,23 @@ public:
 
 private:
     friend class Database;
-    explicit Recordset(std::shared_ptr<RecordsetData> d) : d(std::move(d)) {}
+    explicit Recordset(std::shared_ptr<RecordsetData> rows);
+
+    /// What belongs to one copy: where it stands and what it is editing.
+    struct Cursor
+    {
+        int pos = -1;
+        EditMode mode = EditMode::None;
+        QList<QVariant> buffer;
+        QList<bool> dirty;
+        Bookmark lastModified = NoBookmark;
+        bool noMatch = false;
+    };
+
+    bool hasCurrent() const;
+    void dropEdit() { c.mode = EditMode::None; }
+    void reload();
+
     std::shared_ptr<RecordsetData> d;
+    Cursor c;
 };

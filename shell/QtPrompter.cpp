@@ -140,6 +140,28 @@ std::optional<QString> QtPrompter::openFile(const QString& title, const QList<Fi
     return chosen.first();
 }
 
+std::optional<QString> QtPrompter::saveFile(const QString& title, const QList<FileFilter>& filters,
+                                            const QString& initialPath)
+{
+    QFileDialog dialog(ownerWindow(), title, initialPath);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    QStringList names;
+    for (const FileFilter& f : filters)
+        names << nameFilter(f);
+    if (!names.isEmpty())
+        dialog.setNameFilters(names);
+    if (!filters.isEmpty() && filters.first().pattern.startsWith(QLatin1String("*.")))
+        dialog.setDefaultSuffix(filters.first().pattern.mid(2));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen.first();
+}
+
 bool QtPrompter::isAddress(const QString& target)
 {
     // A scheme of two letters or more; "C:" is a drive, not a scheme.

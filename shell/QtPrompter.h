@@ -13,6 +13,8 @@ public:
     MsgResult message(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
                       MsgResult defaultButton) override;
     QString input(const QString& prompt, const QString& title, const QString& defaultText) override;
+    std::optional<QString> saveFile(const QString& title, const QList<FileFilter>& filters,
+                                    const QString& initialPath) override;
     std::optional<QString> openFile(const QString& title, const QList<FileFilter>& filters,
                                     const QString& initialFolder, bool mustExist) override;
     /// Web (http, https) and mail addresses, and existing files; other addresses fail.

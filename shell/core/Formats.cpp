@@ -24,6 +24,14 @@ QString money(double value)
     return QLocale().toString(round(value, 2), 'f', 2);
 }
 
+QString number(double value, int decimals, bool groupSeparators)
+{
+    QLocale l;
+    if (!groupSeparators)
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l.toString(round(value, decimals), 'f', decimals);
+}
+
 QString fixed2(double value)
 {
     QLocale l;

@@ -13,6 +13,9 @@ double round(double value, int decimals = 2);
 
 /// "#,##0.00": group separators and two decimals, e.g. 1.234,50 in a Serbian locale.
 QString money(double value);
+/// A number rounded to decimals, with or without group separators ("#,##0.0" is
+/// number(v, 1, true)).
+QString number(double value, int decimals, bool groupSeparators);
 /// "0.00": two decimals, no group separators.
 QString fixed2(double value);
 /// The shortest text of a Single as stored and shown in boxes (up to 7 significant

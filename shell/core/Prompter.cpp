@@ -1,5 +1,6 @@
 #include "shell/core/Prompter.h"
 
+#include "data/SingleThread.h"
 #include "shell/core/modMain.h"
 
 #include <QStringList>
@@ -55,18 +56,29 @@ private:
     bool m_wait = false;
 };
 
+// The installed prompter is a plain global: every modal exchange happens on the
+// program's one thread (the windows and the database share it), which debug builds
+// assert.
 Prompter* g_installed = nullptr;
+
+void checkThread()
+{
+    static SingleThreadCheck thread;
+    thread.check();
+}
 
 } // namespace
 
 Prompter& Prompter::instance()
 {
+    checkThread();
     static RefusingPrompter refusing;
     return g_installed ? *g_installed : refusing;
 }
 
 Prompter* Prompter::install(Prompter* p)
 {
+    checkThread();
     Prompter* previous = g_installed;
     g_installed = p;
     return previous;

@@ -80,6 +80,14 @@ public:
     /// file names in any letter case.
     virtual std::optional<QString> openFile(const QString& title, const QList<FileFilter>& filters,
                                             const QString& initialFolder, bool mustExist) = 0;
+    /// A save-file dialog: the chosen path, nothing when cancelled. The person confirms
+    /// replacing a file that exists. The default asks through openFile (mustExist false),
+    /// so scripted prompters answer it as an open-file dialog.
+    virtual std::optional<QString> saveFile(const QString& title, const QList<FileFilter>& filters,
+                                            const QString& initialPath)
+    {
+        return openFile(title, filters, initialPath, false);
+    }
     /// Opens a file, a web address or an e-mail address in its associated program.
     virtual OpenTargetResult openTarget(const QString& target) = 0;
     /// Opens the help file at a context number (or its contents, index or search).

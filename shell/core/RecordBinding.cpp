@@ -189,11 +189,11 @@ QVariant RecordBinding::storedFromText(const QString& text, FieldType type,
         if (number == std::trunc(number) && std::abs(number) < 9.0e15)
             return qlonglong(number);
     }
-    throw DbException(
+    DbEngine::raise(DbException(
         DbErrorKind::Other, RecordBindingError::Conversion,
         type == FieldType::Integer
             ? QStringLiteral("\"%1\" is not a whole number: %2 was not saved.").arg(text, fieldName)
-            : QStringLiteral("\"%1\" is not a number: %2 was not saved.").arg(text, fieldName));
+            : QStringLiteral("\"%1\" is not a number: %2 was not saved.").arg(text, fieldName)));
 }
 
 FieldType RecordBinding::fieldType(const QString& fieldName) const
@@ -218,16 +218,17 @@ void RecordBinding::readFieldTypes()
 void RecordBinding::requireOpen() const
 {
     if (!m_rs.isOpen())
-        throw DbException(DbErrorKind::Other, 3420,
-                          QStringLiteral("Object invalid or no longer set."));
+        DbEngine::raise(DbException(DbErrorKind::Other, 3420,
+                                    QStringLiteral("Object invalid or no longer set.")));
 }
 
 void RecordBinding::Refresh(RefreshMode mode)
 {
     if (mode == RefreshMode::RefuseChanges && hasUnsavedChanges())
-        throw DbException(DbErrorKind::Other, RecordBindingError::UnsavedChanges,
-                          QStringLiteral("The changes to this record are neither saved nor "
-                                         "dropped; save or drop them first."));
+        DbEngine::raise(
+            DbException(DbErrorKind::Other, RecordBindingError::UnsavedChanges,
+                        QStringLiteral("The changes to this record are neither saved nor "
+                                       "dropped; save or drop them first.")));
     const QString path = absolutePath(m_databaseName);
     if (!m_db.isOpen() || absolutePath(m_db.path()) != path) {
         ::Database db = ::Database::open(m_databaseName, passwordOf(m_connect));
@@ -519,12 +520,13 @@ void RecordBinding::commitBeforeMove()
         write(values);
         m_rs.update();
     } catch (...) {
-        if (m_rs.editMode() != EditMode::None)
-            m_rs.cancelUpdate();
+        // The write's failure is the one to report.
+        DbEngine::ErrorsKept kept;
         try {
+            if (m_rs.editMode() != EditMode::None)
+                m_rs.cancelUpdate();
             goBack();
         } catch (...) {
-            // The write's failure is the one to report.
         }
         throw;
     }
@@ -563,13 +565,13 @@ void RecordBinding::UpdateRecord()
     if (!anyDataChanged())
         return;
     if (m_currentDeleted)
-        throw DbException(DbErrorKind::Other, DbErrorNumber::RecordDeleted,
-                          QStringLiteral("Record is deleted."));
+        DbEngine::raise(DbException(DbErrorKind::Other, DbErrorNumber::RecordDeleted,
+                                    QStringLiteral("Record is deleted.")));
     // Values typed while no row was shown have nowhere to go: saying so beats
     // reporting a write that did not happen.
     if (m_loadedRow == NoBookmark)
-        throw DbException(DbErrorKind::NoCurrentRow, DbErrorNumber::NoCurrentRecord,
-                          QStringLiteral("No current record."));
+        DbEngine::raise(DbException(DbErrorKind::NoCurrentRow, DbErrorNumber::NoCurrentRecord,
+                                    QStringLiteral("No current record.")));
     commitBeforeMove();
 }
 
@@ -655,6 +657,7 @@ bool RecordBinding::searchAndMove(const std::function<bool(::Recordset&)>& searc
         commitBeforeMove(); // writes the row left
     } catch (...) {
         // Back on the row the slots still show, changes pending.
+        DbEngine::ErrorsKept kept;
         try {
             if (m_loadedRow != NoBookmark)
                 m_rs.setBookmark(m_loadedRow);

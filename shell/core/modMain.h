@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
+class DbException;
 class QWidget;
 
 // --- Process-wide values, loaded once by Main and changed by the Options dialog and
@@ -46,8 +47,12 @@ using Placeholder = std::pair<QString, QVariant>;
 /// Loads string id and replaces each placeholder by its value, pair after pair.
 /// Throws MissingStringError for an unknown id.
 QString LoadResStringEx(int id, std::initializer_list<Placeholder> pairs = {});
-/// The engine's current errors as "[n] description" lines joined by CR LF.
+/// The engine's current errors (those of the last failure the data layer reported)
+/// as "[n] description" lines joined by CR LF. For code that has no exception at hand.
 QString GetDAOErrors();
+/// The errors of a caught exception in the same form. Prefer it where the exception
+/// is at hand: cleanup that failed in between cannot change what it says.
+QString GetDAOErrors(const DbException& e);
 /// Locale item 14 (decimal separator) or 15 (thousands separator); "" otherwise.
 QString GetLocaleString(int item);
 float StrToSingle(const QString& text);

@@ -159,10 +159,12 @@ QString LoadResStringEx(int id, std::initializer_list<Placeholder> pairs)
 
 QString GetDAOErrors()
 {
-    QStringList lines;
-    for (const DbErrorEntry& e : DbEngine::errors())
-        lines << QStringLiteral("[%1] %2").arg(e.number).arg(e.description);
-    return lines.join(QStringLiteral("\r\n"));
+    return DbEngine::errorLines(DbEngine::errors());
+}
+
+QString GetDAOErrors(const DbException& e)
+{
+    return DbEngine::errorLines(e.entries());
 }
 
 QString GetLocaleString(int item)

@@ -237,17 +237,6 @@ bool replaceFile(const QString& source, const QString& target, FileError& error)
     return true;
 }
 
-/// The engine's error entries as "[n] description" lines, without a trailing break.
-QString engineLines(const DbException& e)
-{
-    QStringList lines;
-    for (const DbErrorEntry& entry : e.entries())
-        lines << QStringLiteral("[%1] %2").arg(entry.number).arg(entry.description);
-    if (lines.isEmpty())
-        lines << QStringLiteral("[%1] %2").arg(e.number()).arg(e.description());
-    return lines.join(kCrLf);
-}
-
 /// The password for one engine call; cleared as soon as the call returns.
 class PasswordCopy
 {
@@ -364,7 +353,7 @@ static bool runCheckDatabase(QString& ErrText)
         // Only a damaged file goes to repair and restore; a busy, locked or unreadable
         // one is reported as it is.
         if (repairTried || failure->kind() != DbErrorKind::Damaged) {
-            ErrText = LoadResStringEx(1017) + kCrLf + engineLines(*failure);
+            ErrText = LoadResStringEx(1017) + kCrLf + GetDAOErrors(*failure);
             return false;
         }
         msgBox(LoadResStringEx(1016), MsgIcon::Exclamation);
@@ -421,7 +410,7 @@ static bool runRepairDatabase(QString& ErrText)
         }
         hold.close();
     } catch (const DbException& e) {
-        ErrText = failed + engineLines(e);
+        ErrText = failed + GetDAOErrors(e);
         return false;
     }
     return true;
@@ -453,7 +442,7 @@ static bool runRestoreBackupDatabase(QString& ErrText)
         PasswordCopy password;
         Database::open(bkp, password.text(), OpenMode::Shared).close();
     } catch (const DbException& e) {
-        ErrText = failed + engineLines(e);
+        ErrText = failed + GetDAOErrors(e);
         return false;
     }
 
@@ -553,7 +542,7 @@ static bool runBackupDatabase(QString& ErrText)
         source.reset();
         KillFile(tmp);
         const int heading = DatabaseOpenedThisSession() ? 1002 : 1005;
-        ErrText = LoadResStringEx(heading) + kCrLf + engineLines(e);
+        ErrText = LoadResStringEx(heading) + kCrLf + GetDAOErrors(e);
         return false;
     }
     source.reset();
@@ -579,7 +568,7 @@ bool guarded(QString& ErrText, bool (*routine)(QString&))
     try {
         return routine(ErrText);
     } catch (const DbException& e) {
-        ErrText = engineLines(e);
+        ErrText = GetDAOErrors(e);
     } catch (const std::exception& e) {
         ErrText = QString::fromLocal8Bit(e.what());
     } catch (...) {

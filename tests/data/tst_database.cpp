@@ -9,6 +9,10 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <optional>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +99,11 @@ private slots:
     void tableDefs();
     void presenceLockAcrossProcesses();
     void exclusiveOpenKeepsOthersOut();
+    void exclusiveOpenRefusedWhileThisProgramUsesTheFile_data();
+    void exclusiveOpenRefusedWhileThisProgramUsesTheFile();
+    void replacedFileGetsAFreshConnection();
+    void droppedFailuresLeaveTheReportedOne();
+    void oneThreadOnly();
     void compactKeepsRowsAndPassword();
     void integrityCheck();
     void dateForms();
@@ -443,10 +452,10 @@ void TestDatabaseLayer::exclusiveOpenKeepsOthersOut()
         }
     }
     {
-        // With our own shared handle open, an exclusive one still works.
-        Database shared = Database::open(path, password());
+        // Shared opens made while holding the file exclusively (a compact) share it.
         Database exclusive = Database::open(path, password(), OpenMode::Exclusive);
-        QVERIFY(exclusive.isOpen());
+        Database shared = Database::open(path, password());
+        QCOMPARE(shared.handle(), exclusive.handle());
         shared.close();
         exclusive.close();
     }
@@ -464,6 +473,160 @@ void TestDatabaseLayer::exclusiveOpenKeepsOthersOut()
     }
     OtherInstance later(path, OpenMode::Shared);
     QVERIFY(later.opened());
+}
+
+void TestDatabaseLayer::exclusiveOpenRefusedWhileThisProgramUsesTheFile_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::newRow("another handle") << "handle";
+    QTest::newRow("a recordset of a closed handle") << "recordset";
+    QTest::newRow("a copy of a recordset") << "copy";
+    QTest::newRow("a transaction of a closed handle") << "transaction";
+}
+
+void TestDatabaseLayer::exclusiveOpenRefusedWhileThisProgramUsesTheFile()
+{
+    QFETCH(QString, holder);
+    const QString path = createFixture();
+    Database db = Database::open(path, password());
+    Recordset rs;
+    Recordset copy;
+    std::optional<Transaction> t;
+    if (holder == QLatin1String("recordset") || holder == QLatin1String("copy"))
+        rs = db.openRecordset(QStringLiteral("Grupe"));
+    if (holder == QLatin1String("copy")) {
+        copy = rs;
+        rs.close();
+    }
+    if (holder == QLatin1String("transaction"))
+        t.emplace(db);
+    if (holder != QLatin1String("handle"))
+        db.close();
+    // What holds the file exclusively may replace it (a repair, a restore): the
+    // holder would be left writing to the file that was replaced.
+    try {
+        Database::open(path, password(), OpenMode::Exclusive);
+        QFAIL("opened exclusively while this program still uses the file");
+    } catch (const DbException& e) {
+        QCOMPARE(e.kind(), DbErrorKind::Busy);
+        QVERIFY2(e.description().contains(QLatin1String("still in use in this program")), e.what());
+    }
+    db.close();
+    rs.close();
+    copy.close();
+    if (t)
+        t->rollback();
+    t.reset();
+    Database exclusive = Database::open(path, password(), OpenMode::Exclusive);
+    QVERIFY(exclusive.isOpen());
+}
+
+void TestDatabaseLayer::replacedFileGetsAFreshConnection()
+{
+    const QString path = createFixture();
+    // The file that takes its place, with a row the old one does not have.
+    const QString replacement = createFixture();
+    {
+        Database r = Database::open(replacement, password());
+        r.execute(QStringLiteral("INSERT INTO Grupe (Grupa) VALUES ('Iz kopije')"));
+    }
+    Database old = Database::open(path, password());
+    Recordset rs = old.openRecordset(QStringLiteral("Grupe"));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::rename(replacement, path));
+
+    // A later open reads and writes the new file, never through the old connection.
+    Database fresh = Database::open(path, password());
+    QVERIFY(fresh.handle() != old.handle());
+    QCOMPARE(count(fresh, QStringLiteral("SELECT count(*) FROM Grupe WHERE Grupa='Iz kopije'")), 1);
+    QCOMPARE(fresh.execute(QStringLiteral("UPDATE Grupe SET Grupa='Kablovi' WHERE ID=1")), 1);
+    Recordset groups = fresh.openRecordset(QStringLiteral("Grupe"));
+    groups.edit();
+    groups.setField(QStringLiteral("Grupa"), QStringLiteral("Procesori"));
+    groups.update();
+    QCOMPARE(Database::open(path, password()).handle(), fresh.handle());
+    // The old handle says what happened instead of blaming file permissions.
+    try {
+        old.execute(QStringLiteral("UPDATE Grupe SET Grupa='X' WHERE ID=2"));
+        QFAIL("wrote to a file that is no longer the database");
+    } catch (const DbException& e) {
+        QVERIFY2(e.description().contains(QLatin1String("replaced")), e.what());
+    }
+    QCOMPARE(count(fresh, QStringLiteral("SELECT count(*) FROM Grupe WHERE Grupa='X'")), 0);
+}
+
+void TestDatabaseLayer::droppedFailuresLeaveTheReportedOne()
+{
+    const QString path = createFixture();
+    Database db = Database::open(path, password());
+    DbEngine::clearErrors();
+    // An exception made and dropped is no failure of the layer.
+    {
+        const DbException dropped(DbErrorKind::Other, 3021, QStringLiteral("No current record."));
+        Q_UNUSED(dropped);
+    }
+    QVERIFY(DbEngine::errors().isEmpty());
+    QList<DbErrorEntry> reported;
+    try {
+        Transaction outer(db);
+        Transaction inner(db);
+        db.execute(QStringLiteral("UPDATE Grupe SET Grupa='A' WHERE ID=1"));
+        // Ended behind the transaction's back: its rollback at unwinding fails.
+        db.execute(QStringLiteral("RELEASE dorvanel_2"));
+        db.execute(QStringLiteral("UPDATE Nepostojeca SET x=1"));
+        QFAIL("wrote to a table that does not exist");
+    } catch (const DbException& e) {
+        reported = e.entries();
+        QCOMPARE(DbEngine::errors().size(), 1);
+        QCOMPARE(DbEngine::errors().first().number, e.number());
+        QCOMPARE(DbEngine::errors().first().description, e.description());
+    }
+    QVERIFY(reported.first().description.contains(QLatin1String("Nepostojeca")));
+    QVERIFY(!db.inTransaction());
+    QCOMPARE(db.scalar(QStringLiteral("SELECT Grupa FROM Grupe WHERE ID=1")).toString(),
+             QStringLiteral("Procesori"));
+    // A nested transaction left open when its outer one commits ends with it.
+    {
+        Transaction outer(db);
+        Transaction inner(db);
+        db.execute(QStringLiteral("UPDATE Grupe SET Grupa='B' WHERE ID=1"));
+        outer.commit();
+    }
+    QVERIFY(!db.inTransaction());
+    QCOMPARE(db.scalar(QStringLiteral("SELECT Grupa FROM Grupe WHERE ID=1")).toString(),
+             QStringLiteral("B"));
+    QCOMPARE(DbEngine::errors().first().description, reported.first().description);
+    QCOMPARE(DbEngine::errorLines({{3049, QStringLiteral("Disk full")}, {26, QStringLiteral("x")}}),
+             QStringLiteral("[3049] Disk full\r\n[26] x"));
+}
+
+void TestDatabaseLayer::oneThreadOnly()
+{
+#ifdef QT_NO_DEBUG
+    QSKIP("the single-thread checks are asserted in debug builds");
+#else
+    const QString path = createFixture();
+    // From another thread the layer stops the program at once (in a child process).
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The child's fatal message and stack dump are expected: keep them out of the log.
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDOUT_FILENO);
+        ::dup2(quiet, STDERR_FILENO);
+        std::thread other([&path] {
+            try {
+                Database::open(path, password());
+            } catch (...) {
+            }
+        });
+        other.join();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    QVERIFY2(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0),
+             "a database opened from another thread went unnoticed");
+#endif
 }
 
 void TestDatabaseLayer::compactKeepsRowsAndPassword()

@@ -41,6 +41,11 @@ private slots:
     void requisitionRowsByTheirTwoPartKey();
     void fieldsByName();
     void unknownSourceFails();
+    void staleBookmarkFails();
+    void copiesHaveTheirOwnCursor();
+    void mainWindowSourcesWrite_data();
+    void mainWindowSourcesWrite();
+    void namedBaseTableOfAJoin();
 };
 
 void TestRecordset::emptyRecordsetHasNoCurrentRow()
@@ -407,6 +412,266 @@ void TestRecordset::unknownSourceFails()
     Recordset rs = m_db.openRecordset(QStringLiteral("SELECT * FROM Customers WHERE Surname=?"),
                                       RecordsetType::Dynaset, {QStringLiteral("D'Ambrosio")});
     QCOMPARE(rs.recordCount(), 1);
+}
+
+void TestRecordset::staleBookmarkFails()
+{
+    Recordset rs = m_db.openRecordset(QStringLiteral("SELECT * FROM Customers ORDER BY CustID"));
+    rs.moveNext();
+    const Bookmark second = rs.bookmark();
+    rs.edit();
+    rs.setField(QStringLiteral("City"), QStringLiteral("Niš"));
+    rs.update();
+    const Bookmark written = rs.lastModified();
+    Recordset other = m_db.openRecordset(QStringLiteral("SELECT * FROM Customers ORDER BY CustID"));
+    auto expectInvalid = [](Recordset& r, Bookmark b) {
+        try {
+            r.setBookmark(b);
+            QFAIL("a bookmark of other rows was taken");
+        } catch (const DbException& e) {
+            QCOMPARE(e.number(), DbErrorNumber::InvalidBookmark);
+            QCOMPARE(e.number(), 3159);
+            QCOMPARE(e.description(), QStringLiteral("Not a valid bookmark."));
+        }
+    };
+    // Another recordset's bookmark names none of its rows.
+    expectInvalid(other, second);
+    // After a requery the rows have moved: the first customer is gone, so position
+    // 1 now holds the third. The old bookmark must not land there.
+    OtherConnection elsewhere(m_path, password());
+    QVERIFY(elsewhere.exec(QStringLiteral("DELETE FROM Customers WHERE CustID=1")));
+    rs.requery();
+    QCOMPARE(rs.field(QStringLiteral("CustID")).toInt(), 2);
+    expectInvalid(rs, second);
+    expectInvalid(rs, written);
+    QCOMPARE(rs.field(QStringLiteral("CustID")).toInt(), 2);
+    // Bookmarks taken now are good.
+    rs.moveNext();
+    const Bookmark third = rs.bookmark();
+    rs.moveFirst();
+    rs.setBookmark(third);
+    QCOMPARE(rs.field(QStringLiteral("CustID")).toInt(), 3);
+    expectInvalid(rs, NoBookmark);
+}
+
+void TestRecordset::copiesHaveTheirOwnCursor()
+{
+    Recordset a = m_db.openRecordset(QStringLiteral("SELECT * FROM Customers ORDER BY CustID"));
+    Recordset b = a;
+    b.moveNext();
+    QCOMPARE(a.field(QStringLiteral("CustID")).toInt(), 1);
+    QCOMPARE(b.field(QStringLiteral("CustID")).toInt(), 2);
+    // Editing one leaves the other out of edit; what one writes, the other reads.
+    b.edit();
+    QCOMPARE(a.editMode(), EditMode::None);
+    b.setField(QStringLiteral("City"), QStringLiteral("Niš"));
+    b.update();
+    QCOMPARE(a.field(QStringLiteral("City")).toString(), QStringLiteral("Beograd"));
+    a.setBookmark(b.lastModified()); // the same rows: the same bookmarks
+    QCOMPARE(a.field(QStringLiteral("City")).toString(), QStringLiteral("Niš"));
+    QCOMPARE(a.lastModified(), NoBookmark);
+    // A row added through one joins the other's rows, and one at the end stays there.
+    a.moveLast();
+    a.moveNext();
+    QVERIFY(a.eof());
+    b.addNew();
+    b.setField(QStringLiteral("Surname"), QStringLiteral("Nović"));
+    b.update();
+    QVERIFY(a.eof());
+    QCOMPARE(a.recordCount(), Fixture::CustomerCount + 1);
+    // Requery and close of one copy leave the other as it stands.
+    a.moveFirst();
+    b.requery();
+    QCOMPARE(a.field(QStringLiteral("CustID")).toInt(), 1);
+    QVERIFY_THROWS_EXCEPTION(DbException, b.setBookmark(a.bookmark()));
+    Recordset c = a;
+    c.close();
+    QVERIFY(!c.isOpen());
+    QVERIFY(a.isOpen());
+    a.moveNext();
+    QCOMPARE(a.field(QStringLiteral("CustID")).toInt(), 2);
+}
+
+void TestRecordset::mainWindowSourcesWrite_data()
+{
+    QTest::addColumn<QString>("view");       // "QDCustomers0=SQL"
+    QTest::addColumn<QString>("source");     // the binding's record source
+    QTest::addColumn<QString>("base");       // the table written
+    QTest::addColumn<QString>("key");        // its key
+    QTest::addColumn<QList<int>>("keys");    // the keys read, in order
+    QTest::addColumn<bool>("named");         // base table and key named by the caller
+    QTest::addColumn<QString>("field");      // a field edited and given in new rows
+    QTest::addColumn<QVariantMap>("newRow"); // what a new row needs
+    const QVariantMap customer{{QStringLiteral("Surname"), QStringLiteral("Nović")}};
+    const QVariantMap computer{{QStringLiteral("CustID"), 2},
+                               {QStringLiteral("MachineName"), QStringLiteral("Server")}};
+    const QVariantMap service{
+        {QStringLiteral("MachineID"), 1},
+        {QStringLiteral("ServiceStarted"), QDateTime(QDate(2024, 7, 1), QTime(10, 0))},
+        {QStringLiteral("Price"), 12.5}};
+    for (const bool named : {false, true}) {
+        const char* how = named ? "named" : "guessed";
+        auto row = [&](const char* what) {
+            return &QTest::newRow(
+                qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(what), QLatin1String(how))));
+        };
+        *row("customers") << "QDCustomers0=SELECT * FROM Customers"
+                          << "SELECT * FROM QDCustomers0"
+                          << "Customers"
+                          << "CustID" << QList<int>{1, 2, 3} << named << "City" << customer;
+        *row("customers, quick filter")
+            << "QDCustomers0=SELECT * FROM Customers WHERE CustID=1 OR CustID=3;"
+            << "SELECT * FROM QDCustomers0"
+            << "Customers"
+            << "CustID" << QList<int>{1, 3} << named << "City" << customer;
+        *row("computers of a customer")
+            << "QDComputers0=SELECT * FROM Computers"
+            << "SELECT * FROM QDComputers0 WHERE CustID=1"
+            << "Computers"
+            << "MachineID" << QList<int>{1, 2} << named << "OS" << computer;
+        *row("computers, no customer") << "QDComputers0=SELECT * FROM Computers"
+                                       << "SELECT * FROM QDComputers0 WHERE CustID=-1"
+                                       << "Computers"
+                                       << "MachineID" << QList<int>{} << named << "OS" << computer;
+        *row("computers, quick filter")
+            << "QDComputers0=SELECT * FROM Computers WHERE MachineID=1 OR MachineID=3;"
+            << "SELECT * FROM QDComputers0"
+            << "Computers"
+            << "MachineID" << QList<int>{1, 3} << named << "OS" << computer;
+        *row("services of a computer")
+            << "QDServices0=SELECT * FROM Services"
+            << "Select * FROM QDServices0 Where MachineID=1"
+            << "Services"
+            << "ID" << QList<int>{1, 2} << named << "Comments" << service;
+        *row("services sorted by price, descending")
+            << "QDServices0=SELECT * FROM Services"
+            << "SELECT * FROM QDServices0 WHERE MachineID=1 ORDER BY Price DESC"
+            << "Services"
+            << "ID" << QList<int>{1, 2} << named << "Comments" << service;
+        *row("services sorted by start, ascending")
+            << "QDServices0=SELECT * FROM Services"
+            << "SELECT * FROM QDServices0 WHERE MachineID=1 ORDER BY ServiceStarted ASC"
+            << "Services"
+            << "ID" << QList<int>{1, 2} << named << "Comments" << service;
+        *row("services sorted by payment, quick filter")
+            << "QDServices0=SELECT * FROM Services WHERE ID=2 OR ID=3;"
+            << "Select * FROM QDServices0 ORDER BY Paid DESC"
+            << "Services"
+            << "ID" << QList<int>{2, 3} << named << "Comments" << service;
+    }
+}
+
+void TestRecordset::mainWindowSourcesWrite()
+{
+    QFETCH(QString, view);
+    QFETCH(QString, source);
+    QFETCH(QString, base);
+    QFETCH(QString, key);
+    QFETCH(QList<int>, keys);
+    QFETCH(bool, named);
+    QFETCH(QString, field);
+    QFETCH(QVariantMap, newRow);
+    const qsizetype eq = view.indexOf(QLatin1Char('='));
+    m_db.createQueryDef(view.left(eq), view.mid(eq + 1), true);
+    RecordsetOptions options;
+    if (named) {
+        options.baseTable = base;
+        options.keyFields = {key};
+    }
+    Recordset rs = m_db.openRecordset(source, options);
+    QVERIFY(rs.updatable());
+    QCOMPARE(rs.baseTable(), base);
+    QCOMPARE(rs.keyField(), key);
+    QList<int> read;
+    for (; !rs.eof(); rs.moveNext())
+        read << rs.field(key).toInt();
+    QCOMPARE(read, keys);
+    const QString byKey = QStringLiteral("SELECT %1 FROM %2 WHERE %3=?").arg(field, base, key);
+    // Edit the first row.
+    if (!keys.isEmpty()) {
+        rs.moveFirst();
+        rs.edit();
+        rs.setField(field, QStringLiteral("Izmenjeno"));
+        rs.update();
+        QCOMPARE(m_db.scalar(byKey, {keys.first()}).toString(), QStringLiteral("Izmenjeno"));
+    }
+    // Add a row: its key is known before it is written.
+    rs.addNew();
+    const int id = rs.field(key).toInt();
+    QVERIFY(id > 0);
+    for (auto it = newRow.cbegin(); it != newRow.cend(); ++it)
+        rs.setField(it.key(), it.value());
+    rs.setField(field, QStringLiteral("Novo"));
+    rs.update();
+    QCOMPARE(m_db.scalar(byKey, {id}).toString(), QStringLiteral("Novo"));
+    // Delete it again through the recordset.
+    rs.setBookmark(rs.lastModified());
+    QCOMPARE(rs.field(key).toInt(), id);
+    rs.deleteCurrent();
+    QVERIFY(m_db.scalar(byKey, {id}).isNull());
+}
+
+void TestRecordset::namedBaseTableOfAJoin()
+{
+    // The computer's name beside each service: two tables whose keys are both read.
+    const QString source = QStringLiteral(
+        "SELECT Computers.MachineID AS ComputerID, Computers.MachineName, Services.* FROM "
+        "Computers JOIN Services ON Services.MachineID = Computers.MachineID WHERE "
+        "Computers.CustID=? ORDER BY Services.ID");
+    Recordset guessed = m_db.openRecordset(source, RecordsetType::Dynaset, {1});
+    QCOMPARE(guessed.baseTable(), QStringLiteral("Computers"));
+
+    RecordsetOptions options;
+    options.params = {1};
+    options.baseTable = QStringLiteral("services"); // any letter case
+    Recordset rs = m_db.openRecordset(source, options);
+    QCOMPARE(rs.baseTable(), QStringLiteral("Services"));
+    QCOMPARE(rs.keyField(), QStringLiteral("ID"));
+    QCOMPARE(rs.recordCount(), 2);
+    rs.moveNext();
+    rs.edit();
+    QVERIFY_THROWS_EXCEPTION(DbException,
+                             rs.setField(QStringLiteral("MachineName"), QStringLiteral("X")));
+    rs.setField(QStringLiteral("Comments"), QStringLiteral("Zamena napajanja"));
+    rs.update();
+    QCOMPARE(m_db.scalar(QStringLiteral("SELECT Comments FROM Services WHERE ID=2")).toString(),
+             QStringLiteral("Zamena napajanja"));
+    QCOMPARE(m_db.scalar(QStringLiteral("SELECT MachineName FROM Computers WHERE MachineID=1"))
+                 .toString(),
+             QStringLiteral("Markov desktop"));
+    QVERIFY(rs.findFirst(QStringLiteral("Comments='ZAMENA NAPAJANJA'")));
+    QCOMPARE(rs.field(QStringLiteral("ID")).toInt(), 2);
+
+    // A table that is not there, or a key that the statement does not read, is refused.
+    options.baseTable = QStringLiteral("Kupci");
+    QVERIFY_THROWS_EXCEPTION(DbException, m_db.openRecordset(source, options));
+    options.baseTable = QStringLiteral("Customers");
+    try {
+        m_db.openRecordset(source, options);
+        QFAIL("a base table whose key the statement does not read was taken");
+    } catch (const DbException& e) {
+        QCOMPARE(e.number(), DbErrorNumber::ItemNotFound);
+    }
+    // A key named by the caller: the requisition rows by service and product.
+    RecordsetOptions byTwo;
+    byTwo.baseTable = QStringLiteral("InvoiceData");
+    byTwo.keyFields = {QStringLiteral("ServiceID"), QStringLiteral("OpremaID")};
+    Recordset parts = m_db.openRecordset(
+        QStringLiteral("SELECT InvoiceData.*, Oprema.Cena AS CenaSada FROM InvoiceData LEFT JOIN "
+                       "Oprema ON Oprema.ID = InvoiceData.OpremaID ORDER BY OpremaID"),
+        byTwo);
+    QCOMPARE(parts.keyField(), QStringLiteral("ServiceID,OpremaID"));
+    parts.edit();
+    parts.setField(QStringLiteral("SN"), QStringLiteral("SN-B2"));
+    parts.update();
+    QCOMPARE(m_db.scalar(QStringLiteral("SELECT SN FROM InvoiceData WHERE ServiceID=1 AND "
+                                        "OpremaID=1"))
+                 .toString(),
+             QStringLiteral("SN-B2"));
+    // A snapshot stays read-only whatever it is told.
+    options.type = RecordsetType::Snapshot;
+    options.baseTable = QStringLiteral("Services");
+    QVERIFY(!m_db.openRecordset(source, options).updatable());
 }
 
 DORVANEL_TEST_MAIN(TestRecordset)

@@ -165,6 +165,21 @@ void TestModMain::getDAOErrors()
     QCOMPARE(GetDAOErrors(), u"[3049] Disk full\r\n[26] file is not a database"_qs);
     DbEngine::setErrors({{5, u"database is locked"_qs}});
     QCOMPARE(GetDAOErrors(), u"[5] database is locked"_qs);
+    // An exception made and dropped on the way (a cleanup's) changes nothing; the one
+    // that was caught is formatted from itself.
+    const DbException caught(DbErrorKind::Other,
+                             {{3022, u"Duplicate value"_qs}, {19, u"UNIQUE constraint failed"_qs}});
+    const DbException dropped(DbErrorKind::NoCurrentRow, 3021, u"No current record."_qs);
+    QCOMPARE(GetDAOErrors(), u"[5] database is locked"_qs);
+    QCOMPARE(GetDAOErrors(caught), u"[3022] Duplicate value\r\n[19] UNIQUE constraint failed"_qs);
+    QCOMPARE(GetDAOErrors(dropped), u"[3021] No current record."_qs);
+    QCOMPARE(QString::fromUtf8(caught.what()), GetDAOErrors(caught));
+    // Raised on purpose, it becomes what is reported.
+    try {
+        DbEngine::raise(caught);
+    } catch (const DbException& e) {
+        QCOMPARE(GetDAOErrors(), GetDAOErrors(e));
+    }
     DbEngine::clearErrors();
 }
 

@@ -1,0 +1,627 @@
+#include "catalogue/core/Report.h"
+
+#include "data/Recordset.h"
+#include "shell/core/Formats.h"
+#include "shell/core/modMain.h"
+
+#include <QDateTime>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Report {
+
+QFont font(double points, bool bold)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(int(std::lround(points * TwipsPerPoint)));
+    f.setBold(bold);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+// --- Controls and sections.
+
+QString Control::shownText() const
+{
+    switch (kind) {
+    case ControlKind::Label:
+        return text;
+    case ControlKind::Field:
+        return formatValue(value, outputFormat);
+    default:
+        return {};
+    }
+}
+
+Control Control::label(const QString& name, const QRectF& rect, const QString& text,
+                       const QFont& font, Qt::Alignment alignment)
+{
+    Control c;
+    c.name = name;
+    c.kind = ControlKind::Label;
+    c.rect = rect;
+    c.text = text;
+    c.font = font;
+    c.alignment = alignment;
+    return c;
+}
+
+Control Control::field(const QString& name, const QRectF& rect, const QString& dataField,
+                       const QFont& font, Qt::Alignment alignment)
+{
+    Control c = label(name, rect, {}, font, alignment);
+    c.kind = ControlKind::Field;
+    c.dataField = dataField;
+    return c;
+}
+
+Control Control::lineFrom(const QString& name, const QPointF& from, const QPointF& to)
+{
+    Control c;
+    c.name = name;
+    c.kind = ControlKind::Line;
+    c.line = QLineF(from, to);
+    return c;
+}
+
+Control Control::box(const QString& name, const QRectF& rect)
+{
+    Control c;
+    c.name = name;
+    c.kind = ControlKind::Box;
+    c.rect = rect;
+    return c;
+}
+
+Control Control::image(const QString& name, const QRectF& rect, const QImage& picture)
+{
+    Control c;
+    c.name = name;
+    c.kind = ControlKind::Picture;
+    c.rect = rect;
+    c.picture = picture;
+    return c;
+}
+
+UnknownName::UnknownName(const QString& name)
+    : std::runtime_error("The report has nothing named " + name.toStdString())
+{}
+
+Control& Section::control(const QString& controlName)
+{
+    for (Control& c : controls)
+        if (c.name == controlName)
+            return c;
+    throw UnknownName(controlName);
+}
+
+const Control* Section::find(const QString& controlName) const
+{
+    for (const Control& c : controls)
+        if (c.name == controlName)
+            return &c;
+    return nullptr;
+}
+
+Control& Definition::control(const QString& name)
+{
+    auto look = [&name](Section& s) -> Control* {
+        for (Control& c : s.controls)
+            if (c.name == name)
+                return &c;
+        return nullptr;
+    };
+    for (Section* s : {&reportHeader, &pageHeader, &detail, &pageFooter, &reportFooter})
+        if (Control* c = look(*s))
+            return *c;
+    for (Group& g : groups) {
+        if (Control* c = look(g.header))
+            return *c;
+        if (Control* c = look(g.footer))
+            return *c;
+    }
+    throw UnknownName(name);
+}
+
+Section& Definition::section(const QString& name)
+{
+    for (Section* s : {&reportHeader, &pageHeader, &detail, &pageFooter, &reportFooter})
+        if (s->name == name)
+            return *s;
+    for (Group& g : groups) {
+        if (g.header.name == name)
+            return g.header;
+        if (g.footer.name == name)
+            return g.footer;
+    }
+    throw UnknownName(name);
+}
+
+// --- Rows.
+
+Rows Rows::fromRecordset(Recordset& rs)
+{
+    Rows rows(rs.fieldNames());
+    const int n = int(rows.m_columns.size());
+    if (rs.bof() && rs.eof())
+        return rows;
+    rs.moveFirst();
+    while (!rs.eof()) {
+        QVariantList values;
+        values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            values.append(rs.field(i));
+        rows.m_rows.append(std::move(values));
+        rs.moveNext();
+    }
+    return rows;
+}
+
+int Rows::column(const QString& name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant Rows::value(int row, int column) const
+{
+    if (row < 0 || row >= m_rows.size() || column < 0)
+        return {};
+    const QVariantList& r = m_rows.at(row);
+    return column < r.size() ? r.at(column) : QVariant();
+}
+
+QVariant Rows::value(int row, const QString& name) const
+{
+    return value(row, column(name));
+}
+
+QVariant Run::value(const QString& column) const
+{
+    return rows ? rows->value(row, column) : QVariant();
+}
+
+void Run::addTocEntry(const QString& text)
+{
+    m_pendingToc.append(text);
+}
+
+// --- Values as text.
+
+QString formatValue(const QVariant& value, const QString& outputFormat)
+{
+    if (value.isNull() || !value.isValid())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        break;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        return Formats::date(value);
+    default:
+        return value.toString();
+    }
+    const double v = value.toDouble();
+    if (outputFormat.isEmpty()) {
+        if (value.typeId() != QMetaType::Double && value.typeId() != QMetaType::Float)
+            return QLocale().toString(value.toLongLong()).remove(QLocale().groupSeparator());
+        QLocale l;
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return l.toString(v, 'g', 15);
+    }
+    const qsizetype point = outputFormat.indexOf(QLatin1Char('.'));
+    int decimals = 0;
+    if (point >= 0)
+        for (qsizetype i = point + 1; i < outputFormat.size(); ++i)
+            if (outputFormat.at(i) == QLatin1Char('0') || outputFormat.at(i) == QLatin1Char('#'))
+                ++decimals;
+    const bool grouped = outputFormat.contains(QLatin1Char(','));
+    return Formats::number(v, decimals, grouped);
+}
+
+// --- Layout.
+
+class Engine
+{
+public:
+    Engine(Definition& d, const Rows& rows, const Progress& progress)
+        : d(d), rows(rows), progress(progress)
+    {
+        run.rows = &rows;
+        layout.page = d.page;
+    }
+
+    Layout go()
+    {
+        if (d.reportStart)
+            d.reportStart(run);
+        startPage();
+        const int n = rows.count();
+        const int groupCount = int(d.groups.size());
+        QList<int> groupColumns;
+        for (const Group& g : d.groups)
+            groupColumns.append(g.header.groupField.isEmpty() ? -1
+                                                              : rows.column(g.header.groupField));
+        for (int i = 0; i < n; ++i) {
+            // The outermost group whose value changed breaks itself and every inner one.
+            int level = i == 0 ? 0 : groupCount;
+            if (i > 0)
+                for (int g = 0; g < groupCount; ++g)
+                    if (!d.groups.at(g).header.groupField.isEmpty() &&
+                        !sameValue(rows.value(i - 1, groupColumns.at(g)),
+                                   rows.value(i, groupColumns.at(g)))) {
+                        level = g;
+                        break;
+                    }
+            if (i > 0) {
+                run.row = i - 1;
+                for (int g = groupCount - 1; g >= level; --g)
+                    groupFooter(g);
+            }
+            run.row = i;
+            for (int g = level; g < groupCount; ++g)
+                groupHeader(g);
+            place(d.detail,
+                  d.detailFormat ? [this] { d.detailFormat(run); } : std::function<void()>());
+            if (progress && (i + 1) % 250 == 0)
+                progress(i + 1, n);
+        }
+        if (n > 0) {
+            run.row = n - 1;
+            for (int g = groupCount - 1; g >= 0; --g)
+                groupFooter(g);
+        } else {
+            // Groups over all rows (the headings and totals of a document) print once.
+            for (int g = 0; g < groupCount; ++g)
+                if (d.groups.at(g).header.groupField.isEmpty())
+                    groupHeader(g);
+            for (int g = groupCount - 1; g >= 0; --g)
+                if (d.groups.at(g).header.groupField.isEmpty())
+                    groupFooter(g);
+        }
+        place(d.reportFooter, {});
+        finishPage();
+        if (progress)
+            progress(n, n);
+        return std::move(layout);
+    }
+
+private:
+    struct Formatted
+    {
+        double height = 0;
+        QList<double> shift;  ///< per control: how far it moves down
+        QList<double> growth; ///< per control: how much taller it gets
+    };
+
+    static bool sameValue(const QVariant& a, const QVariant& b)
+    {
+        if (a.isNull() || b.isNull())
+            return a.isNull() == b.isNull();
+        return a.toString() == b.toString();
+    }
+
+    void groupHeader(int g)
+    {
+        Section& s = d.groups[g].header;
+        place(s,
+              d.groupHeaderFormat ? [this, g] { d.groupHeaderFormat(run, g); }
+                                  : std::function<void()>(),
+              d.detail.visible ? d.detail.height : 0);
+    }
+
+    void groupFooter(int g)
+    {
+        place(d.groups[g].footer, d.groupFooterFormat ? [this, g] { d.groupFooterFormat(run, g); }
+                                                      : std::function<void()>());
+    }
+
+    double bodyBottom() const { return d.page.height() - d.page.bottom - footerHeight; }
+
+    void bind(Section& s)
+    {
+        for (Control& c : s.controls)
+            if (c.kind == ControlKind::Field && !c.dataField.isEmpty())
+                c.value = rows.value(run.row, rows.column(c.dataField));
+    }
+
+    const QFontMetricsF& metrics(const QFont& f)
+    {
+        const QString key = f.key();
+        auto it = fontMetrics.find(key);
+        if (it == fontMetrics.end())
+            it = fontMetrics.insert(key, QFontMetricsF(f));
+        return it.value();
+    }
+
+    /// Heights after growth, computed from the controls as they are now.
+    Formatted measure(const Section& s)
+    {
+        Formatted f;
+        const int n = int(s.controls.size());
+        f.shift.fill(0, n);
+        f.growth.fill(0, n);
+        f.height = s.height;
+        for (int i = 0; i < n; ++i) {
+            const Control& c = s.controls.at(i);
+            if (!c.canGrow || !c.visible ||
+                (c.kind != ControlKind::Label && c.kind != ControlKind::Field))
+                continue;
+            QString t = c.shownText();
+            if (t.isEmpty())
+                continue;
+            const QFontMetricsF& fm = metrics(c.font);
+            double needed = fm.height();
+            const bool multiLine = t.contains(QLatin1Char('\n'));
+            if (multiLine || fm.horizontalAdvance(t) > c.rect.width()) {
+                t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+                needed = fm.boundingRect(QRectF(0, 0, c.rect.width(), 1e9),
+                                         int(c.alignment) | Qt::TextWordWrap, t)
+                             .height();
+            }
+            if (needed > c.rect.height())
+                f.growth[i] = needed - c.rect.height();
+        }
+        double most = 0;
+        for (int i = 0; i < n; ++i) {
+            if (f.growth.at(i) <= 0)
+                continue;
+            most = std::max(most, f.growth.at(i));
+            const double bottom = s.controls.at(i).rect.bottom();
+            for (int j = 0; j < n; ++j) {
+                if (j == i)
+                    continue;
+                const Control& o = s.controls.at(j);
+                const double top =
+                    o.kind == ControlKind::Line ? std::min(o.line.y1(), o.line.y2()) : o.rect.top();
+                if (top >= bottom - 0.5)
+                    f.shift[j] = std::max(f.shift.at(j), f.growth.at(i));
+            }
+        }
+        f.height += most;
+        return f;
+    }
+
+    /// Formats and places a section at the cursor, starting a new page when it does not
+    /// fit. extra: room that must remain below it (a group header's first row).
+    void place(Section& s, const std::function<void()>& handler, double extra = 0)
+    {
+        if (!s.visible)
+            return;
+        bind(s);
+        // Fit is judged before the handler so that a section moving to the next page is
+        // formatted after that page has started.
+        Formatted f = measure(s);
+        if (!fits(f.height + extra) && !pageIsEmpty())
+            newPage();
+        run.m_pendingToc.clear();
+        if (handler) {
+            handler();
+            if (!s.visible)
+                return;
+            f = measure(s);
+            if (!fits(f.height) && !pageIsEmpty())
+                newPage();
+        }
+        for (const QString& t : std::as_const(run.m_pendingToc))
+            layout.toc.append({t, int(layout.pages.size()) - 1});
+        run.m_pendingToc.clear();
+        put(s, f, d.page.left, cursor, layout.pages.last());
+        cursor += f.height;
+    }
+
+    bool fits(double height) const { return cursor + height <= bodyBottom() + 0.5; }
+    bool pageIsEmpty() const { return cursor <= bodyTop + 0.5; }
+
+    void put(const Section& s, const Formatted& f, double x, double y, Page& page)
+    {
+        for (int i = 0; i < s.controls.size(); ++i) {
+            const Control& c = s.controls.at(i);
+            if (!c.visible)
+                continue;
+            const double dy = y + f.shift.at(i);
+            Item it;
+            it.control = c.name;
+            it.section = s.name;
+            it.lineWidth = c.lineWidth;
+            switch (c.kind) {
+            case ControlKind::Label:
+            case ControlKind::Field:
+                it.kind = Item::Kind::Text;
+                it.text = c.shownText();
+                if (it.text.isEmpty())
+                    continue;
+                it.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+                it.text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+                it.rect = c.rect.translated(x, dy);
+                it.rect.setHeight(c.rect.height() + f.growth.at(i));
+                it.font = c.font;
+                it.alignment = c.alignment;
+                it.wrap = c.canGrow;
+                break;
+            case ControlKind::Line:
+                it.kind = Item::Kind::Line;
+                it.line = c.line.translated(x, dy);
+                break;
+            case ControlKind::Box:
+                it.kind = Item::Kind::Box;
+                it.rect = c.rect.translated(x, dy);
+                break;
+            case ControlKind::Picture:
+                if (c.picture.isNull())
+                    continue;
+                it.kind = Item::Kind::Picture;
+                it.rect = c.rect.translated(x, dy);
+                it.picture = c.picture;
+                break;
+            }
+            page.items.append(std::move(it));
+        }
+    }
+
+    void startPage()
+    {
+        layout.pages.append(Page());
+        ++run.page;
+        if (d.pageStart)
+            d.pageStart(run);
+        cursor = d.page.top;
+        // The page footer is formatted now: its height decides the room of the page.
+        footer = Formatted();
+        footerHeight = 0;
+        if (d.pageFooter.visible) {
+            bind(d.pageFooter);
+            footer = measure(d.pageFooter);
+            footerHeight = footer.height;
+        }
+        if (layout.pages.size() == 1 && d.reportHeader.visible) {
+            bind(d.reportHeader);
+            const Formatted f = measure(d.reportHeader);
+            put(d.reportHeader, f, d.page.left, cursor, layout.pages.last());
+            cursor += f.height;
+        }
+        if (d.pageHeader.visible) {
+            bind(d.pageHeader);
+            const Formatted f = measure(d.pageHeader);
+            put(d.pageHeader, f, d.page.left, cursor, layout.pages.last());
+            cursor += f.height;
+        }
+        bodyTop = cursor;
+    }
+
+    void finishPage()
+    {
+        if (d.pageFooter.visible)
+            put(d.pageFooter, footer, d.page.left, bodyBottom(), layout.pages.last());
+    }
+
+    void newPage()
+    {
+        finishPage();
+        startPage();
+    }
+
+    Definition& d;
+    const Rows& rows;
+    const Progress& progress;
+    Run run;
+    Layout layout;
+    double cursor = 0;
+    double bodyTop = 0;
+    double footerHeight = 0;
+    Formatted footer;
+    QHash<QString, QFontMetricsF> fontMetrics;
+};
+
+Layout layOut(Definition& definition, const Rows& rows, const Progress& progress)
+{
+    return Engine(definition, rows, progress).go();
+}
+
+QStringList Layout::pageTexts(int page) const
+{
+    QList<const Item*> texts;
+    if (page < 0 || page >= pages.size())
+        return {};
+    for (const Item& it : pages.at(page).items)
+        if (it.kind == Item::Kind::Text)
+            texts.append(&it);
+    std::stable_sort(texts.begin(), texts.end(), [](const Item* a, const Item* b) {
+        if (std::abs(a->rect.top() - b->rect.top()) > 0.5)
+            return a->rect.top() < b->rect.top();
+        return a->rect.left() < b->rect.left();
+    });
+    QStringList out;
+    for (const Item* it : texts)
+        out.append(it->text);
+    return out;
+}
+
+// --- Painting.
+
+void paintPage(QPainter& painter, const Layout& layout, int page, double dpiX, double dpiY)
+{
+    if (page < 0 || page >= layout.pages.size())
+        return;
+    painter.save();
+    painter.scale(dpiX / TwipsPerInch, dpiY / TwipsPerInch);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setBrush(Qt::NoBrush);
+    for (const Item& it : layout.pages.at(page).items) {
+        switch (it.kind) {
+        case Item::Kind::Text:
+            painter.setPen(Qt::black);
+            painter.setFont(it.font);
+            painter.drawText(it.rect,
+                             int(it.alignment) | Qt::AlignTop | (it.wrap ? Qt::TextWordWrap : 0),
+                             it.text);
+            break;
+        case Item::Kind::Line:
+            painter.setPen(QPen(Qt::black, it.lineWidth));
+            painter.drawLine(it.line);
+            break;
+        case Item::Kind::Box:
+            painter.setPen(QPen(Qt::black, it.lineWidth));
+            painter.drawRect(it.rect);
+            break;
+        case Item::Kind::Picture:
+            painter.drawImage(it.rect, it.picture);
+            break;
+        }
+    }
+    painter.restore();
+}
+
+bool paint(const Layout& layout, QPagedPaintDevice& device)
+{
+    const QPageSize size(
+        QSizeF(layout.page.paperWidth / TwipsPerInch, layout.page.paperHeight / TwipsPerInch),
+        QPageSize::Inch);
+    device.setPageLayout(
+        QPageLayout(size, layout.page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                    QMarginsF(0, 0, 0, 0)));
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    for (int p = 0; p < layout.pages.size(); ++p) {
+        if (p > 0)
+            device.newPage();
+        paintPage(painter, layout, p, device.logicalDpiX(), device.logicalDpiY());
+    }
+    return painter.end();
+}
+
+bool writePdf(const Layout& layout, const QString& path, QString& error, const QString& title)
+{
+    error.clear();
+    QPdfWriter writer(path);
+    writer.setResolution(600);
+    writer.setCreator(QStringLiteral("Dorvanel"));
+    if (!title.isEmpty())
+        writer.setTitle(title);
+    if (!paint(layout, writer)) {
+        error = LoadResStringEx(10856, {{QStringLiteral("%1"), path}});
+        return false;
+    }
+    return true;
+}
+
+} // namespace Report

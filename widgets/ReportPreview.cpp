@@ -1,0 +1,209 @@
+#include "widgets/ReportPreview.h"
+
+#include "shell/core/Prompter.h"
+#include "shell/core/modMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QLabel>
+#include <QListWidget>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QScreen>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString S(int id)
+{
+    return LoadResStringEx(id);
+}
+
+} // namespace
+
+ReportPreview::ReportPreview(Report::Layout layout, bool tocVisible, const QString& title,
+                             QWidget* owner)
+    : QDialog(owner), m_layout(std::move(layout)), m_title(title),
+      m_printer(QPrinter::HighResolution)
+{
+    setObjectName(QStringLiteral("ReportPreview"));
+    setWindowTitle(title.isEmpty() ? S(10840) : title + QStringLiteral(" - ") + S(10840));
+    setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+
+    m_printer.setFullPage(true);
+    m_printer.setDocName(title);
+    const QPageSize size(QSizeF(m_layout.page.paperWidth / Report::TwipsPerInch,
+                                m_layout.page.paperHeight / Report::TwipsPerInch),
+                         QPageSize::Inch);
+    m_printer.setPageLayout(
+        QPageLayout(size, m_layout.page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                    QMarginsF(0, 0, 0, 0)));
+
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("ToolBar"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto add = [this, bar](const char* name, int caption, QStyle::StandardPixmap icon, auto slot) {
+        QAction* a = bar->addAction(
+            icon == QStyle::SP_CustomBase ? QIcon() : style()->standardIcon(icon), S(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    QAction* print = add("cmdPrint", 10841, QStyle::SP_CustomBase, [this] { printReport(); });
+    print->setShortcut(QKeySequence::Print);
+    add("cmdPdf", 10842, QStyle::SP_DialogSaveButton, [this] { exportPdf(); });
+    bar->addSeparator();
+    add("cmdFirst", 10846, QStyle::SP_MediaSkipBackward, [this] { showPage(1); });
+    add("cmdPrevious", 10847, QStyle::SP_MediaSeekBackward,
+        [this] { showPage(currentPage() - 1); });
+    m_pageLabel = new QLabel(this);
+    m_pageLabel->setObjectName(QStringLiteral("lblPage"));
+    m_pageLabel->setContentsMargins(8, 0, 8, 0);
+    bar->addWidget(m_pageLabel);
+    add("cmdNext", 10848, QStyle::SP_MediaSeekForward, [this] { showPage(currentPage() + 1); });
+    add("cmdLast", 10849, QStyle::SP_MediaSkipForward, [this] { showPage(pageCount()); });
+    bar->addSeparator();
+    add("cmdZoomIn", 10850, QStyle::SP_CustomBase, [this] { m_preview->zoomIn(); });
+    add("cmdZoomOut", 10851, QStyle::SP_CustomBase, [this] { m_preview->zoomOut(); });
+    add("cmdFitPage", 10852, QStyle::SP_CustomBase, [this] { m_preview->fitInView(); });
+    add("cmdFitWidth", 10853, QStyle::SP_CustomBase, [this] { m_preview->fitToWidth(); });
+    bar->addSeparator();
+    add("cmdClose", 10843, QStyle::SP_DialogCloseButton, [this] { reject(); });
+    // Page moves show their pictures only; the words stay as tooltips.
+    for (const char* name : {"cmdFirst", "cmdPrevious", "cmdNext", "cmdLast"})
+        if (auto* b = qobject_cast<QToolButton*>(
+                bar->widgetForAction(findChild<QAction*>(QString::fromLatin1(name)))))
+            b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_toc = new QListWidget(m_splitter);
+    m_toc->setObjectName(QStringLiteral("TOC"));
+    m_toc->setToolTip(S(10844));
+    for (const Report::TocEntry& e : m_layout.toc) {
+        auto* item = new QListWidgetItem(e.text, m_toc);
+        item->setData(Qt::UserRole, e.page);
+    }
+    connect(m_toc, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            showPage(m_toc->item(row)->data(Qt::UserRole).toInt() + 1);
+    });
+    connect(m_toc, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { showPage(item->data(Qt::UserRole).toInt() + 1); });
+    m_toc->setVisible(tocVisible && !m_layout.toc.isEmpty());
+
+    m_preview = new QPrintPreviewWidget(&m_printer, m_splitter);
+    m_preview->setObjectName(QStringLiteral("Preview"));
+    m_preview->setViewMode(QPrintPreviewWidget::SinglePageView);
+    connect(m_preview, &QPrintPreviewWidget::paintRequested, this,
+            [this](QPrinter* p) { paintPages(p); });
+    connect(m_preview, &QPrintPreviewWidget::previewChanged, this, [this] { updatePageLabel(); });
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({220, 800});
+
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    box->addWidget(bar);
+    box->addWidget(m_splitter, 1);
+
+    const QRect avail = QApplication::primaryScreen()
+                            ? QApplication::primaryScreen()->availableGeometry()
+                            : QRect(0, 0, 1024, 768);
+    resize(std::min(avail.width(), 1000), std::min(avail.height(), 900));
+    m_preview->updatePreview();
+    m_preview->fitToWidth();
+    updatePageLabel();
+}
+
+ReportPreview::~ReportPreview() = default;
+
+void ReportPreview::Display(QWidget* owner, const Report::Layout& layout, bool tocVisible,
+                            const QString& title)
+{
+    ReportPreview preview(layout, tocVisible, title, owner);
+    Prompter::instance().execDialog(&preview);
+}
+
+Report::Progress ReportPreview::keepAlive(Report::Progress inner)
+{
+    return [inner](int done, int total) {
+        if (inner)
+            inner(done, total);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+}
+
+int ReportPreview::pageCount() const
+{
+    return m_preview->pageCount();
+}
+
+int ReportPreview::currentPage() const
+{
+    return m_preview->currentPage();
+}
+
+void ReportPreview::showPage(int page)
+{
+    if (pageCount() < 1)
+        return;
+    m_preview->setCurrentPage(std::clamp(page, 1, pageCount()));
+    updatePageLabel();
+}
+
+void ReportPreview::updatePageLabel()
+{
+    m_pageLabel->setText(LoadResStringEx(
+        10845, {{QStringLiteral("%1"), currentPage()}, {QStringLiteral("%2"), pageCount()}}));
+}
+
+void ReportPreview::paintPages(QPrinter* printer)
+{
+    Prompter::instance().setWaitCursor(true);
+    const bool ok = Report::paint(m_layout, *printer);
+    Prompter::instance().setWaitCursor(false);
+    if (!ok)
+        msgBox(S(10858), MsgIcon::Exclamation);
+}
+
+void ReportPreview::printReport()
+{
+    QPrintDialog dialog(&m_printer, this);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    dialog.setMinMax(1, std::max(1, int(m_layout.pages.size())));
+    if (Prompter::instance().execDialog(&dialog) != QDialog::Accepted)
+        return;
+    m_preview->print();
+}
+
+bool ReportPreview::exportPdf()
+{
+    QString name = m_title.isEmpty() ? QStringLiteral("report") : m_title;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const std::optional<QString> path =
+        Prompter::instance().saveFile(S(10854), {{S(10855), QStringLiteral("*.pdf")}},
+                                      QDir(folder).filePath(name + QStringLiteral(".pdf")));
+    if (!path || path->isEmpty())
+        return false;
+    QString error;
+    Prompter::instance().setWaitCursor(true);
+    const bool ok = Report::writePdf(m_layout, *path, error, m_title);
+    Prompter::instance().setWaitCursor(false);
+    if (!ok) {
+        msgBox(error, MsgIcon::Exclamation);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "catalogue/core/Report.h"
+
+#include <QDialog>
+#include <QPrinter>
+
+class QLabel;
+class QListWidget;
+class QPrintPreviewWidget;
+class QSplitter;
+class QToolButton;
+
+/// The modal preview of a laid-out report: its pages, a print command (the print
+/// dialog, then the printer), an export to PDF (the file name asked through the
+/// prompter) and, when the report has one and it is switched on, the table of
+/// contents at the left, whose entries jump to their page.
+///
+/// Use: ReportPreview::Display(owner, layout, tocVisible, title). Every modal
+/// exchange, the preview itself included, goes through the prompter.
+///
+/// Object names for tests: Preview (the QPrintPreviewWidget), TOC (a QListWidget, the
+/// page index of each entry as its Qt::UserRole data), cmdPrint, cmdPdf, cmdClose,
+/// cmdFirst, cmdPrevious, cmdNext, cmdLast, cmdZoomIn, cmdZoomOut, cmdFitPage,
+/// cmdFitWidth, lblPage.
+class ReportPreview : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ReportPreview(Report::Layout layout, bool tocVisible, const QString& title,
+                  QWidget* owner = nullptr);
+    ~ReportPreview() override;
+
+    /// Shows the preview modally over owner and returns when it is closed.
+    static void Display(QWidget* owner, const Report::Layout& layout, bool tocVisible,
+                        const QString& title);
+
+    /// A progress callback that also lets the window repaint (and ignores input)
+    /// while a long layout runs; inner may be empty.
+    static Report::Progress keepAlive(Report::Progress inner = {});
+
+    const Report::Layout& layout() const { return m_layout; }
+    int pageCount() const;
+    /// 1-based page shown.
+    int currentPage() const;
+    void showPage(int page);
+
+    /// Asks for the printer in the print dialog and prints every page.
+    void printReport();
+    /// Asks for a file name and writes the report there as PDF; false when cancelled or
+    /// failed (the failure is shown).
+    bool exportPdf();
+
+private:
+    void paintPages(QPrinter* printer);
+    void updatePageLabel();
+
+    Report::Layout m_layout;
+    QString m_title;
+    QPrinter m_printer;
+    QPrintPreviewWidget* m_preview = nullptr;
+    QListWidget* m_toc = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QLabel* m_pageLabel = nullptr;
+};
