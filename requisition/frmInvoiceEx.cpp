@@ -394,6 +394,8 @@ bool frmInvoiceEx::FillListView(QString& ErrText)
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         }
         m_contents = PartsList::fill(rs, CeneDinarske, KursKupovni);
+        static const QIcon rowIcon = drawnIcon(QColor(0x2e, 0x6d, 0xb4), QStringLiteral("S"));
+        static const QIcon totalIcon = drawnIcon(QColor(0x3a, 0x8a, 0x3a), QStringLiteral("T"));
         QList<QTreeWidgetItem*> items;
         items.reserve(m_contents.rows.size() + 1);
         for (const PartsList::Row& r : m_contents.rows) {
@@ -402,7 +404,7 @@ bool frmInvoiceEx::FillListView(QString& ErrText)
                                                 r.serial, r.price, r.quantity, r.subtotal});
             it->setData(0, KeyRole, r.key);
             it->setData(0, TagRole, r.unit);
-            it->setIcon(0, drawnIcon(QColor(0x2e, 0x6d, 0xb4), QStringLiteral("S")));
+            it->setIcon(0, rowIcon);
             for (int c = 5; c < 8; ++c)
                 it->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
             items << it;
@@ -416,7 +418,7 @@ bool frmInvoiceEx::FillListView(QString& ErrText)
                                                       StringTable::text(53032),
                                                       m_contents.total});
         total->setData(0, KeyRole, QStringLiteral("total"));
-        total->setIcon(0, drawnIcon(QColor(0x3a, 0x8a, 0x3a), QStringLiteral("T")));
+        total->setIcon(0, totalIcon);
         for (int c = 5; c < 8; ++c)
             total->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
         QFont bold = m_list->font();

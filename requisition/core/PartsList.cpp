@@ -118,7 +118,9 @@ Contents fill(Recordset& rs, bool dinars, float rate)
                 }
                 const float subtotal = stanje * price;
                 r.subtotal = Formats::money(subtotal);
-                sum += float(readBack(r.subtotal));
+                // The subtotal as shown, read back: its text is the value rounded to
+                // two decimals.
+                sum += float(Formats::round(subtotal, 2));
                 if (!priceOk || !quantityOk)
                     note(QStringLiteral("[13] Type mismatch (%1)")
                              .arg(priceOk ? QStringLiteral("Stanje") : QStringLiteral("Cena")));
