@@ -71,6 +71,13 @@ int main(int argc, char** argv)
     std::printf("(%d services, %d customers)\n", rows, rows / 10 + 1);
     report("fill", t);
 
+    {
+        // What the start-up check does: open, key and the engine's quick check.
+        Database check = Database::open(path, password);
+        check.scalar(QStringLiteral("PRAGMA quick_check"));
+    }
+    report("start-up test-open with quick_check", t);
+
     Database db = Database::open(path, password);
     report("open and key the file", t);
 

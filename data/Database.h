@@ -146,3 +146,32 @@ private:
     bool m_nested = false;
     int m_level = 0;
 };
+
+/// A read transaction on the connection: BEGIN DEFERRED followed by a first read, so
+/// the engine's shared lock on the file is held from the constructor until the
+/// transaction ends. While it is held no connection (in this process or another) can
+/// write to the file, so what is read - or the file's bytes copied - is one consistent
+/// state. Ended by end() or, at the latest, by the destructor. Refused (engine error)
+/// while a Transaction is open on the same connection; a Transaction begun inside it
+/// nests as for any open transaction.
+class ReadTransaction
+{
+public:
+    enum class Lock
+    {
+        Shared,   ///< BEGIN DEFERRED: others may still read
+        Exclusive ///< BEGIN EXCLUSIVE: others may neither read nor write
+    };
+    /// Fails with DbErrorKind::Busy when the lock cannot be had within the busy
+    /// timeout. Taking it also rolls back a journal left behind by a crashed writer.
+    explicit ReadTransaction(Database& db, Lock lock = Lock::Shared);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+    /// Ends the transaction (committing what a Transaction nested inside it wrote).
+    void end();
+
+private:
+    std::shared_ptr<DatabaseConnection> m_conn;
+    bool m_open = false;
+};

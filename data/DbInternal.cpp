@@ -1,5 +1,7 @@
 #include "data/DbInternal.h"
 
+#include <cstring>
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -418,9 +420,15 @@ sqlite3* openKeyed(const QString& path, const QString& password, bool create)
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     try {
         if (rc != SQLITE_OK) {
-            if ((rc & 0xff) == SQLITE_CANTOPEN && !QFileInfo::exists(path))
+            if ((rc & 0xff) == SQLITE_CANTOPEN && !create && !QFileInfo::exists(path))
                 throwLayer(DbErrorKind::Missing, ErrFileMissing,
                            QStringLiteral("Could not find file '%1'.").arg(path));
+            // A file that cannot be made: say why (no permission, no space, ...).
+            if ((rc & 0xff) == SQLITE_CANTOPEN && create && db && sqlite3_system_errno(db) != 0)
+                throwLayer(DbErrorKind::Io, rc,
+                           QStringLiteral("Could not create file '%1': %2")
+                               .arg(path, QString::fromLocal8Bit(
+                                              std::strerror(sqlite3_system_errno(db)))));
             throwEngine(db, rc);
         }
         QByteArray key = password.toUtf8();

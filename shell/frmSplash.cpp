@@ -1,5 +1,9 @@
 #include "shell/frmSplash.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QWindow>
+
 #include "shell/core/Prompter.h"
 #include "shell/core/Twips.h"
 
@@ -58,7 +62,16 @@ frmSplash* frmSplash::ShowSplash()
 {
     frmSplash* splash = Load(nullptr);
     splash->show();
+    // The window system maps a new window in its own time; until it has, a repaint
+    // draws nothing, and the check that follows keeps the event loop away for as long
+    // as it runs. Let the window come up and paint it before going on.
+    QElapsedTimer waited;
+    waited.start();
+    while (!(splash->windowHandle() && splash->windowHandle()->isExposed()) &&
+           waited.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
     splash->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return splash;
 }
 

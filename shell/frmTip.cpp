@@ -205,7 +205,7 @@ void frmTip::Form_Load()
 
     bool loaded = false;
     QString ErrText;
-    step(4, [&] { loaded = LoadTips(ErrText, programFile(kTipsFile)); });
+    step(4, [&] { loaded = LoadTips(ErrText, programDataFile(kTipsFile)); });
     step(5, [&] {
         if (loaded)
             return;

@@ -1,6 +1,9 @@
 #include "shell/core/SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
 #include <QSet>
@@ -9,6 +12,10 @@
 
 #include <cmath>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,10 +28,30 @@ QPointer<QSettings>& sharedSettings()
     return shared;
 }
 
+/// The settings file holds the shop's data (and may hold the database password): only
+/// its user may read it. The file is made with those rights before the store first
+/// writes it, and the store's atomic rewrites keep the rights of the file they replace.
+void keepPrivate(const QSettings& settings)
+{
+    const QByteArray name = QFile::encodeName(settings.fileName());
+    struct stat st = {};
+    if (::stat(name.constData(), &st) == 0) {
+        if ((st.st_mode & 077) != 0)
+            ::chmod(name.constData(), st.st_mode & 0700);
+        return;
+    }
+    QDir().mkpath(QFileInfo(settings.fileName()).absolutePath());
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
 QSettings* newSharedSettings(QCoreApplication* app)
 {
-    return new QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dorvanel"),
-                         QStringLiteral("Dorvanel"), app);
+    auto* settings = new QSettings(QSettings::IniFormat, QSettings::UserScope,
+                                   QStringLiteral("Dorvanel"), QStringLiteral("Dorvanel"), app);
+    keepPrivate(*settings);
+    return settings;
 }
 
 class Store
@@ -40,6 +67,7 @@ public:
         } else {
             m_own.emplace(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dorvanel"),
                           QStringLiteral("Dorvanel"));
+            keepPrivate(*m_own);
             m_settings = &*m_own;
         }
     }
@@ -167,6 +195,11 @@ QString databasePassword()
     const QString p = read(QStringLiteral("Settings"), QStringLiteral("DatabasePassword"));
     // An empty setting would leave the file unencrypted: treat it as absent.
     return p.isEmpty() ? builtInDatabasePassword() : p;
+}
+
+bool usesBuiltInDatabasePassword()
+{
+    return read(QStringLiteral("Settings"), QStringLiteral("DatabasePassword")).isEmpty();
 }
 
 bool sync()

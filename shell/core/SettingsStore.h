@@ -29,6 +29,9 @@ QString singleText(float value);
 /// The database password: setting Settings/DatabasePassword, or the built-in default
 /// when no settings file names one. Never written, shown or logged by the program.
 QString databasePassword();
+/// No settings file names the shop's own database password: the built-in one, which
+/// protects nothing, is in use.
+bool usesBuiltInDatabasePassword();
 
 /// Writes pending changes to disk and takes in changes others made to the file. The
 /// event loop and the end of the application do it as well. False when the file could

@@ -28,6 +28,10 @@ inline QString HelpFilePath;
 QString programFolder();
 /// programFolder() joined with a file name.
 QString programFile(const QString& name);
+/// A file the program ships (help, tips): the program folder's copy when there is
+/// one, else the one installed beside the executable or in the installed data folder
+/// (share/dorvanel); the program folder's path when none exists.
+QString programDataFile(const QString& name);
 /// Setting Settings/DatabasePath, default the program folder's "Vamoris.mdb".
 QString databasePath();
 
@@ -85,10 +89,14 @@ bool ShellOpen(QWidget* owner, const QString& target);
 bool CheckDatabase(QString& ErrText);
 bool RepairDatabase(QString& ErrText);
 bool RestoreBackupDatabase(QString& ErrText);
+/// Copies the database to Vamoris.bkp after the full integrity check; a file that
+/// fails it never replaces the last good backup. openedThisSession: the caller's
+/// session opened the database successfully (it chooses the heading of a refusal).
+bool BackupDatabase(QString& ErrText, bool openedThisSession);
+/// BackupDatabase with DatabaseOpenedThisSession().
 bool BackupDatabase(QString& ErrText);
 void KillFile(const QString& path);
-/// Records that this process opened the database successfully (the start-up check or
-/// the main window's open). A backup never copies a file that no one in this session
-/// has seen open.
+/// Records that this process opened the database successfully; CheckDatabase's
+/// test-open calls it. The backup routine never sets it.
 void NoteDatabaseOpened();
 bool DatabaseOpenedThisSession();

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <array>
@@ -139,6 +140,22 @@ QString programFile(const QString& name)
     return QDir(programFolder()).filePath(name);
 }
 
+QString programDataFile(const QString& name)
+{
+    const QString own = programFile(name);
+    if (QFileInfo(own).isFile() || !QCoreApplication::instance())
+        return own;
+    // An installed copy whose program folder moved to the per-user data folder (the
+    // executable's folder is not writable) still finds what was installed with it.
+    const QDir exe(QCoreApplication::applicationDirPath());
+    for (const QString& candidate :
+         {exe.filePath(name), exe.filePath(QStringLiteral("../share/dorvanel/") + name)}) {
+        if (QFileInfo(candidate).isFile())
+            return QDir::cleanPath(candidate);
+    }
+    return own;
+}
+
 QString databasePath()
 {
     return SettingsStore::read(kSettings, QStringLiteral("DatabasePath"),
@@ -237,6 +254,10 @@ float GetExchangeRate()
 {
     const QString key = QStringLiteral("KursKupovni");
     QString s = SettingsStore::read(kSettings, key, QStringLiteral("80"));
+    // Digits with at most one decimal separator of either kind; the separator becomes
+    // the user's. Anything else (a sign, an exponent, letters) is no rate.
+    static const QRegularExpression form(QStringLiteral("^[0-9]*([.,][0-9]*)?$"));
+    bool ok = form.match(s).hasMatch() && s.contains(QRegularExpression(QStringLiteral("[0-9]")));
     for (const QChar c : s) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
             s.replace(c, GetLocaleString(14));
@@ -245,8 +266,9 @@ float GetExchangeRate()
     }
     QLocale locale;
     locale.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const float rate = locale.toFloat(s, &ok);
+    float rate = 0.0f;
+    if (ok)
+        rate = locale.toFloat(s, &ok);
     // Prices are divided by the rate: a text that is no positive number falls back to
     // the default, and the store is made to agree with the value in use.
     if (!ok || !std::isfinite(rate) || rate <= 0.0f) {

@@ -8,9 +8,11 @@
 #include "shell/core/modMain.h"
 
 #include "data/Database.h"
+#include "data/Salvage.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +22,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,17 +146,32 @@ bool openForReading(const QString& path, Fd& fd, FileError& error)
     return true;
 }
 
+/// The permission bits of the file at path; owner read and write when it cannot be
+/// read.
+mode_t modeOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(nativePath(path).constData(), &st) == 0)
+        return st.st_mode & 07777;
+    return 0600;
+}
+
 /// Copies everything readable from source (read from its start) into a new file at
-/// target, replacing what stands there, and syncs it to disk. A partly written
-/// target is removed.
-bool copyInto(int source, const QString& target, FileError& error)
+/// target, replacing what stands there, and syncs it to disk. The new file has the
+/// permission bits mode from its first byte: a copy of the database is never more
+/// open than the database. A partly written target is removed.
+bool copyInto(int source, const QString& target, mode_t mode, FileError& error)
 {
     const QByteArray to = nativePath(target);
-    Fd out(::open(to.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    ::unlink(to.constData()); // a fresh file, so that it takes mode and not an old file's
+    Fd out(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!out.valid()) {
         error = systemError(errno);
         return false;
     }
+    ::fchmod(out.get(), mode);
     auto fail = [&](int err) {
         error = systemError(err);
         out.reset();
@@ -194,10 +212,27 @@ bool copyInto(int source, const QString& target, FileError& error)
     return true;
 }
 
-bool copyFile(const QString& source, const QString& target, FileError& error)
+/// Copies source to target; the copy takes the permission bits of the file at model.
+bool copyFile(const QString& source, const QString& target, const QString& model, FileError& error)
 {
     Fd in;
-    return openForReading(source, in, error) && copyInto(in.get(), target, error);
+    return openForReading(source, in, error) && copyInto(in.get(), target, modeOf(model), error);
+}
+
+/// Deletes the file at path when one stands there; false with the system's error when
+/// it stays (a folder of that name, or a file that may not be deleted).
+bool removeFile(const QString& path, FileError& error)
+{
+    const QByteArray native = nativePath(path);
+    struct stat st
+    {
+    };
+    if (::lstat(native.constData(), &st) != 0)
+        return true;
+    if (::unlink(native.constData()) == 0 || errno == ENOENT)
+        return true;
+    error = systemError(errno);
+    return false;
 }
 
 /// Gives the file at path the permission bits of the file at model, when model exists:
@@ -225,9 +260,8 @@ bool replaceFile(const QString& source, const QString& target, FileError& error)
         return false;
     }
     const QString beside = besideDatabase(target);
-    if (!copyFile(source, beside, error))
+    if (!copyFile(source, beside, target, error))
         return false;
-    keepPermissions(target, beside);
     if (::rename(nativePath(beside).constData(), nativePath(target).constData()) != 0) {
         error = systemError(errno);
         KillFile(beside);
@@ -266,13 +300,184 @@ bool hasDatabaseName(const QString& path)
     return GetFileName(path).compare(kDatabaseName, Qt::CaseInsensitive) == 0;
 }
 
-/// Test-opens the database the way every window opens it; true when it opened.
+/// The engine's "[11] The database failed its integrity check: ..." line for findings.
+QString integrityLine(const QString& findings)
+{
+    QStringList lines = findings.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.size() > 5)
+        lines = lines.mid(0, 5);
+    return QStringLiteral("[%1] ").arg(DbErrorNumber::Corrupt) + LoadResStringEx(1007) +
+           QLatin1Char(' ') + lines.join(QStringLiteral("; "));
+}
+
+/// Raises the damage findings of a check as an engine error of kind Damaged.
+void requireSound(const QString& findings)
+{
+    if (findings != QStringLiteral("ok"))
+        throw DbException(DbErrorKind::Damaged, DbErrorNumber::Corrupt,
+                          LoadResStringEx(1007) + QLatin1Char(' ') +
+                              findings.section(QLatin1Char('\n'), 0, 0));
+}
+
+/// Opens a file that is not the database itself (the backup, a restored copy) and runs
+/// the full integrity check on it. Such a file is not shared with other instances, so
+/// the presence lock its open makes is taken away again.
+void checkWholeFile(const QString& path)
+{
+    const QString lock = path + QStringLiteral(".lck");
+    const bool lockStood = QFileInfo::exists(lock);
+    auto dropLock = [&] {
+        if (!lockStood)
+            KillFile(lock);
+    };
+    try {
+        PasswordCopy password;
+        Database db = Database::open(path, password.text(), OpenMode::Shared);
+        const QString findings = db.integrityCheck();
+        db.close();
+        dropLock();
+        requireSound(findings);
+    } catch (...) {
+        dropLock();
+        throw;
+    }
+}
+
+/// Held by a routine that writes the program folder's temporary file: two instances
+/// of the program never work on Vamoris.$$1 at the same time. Taken before the
+/// temporary file is touched.
+class UpkeepLock
+{
+public:
+    /// False when another instance holds it.
+    bool take()
+    {
+        const QByteArray name = nativePath(programFile(QStringLiteral("Vamoris.$$1.lck")));
+        m_fd.reset(::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+        if (!m_fd.valid())
+            m_fd.reset(::open(name.constData(), O_RDONLY | O_CLOEXEC));
+        if (!m_fd.valid())
+            return true; // a read-only folder: there can be no temporary file either
+        return ::flock(m_fd.get(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+    }
+
+private:
+    Fd m_fd;
+};
+
+/// The engine's exclusive lock on the database file, held from before a replacement
+/// until after it: no other connection, of this program or any other, is writing (or
+/// reading) while the file is swapped. Taking it rolls back the journal of a writer
+/// that crashed, so that journal is never played into the replacement.
+class EngineHold
+{
+public:
+    /// Opens the database (mode as given) and takes the lock. Throws DbException: Busy
+    /// (the engine's busy text) when another connection holds the file, Damaged when
+    /// it does not open at all.
+    void take(const QString& path, OpenMode mode)
+    {
+        PasswordCopy password;
+        m_db = Database::open(path, password.text(), mode);
+        // The connection keeps every lock it takes until told otherwise, so the lock
+        // stays between statements - also across a read that meets a damaged page,
+        // which would end a transaction's hold on the file.
+        m_db.execute(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+        try {
+            ReadTransaction(m_db, ReadTransaction::Lock::Exclusive).end();
+        } catch (...) {
+            release();
+            throw;
+        }
+        m_held = true;
+    }
+    bool held() const { return m_held; }
+    Database& db() { return m_db; }
+    /// Ends the lock and closes the handle: a later open of the path then finds the
+    /// file that stands there now, not the one this handle had open.
+    void release()
+    {
+        if (m_db.isOpen()) {
+            try {
+                m_db.execute(QStringLiteral("PRAGMA locking_mode=NORMAL"));
+                m_db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            } catch (const DbException&) {
+            }
+        }
+        m_held = false;
+        m_db.close();
+    }
+    ~EngineHold() { release(); }
+
+private:
+    Database m_db;
+    bool m_held = false;
+};
+
+/// Another process holds one of the engine's locks on the file at path. Only for a
+/// file this process has no connection to (closing the descriptor used here would
+/// drop the locks of such a connection).
+bool othersLockFile(const QString& path)
+{
+    Fd fd(::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid())
+        return false;
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    return ::fcntl(fd.get(), F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+/// A free name beside the database for its damaged original: "Vamoris.mdb.damaged-"
+/// and today's date, with a counter when that name is taken.
+QString keepDamaged(const QString& db, FileError& error)
+{
+    const QDir dir = QFileInfo(db).dir();
+    const QString stem = QFileInfo(db).fileName() + QStringLiteral(".damaged-") +
+                         QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = dir.filePath(n == 1 ? stem : stem + QStringLiteral("-%1").arg(n));
+        // A second name for the same file when the file system allows it (quick, and
+        // nothing can change in between); else a copy. Never over an existing file.
+        if (::link(nativePath(db).constData(), nativePath(name).constData()) == 0)
+            return name;
+        if (errno == EEXIST)
+            continue;
+        if (QFileInfo::exists(name))
+            continue;
+        Fd in;
+        if (!openForReading(db, in, error))
+            return {};
+        Fd probe(
+            ::open(nativePath(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!probe.valid()) {
+            if (errno == EEXIST)
+                continue;
+            error = systemError(errno);
+            return {};
+        }
+        probe.reset();
+        if (!copyInto(in.get(), name, modeOf(db), error))
+            return {};
+        return name;
+    }
+    error = systemError(EEXIST);
+    return {};
+}
+
+/// Test-opens the database the way every window opens it, with the engine's quick
+/// check, so a file damaged further in is found here and not at the first screen
+/// that reads there; true when it opened and passed.
 bool testOpen(const QString& path, std::optional<DbException>& failure)
 {
     try {
         PasswordCopy password;
         Database db = Database::open(path, password.text(), OpenMode::Shared);
+        const QString findings = db.scalar(QStringLiteral("PRAGMA quick_check")).toString();
         db.close();
+        requireSound(findings);
         NoteDatabaseOpened();
         return true;
     } catch (const DbException& e) {
@@ -378,42 +583,83 @@ static bool runRepairDatabase(QString& ErrText)
 {
     const QString db = databasePath();
     const QString tmp = tempPath();
+    const QString failed = LoadResStringEx(1027) + kCrLf;
 
+    // First the lock, then the temporary file: another instance's repair may be
+    // writing it right now.
+    UpkeepLock upkeep;
+    if (!upkeep.take()) {
+        ErrText = failed + othersConnectedLine();
+        return false;
+    }
     if (!fileExists(db)) {
         ErrText = LoadResStringEx(1025, {{QStringLiteral("%1"), db}});
         return false;
     }
-    const QString failed = LoadResStringEx(1027) + kCrLf;
-    KillFile(tmp);
 
+    QList<SalvageLoss> losses;
+    QString kept;
+    bool ownsTemp = false;
     try {
-        PasswordCopy password;
-        // Held exclusively until the compacted copy stands in its place: no other
-        // instance may be connected to a file that is swapped under it.
-        Database hold = Database::open(db, password.text(), OpenMode::Exclusive);
-        // Repair: the engine checks the whole file. A file that fails is not compacted,
-        // so a damaged copy never takes the database's place.
-        const QString findings = hold.integrityCheck();
-        if (findings != QStringLiteral("ok")) {
-            QStringList lines = findings.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            if (lines.size() > 5)
-                lines = lines.mid(0, 5);
-            ErrText = failed + QStringLiteral("[11] ") + LoadResStringEx(1007) + QLatin1Char(' ') +
-                      lines.join(QStringLiteral("; "));
-            return false;
+        // No other instance connected (presence) and no connection at all using the
+        // file (the engine's lock) until the new file stands in its place; the
+        // temporary file is touched only once both are held.
+        EngineHold hold;
+        hold.take(db, OpenMode::Exclusive);
+        ownsTemp = true;
+        KillFile(tmp);
+        bool sound = false;
+        try {
+            sound = hold.db().integrityCheck() == QStringLiteral("ok");
+        } catch (const DbException& e) {
+            // A page that fails its check can stop the check itself.
+            if (e.kind() != DbErrorKind::Damaged && e.kind() != DbErrorKind::Io)
+                throw;
         }
-        Database::compact(db, tmp, password.text());
+        // Every row that can be read goes into a new file of the program's schema: for
+        // a sound file that is the compact, for a damaged one the salvage.
+        {
+            PasswordCopy password;
+            losses = salvageDatabase(hold.db(), tmp, password.text());
+        }
         FileError error;
+        if (!sound) {
+            // The damaged original stays, under a name of its own, before anything
+            // takes its place.
+            kept = keepDamaged(db, error);
+            if (kept.isEmpty()) {
+                KillFile(tmp);
+                ErrText = failed + error.line();
+                return false;
+            }
+        }
         if (!replaceFile(tmp, db, error)) {
+            KillFile(tmp);
             ErrText = LoadResStringEx(1026) + kCrLf + error.line();
             return false;
         }
-        hold.close();
+        hold.release();
     } catch (const DbException& e) {
+        if (ownsTemp)
+            KillFile(tmp);
         ErrText = failed + GetDAOErrors(e);
         return false;
     }
-    return true;
+    if (losses.isEmpty())
+        return true;
+    // The salvage is in place, but rows are gone: the caller must hear of it (and may
+    // still prefer the backup).
+    QStringList lines;
+    for (const SalvageLoss& loss : losses) {
+        lines << QStringLiteral("[%1] ").arg(DbErrorNumber::Corrupt) +
+                     (loss.rows < 0 ? LoadResStringEx(1009, {{QStringLiteral("%1"), loss.table}})
+                                    : LoadResStringEx(1008, {{QStringLiteral("%1"), loss.table},
+                                                             {QStringLiteral("%2"), loss.rows}}));
+    }
+    lines << QStringLiteral("[%1] ").arg(DbErrorNumber::Corrupt) +
+                 LoadResStringEx(1010, {{QStringLiteral("%1"), kept}});
+    ErrText = failed + lines.join(kCrLf);
+    return false;
 }
 
 static bool runRestoreBackupDatabase(QString& ErrText)
@@ -432,35 +678,56 @@ static bool runRestoreBackupDatabase(QString& ErrText)
         ErrText = failed + LoadResStringEx(1003, {{QStringLiteral("%1"), db}});
         return false;
     }
-    if (Database::othersConnectedTo(db)) {
+    UpkeepLock upkeep;
+    if (!upkeep.take() || Database::othersConnectedTo(db)) {
         ErrText = failed + othersConnectedLine();
         return false;
     }
-    // A backup that does not open could never take the database's place usefully; with a
-    // wrong password both fail alike, and the database itself must not be lost for it.
+    // A backup that fails its check would only put one damaged file in place of
+    // another; with a wrong password it does not open, and the database stays too.
     try {
-        PasswordCopy password;
-        Database::open(bkp, password.text(), OpenMode::Shared).close();
+        checkWholeFile(bkp);
     } catch (const DbException& e) {
         ErrText = failed + GetDAOErrors(e);
         return false;
     }
 
+    EngineHold hold;
+    if (fileExists(db)) {
+        try {
+            hold.take(db, OpenMode::Exclusive);
+        } catch (const DbException& e) {
+            // A file that does not open at all cannot be in use; any other refusal
+            // (busy, locked, unreadable) leaves the database as it is.
+            if (e.kind() != DbErrorKind::Damaged || othersLockFile(db)) {
+                ErrText = failed + GetDAOErrors(e);
+                return false;
+            }
+        }
+    }
+
     FileError error;
-    KillFile(tmp);
+    if (!removeFile(tmp, error)) {
+        ErrText = failed + error.line();
+        return false;
+    }
     // The safety copy of the database: without it, nothing is touched.
-    if (fileExists(db) && !copyFile(db, tmp, error)) {
+    if (fileExists(db) && !copyFile(db, tmp, db, error)) {
         ErrText = failed + error.line();
         return false;
     }
     const QString beside = besideDatabase(db);
     KillFile(beside);
-    if (!copyFile(bkp, beside, error)) {
+    if (!copyFile(bkp, beside, fileExists(db) ? db : bkp, error)) {
         ErrText = failed + error.line();
         KillFile(tmp);
         return false;
     }
-    keepPermissions(db, beside);
+    if (!hold.held()) {
+        // The damaged file's journal belongs to it alone; played into the restored
+        // file it would damage that one too.
+        KillFile(db + QStringLiteral("-journal"));
+    }
     if (::rename(nativePath(beside).constData(), nativePath(db).constData()) != 0) {
         error = systemError(errno);
         ErrText = failed + error.line();
@@ -468,11 +735,23 @@ static bool runRestoreBackupDatabase(QString& ErrText)
         KillFile(tmp);
         return false;
     }
+    hold.release();
+
+    // The safety copy goes only once the restored file has proved itself in place.
+    try {
+        checkWholeFile(db);
+    } catch (const DbException& e) {
+        ErrText = failed + GetDAOErrors(e);
+        if (fileExists(tmp) &&
+            ::rename(nativePath(tmp).constData(), nativePath(db).constData()) != 0)
+            ErrText += kCrLf + systemError(errno).line();
+        return false;
+    }
     KillFile(tmp);
     return true;
 }
 
-static bool runBackupDatabase(QString& ErrText)
+static bool runBackupDatabase(QString& ErrText, bool openedThisSession)
 {
     const QString tmp = tempPath();
     const QString bkp = backupPath();
@@ -482,66 +761,50 @@ static bool runBackupDatabase(QString& ErrText)
         ErrText = LoadResStringEx(1001, {{QStringLiteral("%1"), db}});
         return false;
     }
+    const QString multiUser = QStringLiteral(
+        "Database is opened in multiuser environment and at least one user is on line thus it "
+        "is impossible to create backup database.");
     if (Database::othersConnectedTo(db)) {
-        ErrText = QStringLiteral(
-            "Database is opened in multiuser environment and at least one user is on line thus it "
-            "is impossible to create backup database.");
+        ErrText = multiUser;
         return false;
     }
-
-    KillFile(tmp);
-    if (QFileInfo::exists(tmp)) {
-        // KillFile left it: a folder, or a file that may not be deleted.
-        ErrText = LoadResStringEx(1002) + kCrLf +
-                  systemError(QFileInfo(tmp).isDir() ? EISDIR : EACCES).line();
+    UpkeepLock upkeep;
+    if (!upkeep.take()) {
+        ErrText = LoadResStringEx(1002) + kCrLf + othersConnectedLine();
         return false;
     }
 
     FileError error;
+    if (!removeFile(tmp, error)) {
+        ErrText = LoadResStringEx(1002) + kCrLf + error.line();
+        return false;
+    }
+
     Fd source;
     bool copied = false;
+    // A session that never saw the database open says so: its backup is refused for
+    // a reason the person may not expect.
+    const int heading = openedThisSession ? 1002 : 1005;
     try {
-        // Hold the database's read lock while its bytes are copied, so that no other
-        // instance can write into the middle of the copy. The open is also the check
-        // that the file is a sound database at all.
         PasswordCopy password;
         Database reader = Database::open(db, password.text(), OpenMode::Shared);
-        NoteDatabaseOpened();
-        reader.execute(QStringLiteral("BEGIN"));
-        struct ReadLock
-        {
-            Database& db;
-            bool held = true;
-            ~ReadLock()
-            {
-                if (held) {
-                    try {
-                        db.execute(QStringLiteral("ROLLBACK"));
-                    } catch (const DbException&) {
-                    }
-                }
-            }
-        } lock{reader};
-        reader.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        // A file that opens may still be damaged inside: such a file must never take
-        // the place of the last good backup.
-        const QString findings = reader.scalar(QStringLiteral("PRAGMA quick_check")).toString();
+        // The shared lock: no one writes into the middle of the copy.
+        ReadTransaction lock(reader);
+        // A damaged file must never take the place of the last good backup.
+        const QString findings = reader.integrityCheck();
         if (findings != QStringLiteral("ok")) {
-            ErrText = LoadResStringEx(1002) + kCrLf + QStringLiteral("[11] ") +
-                      LoadResStringEx(1007) + QLatin1Char(' ') + findings.section(u'\n', 0, 0);
+            ErrText = LoadResStringEx(heading) + kCrLf + integrityLine(findings);
             return false;
         }
         // The source stays open until the connection is gone: closing any descriptor
         // of the file would drop the engine's locks on it.
         if (openForReading(db, source, error))
-            copied = copyInto(source.get(), tmp, error);
-        reader.execute(QStringLiteral("COMMIT"));
-        lock.held = false;
+            copied = copyInto(source.get(), tmp, modeOf(db), error);
+        lock.end();
         reader.close();
     } catch (const DbException& e) {
         source.reset();
         KillFile(tmp);
-        const int heading = DatabaseOpenedThisSession() ? 1002 : 1005;
         ErrText = LoadResStringEx(heading) + kCrLf + GetDAOErrors(e);
         return false;
     }
@@ -562,7 +825,7 @@ static bool runBackupDatabase(QString& ErrText)
 namespace {
 
 /// The routines report every failure through ErrText and never raise one.
-bool guarded(QString& ErrText, bool (*routine)(QString&))
+template <typename Routine> bool guarded(QString& ErrText, Routine routine)
 {
     ErrText.clear();
     try {
@@ -594,7 +857,14 @@ bool RestoreBackupDatabase(QString& ErrText)
     return guarded(ErrText, runRestoreBackupDatabase);
 }
 
+bool BackupDatabase(QString& ErrText, bool openedThisSession)
+{
+    return guarded(ErrText, [openedThisSession](QString& text) {
+        return runBackupDatabase(text, openedThisSession);
+    });
+}
+
 bool BackupDatabase(QString& ErrText)
 {
-    return guarded(ErrText, runBackupDatabase);
+    return BackupDatabase(ErrText, DatabaseOpenedThisSession());
 }

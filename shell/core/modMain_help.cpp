@@ -27,8 +27,9 @@ bool FindHelpFile()
     const bool rememberedWait = prompter.waitCursor();
     try {
         int question = 163; // the file is missing
-        QString path = SettingsStore::read(
-            QStringLiteral("Settings"), QStringLiteral("HelpFilePath"), programFile(kHelpFileName));
+        QString path =
+            SettingsStore::read(QStringLiteral("Settings"), QStringLiteral("HelpFilePath"),
+                                programDataFile(kHelpFileName));
         for (;;) {
             if (helpFileExists(path)) {
                 if (GetFileName(path).compare(kHelpFileName, Qt::CaseInsensitive) == 0) {

@@ -1,6 +1,7 @@
 #include "tests/support/TestMain.h"
 
 #include "data/Database.h"
+#include "data/DbInternal.h"
 #include "data/Schema.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
@@ -12,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -163,6 +165,128 @@ private:
     int m_release = -1;
 };
 
+/// Fills the unit list of the database at path with rows numbered 1..count (each a
+/// few hundred bytes, so they spread over many pages).
+void fillUnits(const QString& path, int count)
+{
+    Database db = Database::open(path, SettingsStore::databasePassword());
+    Transaction t(db);
+    for (int i = 1; i <= count; ++i)
+        db.execute(QStringLiteral("INSERT INTO JM (Naziv) VALUES (?)"),
+                   {QStringLiteral("%1 ").arg(i, 5, 10, QLatin1Char('0')) + QString(300, u'x')});
+    t.commit();
+}
+
+/// Overwrites the page in the middle of the file at path with garbage.
+void damageMiddlePage(const QString& path)
+{
+    QByteArray bytes = bytesOf(path);
+    const int pages = int(bytes.size() / 4096);
+    const QByteArray junk = garbage(4096);
+    bytes.replace((pages / 2) * 4096, 4096, junk);
+    writeBytes(path, bytes);
+}
+
+int countOf(const QString& path, const QString& sql)
+{
+    Database db = Database::open(path, SettingsStore::databasePassword());
+    return db.scalar(sql).toInt();
+}
+
+mode_t modeOfFile(const QString& path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+/// Another program's connection to the database, straight through the engine (no
+/// presence lock): holding a write transaction, or dying in the middle of one and
+/// leaving its journal behind.
+class RawWriter
+{
+public:
+    enum Mode
+    {
+        Holding,
+        Crashing
+    };
+    ~RawWriter() { stop(); }
+
+    bool start(const QString& path, Mode mode)
+    {
+        int ready[2];
+        int hold[2];
+        if (::pipe(ready) != 0 || ::pipe(hold) != 0)
+            return false;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(hold[1]);
+            char ok = '0';
+            try {
+                sqlite3* h = DbInternal::openKeyed(path, SettingsStore::databasePassword(), false);
+                if (mode == Holding) {
+                    if (sqlite3_exec(h, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK)
+                        ok = '1';
+                    (void)!::write(ready[1], &ok, 1);
+                    char c;
+                    (void)!::read(hold[0], &c, 1);
+                } else {
+                    // A tiny cache makes the engine write changed pages into the file
+                    // before the commit; dying then leaves a hot journal.
+                    sqlite3_exec(h, "PRAGMA cache_size=2", nullptr, nullptr, nullptr);
+                    if (sqlite3_exec(h, "BEGIN; UPDATE JM SET Naziv = hex(randomblob(200));",
+                                     nullptr, nullptr, nullptr) == SQLITE_OK)
+                        ok = '1';
+                    (void)!::write(ready[1], &ok, 1);
+                }
+            } catch (...) {
+                (void)!::write(ready[1], &ok, 1);
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        m_release = hold[1];
+        char c = 0;
+        const bool got = ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+        if (mode == Crashing)
+            stop();
+        return m_pid != 0 && got && c == '1';
+    }
+
+    void stop()
+    {
+        if (m_release >= 0)
+            ::close(m_release);
+        m_release = -1;
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_release = -1;
+};
+
+/// A short busy timeout for the tests that meet a held lock.
+class ShortBusyTimeout
+{
+public:
+    ShortBusyTimeout() : m_old(Database::defaultBusyTimeout())
+    {
+        Database::setDefaultBusyTimeout(300);
+    }
+    ~ShortBusyTimeout() { Database::setDefaultBusyTimeout(m_old); }
+
+private:
+    int m_old;
+};
+
 /// The files that may stand in the program folder after a routine: exactly these
 /// names, besides the database's presence-lock file.
 QStringList programFolderFiles()
@@ -215,6 +339,18 @@ private slots:
     void replacementKeepsTheDatabasePermissions();
     void killFile();
     void probeAnswers();
+    void repairSalvagesReadableRows();
+    void restoreRefusesBackupDamagedInside();
+    void replacementWaitsForTheEngineLock_data();
+    void replacementWaitsForTheEngineLock();
+    void hotJournalIsNeverPlayedIntoTheReplacement_data();
+    void hotJournalIsNeverPlayedIntoTheReplacement();
+    void repairLeavesAnotherRepairsTemporaryFile();
+    void startupCheckFindsDamagedPage();
+    void copiesAndLocksKeepTheDatabaseMode_data();
+    void copiesAndLocksKeepTheDatabaseMode();
+    void settingsFileIsPrivate();
+    void backupRefusesWhatTheFullCheckFinds();
 };
 
 void TestFileUpkeep::init()
@@ -265,7 +401,8 @@ void TestFileUpkeep::backupBeforeAnyOpenRefusesDamagedFile()
     makeDatabase(dbPath(), QStringLiteral("fresh"));
     QVERIFY2(BackupDatabase(err), qPrintable(err));
     QCOMPARE(markerOf(bkpPath()), QStringLiteral("fresh"));
-    QVERIFY(DatabaseOpenedThisSession());
+    // Whether the session opened the database is the caller's to say, never the backup's.
+    QVERIFY(!DatabaseOpenedThisSession());
 }
 
 void TestFileUpkeep::backup_data()
@@ -324,7 +461,7 @@ void TestFileUpkeep::backup()
     const QByteArray dbBytes = bytesOf(db);
 
     QString err;
-    const bool result = BackupDatabase(err);
+    const bool result = BackupDatabase(err, true);
     QVERIFY2(result == ok, qPrintable(err));
     other.stop();
 
@@ -798,6 +935,248 @@ void TestFileUpkeep::probeAnswers()
     QCOMPARE(bytesOf(bkp), good);
     // Repair refused, so the question to use the backup is answered No.
     QCOMPARE(run(QStringLiteral("CheckDatabase")), QStringLiteral("False User abort. <failed>"));
+}
+
+void TestFileUpkeep::repairSalvagesReadableRows()
+{
+    makeDatabase(dbPath(), QStringLiteral("0"));
+    fillUnits(dbPath(), 3000);
+    const int before = countOf(dbPath(), QStringLiteral("SELECT count(*) FROM JM"));
+    damageMiddlePage(dbPath());
+    const QByteArray damaged = bytesOf(dbPath());
+    const QString kept =
+        dbPath() + QStringLiteral(".damaged-") + QDate::currentDate().toString(u"yyyy-MM-dd");
+
+    QString err;
+    QVERIFY(!RepairDatabase(err));
+    // What was lost is said, table by table, under the Part's heading.
+    QVERIFY2(err.startsWith(LoadResStringEx(1027) + kCrLf + QStringLiteral("[11] Table JM: ")),
+             qPrintable(err));
+    QVERIFY2(err.endsWith(LoadResStringEx(1010, {{QStringLiteral("%1"), kept}})), qPrintable(err));
+    const int lost = err.section(QStringLiteral("Table JM: "), 1).section(u' ', 0, 0).toInt();
+    QVERIFY2(lost > 0 && lost < 100, qPrintable(err));
+    // The salvage stands in place: sound, with every other row.
+    QCOMPARE(countOf(dbPath(), QStringLiteral("SELECT count(*) FROM JM")), before - lost);
+    QCOMPARE(markerOf(dbPath()), QStringLiteral("0"));
+    {
+        Database db = Database::open(dbPath(), SettingsStore::databasePassword());
+        QCOMPARE(db.integrityCheck(), QStringLiteral("ok"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM DocNumber")).toInt(), 1);
+        // Keys are never handed out twice.
+        QVERIFY(
+            db.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name='JM'")).toInt() >=
+            before);
+    }
+    QVERIFY_THROWS_EXCEPTION(DbException, Database::open(dbPath(), QStringLiteral("wrong")));
+    // The damaged original is kept, never deleted; a second one gets a counter.
+    QCOMPARE(bytesOf(kept), damaged);
+    QVERIFY(!QFileInfo(tmpPath()).isFile());
+    damageMiddlePage(dbPath());
+    QVERIFY(!RepairDatabase(err) || err.isEmpty());
+    QVERIFY2(QFileInfo::exists(kept + QStringLiteral("-2")), qPrintable(err));
+    QCOMPARE(bytesOf(kept), damaged);
+}
+
+void TestFileUpkeep::restoreRefusesBackupDamagedInside()
+{
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    fillUnits(bkpPath(), 2000);
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    damageMiddlePage(bkpPath());
+    const QByteArray dbBytes = bytesOf(dbPath());
+
+    QString err;
+    QVERIFY(!RestoreBackupDatabase(err));
+    QVERIFY2(err.startsWith(LoadResStringEx(1037) + kCrLf + QLatin1Char('[')), qPrintable(err));
+    QCOMPARE(bytesOf(dbPath()), dbBytes);
+    QVERIFY(!QFileInfo(tmpPath()).isFile());
+    // The test-open of the backup leaves no presence lock of its own behind.
+    QVERIFY(!QFileInfo::exists(bkpPath() + QStringLiteral(".lck")));
+
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    QVERIFY2(RestoreBackupDatabase(err), qPrintable(err));
+    QCOMPARE(markerOf(dbPath()), QStringLiteral("backup"));
+    QVERIFY(!QFileInfo::exists(bkpPath() + QStringLiteral(".lck")));
+}
+
+void TestFileUpkeep::replacementWaitsForTheEngineLock_data()
+{
+    QTest::addColumn<bool>("restore");
+    QTest::newRow("restore") << true;
+    QTest::newRow("repair") << false;
+}
+
+void TestFileUpkeep::replacementWaitsForTheEngineLock()
+{
+    QFETCH(bool, restore);
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    const QByteArray dbBytes = bytesOf(dbPath());
+    ShortBusyTimeout quick;
+    RawWriter writer;
+    QVERIFY(writer.start(dbPath(), RawWriter::Holding));
+
+    QString err;
+    QVERIFY(!(restore ? RestoreBackupDatabase(err) : RepairDatabase(err)));
+    writer.stop();
+    QVERIFY2(
+        err.startsWith(LoadResStringEx(restore ? 1037 : 1027) + kCrLf + QStringLiteral("[5] ")),
+        qPrintable(err));
+    QVERIFY2(err.contains(QLatin1String("locked")), qPrintable(err));
+    QCOMPARE(bytesOf(dbPath()), dbBytes);
+    QVERIFY(!QFileInfo(tmpPath()).isFile());
+}
+
+void TestFileUpkeep::hotJournalIsNeverPlayedIntoTheReplacement_data()
+{
+    QTest::addColumn<bool>("restore");
+    QTest::newRow("restore") << true;
+    QTest::newRow("repair") << false;
+}
+
+void TestFileUpkeep::hotJournalIsNeverPlayedIntoTheReplacement()
+{
+    QFETCH(bool, restore);
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    fillUnits(dbPath(), 2000);
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    RawWriter crashed;
+    QVERIFY(crashed.start(dbPath(), RawWriter::Crashing));
+    QVERIFY(QFileInfo::exists(dbPath() + QStringLiteral("-journal")));
+
+    QString err;
+    QVERIFY2(restore ? RestoreBackupDatabase(err) : RepairDatabase(err), qPrintable(err));
+    QVERIFY(!QFileInfo::exists(dbPath() + QStringLiteral("-journal")));
+    QCOMPARE(markerOf(dbPath()), restore ? QStringLiteral("backup") : QStringLiteral("current"));
+    Database db = Database::open(dbPath(), SettingsStore::databasePassword());
+    QCOMPARE(db.integrityCheck(), QStringLiteral("ok"));
+    if (!restore) // the crashed writer's changes were rolled back, none lost
+        QCOMPARE(
+            db.scalar(QStringLiteral("SELECT count(*) FROM JM WHERE Naziv LIKE '%xxx'")).toInt(),
+            2000);
+}
+
+void TestFileUpkeep::repairLeavesAnotherRepairsTemporaryFile()
+{
+    // Another instance is in the middle of its repair: it holds the database alone and
+    // is writing the temporary file.
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    int ready[2];
+    int hold[2];
+    QVERIFY(::pipe(ready) == 0 && ::pipe(hold) == 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        ::close(hold[1]);
+        char ok = '0';
+        try {
+            Database db =
+                Database::open(dbPath(), SettingsStore::databasePassword(), OpenMode::Exclusive);
+            QFile f(tmpPath());
+            if (f.open(QIODevice::WriteOnly) && f.write("half written") > 0) {
+                f.close();
+                ok = '1';
+            }
+            (void)!::write(ready[1], &ok, 1);
+            char c;
+            (void)!::read(hold[0], &c, 1);
+        } catch (...) {
+            (void)!::write(ready[1], &ok, 1);
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    char c = 0;
+    const bool started = ::read(ready[0], &c, 1) == 1 && c == '1';
+    ::close(ready[0]);
+    QString err;
+    const bool result = started && RepairDatabase(err);
+    ::close(hold[1]);
+    ::waitpid(pid, nullptr, 0);
+    QVERIFY(started);
+    QVERIFY(!result);
+    QVERIFY2(err.startsWith(LoadResStringEx(1027) + kCrLf + QLatin1Char('[')), qPrintable(err));
+    QCOMPARE(bytesOf(tmpPath()), QByteArray("half written"));
+    QFile::remove(tmpPath());
+}
+
+void TestFileUpkeep::startupCheckFindsDamagedPage()
+{
+    // A file that opens but has a page overwritten in the middle goes to repair.
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    fillUnits(dbPath(), 2000);
+    damageMiddlePage(dbPath());
+    auto& p = ScriptedPrompter::current();
+    p.expectMessage(MsgResult::Ok, LoadResStringEx(1016));
+    QString shown = LoadResStringEx(1015);
+    p.expectMessage(MsgResult::No, shown.left(shown.indexOf(QLatin1Char('\n'))));
+
+    QString err;
+    QVERIFY(!CheckDatabase(err));
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QCOMPARE(err, LoadResStringEx(1013));
+}
+
+void TestFileUpkeep::copiesAndLocksKeepTheDatabaseMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("private") << 0600;
+    QTest::newRow("readable") << 0644;
+    QTest::newRow("group shared") << 0660;
+}
+
+void TestFileUpkeep::copiesAndLocksKeepTheDatabaseMode()
+{
+    QFETCH(int, mode);
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    QFile::remove(dbPath() + QStringLiteral(".lck"));
+    QVERIFY(::chmod(QFile::encodeName(dbPath()).constData(), mode_t(mode)) == 0);
+    QString err;
+    QVERIFY2(BackupDatabase(err, true), qPrintable(err));
+    QCOMPARE(int(modeOfFile(bkpPath())), mode);
+    // The presence lock: as open as the database, never writable by everyone.
+    QCOMPARE(int(modeOfFile(dbPath() + QStringLiteral(".lck"))), mode);
+    QVERIFY2(RepairDatabase(err), qPrintable(err));
+    QCOMPARE(int(modeOfFile(dbPath())), mode);
+}
+
+void TestFileUpkeep::settingsFileIsPrivate()
+{
+    SettingsStore::write(QStringLiteral("Settings"), QStringLiteral("Probe"), QStringLiteral("x"));
+    QVERIFY(SettingsStore::sync());
+    const QSettings s(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dorvanel"),
+                      QStringLiteral("Dorvanel"));
+    QVERIFY(QFileInfo::exists(s.fileName()));
+    QCOMPARE(int(modeOfFile(s.fileName())), 0600);
+}
+
+void TestFileUpkeep::backupRefusesWhatTheFullCheckFinds()
+{
+    // A broken index is found by the full check only: such a file is not copied over
+    // the last good backup.
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    fillUnits(dbPath(), 500);
+    {
+        Database db = Database::open(dbPath(), SettingsStore::databasePassword());
+        db.execute(QStringLiteral("CREATE INDEX JM_Naziv ON JM(Naziv)"));
+        db.execute(QStringLiteral("PRAGMA writable_schema=ON"));
+        // The index now claims to be over another column: its entries no longer match.
+        db.execute(QStringLiteral("UPDATE sqlite_master SET sql='CREATE INDEX JM_Naziv ON "
+                                  "JM(AID)' WHERE name='JM_Naziv'"));
+        db.close();
+    }
+    writeBytes(bkpPath(), "last good backup");
+    QString err;
+    QVERIFY(!BackupDatabase(err, true));
+    QVERIFY2(err.startsWith(LoadResStringEx(1002) + kCrLf + QStringLiteral("[11] ")),
+             qPrintable(err));
+    QCOMPARE(bytesOf(bkpPath()), QByteArray("last good backup"));
+    QVERIFY(!QFileInfo(tmpPath()).isFile());
 }
 
 DORVANEL_TEST_MAIN(TestFileUpkeep)

@@ -50,6 +50,7 @@ private slots:
     void getExchangeRate_data();
     void getExchangeRate();
     void programFolderAndDatabasePath();
+    void shippedFilesFoundWhereInstalled();
     void probeAnswers();
 };
 
@@ -283,6 +284,10 @@ void TestModMain::getExchangeRate_data()
     QTest::newRow("no number") << false << u"abc"_qs << 80.0f << u"80"_qs;
     QTest::newRow("zero") << false << u"0"_qs << 80.0f << u"80"_qs;
     QTest::newRow("empty") << false << u""_qs << 80.0f << u"80"_qs;
+    QTest::newRow("negative") << false << u"-5"_qs << 80.0f << u"80"_qs;
+    QTest::newRow("exponent") << false << u"1e3"_qs << 80.0f << u"80"_qs;
+    QTest::newRow("two separators") << false << u"1.000,5"_qs << 80.0f << u"80"_qs;
+    QTest::newRow("separator only") << false << u","_qs << 80.0f << u"80"_qs;
 }
 
 void TestModMain::getExchangeRate()
@@ -379,6 +384,28 @@ void TestModMain::probeAnswers()
     for (const QStringList& args : {QStringList{u"WriteFirmData"_qs, u"frmSettGrad"_qs, u"Niš"_qs},
                                     QStringList{u"GetExchangeRate"_qs}})
         QVERIFY(run(args, 1).contains(u"settings file"_qs));
+}
+
+void TestModMain::shippedFilesFoundWhereInstalled()
+{
+    // The help file and the tips are installed beside the executable; the program
+    // folder may be another one (the per-user data folder).
+    const QString name = QStringLiteral("shipped-%1.txt").arg(QCoreApplication::applicationPid());
+    const QString installed = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    QVERIFY(programFolder() != QCoreApplication::applicationDirPath());
+    QCOMPARE(programDataFile(name), programFile(name)); // nowhere: the program folder's
+    {
+        QFile f(installed);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(programDataFile(name), installed);
+    {
+        QFile f(programFile(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(programDataFile(name), programFile(name)); // the program folder's first
+    QFile::remove(installed);
+    QFile::remove(programFile(name));
 }
 
 DORVANEL_TEST_MAIN(TestModMain)

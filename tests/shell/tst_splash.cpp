@@ -116,6 +116,27 @@ private slots:
         QCOMPARE(seen.size(), 2);
     }
 
+    // The splash is on the screen, painted, before the start-up's database check
+    // begins (which keeps the event loop away while it runs).
+    void paintedBeforeShowReturns()
+    {
+        struct PaintCounter : QObject
+        {
+            int paints = 0;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint && qobject_cast<frmSplash*>(o))
+                    ++paints;
+                return false;
+            }
+        } counter;
+        qApp->installEventFilter(&counter);
+        frmSplash* splash = frmSplash::ShowSplash();
+        qApp->removeEventFilter(&counter);
+        QVERIFY(splash->isVisible());
+        QVERIFY(counter.paints > 0);
+    }
+
     // Closing a window that is already gone does nothing.
     void destroyTwice()
     {

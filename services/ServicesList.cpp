@@ -1,0 +1,792 @@
+#include "services/ServicesList.h"
+
+#include "data/Database.h"
+#include "data/DbDate.h"
+#include "data/DbError.h"
+#include "data/Recordset.h"
+#include "services/PartsListStandIn.h"
+#include "services/PrintDialogStandIn.h"
+#include "services/core/ServiceMoney.h"
+#include "services/core/ServiceRules.h"
+#include "services/frmDetails.h"
+#include "services/frmLegend.h"
+#include "shell/core/Formats.h"
+#include "shell/core/Prompter.h"
+#include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
+#include "widgets/DataControl.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTreeWidget>
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+constexpr int KeyRole = Qt::UserRole;
+constexpr int TagRole = Qt::UserRole + 1;
+constexpr int StateRole = Qt::UserRole + 2;
+constexpr int ColumnKeyRole = Qt::UserRole;
+const char* const kButtons[] = {"PriceList", "Invoice", "Quotation", "EditRecord"};
+
+/// A failure of a routine's step as it is reported: "[n] description".
+struct Failure
+{
+    int number = 0;
+    QString description;
+};
+
+Failure failureOf(const std::exception& e)
+{
+    if (const auto* db = dynamic_cast<const DbException*>(&e))
+        return {db->number(), db->description()};
+    return {0, QString::fromUtf8(e.what())};
+}
+
+void report(int textId, const Failure& f, MsgIcon icon = MsgIcon::Critical)
+{
+    msgBox(LoadResStringEx(textId) + QStringLiteral("\r\n\r\n[") + QString::number(f.number) +
+               QStringLiteral("] ") + f.description,
+           icon);
+}
+
+/// A Single as the database keeps it: its shortest decimal form, so that 1481.4 is
+/// stored as 1481.4 and not as the float's binary neighbour.
+double storedSingle(float value)
+{
+    return QString::number(value, 'g', 7).toDouble();
+}
+
+float numberOf(const QString& text)
+{
+    double v = 0;
+    return Formats::parseNumber(text, v) ? float(v) : 0.0f;
+}
+
+/// Runs one step; a failure is kept in failure (the last one wins) and the routine
+/// goes on.
+template <typename F> void step(Failure* failure, F&& work)
+{
+    try {
+        work();
+    } catch (const std::exception& e) {
+        if (failure)
+            *failure = failureOf(e);
+    }
+}
+
+} // namespace
+
+ServicesList::ServicesList(ServicesHost& host, QTreeWidget* list, QObject* parent)
+    : QObject(parent), m_host(host), m_list(list)
+{
+    if (!m_list)
+        m_list = new QTreeWidget(host.HostWindow());
+    m_list->setObjectName(QStringLiteral("ListView1"));
+    m_list->installEventFilter(this);
+    m_list->viewport()->installEventFilter(this);
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (current)
+            ListView1_ItemClick(current);
+    });
+    connect(m_list, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { ListView1_ItemClick(item); });
+    connect(m_list->header(), &QHeaderView::sectionClicked, this,
+            &ServicesList::ListView1_ColumnClick);
+}
+
+ServicesList::~ServicesList() = default;
+
+// --- Rows.
+
+QString ServicesList::itemKey(const QTreeWidgetItem* item)
+{
+    return item ? item->data(0, KeyRole).toString() : QString();
+}
+
+QString ServicesList::itemTag(const QTreeWidgetItem* item)
+{
+    return item ? item->data(0, TagRole).toString() : QString();
+}
+
+QString ServicesList::itemState(const QTreeWidgetItem* item)
+{
+    return item ? item->data(0, StateRole).toString() : QString();
+}
+
+QString ServicesList::SelectedKey() const
+{
+    QTreeWidgetItem* item = m_list->currentItem();
+    return item && item->isSelected() ? itemKey(item) : QString();
+}
+
+QTreeWidgetItem* ServicesList::itemByKey(const QString& key) const
+{
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+        if (itemKey(m_list->topLevelItem(i)) == key)
+            return m_list->topLevelItem(i);
+    return nullptr;
+}
+
+QTreeWidgetItem* ServicesList::newItem() const
+{
+    auto* item = new QTreeWidgetItem;
+    for (int c = ServiceRow::Price; c < ServiceRow::ColumnCount; ++c)
+        item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+void ServicesList::setRow(QTreeWidgetItem* item, const QStringList& texts, const QString& key,
+                          const QString& stateKey, const QString& tag) const
+{
+    for (int c = 0; c < ServiceRow::ColumnCount && c < texts.size(); ++c)
+        item->setText(c, texts.at(c));
+    item->setData(0, KeyRole, key);
+    item->setData(0, TagRole, tag);
+    item->setData(0, StateRole, stateKey);
+    item->setIcon(0, m_host.ImageListIcon(1, stateKey));
+}
+
+void ServicesList::selectItem(QTreeWidgetItem* item)
+{
+    const QSignalBlocker block(m_list);
+    m_list->setCurrentItem(item);
+    if (item) {
+        item->setSelected(true);
+        m_list->scrollToItem(item);
+    }
+}
+
+QString ServicesList::columnKey(int column) const
+{
+    return m_list->headerItem()->data(column, ColumnKeyRole).toString();
+}
+
+int ServicesList::columnOf(const QString& key) const
+{
+    for (int c = 0; c < m_list->columnCount(); ++c)
+        if (columnKey(c) == key)
+            return c;
+    return -1;
+}
+
+// --- Columns.
+
+bool ServicesList::CreateListViewColumns(QString& ErrText)
+{
+    ErrText.clear();
+    Failure failure;
+    bool failed = false;
+    const auto guardedStep = [&](auto&& work) {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            failure = failureOf(e);
+            failed = true;
+        }
+    };
+    const QString suffix = CeneDinarske ? QStringLiteral(" [DIN]") : QStringLiteral(" [EUR]");
+    guardedStep([&] {
+        m_list->setRootIsDecorated(false);
+        m_list->setUniformRowHeights(true);
+        m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_list->setWordWrap(false);
+        m_list->setAllColumnsShowFocus(true);
+        m_list->setSortingEnabled(false);
+        m_list->setIconSize(QSize(16, 16));
+        m_list->header()->setSectionsClickable(true);
+        m_list->header()->setSectionsMovable(true);
+        m_list->header()->setStretchLastSection(false);
+        m_list->header()->setSortIndicatorShown(false);
+    });
+    guardedStep([&] {
+        const QStringList& keys = ServiceSort::columnKeys();
+        m_list->setColumnCount(int(keys.size()));
+        for (int c = 0; c < keys.size(); ++c)
+            m_list->setColumnWidth(c, m_widths[c].read(1440));
+        auto* header = new QTreeWidgetItem;
+        for (int c = 0; c < keys.size(); ++c) {
+            QString caption = LoadResStringEx(151 + c);
+            if (c == ServiceRow::Price || c == ServiceRow::Paid)
+                caption += suffix;
+            header->setText(c, caption);
+            header->setData(c, ColumnKeyRole, keys.at(c));
+            header->setTextAlignment(c, c >= ServiceRow::Price ? Qt::AlignRight | Qt::AlignVCenter
+                                                               : Qt::AlignLeft | Qt::AlignVCenter);
+        }
+        m_list->setHeaderItem(header);
+    });
+    guardedStep([&] {
+        const QStringList widths =
+            SettingsStore::read(kSettings, QStringLiteral("LVWColumnWidths"),
+                                QStringLiteral("1440;1440;1440;1440;1440;1440;1440"))
+                .split(QLatin1Char(';'));
+        for (int i = 0; i < widths.size(); ++i) {
+            if (i >= m_list->columnCount())
+                throw DbException(DbErrorKind::Other, 35600, QStringLiteral("Index out of bounds"));
+            const double twips = std::round(double(StrToSingle(widths.at(i))));
+            m_list->setColumnWidth(i, m_widths[i].read(twips));
+        }
+    });
+    guardedStep([&] {
+        const QStringList positions =
+            SettingsStore::read(kSettings, QStringLiteral("LVWColumnPositions"),
+                                QStringLiteral("1;2;3;4;5;6;7"))
+                .split(QLatin1Char(';'));
+        QHeaderView* header = m_list->header();
+        for (int i = 0; i < positions.size(); ++i) {
+            bool ok = false;
+            const int position = positions.at(i).trimmed().toInt(&ok);
+            if (i >= m_list->columnCount() || !ok || position < 1 ||
+                position > m_list->columnCount())
+                throw DbException(DbErrorKind::Other, 380,
+                                  QStringLiteral("Invalid property value"));
+            header->moveSection(header->visualIndex(i), position - 1);
+        }
+    });
+    guardedStep([&] { ShowSortArrows(); });
+    if (failed) {
+        ErrText = LoadResStringEx(167) + QStringLiteral("\r\n[") + QString::number(failure.number) +
+                  QStringLiteral("] ") + failure.description;
+        return false;
+    }
+    return true;
+}
+
+void ServicesList::ShowSortArrows()
+{
+    QTreeWidgetItem* header = m_list->headerItem();
+    for (int c = 0; c < m_list->columnCount(); ++c)
+        header->setIcon(c, QIcon());
+    const ServiceSort::State s = m_host.SortState();
+    if (!s.sorted)
+        return;
+    const int c = columnOf(s.field);
+    if (c >= 0)
+        header->setIcon(c, m_host.ImageListIcon(2, ServiceSort::ascending(s)
+                                                       ? QStringLiteral("SortUp")
+                                                       : QStringLiteral("SortDown")));
+}
+
+QString ServicesList::ColumnWidthsText() const
+{
+    QStringList out;
+    for (int c = 0; c < m_list->columnCount() && c < 7; ++c)
+        out << Twips::text(m_widths[c].write(m_list->columnWidth(c)));
+    return out.join(QLatin1Char(';'));
+}
+
+QString ServicesList::ColumnPositionsText() const
+{
+    QStringList out;
+    for (int c = 0; c < m_list->columnCount(); ++c)
+        out << QString::number(m_list->header()->visualIndex(c) + 1);
+    return out.join(QLatin1Char(';'));
+}
+
+QString ServicesList::RecordSourceFor(qint64 machineId) const
+{
+    return ServiceSort::recordSource(ServiceSort::baseQuery(m_host.QueryDefIndex(), machineId),
+                                     m_host.SortState());
+}
+
+// --- Fill.
+
+void ServicesList::FillServicesListView(const QString& SelectKey)
+{
+    step(nullptr, [this] { m_list->clear(); });
+    Recordset& rs = m_host.ServicesData().Recordset();
+    bool empty = true;
+    step(nullptr, [&] {
+        rs.moveLast();
+        empty = false;
+    });
+    if (empty) {
+        m_host.SetText1(37, QString());
+        m_host.SetText1(38, QString());
+        step(nullptr, [this] { UpdateServiceButtons(); });
+        step(nullptr, [this] { m_host.UpdateToolbarButtons(); });
+        return;
+    }
+    step(nullptr, [&] {
+        rs.moveFirst();
+        const int n = rs.recordCount();
+        QList<QTreeWidgetItem*> items;
+        items.reserve(n);
+        for (int i = 0; i < n && !rs.eof(); ++i) {
+            const ServiceRow row = ServiceRow::fromRecord(rs, CeneDinarske, KursKupovni);
+            QTreeWidgetItem* item = newItem();
+            setRow(item, row.texts, row.key, row.stateKey, row.tag);
+            items << item;
+            rs.moveNext();
+        }
+        m_list->addTopLevelItems(items);
+    });
+    step(nullptr, [&] { rs.moveFirst(); });
+    step(nullptr, [&] {
+        QTreeWidgetItem* item = SelectKey.isEmpty() ? nullptr : itemByKey(SelectKey);
+        if (!item)
+            item = m_list->topLevelItem(0);
+        selectItem(item);
+        if (item)
+            ListView1_ItemClick(item);
+    });
+    step(nullptr, [this] { UpdateServiceButtons(); });
+    step(nullptr, [this] { m_host.UpdateToolbarButtons(); });
+}
+
+void ServicesList::ListView1_ItemClick(QTreeWidgetItem* Item)
+{
+    if (!Item)
+        return;
+    const ServiceTag tag = ServiceTag::parse(itemTag(Item));
+    m_host.SetText1(37, tag.comments);
+    m_host.SetText1(38, ServiceTypesText::names(tag.types, m_host.ServiceTypeNames()));
+}
+
+void ServicesList::LoadServiceTypes()
+{
+    QStringList names{QString()};
+    step(nullptr, [&] {
+        Recordset types = m_host.CustomersDatabase().openRecordset(QStringLiteral("ServiceTypes"),
+                                                                   RecordsetType::Table);
+        int n = 0;
+        step(nullptr, [&] {
+            types.moveLast();
+            types.moveFirst();
+            n = types.recordCount();
+        });
+        for (int k = 1; k <= n && !types.eof(); ++k) {
+            QString name;
+            step(nullptr, [&] { name = types.field(QStringLiteral("Service")).toString(); });
+            names << name;
+            types.moveNext();
+        }
+        types.close();
+    });
+    m_host.SetServiceTypeNames(names);
+    DbEngine::clearErrors();
+}
+
+void ServicesList::UpdateServiceButtons()
+{
+    const bool enabled = m_host.SelectedTab() == 3 && m_list->topLevelItemCount() > 0;
+    for (const char* key : kButtons)
+        m_host.EnableToolbarButton(QString::fromLatin1(key), enabled);
+}
+
+// --- Adding, editing, deleting, pricing.
+
+bool ServicesList::lookUp(qint64 id)
+{
+    DbEngine::idle();
+    DataControl& data = m_host.ServicesData();
+    if (!data.FindFirst(QStringLiteral("ID"), id))
+        return false;
+    // The binding must stand on the very service before anything is written to it.
+    if (data.Recordset().field(QStringLiteral("ID")).toLongLong() != id)
+        throw DbException(DbErrorKind::Other, DbErrorNumber::NoCurrentRecord,
+                          QStringLiteral("No current record."));
+    return true;
+}
+
+void ServicesList::ShowServiceDetails(qint16 Mode)
+{
+    frmDetails* d = m_host.DetailsForm();
+    if (!d)
+        return;
+    d->setAllServiceTypes(m_host.ServiceTypeNames());
+    const bool edit = Mode != 0;
+    qint64 id = 0;
+    QString key;
+    if (edit) {
+        QTreeWidgetItem* item = m_list->currentItem();
+        if (!item)
+            return;
+        key = itemKey(item);
+        id = serviceIdOfKey(key);
+        d->setServiceTypes(ServiceTag::parse(itemTag(item)).types);
+        d->setServiceID(qint32(id));
+        d->setServiceStarted(item->text(ServiceRow::Started));
+        d->setServiceToBeFinished(item->text(ServiceRow::ToBeFinished));
+        d->setServiceFinished(item->text(ServiceRow::Finished));
+        d->setPrice(item->text(ServiceRow::Price));
+        d->setPaid(item->text(ServiceRow::Paid));
+        d->setDiscount(item->text(ServiceRow::Discount));
+        d->setGST(item->text(ServiceRow::GST));
+        d->setComments(m_host.Text1(37));
+        d->Display(true);
+        if (d->Cancelled())
+            return;
+        try {
+            if (!lookUp(id)) {
+                msgBox(LoadResStringEx(177), MsgIcon::Exclamation);
+                return;
+            }
+        } catch (const std::exception& e) {
+            report(178, failureOf(e));
+            return;
+        }
+    } else {
+        d->setDefaultGST(m_host.DefaultGST());
+        d->Display(false);
+        if (d->Cancelled())
+            return;
+    }
+
+    // The dialog has checked every text it hands back.
+    const auto dateOrNever = [](const QString& text) {
+        if (text.isEmpty())
+            return DbDate::neverSet();
+        return ServiceDates::parse(text).value_or(DbDate::neverSet());
+    };
+    const QDateTime started = ServiceDates::parse(d->ServiceStarted()).value_or(QDateTime());
+    const QDateTime toBeFinished = dateOrNever(d->ServiceToBeFinished());
+    const QDateTime finished = dateOrNever(d->ServiceFinished());
+    const float paid = numberOf(d->Paid());
+    const float price = numberOf(d->Price());
+    const float gst = numberOf(d->GST());
+    const float discount = numberOf(d->Discount());
+    const ServiceMoney::Owed owed = ServiceMoney::detailsResult(price, discount, gst, paid);
+    const QString stateKey = ServiceState::key(ServiceState::isSet(finished), owed.paid);
+    const auto stored = [](float amount) { return CeneDinarske ? amount / KursKupovni : amount; };
+
+    DataControl& data = m_host.ServicesData();
+    Recordset& rs = data.Recordset();
+    try {
+        if (edit)
+            rs.edit();
+        else
+            data.AddNew();
+        rs.setField(QStringLiteral("MachineID"), m_host.SelectedMachineID());
+        rs.setField(QStringLiteral("ServiceStarted"), DbDate::toStored(started));
+        rs.setField(QStringLiteral("ServiceToBeFinished"), DbDate::toStored(toBeFinished));
+        rs.setField(QStringLiteral("ServiceFinished"), DbDate::toStored(finished));
+        rs.setField(QStringLiteral("Price"), storedSingle(stored(price)));
+        rs.setField(QStringLiteral("Paid"), storedSingle(stored(paid)));
+        rs.setField(QStringLiteral("Discount"), storedSingle(discount));
+        rs.setField(QStringLiteral("GST"), storedSingle(gst));
+        rs.setField(QStringLiteral("Comments"), d->Comments());
+        rs.setField(QStringLiteral("ServiceTypes"), d->ServiceTypes());
+        rs.update();
+        data.setBookmark(rs.lastModified());
+        if (!edit) {
+            id = rs.field(QStringLiteral("ID")).toLongLong();
+            key = QStringLiteral("K") + QString::number(id);
+        }
+    } catch (const std::exception& e) {
+        const Failure f = failureOf(e);
+        step(nullptr, [&] {
+            if (rs.editMode() == EditMode::AddNew)
+                data.CancelUpdate();
+            else if (rs.editMode() != EditMode::None)
+                rs.cancelUpdate();
+        });
+        report(178, f);
+        return;
+    }
+
+    // The list shows what was written.
+    QTreeWidgetItem* item = edit ? itemByKey(key) : nullptr;
+    if (!item) {
+        item = newItem();
+        m_list->addTopLevelItem(item);
+    }
+    setRow(item,
+           {d->ServiceStarted(), d->ServiceToBeFinished(), d->ServiceFinished(),
+            Formats::money(double(price)), Formats::single(discount), Formats::single(gst),
+            Formats::money(double(paid))},
+           key, stateKey, ServiceTag{d->ServiceTypes(), d->Comments()}.text());
+    selectItem(item);
+    ListView1_ItemClick(item);
+    UpdateServiceButtons();
+}
+
+void ServicesList::DeleteSelectedService()
+{
+    if (m_list->topLevelItemCount() == 0)
+        return;
+    QTreeWidgetItem* item = m_list->currentItem();
+    if (!item)
+        return;
+    const qint64 id = serviceIdOfKey(itemKey(item));
+    DataControl& data = m_host.ServicesData();
+    try {
+        if (!lookUp(id)) {
+            msgBox(LoadResStringEx(171), MsgIcon::Exclamation);
+            return;
+        }
+        data.Delete();
+    } catch (const std::exception& e) {
+        report(173, failureOf(e));
+        return;
+    }
+
+    const int index = m_list->indexOfTopLevelItem(item);
+    QTreeWidgetItem* removed = m_list->takeTopLevelItem(index);
+    if (!removed)
+        msgBox(LoadResStringEx(172), MsgIcon::Exclamation);
+    delete removed;
+    if (m_list->topLevelItemCount() == 0) {
+        m_host.SetText1(37, QString());
+        m_host.SetText1(38, QString());
+        UpdateServiceButtons();
+    } else {
+        QTreeWidgetItem* neighbour =
+            m_list->topLevelItem(std::min(index, m_list->topLevelItemCount() - 1));
+        selectItem(neighbour);
+        ListView1_ItemClick(neighbour);
+    }
+
+    Failure failure;
+    bool failed = false;
+    try {
+        Recordset& rs = data.Recordset();
+        if (m_list->topLevelItemCount() > 0) {
+            data.MoveNext();
+            if (rs.eof())
+                data.MoveFirst();
+        }
+    } catch (const std::exception& e) {
+        failure = failureOf(e);
+        failed = true;
+    }
+    if (failed)
+        report(173, failure);
+}
+
+void ServicesList::EditServicePriceList()
+{
+    QTreeWidgetItem* item = m_list->currentItem();
+    if (!item)
+        return;
+    const QString key = itemKey(item);
+    const qint64 id = serviceIdOfKey(key);
+    float total = 0;
+    bool valid = false;
+    {
+        frmInvoiceEx parts;
+        parts.setParentForm(m_host.HostWindow());
+        parts.setServiceID(qint32(id));
+        parts.Display();
+        total = parts.TotalForPayment();
+        valid = parts.TotalValid();
+    }
+    try {
+        if (!lookUp(id)) {
+            msgBox(LoadResStringEx(177), MsgIcon::Exclamation);
+            return;
+        }
+    } catch (const std::exception& e) {
+        report(178, failureOf(e));
+        return;
+    }
+    if (!valid) {
+        m_host.SetStatusText(QStringLiteral("The parts list gave no total: the price is left as "
+                                            "it was."),
+                             false);
+        return;
+    }
+
+    DataControl& data = m_host.ServicesData();
+    Recordset& rs = data.Recordset();
+    try {
+        rs.edit();
+        rs.setField(QStringLiteral("Price"), double(CeneDinarske ? total / KursKupovni : total));
+        rs.update();
+    } catch (const std::exception& e) {
+        const Failure f = failureOf(e);
+        step(nullptr, [&] {
+            if (rs.editMode() != EditMode::None)
+                rs.cancelUpdate();
+        });
+        report(178, f);
+        return;
+    }
+    const ServiceMoney::Owed owed = ServiceMoney::priceUpdate(
+        total, numberOf(item->text(ServiceRow::Discount)), numberOf(item->text(ServiceRow::GST)),
+        numberOf(item->text(ServiceRow::Paid)));
+    item->setText(ServiceRow::Price, Formats::money(double(total)));
+    const QString state = ServiceState::withPaid(itemState(item), owed.paid);
+    item->setData(0, StateRole, state);
+    item->setIcon(0, m_host.ImageListIcon(1, state));
+}
+
+void ServicesList::ShowPrintInvoice(qint32 OpenType)
+{
+    if (m_list->topLevelItemCount() == 0 || !m_list->currentItem())
+        return;
+    frmPrintInvoiceEx dialog(m_host.HostWindow());
+    dialog.setOpenType(OpenType);
+    dialog.Display();
+}
+
+// --- Sorting.
+
+void ServicesList::ListView1_ColumnClick(int column)
+{
+    if (m_list->topLevelItemCount() == 0)
+        return;
+    m_host.SetStatusText(QStringLiteral("Sorting in progress..."), false);
+    step(nullptr, [&] {
+        const QString key = columnKey(column);
+        if (!ServiceSort::isColumnKey(key))
+            return;
+        const QString selected = SelectedKey();
+        const ServiceSort::State before = m_host.SortState();
+        const ServiceSort::State after = ServiceSort::afterHeaderClick(before, key);
+        QTreeWidgetItem* header = m_list->headerItem();
+        if (before.sorted && before.field != key) {
+            const int old = columnOf(before.field);
+            if (old >= 0)
+                header->setIcon(old, m_host.ImageListIcon(2, QStringLiteral("Dummy")));
+        }
+        header->setIcon(column, m_host.ImageListIcon(2, ServiceSort::ascending(after)
+                                                            ? QStringLiteral("SortUp")
+                                                            : QStringLiteral("SortDown")));
+        m_host.SetSortState(after);
+        DataControl& data = m_host.ServicesData();
+        QString base = ServiceSort::withoutOrderBy(data.RecordSource());
+        if (base.isEmpty())
+            base = ServiceSort::baseQuery(m_host.QueryDefIndex(), m_host.SelectedMachineID());
+        data.setRecordSource(ServiceSort::recordSource(base, after));
+        data.Refresh();
+        FillServicesListView(selected);
+    });
+    m_host.SetStatusText(QString(), false);
+    DbEngine::clearErrors();
+}
+
+void ServicesList::UnsortServices()
+{
+    if (!m_host.SortState().sorted || m_list->topLevelItemCount() == 0)
+        return;
+    m_host.SetStatusText(QStringLiteral("Unsorting in progress..."), false);
+    Failure failure;
+    int line = 0;
+    bool failed = false;
+    const auto numbered = [&](int n, auto&& work) {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            failure = failureOf(e);
+            line = n;
+            failed = true;
+        }
+    };
+    const QString selected = SelectedKey();
+    numbered(4, [&] { m_host.SetSortState(ServiceSort::State{}); });
+    numbered(5, [&] { ShowSortArrows(); });
+    DataControl& data = m_host.ServicesData();
+    numbered(6, [&] { data.setRecordSource(ServiceSort::withoutOrderBy(data.RecordSource())); });
+    numbered(7, [&] {
+        DbEngine::idle();
+        data.Refresh();
+    });
+    numbered(8, [&] { FillServicesListView(selected); });
+    m_host.SetStatusText(QString(), false);
+    if (failed)
+        msgBox(LoadResStringEx(1042) + QStringLiteral("\r\n[") + QString::number(failure.number) +
+                   QStringLiteral("] ") + failure.description + QStringLiteral(" in line ") +
+                   QString::number(line),
+               MsgIcon::Exclamation);
+}
+
+// --- Legend and the context menu.
+
+void ServicesList::ShowLegend()
+{
+    frmLegend legend(m_host.HostWindow());
+    legend.Display();
+}
+
+void ServicesList::mnuPopup_Click(int Index)
+{
+    switch (Index) {
+    case 0:
+        ShowLegend();
+        break;
+    case 2:
+        ShowServiceDetails(1);
+        break;
+    case 3:
+        ShowServiceDetails(0);
+        break;
+    case 5:
+        m_host.DeleteRecord(2);
+        break;
+    case 7:
+        EditServicePriceList();
+        break;
+    case 9:
+        ShowPrintInvoice(1);
+        break;
+    case 10:
+        ShowPrintInvoice(0);
+        break;
+    case 12:
+        UnsortServices();
+        break;
+    default:
+        msgBox(QStringLiteral("Unknown index: mnuPopup_Click(") + QString::number(Index) +
+                   QLatin1Char(')'),
+               MsgIcon::Exclamation);
+        break;
+    }
+}
+
+// --- Input.
+
+void ServicesList::ListView1_DblClick()
+{
+    if (m_list->topLevelItemCount() > 0)
+        ShowServiceDetails(1);
+}
+
+bool ServicesList::ListView1_KeyPress(int KeyAscii)
+{
+    if (KeyAscii != 13 || !m_list->currentItem())
+        return false;
+    ShowServiceDetails(1);
+    return true;
+}
+
+void ServicesList::ListView1_KeyDown(int KeyCode)
+{
+    if (KeyCode == Qt::Key_Delete)
+        m_host.DeleteRecord(m_host.SelectedTab() - 1);
+}
+
+void ServicesList::ListView1_MouseUp(Qt::MouseButton Button, const QPoint& globalPos)
+{
+    if (Button == Qt::RightButton)
+        m_host.ShowServicesPopup(globalPos);
+}
+
+bool ServicesList::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == m_list && e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Delete) {
+            ListView1_KeyDown(Qt::Key_Delete);
+            return false;
+        }
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && ListView1_KeyPress(13))
+            return true;
+    } else if (watched == m_list->viewport()) {
+        if (e->type() == QEvent::MouseButtonRelease) {
+            auto* m = static_cast<QMouseEvent*>(e);
+            ListView1_MouseUp(m->button(), m->globalPosition().toPoint());
+        } else if (e->type() == QEvent::MouseButtonDblClick) {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (m->button() == Qt::LeftButton) {
+                ListView1_DblClick();
+                return true;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, e);
+}

@@ -1,0 +1,230 @@
+#include "services/core/ServiceRules.h"
+
+#include "data/DbDate.h"
+#include "data/Recordset.h"
+#include "services/core/ServiceMoney.h"
+#include "shell/core/Formats.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+
+namespace ServiceState {
+
+QStringList keys()
+{
+    return {FinishedPayed, NotFinishedNotPayed, NotFinishedPayed, FinishedNotPayed};
+}
+
+QString key(bool finished, bool paid)
+{
+    if (finished)
+        return paid ? FinishedPayed : FinishedNotPayed;
+    return paid ? NotFinishedPayed : NotFinishedNotPayed;
+}
+
+bool isSet(const QDateTime& date)
+{
+    return date.isValid() && date.date() >= QDate(1990, 1, 1);
+}
+
+bool isFinishedKey(const QString& key)
+{
+    return key == FinishedPayed || key == FinishedNotPayed;
+}
+
+QString withPaid(const QString& oldKey, bool paid)
+{
+    return key(isFinishedKey(oldKey), paid);
+}
+
+} // namespace ServiceState
+
+namespace ServiceDates {
+
+QString text(const QDateTime& value)
+{
+    if (!value.isValid())
+        return {};
+    const QString d = QLocale().toString(value.date(), Formats::dateFormat());
+    const QTime t = value.time();
+    if (t == QTime(0, 0))
+        return d;
+    return d + QLatin1Char(' ') +
+           QLocale().toString(t, t.second() ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+}
+
+QString textIfSet(const QDateTime& value)
+{
+    return ServiceState::isSet(value) ? text(value) : QString();
+}
+
+std::optional<QDateTime> parse(const QString& input)
+{
+    QString t = input.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    QTime time(0, 0);
+    static const QRegularExpression timePart(
+        QStringLiteral("\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?$"));
+    const auto tm = timePart.match(t);
+    if (tm.hasMatch()) {
+        time = QTime(tm.captured(1).toInt(), tm.captured(2).toInt(),
+                     tm.captured(3).isEmpty() ? 0 : tm.captured(3).toInt());
+        if (!time.isValid())
+            return std::nullopt;
+        t = t.left(tm.capturedStart()).trimmed();
+    }
+    // The form the program writes (it may name the month, in some locales).
+    const QDate written = QLocale().toDate(t, Formats::dateFormat());
+    if (written.isValid())
+        return QDateTime(written, time);
+    static const QRegularExpression other(QStringLiteral("[^\\d\\s./,\\-]"));
+    if (other.match(t).hasMatch())
+        return std::nullopt;
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    QStringList groups;
+    for (auto it = digits.globalMatch(t); it.hasNext();)
+        groups << it.next().captured();
+    if (groups.size() != 3)
+        return std::nullopt;
+
+    const QString f = Formats::dateFormat();
+    std::array<std::pair<qsizetype, char>, 3> order{{{f.indexOf(QLatin1Char('d')), 'd'},
+                                                     {f.indexOf(QLatin1Char('M')), 'M'},
+                                                     {f.indexOf(QLatin1Char('y')), 'y'}}};
+    if (order[0].first < 0 || order[1].first < 0 || order[2].first < 0)
+        order = {{{0, 'd'}, {1, 'M'}, {2, 'y'}}};
+    std::sort(order.begin(), order.end());
+    int day = 0, month = 0, year = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QString& g = groups.at(i);
+        const int n = g.toInt();
+        if (order[i].second == 'y') {
+            if (g.size() == 4)
+                year = n;
+            else if (g.size() <= 2)
+                year = n < 30 ? 2000 + n : 1900 + n;
+            else
+                return std::nullopt;
+        } else {
+            if (g.size() > 2)
+                return std::nullopt;
+            (order[i].second == 'd' ? day : month) = n;
+        }
+    }
+    const QDate d(year, month, day);
+    if (!d.isValid())
+        return std::nullopt;
+    return QDateTime(d, time);
+}
+
+} // namespace ServiceDates
+
+namespace ServiceTypesText {
+
+QString build(const QList<bool>& checked)
+{
+    QString out;
+    int count = 0;
+    for (qsizetype i = 0; i < checked.size(); ++i) {
+        if (checked.at(i)) {
+            out += QString::number(i + 1) + QLatin1Char('|');
+            ++count;
+        }
+    }
+    if (count == 0)
+        return QStringLiteral("1");
+    if (count >= 2 && out.startsWith(QLatin1String("1|")))
+        out.remove(0, 2);
+    if (out.endsWith(QLatin1Char('|')))
+        out.chop(1);
+    return out;
+}
+
+QList<int> rowsOf(const QString& types, int rowCount)
+{
+    QList<int> rows;
+    if (types.isEmpty())
+        return rows;
+    for (const QString& part : types.split(QLatin1Char('|'))) {
+        bool ok = false;
+        const int n = part.trimmed().toInt(&ok);
+        if (ok && n >= 1 && n <= rowCount && !rows.contains(n - 1))
+            rows.append(n - 1);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QString names(const QString& types, const QStringList& names)
+{
+    QStringList out;
+    for (const QString& part : types.split(QLatin1Char('|'))) {
+        bool ok = false;
+        const int n = part.trimmed().toInt(&ok);
+        if (ok && n >= 1 && n < names.size())
+            out << names.at(n);
+    }
+    return out.join(QStringLiteral("\r\n"));
+}
+
+} // namespace ServiceTypesText
+
+ServiceTag ServiceTag::parse(const QString& tag)
+{
+    const qsizetype at = tag.indexOf(QLatin1String("##"));
+    if (at < 0)
+        return {tag, {}};
+    return {tag.left(at), tag.mid(at + 2)};
+}
+
+QString ServiceRow::line() const
+{
+    return QStringList{key, texts.join(QLatin1Char('|')), stateKey, tag}.join(QLatin1Char('|'));
+}
+
+ServiceRow ServiceRow::fromRecord(const Recordset& rs, bool dinars, float rate)
+{
+    const auto number = [&rs](const char* name) {
+        return rs.field(QLatin1String(name)).toDouble();
+    };
+    return fromValues(
+        rs.field(QStringLiteral("ID")).toLongLong(), rs.field(QStringLiteral("ServiceStarted")),
+        rs.field(QStringLiteral("ServiceToBeFinished")),
+        rs.field(QStringLiteral("ServiceFinished")), number("Price"), float(number("Discount")),
+        float(number("GST")), number("Paid"), rs.field(QStringLiteral("ServiceTypes")).toString(),
+        rs.field(QStringLiteral("Comments")).toString(), dinars, rate);
+}
+
+ServiceRow ServiceRow::fromValues(qint64 id, const QVariant& started, const QVariant& toBeFinished,
+                                  const QVariant& finished, double price, float discount, float gst,
+                                  double paid, const QString& types, const QString& comments,
+                                  bool dinars, float rate)
+{
+    ServiceRow r;
+    r.id = id;
+    r.key = QStringLiteral("K") + QString::number(id);
+    const QDateTime finishedAt = DbDate::fromStored(finished);
+    const double factor = dinars ? double(rate) : 1.0;
+    r.texts = {ServiceDates::text(DbDate::fromStored(started)),
+               ServiceDates::textIfSet(DbDate::fromStored(toBeFinished)),
+               ServiceDates::textIfSet(finishedAt),
+               Formats::money(ServiceMoney::toMoney(price * factor)),
+               Formats::single(discount),
+               Formats::single(gst),
+               Formats::money(ServiceMoney::toMoney(paid * factor))};
+    const ServiceMoney::Owed owed = ServiceMoney::listRow(price, discount, gst, paid, dinars, rate);
+    r.stateKey = ServiceState::key(ServiceState::isSet(finishedAt), owed.paid);
+    r.tag = ServiceTag{types, comments}.text();
+    return r;
+}
+
+qint64 serviceIdOfKey(const QString& key)
+{
+    bool ok = false;
+    const qint64 id = key.mid(1).toLongLong(&ok);
+    return ok ? id : 0;
+}

@@ -1,0 +1,181 @@
+// Probe commands of the services list and the service details dialog.
+
+#include "tests/probe/Probe.h"
+
+#include "data/Database.h"
+#include "data/Recordset.h"
+#include "services/core/DetailsValidation.h"
+#include "services/core/ServiceMoney.h"
+#include "services/core/ServiceRules.h"
+#include "shell/core/Clock.h"
+#include "shell/core/Formats.h"
+#include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
+
+namespace {
+
+using namespace Probe;
+
+Database openDatabase()
+{
+    try {
+        return Database::open(databasePath(), SettingsStore::databasePassword());
+    } catch (const DbException& e) {
+        throw Error{QStringLiteral("[%1] %2").arg(e.number()).arg(e.description())};
+    }
+}
+
+/// The kinds of work as the main window loads them: element k names type k.
+QStringList serviceTypeNames(Database& db)
+{
+    QStringList names{QString()};
+    Recordset rs = db.openRecordset(QStringLiteral("ServiceTypes"), RecordsetType::Table);
+    while (!rs.eof()) {
+        names << rs.field(QStringLiteral("Service")).toString();
+        rs.moveNext();
+    }
+    return names;
+}
+
+QString serviceRow(const QStringList& a)
+{
+    const int id = toInt(a.at(0), QStringLiteral("ID"));
+    KursKupovni = GetExchangeRate();
+    CeneDinarske =
+        SettingsStore::readBool(QStringLiteral("Settings"), QStringLiteral("CeneDinarske"), true);
+    Database db = openDatabase();
+    Recordset rs = db.openRecordset(QStringLiteral("SELECT * FROM Services WHERE ID=?"),
+                                    RecordsetType::Snapshot, {id});
+    if (rs.eof())
+        throw Error{QStringLiteral("There is no service %1.").arg(id)};
+    return oneLine(ServiceRow::fromRecord(rs, CeneDinarske, KursKupovni).line());
+}
+
+float localeNumber(const QString& text)
+{
+    double v = 0;
+    return Formats::parseNumber(text, v) ? float(v) : 0.0f;
+}
+
+QString result(const ServiceMoney::Owed& o, const QString& state)
+{
+    return number(o.amount) + QLatin1Char('|') + state;
+}
+
+QString serviceMoney(const QStringList& a)
+{
+    const QString kind = a.at(0).toLower();
+    const QStringList x = a.mid(1);
+    const auto need = [&x](int min, int max, const char* usage) {
+        if (x.size() < min || x.size() > max)
+            throw Error{QString::fromLatin1(usage)};
+    };
+    if (kind == QLatin1String("list")) {
+        need(5, 6,
+             "ServiceMoney List PRICE DISCOUNT GST PAID FINISHED [RATE]: stored euro "
+             "amounts, FINISHED yyyy-MM-dd or \"\", RATE shows dinars");
+        const bool dinars = x.size() == 6;
+        const ServiceMoney::Owed o = ServiceMoney::listRow(
+            toDouble(x[0], QStringLiteral("PRICE")),
+            float(toDouble(x[1], QStringLiteral("DISCOUNT"))),
+            float(toDouble(x[2], QStringLiteral("GST"))), toDouble(x[3], QStringLiteral("PAID")),
+            dinars, dinars ? float(toDouble(x[5], QStringLiteral("RATE"))) : 1.0f);
+        const QDate finished = QDate::fromString(x[4], Qt::ISODate);
+        return result(
+            o, ServiceState::key(ServiceState::isSet(QDateTime(finished, QTime(0, 0))), o.paid));
+    }
+    if (kind == QLatin1String("details")) {
+        need(5, 5, "ServiceMoney Details PRICE DISCOUNT GST PAID FINISHED: the dialog's texts");
+        const ServiceMoney::Owed o = ServiceMoney::detailsResult(
+            localeNumber(x[0]), localeNumber(x[1]), localeNumber(x[2]), localeNumber(x[3]));
+        const auto finished = ServiceDates::parse(x[4]);
+        return result(o, ServiceState::key(finished && ServiceState::isSet(*finished), o.paid));
+    }
+    if (kind == QLatin1String("price")) {
+        need(5, 5, "ServiceMoney Price TOTAL DISCOUNT GST PAID OLDSTATE: the row's texts");
+        const ServiceMoney::Owed o =
+            ServiceMoney::priceUpdate(float(toDouble(x[0], QStringLiteral("TOTAL"))),
+                                      localeNumber(x[1]), localeNumber(x[2]), localeNumber(x[3]));
+        if (!ServiceState::keys().contains(x[4]))
+            throw Error{QStringLiteral("OLDSTATE must be one of ") +
+                        ServiceState::keys().join(QStringLiteral(", "))};
+        return result(o, ServiceState::withPaid(x[4], o.paid));
+    }
+    if (kind == QLatin1String("dialog")) {
+        need(4, 4, "ServiceMoney Dialog PRICE DISCOUNT GST PAID: the boxes' texts");
+        const float total = ServiceMoney::liveTotal(x[0], x[1], x[2], x[3]);
+        return number(double(total)) + QLatin1Char('|') + Formats::money(double(total));
+    }
+    throw Error{QStringLiteral("KIND must be List, Details, Price or Dialog")};
+}
+
+QString serviceTypesText(const QStringList& a)
+{
+    Database db = openDatabase();
+    const QStringList names = serviceTypeNames(db);
+    const int rows = std::max<int>(int(names.size()) - 1, 1);
+    QList<bool> checked(rows, false);
+    for (const QString& r : a) {
+        const int row = toInt(r, QStringLiteral("ROW"));
+        if (row < 0 || row >= rows)
+            throw Error{QStringLiteral("ROW must be from 0 to %1: %2").arg(rows - 1).arg(r)};
+        checked[row] = true;
+    }
+    return ServiceTypesText::build(checked);
+}
+
+QString validateDetails(const QStringList& a)
+{
+    // Creation values, then the properties given; Display shows them as they are.
+    QHash<QString, QString> p{
+        {QStringLiteral("ServiceStarted"), Formats::date(QDateTime(Clock::today(), QTime(0, 0)))},
+        {QStringLiteral("ServiceToBeFinished"), QString()},
+        {QStringLiteral("ServiceFinished"), QString()},
+        {QStringLiteral("Price"), QStringLiteral("0")},
+        {QStringLiteral("Discount"), QStringLiteral("0")},
+        {QStringLiteral("Paid"), QStringLiteral("0")},
+        {QStringLiteral("GST"), QStringLiteral("0")},
+        {QStringLiteral("ServiceTypes"), QStringLiteral("1")},
+        {QStringLiteral("Comments"), QString()}};
+    std::optional<QStringList> all;
+    for (const auto& [key, value] : keyValues(a)) {
+        if (key == QLatin1String("AllServiceTypes"))
+            all = QStringList{QString()} + value.split(QLatin1Char('|'));
+        else if (p.contains(key))
+            p[key] = value;
+        else
+            throw Error{QStringLiteral("unknown property %1").arg(key)};
+    }
+    DetailsValidation::Boxes b;
+    b.start = p[QStringLiteral("ServiceStarted")];
+    b.due = p[QStringLiteral("ServiceToBeFinished")];
+    b.finished = p[QStringLiteral("ServiceFinished")];
+    b.price = p[QStringLiteral("Price")];
+    b.discount = p[QStringLiteral("Discount")];
+    b.paid = p[QStringLiteral("Paid")];
+    b.gst = p[QStringLiteral("GST")];
+    b.comments = p[QStringLiteral("Comments")];
+    const int n = all ? int(all->size()) - 1 : 0;
+    b.checked = QList<bool>(std::max(n, 1), false);
+    if (n > 0)
+        for (int row : ServiceTypesText::rowsOf(p[QStringLiteral("ServiceTypes")], n))
+            b.checked[row] = true;
+    const DetailsValidation::Result r = DetailsValidation::validate(b);
+    if (r.ok)
+        return QStringLiteral("OK");
+    QStringList numbers;
+    for (int m : r.messages)
+        numbers << QString::number(m);
+    return numbers.join(QLatin1Char(',')) + QLatin1Char('|') + oneLine(r.errorText);
+}
+
+const Registrar commands{{
+    {QStringLiteral("ServiceRow"), QStringLiteral("ID"), 1, 1, serviceRow},
+    {QStringLiteral("ServiceMoney"), QStringLiteral("List|Details|Price|Dialog ARGS..."), 1, -1,
+     serviceMoney},
+    {QStringLiteral("ServiceTypesText"), QStringLiteral("[ROW]..."), 0, -1, serviceTypesText},
+    {QStringLiteral("ValidateDetails"), QStringLiteral("[PROPERTY=VALUE]..."), 0, -1,
+     validateDetails},
+}};
+
+} // namespace

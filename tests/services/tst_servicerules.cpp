@@ -1,0 +1,356 @@
+// The tables of cases read better with plain string literals.
+#undef QT_NO_CAST_FROM_ASCII
+
+#include "services/core/DetailsValidation.h"
+#include "services/core/ServiceMoney.h"
+#include "services/core/ServiceRules.h"
+#include "services/core/ServiceSort.h"
+#include "shell/core/Clock.h"
+#include "tests/support/TestMain.h"
+
+using ServiceMoney::Owed;
+
+class TestServiceRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0))); }
+    void cleanup() { Clock::clearFixed(); }
+
+    // --- The four computations of the amount owed.
+    void money_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QList<double>>("args");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<bool>("paid");
+        using L = QList<double>;
+        // List: price, discount, gst, paid (euros), dinars (0/1), rate.
+        QTest::newRow("list settled by tax and discount")
+            << "list" << L{100, 10, 20, 108, 0, 80} << 0.0 << true;
+        QTest::newRow("list 0.05 counts as nothing")
+            << "list" << L{100, 0, 0, 99.95, 0, 80} << 0.0 << true;
+        QTest::newRow("list 0.1 is owed") << "list" << L{100, 0, 0, 99.9, 0, 80} << 0.1 << false;
+        QTest::newRow("list no price is never paid")
+            << "list" << L{0, 0, 0, 0, 0, 80} << 0.0 << false;
+        QTest::newRow("list overpaid counts as paid")
+            << "list" << L{100, 0, 0, 150, 0, 80} << 0.0 << true;
+        QTest::newRow("list 0.002 EUR in euros")
+            << "list" << L{100, 0, 0, 99.998, 0, 80} << 0.0 << true;
+        QTest::newRow("list 0.002 EUR is 0.16 DIN")
+            << "list" << L{100, 0, 0, 99.998, 1, 80} << 0.16 << false;
+        QTest::newRow("list 0.1 DIN threshold")
+            << "list" << L{1, 0, 0, 0.99875, 1, 80} << 0.1 << false;
+        QTest::newRow("list 0.05 DIN threshold")
+            << "list" << L{1, 0, 0, 0.999375, 1, 80} << 0.0 << true;
+        QTest::newRow("list owed in dinars")
+            << "list" << L{100, 10, 20, 50, 1, 80} << 4640.0 << false;
+        // Details and price update: price (or total), discount, gst, paid.
+        QTest::newRow("details 0.05 counts as nothing")
+            << "details" << L{100, 0, 0, 99.95} << 0.0 << true;
+        QTest::newRow("details 0.5 is owed") << "details" << L{100, 0, 0, 99.5} << 0.5 << false;
+        QTest::newRow("details no price") << "details" << L{0, 0, 0, 0} << 0.0 << false;
+        QTest::newRow("details negative") << "details" << L{100, 0, 18, 500} << 0.0 << true;
+        QTest::newRow("details owed") << "details" << L{100, 10, 18, 50} << 56.2 << false;
+        QTest::newRow("price total 0 is not paid") << "price" << L{0, 0, 20, 0} << 0.0 << false;
+        QTest::newRow("price rises above paid") << "price" << L{200, 0, 0, 150} << 50.0 << false;
+        QTest::newRow("price below paid") << "price" << L{100, 0, 20, 120} << 0.0 << true;
+    }
+    void money()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QList<double>, args);
+        QFETCH(double, amount);
+        QFETCH(bool, paid);
+        Owed o;
+        if (kind == QLatin1String("list"))
+            o = ServiceMoney::listRow(args[0], float(args[1]), float(args[2]), args[3],
+                                      args[4] != 0, float(args[5]));
+        else if (kind == QLatin1String("details"))
+            o = ServiceMoney::detailsResult(float(args[0]), float(args[1]), float(args[2]),
+                                            float(args[3]));
+        else
+            o = ServiceMoney::priceUpdate(float(args[0]), float(args[1]), float(args[2]),
+                                          float(args[3]));
+        QCOMPARE(o.amount, amount);
+        QCOMPARE(o.paid, paid);
+    }
+
+    void liveTotal_data()
+    {
+        QTest::addColumn<QStringList>("boxes"); // price, discount, gst, paid
+        QTest::addColumn<double>("total");
+        QTest::newRow("all four") << QStringList{"100", "10", "18", "50"} << 56.2;
+        QTest::newRow("empty tax counts as 18") << QStringList{"100", "", "", ""} << 118.0;
+        QTest::newRow("tax 0") << QStringList{"100", "", "0", ""} << 100.0;
+        QTest::newRow("negative stays") << QStringList{"100", "", "0", "150"} << -50.0;
+        QTest::newRow("small stays") << QStringList{"100", "", "0", "99,95"} << 0.05;
+        QTest::newRow("not a number is 0") << QStringList{"x", "", "0", ""} << 0.0;
+        QTest::newRow("grouped price") << QStringList{"1.234,50", "", "0", ""} << 1234.5;
+    }
+    void liveTotal()
+    {
+        QFETCH(QStringList, boxes);
+        QFETCH(double, total);
+        const float t = ServiceMoney::liveTotal(boxes[0], boxes[1], boxes[2], boxes[3]);
+        QVERIFY2(std::abs(double(t) - total) < 1e-4, qPrintable(QString::number(t)));
+    }
+
+    // --- The state rule.
+    void state_data()
+    {
+        QTest::addColumn<QString>("finished");
+        QTest::addColumn<double>("paid");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("finished, paid") << "1990-01-01 00:00:00" << 120.0 << "FinishedPayed";
+        QTest::newRow("finished, owed") << "2024-03-04 16:00:00" << 0.0 << "FinishedNotPayed";
+        QTest::newRow("1989 is not finished, paid")
+            << "1989-12-31 00:00:00" << 120.0 << "NotFinishedPayed";
+        QTest::newRow("never set, owed") << "1899-12-31 00:00:00" << 0.0 << "NotFinishedNotPayed";
+    }
+    void state()
+    {
+        QFETCH(QString, finished);
+        QFETCH(double, paid);
+        QFETCH(QString, key);
+        const ServiceRow r = ServiceRow::fromValues(7, QStringLiteral("2024-01-01 00:00:00"), {},
+                                                    finished, 100, 0, 20, paid, "1", "", false, 80);
+        QCOMPARE(r.stateKey, key);
+        QCOMPARE(r.texts[ServiceRow::Finished].isEmpty(), key.startsWith(QLatin1String("Not")));
+    }
+
+    void withPaid()
+    {
+        QCOMPARE(ServiceState::withPaid("FinishedPayed", false),
+                 QStringLiteral("FinishedNotPayed"));
+        QCOMPARE(ServiceState::withPaid("FinishedNotPayed", true), QStringLiteral("FinishedPayed"));
+        QCOMPARE(ServiceState::withPaid("NotFinishedPayed", false),
+                 QStringLiteral("NotFinishedNotPayed"));
+        QCOMPARE(ServiceState::withPaid("NotFinishedNotPayed", true),
+                 QStringLiteral("NotFinishedPayed"));
+    }
+
+    // --- The row of a service.
+    void row_data()
+    {
+        QTest::addColumn<bool>("dinars");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("euros")
+            << false
+            << "K1|1.3.2024. 09:30|5.3.2024.|4.3.2024. 16:00|100,00|10|20|108,00|"
+               "FinishedPayed|1|3##Zamena procesora";
+        QTest::newRow("dinars") << true
+                                << "K1|1.3.2024. 09:30|5.3.2024.|4.3.2024. 16:00|8.000,00|10|20|"
+                                   "8.640,00|FinishedPayed|1|3##Zamena procesora";
+    }
+    void row()
+    {
+        QFETCH(bool, dinars);
+        QFETCH(QString, line);
+        const ServiceRow r = ServiceRow::fromValues(
+            1, QStringLiteral("2024-03-01 09:30:00"), QStringLiteral("2024-03-05 00:00:00"),
+            QStringLiteral("2024-03-04 16:00:00"), 100, 10, 20, 108, QStringLiteral("1|3"),
+            QStringLiteral("Zamena procesora"), dinars, 80);
+        QCOMPARE(r.line(), line);
+    }
+
+    void rowEmptyDates()
+    {
+        const ServiceRow r = ServiceRow::fromValues(3, QStringLiteral("2024-06-01 00:00:00"),
+                                                    QStringLiteral("1989-12-31 00:00:00"),
+                                                    QVariant(), 0, 0, 20, 0, "1", "", false, 80);
+        QCOMPARE(r.texts.mid(0, 3), (QStringList{"1.6.2024.", "", ""}));
+        QCOMPARE(r.stateKey, QStringLiteral("NotFinishedNotPayed"));
+        QCOMPARE(r.tag, QStringLiteral("1##"));
+    }
+
+    // --- Kinds of work.
+    void typesText_data()
+    {
+        QTest::addColumn<QList<bool>>("checked");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("first and third") << QList<bool>{true, false, true} << "3";
+        QTest::newRow("first only") << QList<bool>{true, false, false} << "1";
+        QTest::newRow("none") << QList<bool>{false, false, false} << "1";
+        QTest::newRow("fourth only") << QList<bool>{false, false, false, true} << "4";
+        QTest::newRow("rows 0 2 4") << QList<bool>{true, false, true, false, true} << "3|5";
+        QTest::newRow("second and third") << QList<bool>{false, true, true} << "2|3";
+    }
+    void typesText()
+    {
+        QFETCH(QList<bool>, checked);
+        QFETCH(QString, text);
+        QCOMPARE(ServiceTypesText::build(checked), text);
+    }
+
+    void typeNames()
+    {
+        const QStringList names{"", "a", "b", "c", "d", "e"};
+        QCOMPARE(ServiceTypesText::names("3|5", names), QStringLiteral("c\r\ne"));
+        QCOMPARE(ServiceTypesText::names("", names), QString());
+        QCOMPARE(ServiceTypesText::names("9|x|2", names), QStringLiteral("b"));
+        QCOMPARE(ServiceTypesText::rowsOf("2|x|99", 5), QList<int>{1});
+        QCOMPARE(ServiceTag::parse("3|5##Ne radi ## dobro").comments,
+                 QStringLiteral("Ne radi ## dobro"));
+        QCOMPARE(ServiceTag::parse("##").types, QString());
+    }
+
+    // --- Sorting.
+    void headerClicks()
+    {
+        ServiceSort::State s;
+        s = ServiceSort::afterHeaderClick(s, "Price");
+        QCOMPARE(ServiceSort::orderBy(s), QStringLiteral(" ORDER BY Price ASC"));
+        s = ServiceSort::afterHeaderClick(s, "Price");
+        QCOMPARE(ServiceSort::orderBy(s), QStringLiteral(" ORDER BY Price DESC"));
+        s = ServiceSort::afterHeaderClick(s, "Price");
+        QCOMPARE(s.order, QStringLiteral("ASC"));
+        s = ServiceSort::afterHeaderClick(s, "Discount");
+        QCOMPARE(ServiceSort::orderBy(s), QStringLiteral(" ORDER BY Discount ASC"));
+        // The default field sorts descending on its first click.
+        QCOMPARE(ServiceSort::afterHeaderClick({}, "ServiceStarted").order, QStringLiteral("DESC"));
+        QCOMPARE(ServiceSort::afterHeaderClick(s, "ID; DROP TABLE Services"), s);
+    }
+
+    void guard_data()
+    {
+        QTest::addColumn<bool>("sorted");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("orderBy");
+        QTest::newRow("stored sort") << true << "Paid"
+                                     << "DESC"
+                                     << " ORDER BY Paid DESC";
+        QTest::newRow("order in small letters") << true << "GST"
+                                                << "desc"
+                                                << " ORDER BY GST ASC";
+        QTest::newRow("unknown order") << true << "GST"
+                                       << "1; DELETE"
+                                       << " ORDER BY GST ASC";
+        QTest::newRow("unknown field") << true << "Price; DROP TABLE Services"
+                                       << "DESC"
+                                       << " ORDER BY ServiceStarted DESC";
+        QTest::newRow("field in wrong case") << true << "price"
+                                             << "ASC"
+                                             << " ORDER BY ServiceStarted ASC";
+        QTest::newRow("not sorted") << false << "Paid"
+                                    << "DESC"
+                                    << "";
+    }
+    void guard()
+    {
+        QFETCH(bool, sorted);
+        QFETCH(QString, field);
+        QFETCH(QString, order);
+        QFETCH(QString, orderBy);
+        QCOMPARE(ServiceSort::orderBy(ServiceSort::State{sorted, field, order}), orderBy);
+    }
+
+    void recordSource()
+    {
+        ServiceSort::State s{true, "Price", "DESC"};
+        const QString base = ServiceSort::baseQuery(3, 12);
+        QCOMPARE(base, QStringLiteral("SELECT * FROM QDServices3 WHERE MachineID=12"));
+        QCOMPARE(ServiceSort::recordSource(base + "  ORDER BY Paid ASC   ", s),
+                 base + " ORDER BY Price DESC");
+        QCOMPARE(ServiceSort::recordSource(base, {}), base);
+        QCOMPARE(ServiceSort::baseQuery(0, -1),
+                 QStringLiteral("SELECT * FROM QDServices0 WHERE MachineID=-1"));
+    }
+
+    // --- Dates.
+    void dates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("back"); // "" when it is no date
+        QTest::newRow("four-digit year") << "14.12.2026."
+                                         << "14.12.2026.";
+        QTest::newRow("two-digit year") << "1.3.24"
+                                        << "1.3.2024.";
+        QTest::newRow("with time") << "1.3.2024. 09:30"
+                                   << "1.3.2024. 09:30";
+        QTest::newRow("impossible day") << "31.02.2005."
+                                        << "";
+        QTest::newRow("letters") << "abc"
+                                 << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void dates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, back);
+        const auto d = ServiceDates::parse(text);
+        QCOMPARE(d ? ServiceDates::text(*d) : QString(), back);
+    }
+
+    // --- The dialog's checks.
+    void validation_data()
+    {
+        QTest::addColumn<QStringList>("boxes"); // start, due, finished, price, paid, discount, gst
+        QTest::addColumn<QList<int>>("messages");
+        QTest::addColumn<int>("fieldIndex");
+        QTest::addColumn<QStringList>("stored"); // the seven properties ("-" not written)
+        using S = QStringList;
+        QTest::newRow("all good") << S{"1.3.2024.", "", "4.3.24", "100", "", "10", "18"}
+                                  << QList<int>{} << -1
+                                  << S{"1.3.2024.", "", "4.3.2024.", "100", "0", "10", "18"};
+        QTest::newRow("three at once")
+            << S{"abc", "", "", "x", "", "", "150"} << QList<int>{301, 304, 309} << 0
+            << S{"-", "", "", "-", "0", "0", "-"};
+        QTest::newRow("blank start") << S{"   ", "", "", "", "", "", ""} << QList<int>{301} << 0
+                                     << S{"-", "", "", "0", "0", "0", "0"};
+        QTest::newRow("bad due and finished")
+            << S{"1.1.2024.", "31.02.2005.", "x", "", "", "", ""} << QList<int>{302, 303} << 1
+            << S{"1.1.2024.", "-", "-", "0", "0", "0", "0"};
+        QTest::newRow("grouped price and comma tax")
+            << S{"1.1.2024.", "", "", "1.234,50", "50,5", "150", "99,9"} << QList<int>{} << -1
+            << S{"1.1.2024.", "", "", "1234,5", "50,5", "150", "99,9"};
+        QTest::newRow("tax 100") << S{"1.1.2024.", "", "", "", "", "", "100"} << QList<int>{309}
+                                 << 8 << S{"1.1.2024.", "", "", "0", "0", "0", "-"};
+        QTest::newRow("bad paid, discount, tax")
+            << S{"1.1.2024.", "", "", "", "a", "b", "c"} << QList<int>{305, 306, 308} << 7
+            << S{"1.1.2024.", "", "", "0", "-", "-", "-"};
+    }
+    void validation()
+    {
+        QFETCH(QStringList, boxes);
+        QFETCH(QList<int>, messages);
+        QFETCH(int, fieldIndex);
+        QFETCH(QStringList, stored);
+        DetailsValidation::Boxes b;
+        b.start = boxes[0];
+        b.due = boxes[1];
+        b.finished = boxes[2];
+        b.price = boxes[3];
+        b.paid = boxes[4];
+        b.discount = boxes[5];
+        b.gst = boxes[6];
+        b.comments = "opis";
+        b.checked = {false, true, true};
+        const auto r = DetailsValidation::validate(b);
+        QCOMPARE(r.messages, messages);
+        QCOMPARE(r.ok, messages.isEmpty());
+        QCOMPARE(r.fieldIndex, fieldIndex);
+        QCOMPARE(r.errorText.split("\r\n").size(), std::max<qsizetype>(messages.size(), 1));
+        const char* names[] = {"ServiceStarted",
+                               "ServiceToBeFinished",
+                               "ServiceFinished",
+                               "Price",
+                               "Paid",
+                               "Discount",
+                               "GST"};
+        for (int i = 0; i < 7; ++i) {
+            const QString n = QLatin1String(names[i]);
+            QCOMPARE(r.wrote(n) ? r.value(n) : QStringLiteral("-"), stored[i]);
+        }
+        QCOMPARE(r.value("ServiceTypes"), QStringLiteral("2|3"));
+        QCOMPARE(r.value("Comments"), QStringLiteral("opis"));
+        if (messages.contains(301))
+            QVERIFY(r.errorText.contains(QStringLiteral("e.g. 14.12.2026.")));
+    }
+};
+
+DORVANEL_TEST_MAIN(TestServiceRules)
+#include "tst_servicerules.moc"

@@ -1,0 +1,506 @@
+// The tables of cases read better with plain string literals.
+#undef QT_NO_CAST_FROM_ASCII
+
+#include "tests/services/ServicesTestHost.h"
+#include "tests/support/TestMain.h"
+
+#include "shell/core/Clock.h"
+#include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+QTreeWidgetItem* row(ServicesTestHost& h, const QString& key)
+{
+    QTreeWidgetItem* item = h.list->itemByKey(key);
+    if (!item)
+        qFatal("no row %s", qPrintable(key));
+    return item;
+}
+
+QStringList texts(QTreeWidgetItem* item)
+{
+    QStringList t;
+    for (int c = 0; c < 7; ++c)
+        t << item->text(c);
+    return t;
+}
+
+void select(ServicesTestHost& h, const QString& key)
+{
+    QTreeWidgetItem* item = row(h, key);
+    h.list->ListView1()->setCurrentItem(item);
+    item->setSelected(true);
+}
+
+/// One stored row as another workstation reads it, fields joined by "|".
+QString stored(const QString& path, qint64 id)
+{
+    TestDatabase::OtherConnection other(path, TestDatabase::password());
+    return other.scalar(
+        QStringLiteral("SELECT MachineID||'|'||ServiceStarted||'|'||ServiceToBeFinished||'|'||"
+                       "ServiceFinished||'|'||Price||'|'||Paid||'|'||Discount||'|'||GST||'|'||"
+                       "ifnull(Comments,'<null>')||'|'||ServiceTypes FROM Services WHERE ID=%1")
+            .arg(id));
+}
+
+QString count(const QString& path)
+{
+    TestDatabase::OtherConnection other(path, TestDatabase::password());
+    return other.scalar(QStringLiteral("SELECT count(*) FROM Services"));
+}
+
+/// Drives the details dialog: sets the boxes given (Text1 index -> text), then presses
+/// OK, or Cancel when cancel is set.
+std::function<int(QDialog*)> fillDetails(QHash<int, QString> boxes, bool cancel = false,
+                                         std::function<void()> before = {})
+{
+    return [boxes, cancel, before](QDialog* d) {
+        for (auto it = boxes.cbegin(); it != boxes.cend(); ++it) {
+            if (it.key() == 4)
+                d->findChild<QPlainTextEdit*>("Text1_4")->setPlainText(it.value());
+            else
+                d->findChild<QLineEdit*>(QStringLiteral("Text1_%1").arg(it.key()))
+                    ->setText(it.value());
+        }
+        if (before)
+            before();
+        d->findChild<QPushButton*>(cancel ? "Command1_1" : "Command1_0")->click();
+        return d->result();
+    };
+}
+
+} // namespace
+
+class TestServicesList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        ScriptedPrompter::current().reset();
+        CeneDinarske = false;
+        KursKupovni = 80;
+        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+    }
+    void cleanup()
+    {
+        QVERIFY2(ScriptedPrompter::current().done(),
+                 qPrintable(ScriptedPrompter::current().pending()));
+        QVERIFY(ScriptedPrompter::current().failures().isEmpty());
+        Clock::clearFixed();
+    }
+
+    void fillShowsRowsAndTheFirstRowsDetails()
+    {
+        ServicesTestHost h(TestDatabase::createFixture());
+        h.start();
+        QVERIFY(h.columnsOk);
+        QCOMPARE(h.keys(), (QStringList{"K1", "K2"}));
+        QCOMPARE(texts(row(h, "K1")),
+                 (QStringList{"1.3.2024. 09:30", "5.3.2024.", "4.3.2024. 16:00", "100,00", "10",
+                              "20", "108,00"}));
+        QCOMPARE(ServicesList::itemState(row(h, "K1")), QStringLiteral("FinishedPayed"));
+        QCOMPARE(ServicesList::itemState(row(h, "K2")), QStringLiteral("NotFinishedNotPayed"));
+        QCOMPARE(h.list->SelectedKey(), QStringLiteral("K1"));
+        QCOMPARE(h.boxes[37], QStringLiteral("Zamena procesora"));
+        QCOMPARE(h.boxes[38], QString::fromUtf8("Opšti servis\r\nInstalacija operativnog sistema"));
+        QVERIFY(h.buttons["PriceList"] && h.buttons["Invoice"] && h.buttons["Quotation"] &&
+                h.buttons["EditRecord"]);
+        QVERIFY(h.toolbarUpdates > 0);
+        QCOMPARE(h.list->ListView1()->headerItem()->text(3), QStringLiteral("Price [EUR]"));
+
+        // A computer without services: empty list, empty boxes, buttons off.
+        h.machineId = 2;
+        h.rebind();
+        QCOMPARE(h.keys(), QStringList{});
+        QCOMPARE(h.boxes[37], QString());
+        QCOMPARE(h.boxes[38], QString());
+        QVERIFY(!h.buttons["EditRecord"] && !h.buttons["PriceList"]);
+
+        // Another tab: the buttons stay off even with rows.
+        h.machineId = 1;
+        h.tab = 2;
+        h.rebind();
+        QVERIFY(!h.buttons["EditRecord"]);
+    }
+
+    void fillSelectsTheRowAskedFor()
+    {
+        ServicesTestHost h(TestDatabase::createFixture());
+        h.start();
+        h.list->FillServicesListView("K2");
+        QCOMPARE(h.list->SelectedKey(), QStringLiteral("K2"));
+        QCOMPARE(h.boxes[37], QStringLiteral("Ne pali se"));
+        h.list->FillServicesListView("K99");
+        QCOMPARE(h.list->SelectedKey(), QStringLiteral("K1"));
+    }
+
+    void columnsFromTheSettings_data()
+    {
+        QTest::addColumn<QString>("widths");
+        QTest::addColumn<QString>("positions");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("widthsBack");
+        QTest::newRow("three widths")
+            << "2000;abc;3000"
+            << "1;2;3;4;5;6;7" << true << "2000;0;3000;1440;1440;1440;1440";
+        QTest::newRow("moved columns")
+            << ""
+            << "2;1;3;4;5;6;7" << true << "0;1440;1440;1440;1440;1440;1440";
+        QTest::newRow("position not a number") << "1440"
+                                               << "1;x" << false << "";
+        QTest::newRow("eighth column") << "1;2;3;4;5;6;7;8"
+                                       << "1" << false << "";
+    }
+    void columnsFromTheSettings()
+    {
+        QFETCH(QString, widths);
+        QFETCH(QString, positions);
+        QFETCH(bool, ok);
+        QFETCH(QString, widthsBack);
+        SettingsStore::write("Settings", "LVWColumnWidths", widths);
+        SettingsStore::write("Settings", "LVWColumnPositions", positions);
+        ServicesTestHost h(TestDatabase::createFixture());
+        QString err;
+        QCOMPARE(h.list->CreateListViewColumns(err), ok);
+        SettingsStore::write("Settings", "LVWColumnWidths", "1440;1440;1440;1440;1440;1440;1440");
+        SettingsStore::write("Settings", "LVWColumnPositions", "1;2;3;4;5;6;7");
+        if (!ok) {
+            QVERIFY(err.startsWith(LoadResStringEx(167) + "\r\n["));
+            return;
+        }
+        QCOMPARE(err, QString());
+        if (!widthsBack.startsWith("0"))
+            QCOMPARE(h.list->ColumnWidthsText(), widthsBack);
+        QCOMPARE(h.list->ColumnPositionsText(), positions);
+    }
+
+    void addWritesTheTenFieldsAndAppendsTheWrittenRow()
+    {
+        CeneDinarske = true;
+        const QString path = TestDatabase::createFixture();
+        ServicesTestHost h(path);
+        h.defaultGST = 18;
+        h.start();
+        auto& p = ScriptedPrompter::current();
+        p.expectDialog([](QDialog* d) {
+            // A new service starts today with the default tax and the first type.
+            if (d->findChild<QLineEdit*>("Text1_0")->text() != "14.12.2026." ||
+                d->findChild<QLineEdit*>("Text1_8")->text() != "18" ||
+                d->findChild<QListWidget*>("List1")->item(0)->checkState() != Qt::Checked)
+                return int(QDialog::Rejected);
+            return fillDetails(
+                {{0, "2.3.2024."}, {2, "3.3.2024."}, {5, "8000"}, {7, "9.440"}, {4, "Nova ploča"}})(
+                d);
+        });
+        h.list->ShowServiceDetails(0);
+        QCOMPARE(count(path), QStringLiteral("4"));
+        QCOMPARE(stored(path, 4), QString::fromUtf8("1|2024-03-02 00:00:00|1899-12-31 00:00:00|"
+                                                    "2024-03-03 00:00:00|100.0|118.0|0.0|18.0|"
+                                                    "Nova ploča|1"));
+        QCOMPARE(h.keys(), (QStringList{"K1", "K2", "K4"}));
+        QCOMPARE(h.list->SelectedKey(), QStringLiteral("K4"));
+        QCOMPARE(texts(row(h, "K4")),
+                 (QStringList{"2.3.2024.", "", "3.3.2024.", "8.000,00", "0", "18", "9.440,00"}));
+        QCOMPARE(ServicesList::itemState(row(h, "K4")), QStringLiteral("FinishedPayed"));
+        QCOMPARE(h.boxes[37], QString::fromUtf8("Nova ploča"));
+        QCOMPARE(h.data.Recordset().field("ID").toInt(), 4);
+    }
+
+    void addToAnEmptyListEnablesTheCommands()
+    {
+        ServicesTestHost h(TestDatabase::createFixture(), 2);
+        h.start();
+        QVERIFY(!h.buttons["EditRecord"]);
+        ScriptedPrompter::current().expectDialog(fillDetails({{5, "10"}}));
+        h.list->ShowServiceDetails(0);
+        QCOMPARE(h.keys().size(), 1);
+        QVERIFY(h.buttons["EditRecord"]);
+    }
+
+    void editWritesTheTenFieldsOfTheSelectedService()
+    {
+        const QString path = TestDatabase::createFixture();
+        ServicesTestHost h(path);
+        h.start();
+        select(h, "K2");
+        const QString first = stored(path, 1);
+        auto& p = ScriptedPrompter::current();
+        p.expectDialog([](QDialog* d) {
+            // The dialog starts from what the row shows.
+            if (d->findChild<QLineEdit*>("Text1_5")->text() != "50,00" ||
+                d->findChild<QPlainTextEdit*>("Text1_4")->toPlainText() != "Ne pali se")
+                return int(QDialog::Rejected);
+            return fillDetails({{5, "1.234,50"}, {7, "1481,4"}, {8, "20"}, {2, "1.6.2024."}})(d);
+        });
+        h.list->ShowServiceDetails(1);
+        QCOMPARE(stored(path, 2), QStringLiteral("1|2024-05-10 10:00:00|2024-05-20 00:00:00|"
+                                                 "2024-06-01 00:00:00|1234.5|1481.4|0.0|"
+                                                 "20.0|Ne pali se|2"));
+        QCOMPARE(stored(path, 1), first);
+        QCOMPARE(texts(row(h, "K2")), (QStringList{"10.5.2024. 10:00", "20.5.2024.", "1.6.2024.",
+                                                   "1.234,50", "0", "20", "1.481,40"}));
+        QCOMPARE(ServicesList::itemState(row(h, "K2")), QStringLiteral("FinishedPayed"));
+        QCOMPARE(h.keys(), (QStringList{"K1", "K2"}));
+    }
+
+    void cancelWritesNothing()
+    {
+        const QString path = TestDatabase::createFixture();
+        ServicesTestHost h(path);
+        h.start();
+        const QString before = stored(path, 1);
+        ScriptedPrompter::current().expectDialog(fillDetails({{5, "999"}}, true));
+        h.list->ShowServiceDetails(1);
+        ScriptedPrompter::current().expectDialog(fillDetails({{5, "999"}}, true));
+        h.list->ShowServiceDetails(0);
+        QCOMPARE(stored(path, 1), before);
+        QCOMPARE(count(path), QStringLiteral("3"));
+        QCOMPARE(row(h, "K1")->text(3), QStringLiteral("100,00"));
+    }
+
+    void serviceDeletedByAnotherWorkstation_data()
+    {
+        QTest::addColumn<QString>("routine");
+        QTest::addColumn<int>("message");
+        QTest::newRow("edit") << "edit" << 177;
+        QTest::newRow("delete") << "delete" << 171;
+        QTest::newRow("price") << "price" << 177;
+    }
+    void serviceDeletedByAnotherWorkstation()
+    {
+        QFETCH(QString, routine);
+        QFETCH(int, message);
+        const QString path = TestDatabase::createFixture();
+        ServicesTestHost h(path);
+        h.start();
+        select(h, "K2");
+        const auto deleteElsewhere = [path] {
+            TestDatabase::OtherConnection other(path, TestDatabase::password());
+            QVERIFY(other.exec("DELETE FROM Services WHERE ID=2"));
+        };
+        auto& p = ScriptedPrompter::current();
+        const QString first = stored(path, 1);
+        if (routine == "edit") {
+            p.expectDialog(fillDetails({{5, "75"}}, false, deleteElsewhere));
+        } else {
+            deleteElsewhere();
+        }
+        p.expectMessage(MsgResult::Ok, LoadResStringEx(message));
+        if (routine == "edit")
+            h.list->ShowServiceDetails(1);
+        else if (routine == "delete")
+            h.list->DeleteSelectedService();
+        else
+            h.list->EditServicePriceList();
+        QCOMPARE(p.last().icon, MsgIcon::Exclamation);
+        QCOMPARE(stored(path, 1), first);
+        QCOMPARE(count(path), QStringLiteral("2"));
+        QCOMPARE(h.keys(), (QStringList{"K1", "K2"}));
+        QCOMPARE(row(h, "K2")->text(3), QStringLiteral("50,00"));
+    }
+
+    void busyLookUpWritesNothing_data()
+    {
+        QTest::addColumn<QString>("routine");
+        QTest::addColumn<int>("message");
+        QTest::newRow("edit") << "edit" << 178;
+        QTest::newRow("delete") << "delete" << 173;
+        QTest::newRow("price") << "price" << 178;
+    }
+    void busyLookUpWritesNothing()
+    {
+        QFETCH(QString, routine);
+        QFETCH(int, message);
+        const QString path = TestDatabase::createFixture();
+        ServicesTestHost h(path);
+        h.start();
+        h.data.Database().setBusyTimeout(50);
+        const QString before = stored(path, 1);
+        TestDatabase::OtherConnection other(path, TestDatabase::password());
+        auto& p = ScriptedPrompter::current();
+        if (routine == "edit")
+            p.expectDialog(fillDetails({{5, "75"}}, false,
+                                       [&other] { QVERIFY(other.exec("BEGIN EXCLUSIVE")); }));
+        else
+            QVERIFY(other.exec("BEGIN EXCLUSIVE"));
+        p.expectMessage(MsgResult::Ok, LoadResStringEx(message) + "\r\n\r\n[5] ");
+        if (routine == "edit")
+            h.list->ShowServiceDetails(1);
+        else if (routine == "delete")
+            h.list->DeleteSelectedService();
+        else
+            h.list->EditServicePriceList();
+        QCOMPARE(p.last().icon, MsgIcon::Critical);
+        QVERIFY(other.exec("ROLLBACK"));
+        QCOMPARE(stored(path, 1), before);
+        QCOMPARE(count(path), QStringLiteral("3"));
+        QCOMPARE(h.keys(), (QStringList{"K1", "K2"}));
+        QCOMPARE(row(h, "K1")->text(3), QStringLiteral("100,00"));
+    }
+
+    void deleteSelectsTheNeighbour()
+    {
+        const QString path = TestDatabase::createFixture();
+        ServicesTestHost h(path);
+        h.start();
+        h.list->DeleteSelectedService();
+        QCOMPARE(count(path), QStringLiteral("2"));
+        QCOMPARE(stored(path, 1), QString());
+        QCOMPARE(h.keys(), QStringList{"K2"});
+        QCOMPARE(h.list->SelectedKey(), QStringLiteral("K2"));
+        QCOMPARE(h.boxes[37], QStringLiteral("Ne pali se"));
+        QVERIFY(h.buttons["EditRecord"]);
+        QVERIFY(!h.data.noCurrentRow());
+        QCOMPARE(h.data.Recordset().field("ID").toInt(), 2);
+
+        // The last one: an empty list, empty boxes, the commands off, no message.
+        h.list->DeleteSelectedService();
+        QCOMPARE(h.keys(), QStringList{});
+        QCOMPARE(h.boxes[37], QString());
+        QCOMPARE(h.boxes[38], QString());
+        QVERIFY(!h.buttons["EditRecord"]);
+        QCOMPARE(count(path), QStringLiteral("1"));
+    }
+
+    void deleteOfTheLastRowSelectsTheOneBefore()
+    {
+        const QString path = TestDatabase::createFixture();
+        ServicesTestHost h(path);
+        h.start();
+        select(h, "K2");
+        h.list->DeleteSelectedService();
+        QCOMPARE(h.keys(), QStringList{"K1"});
+        QCOMPARE(h.list->SelectedKey(), QStringLiteral("K1"));
+        QCOMPARE(h.boxes[37], QStringLiteral("Zamena procesora"));
+    }
+
+    void sortingThroughTheHeaders()
+    {
+        ServicesTestHost h(TestDatabase::createFixture());
+        h.start();
+        QHeaderView* header = h.list->ListView1()->header();
+        emit header->sectionClicked(3); // Price
+        QCOMPARE(h.sortState, (ServiceSort::State{true, "Price", "ASC"}));
+        QCOMPARE(h.data.RecordSource(),
+                 QStringLiteral("SELECT * FROM QDServices0 WHERE MachineID=1 ORDER BY Price ASC"));
+        QCOMPARE(h.keys(), (QStringList{"K2", "K1"}));
+        QCOMPARE(h.list->SelectedKey(), QStringLiteral("K1"));
+        QVERIFY(!h.list->ListView1()->headerItem()->icon(3).isNull());
+        QCOMPARE(h.statusLog, (QStringList{"Sorting in progress...", ""}));
+
+        emit header->sectionClicked(3);
+        QCOMPARE(h.data.RecordSource(),
+                 QStringLiteral("SELECT * FROM QDServices0 WHERE MachineID=1 ORDER BY Price DESC"));
+        QCOMPARE(h.keys(), (QStringList{"K1", "K2"}));
+
+        h.iconRequests.clear();
+        emit header->sectionClicked(4); // Discount
+        QCOMPARE(h.sortState, (ServiceSort::State{true, "Discount", "ASC"}));
+        QVERIFY(h.iconRequests.contains("2:Dummy"));
+        QVERIFY(h.iconRequests.contains("2:SortUp"));
+
+        h.list->mnuPopup_Click(12);
+        QCOMPARE(h.sortState, ServiceSort::State{});
+        QCOMPARE(h.data.RecordSource(),
+                 QStringLiteral("SELECT * FROM QDServices0 WHERE MachineID=1"));
+        QVERIFY(h.list->ListView1()->headerItem()->icon(4).isNull());
+        QCOMPARE(h.statusLog.mid(h.statusLog.size() - 2),
+                 (QStringList{"Unsorting in progress...", ""}));
+    }
+
+    void aHeaderClickOnTheEmptyListChangesNothing()
+    {
+        ServicesTestHost h(TestDatabase::createFixture(), 2);
+        h.start();
+        const QString source = h.data.RecordSource();
+        emit h.list->ListView1()->header()->sectionClicked(3);
+        QCOMPARE(h.sortState, ServiceSort::State{});
+        QCOMPARE(h.data.RecordSource(), source);
+        QCOMPARE(h.statusLog, QStringList{});
+    }
+
+    void theSortSurvivesARestart()
+    {
+        ServicesTestHost h(TestDatabase::createFixture(), 1, {true, "Price", "DESC"});
+        h.start();
+        QCOMPARE(h.data.RecordSource(),
+                 QStringLiteral("SELECT * FROM QDServices0 WHERE MachineID=1 ORDER BY Price DESC"));
+        QCOMPARE(h.keys(), (QStringList{"K1", "K2"}));
+        QVERIFY(h.iconRequests.contains("2:SortDown"));
+        QVERIFY(!h.list->ListView1()->headerItem()->icon(3).isNull());
+    }
+
+    void priceListWithoutAValidTotalLeavesThePrice()
+    {
+        const QString path = TestDatabase::createFixture();
+        ServicesTestHost h(path);
+        h.start();
+        const QString before = stored(path, 1);
+        h.list->mnuPopup_Click(7);
+        QCOMPARE(stored(path, 1), before);
+        QCOMPARE(row(h, "K1")->text(3), QStringLiteral("100,00"));
+        QVERIFY(h.statusLog.last().contains("price is left"));
+    }
+
+    void inputAndTheContextMenu()
+    {
+        ServicesTestHost h(TestDatabase::createFixture());
+        h.start();
+        h.window.show();
+        QTreeWidget* list = h.list->ListView1();
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(h.deleteCalls, QList<int>{2});
+        h.deleteCalls.clear();
+        // The delete command asks first (the host stands in for it here).
+        h.tab = 1;
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(h.deleteCalls, QList<int>{0});
+        h.tab = 3;
+
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+        QCOMPARE(h.popups.size(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(h.popups.size(), 1);
+
+        auto& p = ScriptedPrompter::current();
+        p.expectDialog(fillDetails({}, true));
+        QTest::keyClick(list, Qt::Key_Return);
+        p.expectMessage(MsgResult::Ok, "Unknown index: mnuPopup_Click(4)");
+        h.list->mnuPopup_Click(4);
+        // Printing: the stand-in shows nothing, with or without rows.
+        h.list->mnuPopup_Click(9);
+        h.list->mnuPopup_Click(10);
+    }
+
+    void legendFromTheContextMenu()
+    {
+        ServicesTestHost h(TestDatabase::createFixture());
+        h.start();
+        QStringList shown;
+        ScriptedPrompter::current().expectDialog([&shown](QDialog* d) {
+            shown << d->windowTitle();
+            for (int i = 0; i < 4; ++i) {
+                shown << d->findChild<QLabel*>(QStringLiteral("Label1_%1").arg(i))->text();
+                if (d->findChild<QLabel*>(QStringLiteral("Image1_%1").arg(i))->pixmap().isNull())
+                    shown << "no picture";
+            }
+            return int(QDialog::Accepted);
+        });
+        h.list->mnuPopup_Click(0);
+        QCOMPARE(shown, (QStringList{"Legend", LoadResStringEx(201), LoadResStringEx(202),
+                                     LoadResStringEx(203), LoadResStringEx(204)}));
+    }
+};
+
+DORVANEL_TEST_MAIN(TestServicesList)
+#include "tst_serviceslist.moc"

@@ -1,0 +1,92 @@
+// The tables of cases read better with plain string literals.
+#undef QT_NO_CAST_FROM_ASCII
+
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestMain.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+class TestServicesProbe : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        const QDir here(QCoreApplication::applicationDirPath());
+        for (const QString& c :
+             {here.filePath("dorvanel-probe"), here.filePath("../dorvanel-probe"),
+              here.filePath("../tests/dorvanel-probe")})
+            if (QFileInfo(c).isExecutable()) {
+                m_probe = c;
+                break;
+            }
+        if (m_probe.isEmpty())
+            QSKIP("dorvanel-probe is not built");
+        QVERIFY(m_dir.isValid());
+        QDir().mkpath(m_dir.filePath("program"));
+        TestDatabase::createFixtureAt(m_dir.filePath("program/Vamoris.mdb"));
+    }
+
+    void commands_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("row in dinars")
+            << QStringList{"ServiceRow", "1"}
+            << "K1|1.3.2024. 09:30|5.3.2024.|4.3.2024. 16:00|8.000,00|10|20|8.640,00|"
+               "FinishedPayed|1|3##Zamena procesora";
+        QTest::newRow("row of an open service")
+            << QStringList{"ServiceRow", "3"}
+            << "K3|1.6.2024. 08:15|||0,00|0|20|0,00|NotFinishedNotPayed|1##";
+        QTest::newRow("list in euros")
+            << QStringList{"ServiceMoney", "List", "100", "0", "0", "99.998", ""}
+            << "0|NotFinishedPayed";
+        QTest::newRow("list in dinars")
+            << QStringList{"ServiceMoney", "List", "100", "0", "0", "99.998", "2024-01-01", "80"}
+            << "0.16|FinishedNotPayed";
+        QTest::newRow("details") << QStringList{"ServiceMoney", "Details",  "100", "0", "0",
+                                                "99,95",        "1.1.1990."}
+                                 << "0|FinishedPayed";
+        QTest::newRow("price") << QStringList{"ServiceMoney", "Price",        "200", "0", "0",
+                                              "150",          "FinishedPayed"}
+                               << "50|FinishedNotPayed";
+        QTest::newRow("dialog") << QStringList{"ServiceMoney", "Dialog", "100", "", "", ""}
+                                << "118|118,00";
+        QTest::newRow("types") << QStringList{"ServiceTypesText", "0", "2", "4"} << "3|5";
+        QTest::newRow("no types") << QStringList{"ServiceTypesText"} << "1";
+        QTest::newRow("valid") << QStringList{"ValidateDetails", "ServiceStarted=1.3.2024.",
+                                              "GST=99,9"}
+                               << "OK";
+        QTest::newRow("invalid")
+            << QStringList{"ValidateDetails", "ServiceStarted=1.3.2024.", "Price=x", "GST=100"}
+            << "304,309|A service price must be a valid nuber.\\r\\nGST must not be a number "
+               "greater then or equal to 100%.";
+    }
+    void commands()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, out);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
+        env.insert("DORVANEL_PROGRAM_FOLDER", m_dir.filePath("program"));
+        env.insert("LC_ALL", "sr_RS.UTF-8@latin");
+        env.insert("LANG", "sr_RS.UTF-8@latin");
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(m_probe, args);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(p.readAllStandardError()).trimmed(), QString());
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), out);
+    }
+
+private:
+    QString m_probe;
+    QTemporaryDir m_dir;
+};
+
+DORVANEL_TEST_MAIN(TestServicesProbe)
+#include "tst_servicesprobe.moc"
