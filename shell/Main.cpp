@@ -40,6 +40,11 @@ frmMain* RunStartup()
     auto* window = new frmMain;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->Display();
+    // A fatal step of the start-up has unloaded the window (its message was shown).
+    if (window->unloaded()) {
+        delete window;
+        return nullptr;
+    }
     return window;
 }
 

@@ -56,6 +56,8 @@ void TestStartup::init()
     TestWidgets::clearSettings();
     const QString db = programFile(QStringLiteral("Vamoris.mdb"));
     QFile::remove(db);
+    // An earlier row's main window leaves a backup at exit.
+    QFile::remove(programFile(QStringLiteral("Vamoris.bkp")));
     SettingsStore::write(S, QStringLiteral("DatabasePath"), db);
     // The help file is there, so locating it asks nothing.
     QFile help(programFile(QStringLiteral("Vamoris.hlp")));
@@ -115,12 +117,16 @@ void TestStartup::startsOnHealthyDatabase()
                              pair.section(QLatin1Char('='), 1));
     createNewDatabase(programFile(QStringLiteral("Vamoris.mdb")), SettingsStore::databasePassword(),
                       false);
+    // The main window opens the tip of the day when that setting is on.
+    if (flags[3])
+        ScriptedPrompter::current().expectDialog([](QDialog*) { return int(QDialog::Rejected); });
 
     frmMain* window = RunStartup();
     QVERIFY(window);
     QVERIFY(window->isVisible());
     QCOMPARE(window->windowTitle(), QStringLiteral("Dorvanel"));
-    QVERIFY(!frmSplash::instance());
+    // The splash is gone, or stays on top until its timer closes it.
+    QVERIFY(!frmSplash::instance() || frmSplash::instance()->Timer1->isActive());
     QVERIFY(criticalMessages().isEmpty());
     QVERIFY2(ScriptedPrompter::current().done(), qPrintable(ScriptedPrompter::current().pending()));
     QVERIFY(DatabaseOpenedThisSession());

@@ -1,0 +1,176 @@
+// Times the main window on a large shop: 50,000 customers, 80,000 computers and
+// 100,000 services. The database is built once and kept in the temporary folder
+// (dorvanel-bench-mainwindow/). Each figure is printed beside the raw query that reads
+// the same rows through the data layer, and as their ratio. Run by hand:
+//   QT_QPA_PLATFORM=offscreen bench_mainwindow
+
+#include "data/Database.h"
+#include "data/Schema.h"
+#include "mainwindow/frmMain.h"
+#include "widgets/DataControl.h"
+#include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int Customers = 50000;
+constexpr int Computers = 80000;
+constexpr int Services = 100000;
+
+double ms(QElapsedTimer& t)
+{
+    const double v = double(t.nsecsElapsed()) / 1e6;
+    t.restart();
+    return v;
+}
+
+void line(const char* what, double window, double raw)
+{
+    std::printf("%-42s %9.1f ms   raw %9.1f ms   ratio %6.2f\n", what, window, raw,
+                raw > 0 ? window / raw : 0.0);
+}
+
+void build(const QString& path, const QString& password)
+{
+    createNewDatabase(path, password);
+    Database db = Database::open(path, password);
+    Transaction tr(db);
+    static const char* surnames[] = {"Petrović", "Šćepanović", "Đorđević", "Jovanović",
+                                     "Čolić",    "Nikolić",    "Žarković", "Ilić",
+                                     "Marković", "Stojanović"};
+    for (int i = 1; i <= Customers; ++i)
+        db.execute(
+            QStringLiteral("INSERT INTO Customers (CustID, Surname, GivenName, Street, City, "
+                           "ZIP, Country, FirmAddress) VALUES (?, ?, ?, 'Ulica 1', 'Beograd', "
+                           "'11000', 'Srbija', 0)"),
+            {i, QString::fromUtf8(surnames[i % 10]) + QString::number(i * 7919 % 100003),
+             QStringLiteral("Ime%1").arg(i % 997)});
+    for (int i = 1; i <= Computers; ++i)
+        db.execute(QStringLiteral("INSERT INTO Computers (MachineID, CustID, MachineName) VALUES "
+                                  "(?, ?, ?)"),
+                   {i, (i - 1) % Customers + 1, QStringLiteral("Računar %1").arg(i)});
+    for (int i = 1; i <= Services; ++i)
+        db.execute(
+            QStringLiteral("INSERT INTO Services (MachineID, ServiceStarted, "
+                           "ServiceToBeFinished, ServiceFinished, Price, Discount, GST, Paid, "
+                           "ServiceTypes, Comments) VALUES (?, '2024-01-01 10:00:00', "
+                           "'2024-01-05 00:00:00', '1899-12-31 00:00:00', ?, 0, 20, 0, '1|3', "
+                           "'Servis')"),
+            {(i - 1) % Computers + 1, double(i % 500)});
+    tr.commit();
+}
+
+/// Reads every row of a query through the data layer.
+double raw(Database& db, const QString& sql, const QVariantList& params = {})
+{
+    QElapsedTimer t;
+    t.start();
+    Recordset rs = db.openRecordset(sql, RecordsetType::Dynaset, params);
+    int n = 0;
+    while (!rs.eof()) {
+        rs.field(0);
+        rs.moveNext();
+        ++n;
+    }
+    return ms(t);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const QString folder = QDir::temp().filePath(QStringLiteral("dorvanel-bench-mainwindow"));
+    QDir().mkpath(folder);
+    qputenv("DORVANEL_PROGRAM_FOLDER", folder.toLocal8Bit());
+    QApplication app(argc, argv);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+
+    const QString path = QDir(folder).filePath(QStringLiteral("Vamoris.mdb"));
+    const QString password = SettingsStore::databasePassword();
+    if (!QFile::exists(path)) {
+        std::printf("building %s ...\n", qPrintable(path));
+        build(path, password);
+    }
+    const QString S = QStringLiteral("Settings");
+    SettingsStore::write(S, QStringLiteral("DatabasePath"), path);
+    SettingsStore::write(S, QStringLiteral("AlwaysCreateBackupDB"), QStringLiteral("False"));
+    ShowTipsAtStartup = false;
+    std::printf("%d customers, %d computers, %d services\n", Customers, Computers, Services);
+
+    QElapsedTimer t;
+    t.start();
+    auto* w = new frmMain;
+    w->Display();
+    const double display = ms(t);
+
+    Database db = Database::open(path, password);
+    // The same rows: every customer, the first customer's computers and the first
+    // computer's services.
+    const double rawOpen = raw(db, QStringLiteral("SELECT * FROM Customers")) +
+                           raw(db, QStringLiteral("SELECT * FROM Computers WHERE CustID=?"), {1}) +
+                           raw(db, QStringLiteral("SELECT * FROM Services WHERE MachineID=?"), {1});
+    line("Display until shown", display, rawOpen);
+
+    QComboBox* customers = w->findChild<QComboBox*>(QStringLiteral("Combo1_0"));
+    const qint64 cust = customers->currentData().toLongLong();
+    t.restart();
+    w->selectTab(2);
+    const double toComputers = ms(t);
+    line("switch to the computers tab", toComputers,
+         raw(db, QStringLiteral("SELECT * FROM Computers WHERE CustID=?"), {cust}));
+
+    const qint64 machine = w->selectedKey(1);
+    t.restart();
+    w->selectTab(3);
+    const double toServices = ms(t);
+    line("switch to the services tab", toServices,
+         raw(db, QStringLiteral("SELECT * FROM Services WHERE MachineID=?"), {machine}));
+    w->selectTab(1);
+
+    const int target = customers->count() / 2;
+    const qint64 pickedKey = customers->itemData(target).toLongLong();
+    t.restart();
+    customers->setCurrentIndex(target);
+    const double select = ms(t);
+    emit customers->activated(target);
+    const double pick = select + ms(t);
+    line("pick in the customers picker", pick,
+         raw(db, QStringLiteral("SELECT * FROM Customers WHERE CustID=?"), {pickedKey}));
+    line("  (of which the list's selection)", select,
+         raw(db, QStringLiteral("SELECT * FROM Customers WHERE CustID=?"), {pickedKey}));
+
+    t.restart();
+    w->data(0)->FindFirst(QStringLiteral("CustID=%1").arg(cust));
+    line("  (of which the binding's find)", ms(t),
+         raw(db, QStringLiteral("SELECT * FROM Customers WHERE CustID=?"), {cust}));
+
+    auto* search = w->findChild<QLineEdit*>(QStringLiteral("Text2_0"));
+    t.restart();
+    search->setText(QStringLiteral("Žarković5"));
+    emit search->textEdited(search->text());
+    const double prefix = ms(t);
+    line(
+        "prefix search in the customers search box", prefix,
+        raw(db,
+            QStringLiteral("SELECT * FROM Customers WHERE Surname LIKE ? ORDER BY Surname LIMIT 1"),
+            {QStringLiteral("Žarković5%")}));
+
+    delete w;
+    return 0;
+}

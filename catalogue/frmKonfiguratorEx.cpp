@@ -1,0 +1,2121 @@
+#include "catalogue/frmKonfiguratorEx.h"
+
+#include "catalogue/CatalogueParent.h"
+#include "catalogue/RequisitionStandIn.h"
+#include "catalogue/core/CatalogueStore.h"
+#include "catalogue/core/SortTag.h"
+#include "catalogue/frmKonfigInput.h"
+#include "catalogue/frmKonfigPrint.h"
+#include "shell/core/Formats.h"
+#include "shell/core/Prompter.h"
+#include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
+#include "widgets/PopupMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QSvgRenderer>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <memory>
+#include <optional>
+
+using namespace CatalogueStore;
+
+namespace {
+
+const QString Section = QStringLiteral("frmKonfiguratorEx");
+const QString CrLf = QStringLiteral("\r\n");
+const QString Asc = QStringLiteral("ASC");
+const QString Desc = QStringLiteral("DESC");
+const QString ListMenu = QStringLiteral("mnu_listpopup");
+const QString ProductMenu = QStringLiteral("mnu_lvwpopup");
+const QString FormText = QStringLiteral(" of Form frmKonfiguratorEx");
+constexpr int KeyRole = Qt::UserRole;
+constexpr int TagRole = Qt::UserRole + 1;
+constexpr int ColumnCount = 5;
+
+int px(double twips)
+{
+    return Twips::toPixels(twips);
+}
+
+QString S(int id)
+{
+    return LoadResStringEx(id);
+}
+
+int errorNumber(const std::exception& e)
+{
+    if (const auto* db = dynamic_cast<const DbException*>(&e))
+        return db->number();
+    if (const auto* pm = dynamic_cast<const PopupMenuError*>(&e))
+        return pm->number();
+    return 0;
+}
+
+QString errorDescription(const std::exception& e)
+{
+    if (const auto* db = dynamic_cast<const DbException*>(&e))
+        return db->description();
+    return QString::fromUtf8(e.what());
+}
+
+/// "[number] description"
+QString errorText(const std::exception& e)
+{
+    return QStringLiteral("[%1] %2").arg(errorNumber(e)).arg(errorDescription(e));
+}
+
+/// The catalogue's error form: "[n] d ; Code line no.: L", a line break and the
+/// procedure that failed.
+QString procedureError(const std::exception& e, int line, const QString& procedure)
+{
+    return errorText(e) + QStringLiteral(" ; Code line no.: %1").arg(line) + CrLf +
+           QStringLiteral("Occured in procedure ") + procedure + FormText;
+}
+
+QStringList columnKeys()
+{
+    return SortTag::productFields();
+}
+
+QIcon svgIcon(const QString& name)
+{
+    // Drawn once per run: every opening of the window uses the same pictures.
+    static QHash<QString, QIcon> cache;
+    if (const auto it = cache.constFind(name); it != cache.constEnd())
+        return *it;
+    QSvgRenderer renderer(QStringLiteral(":/pictures/catalogue-%1.svg").arg(name));
+    QIcon icon;
+    for (int size : {16, 24, 32}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        renderer.render(&p);
+        p.end();
+        icon.addPixmap(pm);
+    }
+    cache.insert(name, icon);
+    return icon;
+}
+
+QCursor dragCursor(const QIcon& icon)
+{
+    return icon.isNull() ? QCursor(Qt::ForbiddenCursor) : QCursor(icon.pixmap(32, 32), 0, 0);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------
+// Window
+
+frmKonfiguratorEx::frmKonfiguratorEx(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("frmKonfiguratorEx"));
+    setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(false);
+
+    m_imageKeys = {
+        QStringLiteral("zoom"),       QStringLiteral("type"),   QStringLiteral("stanjeok"),
+        QStringLiteral("stanjenula"), QStringLiteral("new"),    QStringLiteral("edit"),
+        QStringLiteral("delete"),     QStringLiteral("delall"), QStringLiteral("print"),
+        QStringLiteral("refresh"),    QStringLiteral("unsort"), QStringLiteral("help"),
+        QStringLiteral("asc"),        QStringLiteral("desc"),   QStringLiteral("drag"),
+        QStringLiteral("nodrop")};
+    for (const QString& k : m_imageKeys)
+        ImageList1.insert(k, svgIcon(k));
+    ImageList1.insert(QStringLiteral("ASC"), svgIcon(QStringLiteral("header-asc")));
+    ImageList1.insert(QStringLiteral("DESC"), svgIcon(QStringLiteral("header-desc")));
+
+    // Toolbar: 14 buttons, 2, 4, 7, 9, 11 and 13 separators.
+    Toolbar1 = new QToolBar(this);
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    Toolbar1->setIconSize(QSize(24, 24));
+    Toolbar1->setMovable(false);
+    Toolbar1->setMouseTracking(true);
+    Toolbar1->installEventFilter(this);
+    const struct
+    {
+        const char* key;
+        int caption;
+        bool separatorBefore;
+    } buttons[] = {{"new", 52040, false},    {"edit", 52041, true},  {"delete", 52042, true},
+                   {"delall", 52043, false}, {"print", 52044, true}, {"refresh", 52045, true},
+                   {"unsort", 52046, true},  {"help", 52047, true}};
+    for (const auto& b : buttons) {
+        if (b.separatorBefore)
+            Toolbar1->addSeparator();
+        const QString key = QString::fromLatin1(b.key);
+        QAction* a = Toolbar1->addAction(image(key), S(b.caption));
+        a->setObjectName(key);
+        connect(a, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
+        if (QWidget* w = Toolbar1->widgetForAction(a)) {
+            w->setObjectName(QStringLiteral("Toolbar1_") + key);
+            w->setMouseTracking(true);
+            w->installEventFilter(this);
+        }
+    }
+
+    // The panes.
+    for (int i = 0; i < 6; ++i) {
+        Picture1[i] = new QWidget(this);
+        Picture1[i]->setObjectName(QStringLiteral("Picture1_%1").arg(i));
+        Picture1[i]->setMouseTracking(true);
+        Picture1[i]->installEventFilter(this);
+    }
+    for (int i = 0; i < 2; ++i) {
+        m_search[i] = new QLineEdit(Picture1[i]);
+        m_search[i]->setObjectName(QStringLiteral("Text1_%1").arg(i));
+        m_list[i] = new QListWidget(Picture1[i]);
+        m_list[i]->setObjectName(QStringLiteral("List1_%1").arg(i));
+        m_list[i]->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_list[i]->setUniformItemSizes(true);
+        m_list[i]->setContextMenuPolicy(Qt::PreventContextMenu);
+        m_list[i]->viewport()->setMouseTracking(true);
+        for (QObject* o : {static_cast<QObject*>(m_search[i]), static_cast<QObject*>(m_list[i]),
+                           static_cast<QObject*>(m_list[i]->viewport())})
+            o->installEventFilter(this);
+        connect(m_search[i], &QLineEdit::textChanged, this, [this, i] { Text1_Change(i); });
+        connect(m_list[i], &QListWidget::itemClicked, this, [this, i] { List1_Click(i); });
+        connect(m_list[i], &QListWidget::currentRowChanged, this, [this, i] {
+            if (!m_programmatic && m_list[i]->hasFocus())
+                List1_Click(i);
+        });
+        connect(m_list[i], &QListWidget::itemDoubleClicked, this, [this] { EditGrpMft(); });
+    }
+    m_listView = new QTreeWidget(Picture1[2]);
+    m_listView->setObjectName(QStringLiteral("ListView1"));
+    m_listView->setRootIsDecorated(false);
+    m_listView->setUniformRowHeights(true);
+    m_listView->setItemsExpandable(false);
+    m_listView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_listView->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_listView->setAllColumnsShowFocus(true);
+    m_listView->viewport()->setMouseTracking(true);
+    m_listView->header()->setSectionsClickable(true);
+    m_listView->header()->setSectionsMovable(true);
+    m_listView->header()->setStretchLastSection(false);
+    m_listView->installEventFilter(this);
+    m_listView->viewport()->installEventFilter(this);
+    connect(m_listView->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { ListView1_ColumnClick(column); });
+    connect(m_listView, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { ListView1_ItemClick(item); });
+    connect(m_listView, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (!m_programmatic && m_listView->hasFocus())
+            ListView1_ItemClick(item);
+    });
+    connect(m_listView, &QTreeWidget::itemDoubleClicked, this, [this] { EditProduct(); });
+    NoteBox = new QPlainTextEdit(Picture1[2]);
+    NoteBox->setObjectName(QStringLiteral("Text1_2"));
+    NoteBox->setReadOnly(true);
+    NoteBox->setTabChangesFocus(true);
+    NoteBox->setFixedHeight(px(735));
+    NoteBox->installEventFilter(this);
+
+    VSplitter = new QSplitter(Qt::Horizontal);
+    VSplitter->setObjectName(QStringLiteral("VSplitter"));
+    VSplitter->addWidget(Picture1[0]);
+    VSplitter->addWidget(Picture1[1]);
+    HSplitter = new QSplitter(Qt::Vertical, this);
+    HSplitter->setObjectName(QStringLiteral("HSplitter"));
+    HSplitter->addWidget(VSplitter);
+    HSplitter->addWidget(Picture1[2]);
+    for (QSplitter* s : {VSplitter, HSplitter}) {
+        s->setChildrenCollapsible(false);
+        s->setHandleWidth(px(90));
+        // The bar moves between 30 and 70 of a hundred, never closer to an edge.
+        connect(s, &QSplitter::splitterMoved, this, [this, s] {
+            const QList<int> sizes = s->sizes();
+            const int total = sizes.value(0) + sizes.value(1);
+            if (total <= 0)
+                return;
+            const int position = qBound(30, int(qRound(sizes.value(0) * 100.0 / total)), 70);
+            m_splitPosition[s == VSplitter ? 0 : 1] = position;
+            const int first = total * position / 100;
+            if (first != sizes.value(0))
+                s->setSizes({first, total - first});
+        });
+    }
+
+    // The status bar and what lives in its panels.
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setMouseTracking(true);
+    StatusBar1->installEventFilter(this);
+    Label1[0] = new QLabel(Picture1[3]);
+    Label1[1] = new QLabel(Picture1[4]);
+    Label1[2] = new QLabel(Picture1[5]);
+    Image1 = new QLabel(Picture1[5]);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    for (int i = 0; i < 3; ++i) {
+        Label1[i]->setObjectName(QStringLiteral("Label1_%1").arg(i));
+        Label1[i]->setMouseTracking(true);
+        Label1[i]->installEventFilter(this);
+    }
+    ProgressBar1 = new QProgressBar;
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setTextVisible(false);
+
+    Form_Load();
+}
+
+frmKonfiguratorEx::~frmKonfiguratorEx()
+{
+    Form_Unload();
+}
+
+void frmKonfiguratorEx::Open(QWidget* owner, CatalogueParent* parent)
+{
+    auto* w = new frmKonfiguratorEx(owner);
+    if (parent)
+        w->ParentForm(parent);
+    w->Display();
+    delete w;
+}
+
+void frmKonfiguratorEx::ParentForm(CatalogueParent* frm)
+{
+    frmParent = frm;
+    m_parentWindow = frm ? frm->form() : nullptr;
+    if (m_parentWindow && parentWidget() != m_parentWindow)
+        setParent(m_parentWindow, windowFlags());
+}
+
+void frmKonfiguratorEx::Display()
+{
+    setWindowModality(Qt::ApplicationModal);
+    Prompter::instance().execDialog(this);
+}
+
+void frmKonfiguratorEx::done(int result)
+{
+    if (m_dragging)
+        dragEnd(QPoint(-1, -1));
+    QDialog::done(result);
+}
+
+void frmKonfiguratorEx::Form_Load()
+{
+    // 1.
+    SuppressSearch = false;
+    m_currentNote.clear();
+    m_currentUnit.clear();
+    // 2. left;top;width;height in twips; with fewer than four fields the size is the
+    // default one.
+    QStringList parts = SettingsStore::read(Section, QStringLiteral("WindowData"),
+                                            QStringLiteral("800;800;12000;8000"))
+                            .split(QLatin1Char(';'));
+    if (parts.size() < 4) {
+        parts = parts.mid(0, 2);
+        while (parts.size() < 2)
+            parts << QStringLiteral("0");
+        parts << QStringLiteral("12000") << QStringLiteral("8000");
+    }
+    const QList<int> place =
+        m_place.read(parts.mid(0, 4).join(QLatin1Char(';')), {0, 0, 12000, 8000});
+    move(place.at(0), place.at(1));
+    resize(place.at(2), place.at(3));
+    // 3.
+    setWindowTitle(S(10501));
+    Label1[0]->setText(S(10502));
+    Label1[1]->setText(S(10503));
+    // 4.
+    PrikaziStanjaVecaOdNule =
+        SettingsStore::readBool(Section, QStringLiteral("PrikaziStanjaVecaOdNule"), false);
+    PrikaziSveProizvodjace =
+        SettingsStore::readBool(Section, QStringLiteral("PrikaziSveProizvodjace"), false);
+    // 5.
+    showToggle(3);
+    showToggle(4);
+    // 6.
+    QString err;
+    if (!CreateStatusBar(err) && !err.isEmpty())
+        msgBox(err, MsgIcon::Exclamation);
+    // 7.
+    cP = new PopupMenu(this);
+    cP->SetMenuOwner(this);
+    QList<QIcon> menuImages;
+    for (const QString& k : m_imageKeys)
+        menuImages << ImageList1.value(k);
+    cP->SetMenuImages(menuImages);
+    cP->setMenuSettingB(0);
+    cP->setMenuSettingA(true);
+    cP->setMenuSettingC(true);
+    connect(cP, &PopupMenu::Click, this, [this](int n) { cP_Click(n); });
+    connect(cP, &PopupMenu::ItemHighlight, this,
+            [this](int n, bool e, bool s) { cP_ItemHighlight(n, e, s); });
+    // 8.
+    if (!CreateMenu(err) && !err.isEmpty())
+        msgBox(S(52001) + CrLf + CrLf + err, MsgIcon::Critical);
+    // 9.
+    m_splitPosition[0] = qBound(
+        30, SettingsStore::readInt(Section, QStringLiteral("VerticalSplitPosition"), 50), 70);
+    m_splitPosition[1] = qBound(
+        30, SettingsStore::readInt(Section, QStringLiteral("HorisontalSplitPosition"), 50), 70);
+    // 10. A stored product sort names a product column or is not taken at all.
+    m_tag[0] = SettingsStore::read(Section, QStringLiteral("GRPSort"), SortTag::DefaultGroups);
+    m_tag[1] =
+        SettingsStore::read(Section, QStringLiteral("MFTSort"), SortTag::DefaultManufacturers);
+    m_tag[2] = SortTag::acceptProductTag(
+        SettingsStore::read(Section, QStringLiteral("PRDSort"), SortTag::DefaultProducts));
+    // 11.
+    if (!CreateListView(err) && !err.isEmpty())
+        msgBox(err, MsgIcon::Critical);
+    // 12, 13. The hints of the toolbar buttons are their status tips.
+    const int hints[] = {10511, 10512, 10513, 10514, 10515, 10516, 10517, 10518};
+    const char* keys[] = {"new", "edit", "delete", "delall", "print", "refresh", "unsort", "help"};
+    for (int i = 0; i < 8; ++i)
+        if (QAction* a = Toolbar1->findChild<QAction*>(QString::fromLatin1(keys[i])))
+            a->setData(S(hints[i]));
+}
+
+void frmKonfiguratorEx::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_splitApplied) {
+        m_splitApplied = true;
+        resizeEvent(nullptr);
+        const int w = VSplitter->width() > 0 ? VSplitter->width() : width();
+        VSplitter->setSizes({w * m_splitPosition[0] / 100, w - w * m_splitPosition[0] / 100});
+        const int h = HSplitter->height() > 0 ? HSplitter->height() : height();
+        HSplitter->setSizes({h * m_splitPosition[1] / 100, h - h * m_splitPosition[1] / 100});
+    }
+    if (!Activated)
+        QTimer::singleShot(0, this, [this] { Form_Activate(); });
+}
+
+void frmKonfiguratorEx::Form_Activate()
+{
+    if (Activated)
+        return;
+    // 1.
+    repaint();
+    // 2.
+    DataUpdate(0, {});
+    DataUpdate(1, {});
+    DataUpdate(2, {});
+    // 3.
+    m_list[0]->setFocus();
+    SetStatusText(m_countText[0], true);
+    // 4.
+    for (int i = 0; i < 2; ++i) {
+        setSearchText(i, selectedText(i));
+        LastListText[i] = selectedText(i);
+    }
+    // 5.
+    Activated = true;
+    // 6.
+    for (int i = 0; i < 2; ++i) {
+        bool sorted = false;
+        QString field, how;
+        GetSortTagData(m_tag[i], sorted, field, how);
+        if (sorted)
+            m_list[i]->setToolTip(S(how == Asc ? 52002 : 52003));
+    }
+    ModeCaption = S(52020);
+    ModeIconKey = QStringLiteral("zoom");
+    SetStatusPanelIcon();
+    ToolbarUpdate();
+}
+
+void frmKonfiguratorEx::resizeEvent(QResizeEvent* event)
+{
+    if (event)
+        QDialog::resizeEvent(event);
+    const int top = Toolbar1->isVisible() ? Toolbar1->sizeHint().height() : 0;
+    const int bottom = StatusBar1->isVisible() ? StatusBar1->sizeHint().height() : 0;
+    Toolbar1->setGeometry(0, 0, width(), top);
+    HSplitter->setGeometry(0, top, width(), qMax(0, height() - top - bottom));
+    StatusBar1->setGeometry(0, height() - bottom, width(), bottom);
+}
+
+void frmKonfiguratorEx::Picture1_Resize(int index)
+{
+    QWidget* pane = Picture1[index];
+    const int W = pane->width(), H = pane->height();
+    auto fit = [](int v) { return qMax(0, v); };
+    switch (index) {
+    case 0:
+    case 1: {
+        QLineEdit* t = m_search[index];
+        const int left = px(index == 0 ? 120 : 60);
+        const int th = t->sizeHint().height();
+        t->setGeometry(left, px(120), fit(W - px(180)), th);
+        const int listTop = px(120) + th + px(60);
+        m_list[index]->setGeometry(left, listTop, fit(W - px(180)),
+                                   fit(H - px(120) - th - px(120)));
+        break;
+    }
+    case 2: {
+        const int nh = NoteBox->height();
+        NoteBox->setGeometry(px(120), fit(H - nh - px(60)), fit(W - px(240)), nh);
+        m_listView->setGeometry(px(120), px(60), fit(W - px(240)), fit(H - px(220) - nh));
+        break;
+    }
+    case 3:
+    case 4: {
+        QLabel* l = Label1[index - 3];
+        l->adjustSize();
+        l->move((W - l->width()) / 2, (H - l->height()) / 2);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void frmKonfiguratorEx::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    // 1.
+    SettingsStore::writeInt(Section, QStringLiteral("VerticalSplitPosition"), m_splitPosition[0]);
+    SettingsStore::writeInt(Section, QStringLiteral("HorisontalSplitPosition"), m_splitPosition[1]);
+    // 2.
+    SettingsStore::writeBool(Section, QStringLiteral("PrikaziStanjaVecaOdNule"),
+                             PrikaziStanjaVecaOdNule);
+    SettingsStore::writeBool(Section, QStringLiteral("PrikaziSveProizvodjace"),
+                             PrikaziSveProizvodjace);
+    // 3.
+    SettingsStore::write(Section, QStringLiteral("GRPSort"), m_tag[0]);
+    SettingsStore::write(Section, QStringLiteral("MFTSort"), m_tag[1]);
+    SettingsStore::write(Section, QStringLiteral("PRDSort"), m_tag[2]);
+    // 4.
+    QStringList widths, positions;
+    for (int c = 0; c < ColumnCount; ++c) {
+        widths << Twips::text(Twips::fromPixels(m_listView->header()->sectionSize(c)));
+        positions << QString::number(m_listView->header()->visualIndex(c) + 1);
+    }
+    SettingsStore::write(Section, QStringLiteral("LVWColumnWidths"), widths.join(QLatin1Char(';')));
+    SettingsStore::write(Section, QStringLiteral("LVWColumnPositions"),
+                         positions.join(QLatin1Char(';')));
+    // 5.
+    if (!isMinimized())
+        SettingsStore::write(Section, QStringLiteral("WindowData"),
+                             m_place.write({pos().x(), pos().y(), width(), height()}));
+    SettingsStore::sync();
+    // 6.
+    delete cP;
+    cP = nullptr;
+    frmParent = nullptr;
+    m_db.close();
+}
+
+// ---------------------------------------------------------------------------------
+// Status bar
+
+bool frmKonfiguratorEx::CreateStatusBar(QString& ErrText)
+{
+    ErrText.clear();
+    // Panels, left to right: the text, the mode indicator (or the progress bar while a
+    // pane fills), the manufacturer toggle and the stock toggle.
+    StatusText = new QLabel(StatusBar1);
+    StatusText->setObjectName(QStringLiteral("tekst"));
+    StatusText->setMouseTracking(true);
+    StatusText->installEventFilter(this);
+    StatusBar1->addWidget(StatusText, 1);
+
+    ProgressPanel = new QWidget(StatusBar1);
+    ProgressPanel->setObjectName(QStringLiteral("progress"));
+    Picture1[5]->setParent(ProgressPanel);
+    ProgressBar1->setParent(ProgressPanel);
+    ProgressBar1->hide();
+    const QFontMetrics fm(Label1[2]->font());
+    const int iconSize = 16;
+    const int panelWidth =
+        iconSize + fm.horizontalAdvance(QStringLiteral("PROIZVODJACI   ")) + 1 + 4;
+    ProgressPanel->setFixedWidth(panelWidth);
+    ProgressPanel->setFixedHeight(qMax(fm.height(), iconSize) + 4);
+    Picture1[5]->setGeometry(1, 1, panelWidth - 2, ProgressPanel->height() - 2);
+    ProgressBar1->setGeometry(2, 3, panelWidth - 4, ProgressPanel->height() - 6);
+    Image1->setGeometry(0, (Picture1[5]->height() - iconSize) / 2, iconSize, iconSize);
+    StatusBar1->addPermanentWidget(ProgressPanel);
+    Picture1[5]->show();
+
+    for (int t : {4, 3}) {
+        QWidget* pic = Picture1[t];
+        pic->setParent(StatusBar1);
+        const QString caption = QLatin1Char(' ') + S(t == 3 ? 10502 : 10503) + QLatin1Char(' ');
+        pic->setFixedWidth(QFontMetrics(pic->font()).horizontalAdvance(caption) + 8);
+        pic->setFixedHeight(ProgressPanel->height());
+        pic->setObjectName(t == 3 ? QStringLiteral("stanjenula") : QStringLiteral("allmft"));
+        StatusBar1->addPermanentWidget(pic);
+        Picture1_Resize(t);
+    }
+    return true;
+}
+
+void frmKonfiguratorEx::SetStatusText(const QString& text, bool remember)
+{
+    if (remember)
+        DefaultStatusText = text;
+    const QString shown = text.isEmpty() ? DefaultStatusText : text;
+    if (StatusText && StatusText->text() != shown)
+        StatusText->setText(shown);
+}
+
+void frmKonfiguratorEx::SetStatusPanelIcon()
+{
+    const QIcon icon = ImageList1.value(ModeIconKey);
+    if (!icon.isNull())
+        Image1->setPixmap(icon.pixmap(16, 16));
+    Label1[2]->setText(ModeCaption + QStringLiteral("   "));
+    Label1[2]->adjustSize();
+    Label1[2]->move(Image1->x() + Image1->width() + 1,
+                    (Picture1[5]->height() - Label1[2]->height()) / 2);
+    Picture1[5]->setVisible(!ProgressBar1->isVisible());
+}
+
+void frmKonfiguratorEx::showToggle(int index)
+{
+    // A label in the window-text colour means its option is on; its tooltip names what
+    // a double click does.
+    const bool on = index == 3 ? PrikaziStanjaVecaOdNule : PrikaziSveProizvodjace;
+    QLabel* l = Label1[index - 3];
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText,
+                 palette().color(on ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    l->setPalette(pal);
+    l->setToolTip(S(index == 3 ? (on ? 10506 : 10504) : (on ? 10507 : 10505)));
+    if (index == 4) {
+        // While the manufacturer selection does not filter, its entries are struck through.
+        QFont f = m_list[1]->font();
+        f.setStrikeOut(on);
+        m_list[1]->setFont(f);
+    }
+}
+
+void frmKonfiguratorEx::Picture1_DblClick(int index)
+{
+    if (index == 4) {
+        PrikaziSveProizvodjace = !PrikaziSveProizvodjace;
+        showToggle(4);
+    } else if (index == 3) {
+        PrikaziStanjaVecaOdNule = !PrikaziStanjaVecaOdNule;
+        showToggle(3);
+    }
+    DataUpdate(2, {}, false);
+}
+
+// ---------------------------------------------------------------------------------
+// Data panes
+
+void frmKonfiguratorEx::openDatabase()
+{
+    const QString path = databasePath();
+    if (m_db.isOpen() &&
+        QFileInfo(m_db.path()).absoluteFilePath() == QFileInfo(path).absoluteFilePath())
+        return;
+    m_db.close();
+    m_db = Database::open(path, SettingsStore::databasePassword());
+}
+
+QString frmKonfiguratorEx::countLabel(int index) const
+{
+    return S(52126 + index);
+}
+
+void frmKonfiguratorEx::setCountText(int index, int count)
+{
+    m_countText[index] = count > 0
+                             ? LoadResStringEx(10510, {{QStringLiteral("|1"), countLabel(index)},
+                                                       {QStringLiteral("|2"), count}})
+                             : LoadResStringEx(10509, {{QStringLiteral("|1"), countLabel(index)}});
+}
+
+void frmKonfiguratorEx::GetSortTagData(const QString& Tag, bool& Sorted, QString& SortField,
+                                       QString& SortedHow)
+{
+    SortTag::State s;
+    SortTag::Failure why;
+    if (!SortTag::parse(Tag, s, &why))
+        Prompter::instance().message(
+            S(52010) + CrLf + CrLf +
+                QStringLiteral("[%1] %2").arg(why.number).arg(why.description) + CrLf +
+                QStringLiteral("Linija koda: 1"),
+            QStringLiteral("frmKonfigurator -> GetSortTagData(%1)").arg(Tag), MsgIcon::Exclamation,
+            MsgButtons::Ok, MsgResult::Ok);
+    Sorted = s.sorted;
+    SortField = s.field;
+    SortedHow = s.how;
+}
+
+void frmKonfiguratorEx::SetSortTagData(QString& Tag, bool Sorted, const QString& SortField,
+                                       const QString& SortedHow)
+{
+    Tag = SortTag::build(Sorted, SortField, SortedHow);
+}
+
+void frmKonfiguratorEx::DataUpdate(int DataIndex, const QString& ItemToBeSelected, bool Unsort)
+{
+    if (DataIndex < 0 || DataIndex > 2)
+        return;
+    int line = 0;
+    try {
+        // 1, 2.
+        line = 1;
+        openDatabase();
+        // 3.
+        line = 3;
+        bool sorted = false;
+        QString field, how;
+        GetSortTagData(m_tag[DataIndex], sorted, field, how);
+        // 4.
+        line = 4;
+        QString before;
+        if (DataIndex < 2)
+            before = selectedText(DataIndex);
+        else if (QTreeWidgetItem* item = selectedProduct())
+            before = item->data(0, KeyRole).toString();
+        // 5.
+        if (Unsort) {
+            sorted = false;
+            how = Asc;
+            field = QStringLiteral("Naziv");
+        }
+        const SortTag::State sort{sorted, field, how};
+        // 6, 7. The rows, then the pane.
+        line = 6;
+        if (DataIndex < 2) {
+            const auto rows = loadList(m_db, Pane(DataIndex), sort);
+            DbEngine::idle();
+            line = 7;
+            const QSignalBlocker block(m_list[DataIndex]);
+            ++m_programmatic;
+            m_list[DataIndex]->clear();
+            if (rows.empty()) {
+                setCountText(DataIndex, 0);
+            } else {
+                setCountText(DataIndex, int(rows.size()));
+                Picture1[5]->hide();
+                ProgressBar1->setRange(0, int(rows.size()));
+                ProgressBar1->setValue(0);
+                ProgressBar1->show();
+                SetStatusText(S(10508), false);
+                QStringList names;
+                names.reserve(qsizetype(rows.size()));
+                for (const NamedRow& r : rows)
+                    names << r.name;
+                m_list[DataIndex]->setUpdatesEnabled(false);
+                m_list[DataIndex]->addItems(names);
+                for (int r = 0; r < int(rows.size()); ++r)
+                    m_list[DataIndex]->item(r)->setData(KeyRole, rows[size_t(r)].id);
+                m_list[DataIndex]->setUpdatesEnabled(true);
+                ProgressBar1->setValue(int(rows.size()));
+                SetStatusText({}, false);
+                ProgressBar1->setValue(0);
+                ProgressBar1->hide();
+                Picture1[5]->show();
+            }
+            --m_programmatic;
+        } else {
+            ProductFilter f;
+            f.groupId = selectedRow(0) >= 0 ? selectedId(0) : -1;
+            if (selectedRow(1) >= 0)
+                f.manufacturerId = selectedId(1);
+            f.allManufacturers = PrikaziSveProizvodjace;
+            f.stockOnly = PrikaziStanjaVecaOdNule;
+            f.sort = sort;
+            f.priceFactor = priceFactor(CeneDinarske, KursKupovni);
+            // Header arrows follow the sort of this reload.
+            for (int c = 0; c < ColumnCount; ++c)
+                m_listView->headerItem()->setIcon(c, QIcon());
+            const int sortColumn = int(columnKeys().indexOf(field));
+            if (sorted && sortColumn >= 0)
+                m_listView->headerItem()->setIcon(sortColumn, image(how == Asc ? Asc : Desc));
+            const auto rows = loadProducts(m_db, f);
+            DbEngine::idle();
+            line = 7;
+            ++m_programmatic;
+            m_listView->clear();
+            m_rowByKey.clear();
+            if (rows.empty()) {
+                setCountText(2, 0);
+                NoteBox->clear();
+            } else {
+                setCountText(2, int(rows.size()));
+                Picture1[5]->hide();
+                ProgressBar1->setRange(0, int(rows.size()));
+                ProgressBar1->setValue(0);
+                ProgressBar1->show();
+                SetStatusText(S(10508), false);
+                const QIcon ok = image(QStringLiteral("stanjeok"));
+                const QIcon none = image(QStringLiteral("stanjenula"));
+                const QLocale locale;
+                QList<QTreeWidgetItem*> items;
+                items.reserve(qsizetype(rows.size()));
+                // The bar advances with the rows but is drawn at most every 50 ms, so
+                // a quick fill is not slowed down by drawing it.
+                QElapsedTimer drawn;
+                drawn.start();
+                for (size_t r = 0; r < rows.size(); ++r) {
+                    const ProductRow& p = rows[r];
+                    auto* item = new QTreeWidgetItem(QStringList{p.proizvodjac, p.naziv, p.opis,
+                                                                 Formats::money(p.cena1),
+                                                                 Formats::single(p.stanje)});
+                    const QString key = QStringLiteral("K%1").arg(p.id);
+                    item->setData(0, KeyRole, key);
+                    m_rowByKey.insert(key, item);
+                    item->setData(0, TagRole, p.napomena + QLatin1Char('|') + p.jm);
+                    item->setIcon(0, p.stanje <= 0 ? none : ok);
+                    item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+                    item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+                    items.append(item);
+                    if (drawn.elapsed() >= 50) {
+                        ProgressBar1->setValue(int(r));
+                        drawn.restart();
+                    }
+                }
+                m_listView->setUpdatesEnabled(false);
+                m_listView->addTopLevelItems(items);
+                m_listView->setUpdatesEnabled(true);
+                SetStatusText({}, false);
+                ProgressBar1->setValue(0);
+                ProgressBar1->hide();
+                Picture1[5]->show();
+            }
+            --m_programmatic;
+        }
+        // 8. The selection.
+        line = 8;
+        ++m_programmatic;
+        if (DataIndex < 2) {
+            QListWidget* list = m_list[DataIndex];
+            const QString wanted = !ItemToBeSelected.isEmpty() ? ItemToBeSelected : before;
+            int row = -1;
+            if (!wanted.isEmpty()) {
+                for (int r = 0; r < list->count(); ++r)
+                    if (list->item(r)->text().startsWith(wanted, Qt::CaseInsensitive)) {
+                        row = r;
+                        break;
+                    }
+            } else if (list->count() > 0) {
+                row = 0;
+            }
+            selectRow(DataIndex, row, true);
+        } else {
+            const QString wanted = !ItemToBeSelected.isEmpty() ? ItemToBeSelected : before;
+            QTreeWidgetItem* pick = nullptr;
+            if (!wanted.isEmpty()) {
+                pick = m_rowByKey.value(wanted);
+            } else if (m_listView->topLevelItemCount() > 0) {
+                pick = m_listView->topLevelItem(0);
+            }
+            selectProduct(pick);
+        }
+        --m_programmatic;
+        // 9.
+        if (DataIndex == 2)
+            ListView1_ItemClick(selectedProduct());
+        // 10.
+        ToolbarUpdate();
+    } catch (const std::exception& e) {
+        if (ProgressBar1->isVisible()) {
+            ProgressBar1->hide();
+            Picture1[5]->show();
+            SetStatusText({}, false);
+        }
+        m_programmatic = 0;
+        Prompter::instance().message(S(52012) + CrLf + CrLf + errorText(e) + CrLf +
+                                         QStringLiteral("Linija koda: %1").arg(line),
+                                     QStringLiteral("frmKonfiguratorEx -> DataUpdate(%1, %2, %3)")
+                                         .arg(DataIndex)
+                                         .arg(ItemToBeSelected, SettingsStore::boolText(Unsort)),
+                                     MsgIcon::Exclamation, MsgButtons::Ok, MsgResult::Ok);
+    }
+}
+
+bool frmKonfiguratorEx::CreateListView(QString& ErrText)
+{
+    ErrText.clear();
+    int line = 0;
+    try {
+        line = 3;
+        const QStringList captions = {S(52030), S(52031), S(52032), S(CeneDinarske ? 52033 : 52034),
+                                      S(52035)};
+        m_listView->setColumnCount(ColumnCount);
+        m_listView->setHeaderLabels(captions);
+        for (int c = 0; c < ColumnCount; ++c)
+            m_listView->headerItem()->setData(c, KeyRole, columnKeys().at(c));
+        m_listView->headerItem()->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+        m_listView->headerItem()->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+        // 4.
+        line = 4;
+        const QStringList widths = SettingsStore::read(Section, QStringLiteral("LVWColumnWidths"),
+                                                       QStringLiteral("1440;1440;1440;1440;1440"))
+                                       .split(QLatin1Char(';'));
+        for (int k = 0; k < widths.size(); ++k) {
+            if (k >= ColumnCount)
+                throw std::out_of_range("Index out of bounds");
+            m_listView->header()->resizeSection(k, px(qRound(StrToSingle(widths.at(k)))));
+        }
+        // 5.
+        line = 5;
+        const QStringList positions =
+            SettingsStore::read(Section, QStringLiteral("LVWColumnPositions"),
+                                QStringLiteral("1;2;3;4;5"))
+                .split(QLatin1Char(';'));
+        QList<int> wanted;
+        for (int k = 0; k < positions.size() && k < ColumnCount; ++k)
+            wanted << positions.at(k).trimmed().toInt() - 1;
+        for (int v = 0; v < ColumnCount; ++v) {
+            const int logical = int(wanted.indexOf(v));
+            if (logical >= 0)
+                m_listView->header()->moveSection(m_listView->header()->visualIndex(logical), v);
+        }
+        if (positions.size() > ColumnCount)
+            throw std::out_of_range("Index out of bounds");
+        return true;
+    } catch (const std::exception& e) {
+        ErrText = S(52013) + CrLf + CrLf + QStringLiteral("[35600] ") + errorDescription(e) + CrLf +
+                  QStringLiteral("Linija koda: %1").arg(line);
+        return false;
+    }
+}
+
+void frmKonfiguratorEx::SortList(int action, bool force)
+{
+    const int focus = focusedControl();
+    if (focus != 0 && focus != 1)
+        return;
+    const int i = focus;
+    // 1.
+    const QString remembered = selectedText(i);
+    // 2.
+    bool sorted = false;
+    QString field, how;
+    GetSortTagData(m_tag[i], sorted, field, how);
+    switch (action) {
+    case 3:
+        m_list[i]->setToolTip(QString());
+        sorted = false;
+        break;
+    case 1:
+        if (sorted && how == Asc && !force) {
+            msgBox(S(52004), MsgIcon::Information);
+            return;
+        }
+        sorted = true;
+        how = Asc;
+        m_list[i]->setToolTip(S(52002));
+        break;
+    case 2:
+        if (sorted && how == Desc && !force) {
+            msgBox(S(52005), MsgIcon::Information);
+            return;
+        }
+        sorted = true;
+        how = Desc;
+        m_list[i]->setToolTip(S(52006));
+        break;
+    default:
+        break;
+    }
+    // 7.
+    field = nameField(Pane(i));
+    SetSortTagData(m_tag[i], sorted, field, how);
+    // 8.
+    DataUpdate(i, remembered, action == 3);
+    // 9.
+    if (m_list[i]->isVisible())
+        m_list[i]->setFocus();
+}
+
+void frmKonfiguratorEx::SplitItemTag(const QString& tag, QString& note, QString& unit)
+{
+    note.clear();
+    unit.clear();
+    if (tag.isEmpty())
+        return;
+    const QStringList parts = tag.split(QLatin1Char('|'));
+    if (parts.size() < 2)
+        return;
+    note = parts.at(0);
+    unit = parts.at(1);
+}
+
+bool frmKonfiguratorEx::ListItemExists(const QString& key) const
+{
+    return m_rowByKey.contains(key);
+}
+
+// ---------------------------------------------------------------------------------
+// Selections and focus
+
+int frmKonfiguratorEx::selectedRow(int index) const
+{
+    QListWidget* list = m_list[index];
+    QListWidgetItem* item = list->currentItem();
+    return item && item->isSelected() ? list->row(item) : -1;
+}
+
+qint64 frmKonfiguratorEx::selectedId(int index) const
+{
+    const int row = selectedRow(index);
+    return row >= 0 ? m_list[index]->item(row)->data(KeyRole).toLongLong() : -1;
+}
+
+QString frmKonfiguratorEx::selectedText(int index) const
+{
+    const int row = selectedRow(index);
+    return row >= 0 ? m_list[index]->item(row)->text() : QString();
+}
+
+void frmKonfiguratorEx::selectRow(int index, int row, bool toTop)
+{
+    ++m_programmatic;
+    QListWidget* list = m_list[index];
+    if (row < 0 || row >= list->count()) {
+        list->setCurrentRow(-1);
+        list->clearSelection();
+    } else {
+        list->setCurrentRow(row);
+        list->scrollToItem(list->item(row), toTop ? QAbstractItemView::PositionAtTop
+                                                  : QAbstractItemView::EnsureVisible);
+    }
+    --m_programmatic;
+}
+
+QTreeWidgetItem* frmKonfiguratorEx::selectedProduct() const
+{
+    QTreeWidgetItem* item = m_listView->currentItem();
+    return item && item->isSelected() ? item : nullptr;
+}
+
+void frmKonfiguratorEx::selectProduct(QTreeWidgetItem* item)
+{
+    ++m_programmatic;
+    if (item) {
+        m_listView->setCurrentItem(item);
+        m_listView->scrollToItem(item);
+    } else {
+        m_listView->setCurrentItem(nullptr);
+        m_listView->clearSelection();
+    }
+    --m_programmatic;
+}
+
+int frmKonfiguratorEx::focusedControl() const
+{
+    const QWidget* f = focusWidget();
+    for (int i = 0; i < 2; ++i) {
+        if (f == m_list[i])
+            return i;
+        if (f == m_search[i])
+            return 10 + i;
+    }
+    if (f == m_listView)
+        return 2;
+    if (f == NoteBox)
+        return 12;
+    return -1;
+}
+
+void frmKonfiguratorEx::setSearchText(int index, const QString& text)
+{
+    // The next change of the box is the window's own: no search. A text that does not
+    // change raises no change, so the flag is set only when it will be cleared.
+    if (m_search[index]->text() == text)
+        return;
+    SuppressSearch = true;
+    m_search[index]->setText(text);
+}
+
+void frmKonfiguratorEx::clearProducts()
+{
+    ++m_programmatic;
+    m_listView->clear();
+    m_rowByKey.clear();
+    --m_programmatic;
+    NoteBox->clear();
+}
+
+QIcon frmKonfiguratorEx::image(const QString& key) const
+{
+    return ImageList1.value(key);
+}
+
+// ---------------------------------------------------------------------------------
+// Pane interaction
+
+bool frmKonfiguratorEx::List1_Click(int index)
+{
+    // 1.
+    SetStatusText(m_countText[index], true);
+    // 2.
+    const QString text = selectedText(index);
+    setSearchText(index, text);
+    // 3.
+    if (text == LastListText[index])
+        return false;
+    LastListText[index] = text;
+    if (index == 1 && PrikaziSveProizvodjace)
+        return false;
+    DataUpdate(2, {}, false);
+    return true;
+}
+
+void frmKonfiguratorEx::List1_GotFocus(int index)
+{
+    SetStatusText(m_countText[index], false);
+    ModeCaption = S(index == 0 ? 52020 : 52021);
+    ModeIconKey = QStringLiteral("zoom");
+    SetStatusPanelIcon();
+    ToolbarUpdate();
+}
+
+void frmKonfiguratorEx::List1_MouseDown(int index, const QPoint& pos)
+{
+    try {
+        QListWidget* list = m_list[index];
+        const bool rows = list->count() > 0;
+        const bool selection = selectedRow(index) >= 0;
+        bool sorted = false;
+        QString field, how;
+        GetSortTagData(m_tag[index], sorted, field, how);
+        cP->RestoreMenu(ListMenu);
+        cP->SetMenuItemCaption(1, S(index == 0 ? 52050 : 52051));
+        auto enable = [this](const char* key, bool on) {
+            cP->SetMenuItemEnabled(cP->FindMenuItem(QString::fromLatin1(key)), on);
+        };
+        enable("edit", rows && selection);
+        enable("delete", rows && selection);
+        enable("delall", rows);
+        enable("asc", rows && !(sorted && how == Asc));
+        enable("desc", rows && !(sorted && how == Desc));
+        enable("unsort", rows && sorted);
+        cP->ShowMenuAt(list->viewport()->mapTo(this, pos));
+    } catch (const std::exception& e) {
+        msgBox(errorText(e), MsgIcon::Critical);
+    }
+}
+
+void frmKonfiguratorEx::ListView1_ColumnClick(int column)
+{
+    if (m_listView->topLevelItemCount() == 0)
+        return;
+    const QString key = columnKeys().value(column);
+    bool sorted = false;
+    QString field, how;
+    GetSortTagData(m_tag[2], sorted, field, how);
+    if (key != field)
+        how = Asc;
+    else
+        how = how != Asc ? Asc : Desc;
+    SetSortTagData(m_tag[2], true, key, how);
+    QTreeWidgetItem* item = selectedProduct();
+    DataUpdate(2, item ? item->data(0, KeyRole).toString() : QString(), false);
+}
+
+void frmKonfiguratorEx::ListView1_GotFocus()
+{
+    SetStatusText(m_countText[2], true);
+    ModeIconKey = QStringLiteral("zoom");
+    ModeCaption = S(52022);
+    SetStatusPanelIcon();
+    ToolbarUpdate();
+}
+
+void frmKonfiguratorEx::ListView1_ItemClick(QTreeWidgetItem* item)
+{
+    if (!item) {
+        m_currentNote.clear();
+        m_currentUnit.clear();
+        return;
+    }
+    SplitItemTag(item->data(0, TagRole).toString(), m_currentNote, m_currentUnit);
+    NoteBox->setPlainText(!m_currentNote.isEmpty() ? m_currentNote : item->text(2));
+}
+
+void frmKonfiguratorEx::ListView1_MouseDown(const QPoint& pos)
+{
+    try {
+        const bool rows = m_listView->topLevelItemCount() > 0;
+        const bool selection = selectedProduct() != nullptr;
+        bool sorted = false;
+        QString field, how;
+        GetSortTagData(m_tag[2], sorted, field, how);
+        cP->RestoreMenu(ProductMenu);
+        auto enable = [this](const char* key, bool on) {
+            cP->SetMenuItemEnabled(cP->FindMenuItem(QString::fromLatin1(key)), on);
+        };
+        enable("lvedit", rows && selection);
+        enable("lvdelete", rows && selection);
+        enable("lvdelall", rows);
+        enable("lvprint", rows);
+        enable("lvunsort", rows && sorted);
+        cP->ShowMenuAt(m_listView->viewport()->mapTo(this, pos));
+    } catch (const std::exception& e) {
+        msgBox(errorText(e), MsgIcon::Critical);
+    }
+}
+
+void frmKonfiguratorEx::Text1_Change(int index)
+{
+    // 1.
+    if (SuppressSearch) {
+        SuppressSearch = false;
+        return;
+    }
+    QListWidget* list = m_list[index];
+    QLineEdit* box = m_search[index];
+    // 2.
+    if (selectedRow(index) >= 0 && !PrikaziSveProizvodjace) {
+        selectRow(index, -1, false);
+        clearProducts();
+    }
+    // 3. An empty text matches nothing.
+    const QString typed = box->text();
+    if (typed.isEmpty())
+        return;
+    int found = -1;
+    for (int r = 0; r < list->count(); ++r)
+        if (list->item(r)->text().startsWith(typed, Qt::CaseInsensitive)) {
+            found = r;
+            break;
+        }
+    // 4.
+    if (found < 0)
+        return;
+    const QString entry = list->item(found)->text();
+    if (entry.size() == typed.size()) {
+        // 5. Selected once the keystroke is handled; no click follows.
+        QTimer::singleShot(0, this, [this, index, found] {
+            if (found < m_list[index]->count())
+                selectRow(index, found, false);
+        });
+        return;
+    }
+    // 6. The rest of the entry is put in, selected, so the next key replaces it.
+    const QString rest = entry.right(entry.size() - typed.size());
+    SuppressSearch = true;
+    box->setText(typed + rest);
+    box->setSelection(int(typed.size()), int(rest.size()));
+    LastListText[index] = QString::number(found);
+    list->scrollToItem(list->item(found), QAbstractItemView::PositionAtTop);
+}
+
+void frmKonfiguratorEx::Text1_GotFocus(int index)
+{
+    if (index < 2) {
+        SetStatusText(QStringLiteral(" "), false);
+        ModeIconKey = QStringLiteral("type");
+        ModeCaption = S(52024);
+    } else {
+        SetStatusText(m_countText[2], true);
+        ModeCaption = S(52022);
+        ModeIconKey = QStringLiteral("zoom");
+    }
+    SetStatusPanelIcon();
+    ToolbarUpdate();
+}
+
+// ---------------------------------------------------------------------------------
+// Commands
+
+bool frmKonfiguratorEx::CreateMenu(QString& ErrText)
+{
+    ErrText.clear();
+    int line = 0;
+    QString lastError;
+    struct Entry
+    {
+        int caption; ///< 0: a separator
+        const char* accel;
+        const char* icon;
+        const char* key;
+    };
+    auto build = [&](int step, const QList<Entry>& entries, const QString& heading,
+                     const QString& menuKey) {
+        try {
+            line = step;
+            cP->ClearMenuItems();
+            cP->AddMenuItem(heading, -1, {});
+            for (const Entry& e : entries) {
+                QString caption = e.caption ? S(e.caption) : QStringLiteral("-");
+                if (*e.accel)
+                    caption += QLatin1Char('\t') + QString::fromLatin1(e.accel);
+                cP->AddMenuItem(
+                    caption, *e.icon ? int(m_imageKeys.indexOf(QString::fromLatin1(e.icon))) : -1,
+                    QString::fromLatin1(e.key));
+            }
+            cP->StoreMenu(menuKey);
+        } catch (const std::exception& e) {
+            lastError = errorText(e);
+        }
+    };
+    build(2,
+          {{52053, "Ctrl+N", "new", "new"},
+           {52054, "", "edit", "edit"},
+           {0, "", "", ""},
+           {52055, "Del", "delete", "delete"},
+           {52056, "Shift+Del", "delall", "delall"},
+           {0, "", "", ""},
+           {52057, "", "asc", "asc"},
+           {52058, "", "desc", "desc"},
+           {0, "", "", ""},
+           {52059, "F8", "unsort", "unsort"},
+           {0, "", "", ""},
+           {52060, "F5", "refresh", "refresh"}},
+          S(52050), ListMenu);
+    build(3,
+          {{52053, "Ctrl+N", "new", "lvnew"},
+           {52054, "", "edit", "lvedit"},
+           {0, "", "", ""},
+           {52055, "Del", "delete", "lvdelete"},
+           {52056, "Shift+Del", "delall", "lvdelall"},
+           {0, "", "", ""},
+           {52061, "Ctrl+P", "print", "lvprint"},
+           {0, "", "", ""},
+           {52059, "F8", "unsort", "lvunsort"},
+           {0, "", "", ""},
+           {52060, "F5", "refresh", "lvrefresh"}},
+          S(52052), ProductMenu);
+    if (lastError.isEmpty())
+        return true;
+    ErrText =
+        lastError +
+        QStringLiteral(" Prog. linija: %1; frmKonfiguratorEx -> CreateMenu procedura.").arg(line);
+    return false;
+}
+
+void frmKonfiguratorEx::cP_Click(int itemNumber)
+{
+    const QString key = cP->MenuItemKey(itemNumber);
+    if (key.startsWith(QLatin1String("lv"))) {
+        if (key == QLatin1String("lvnew"))
+            AddNewProduct();
+        else if (key == QLatin1String("lvedit"))
+            EditProduct();
+        else if (key == QLatin1String("lvdelete"))
+            DeleteProduct();
+        else if (key == QLatin1String("lvdelall"))
+            DeleteAllProduct();
+        else if (key == QLatin1String("lvprint"))
+            printDialog();
+        else if (key == QLatin1String("lvunsort"))
+            RefreshProduct(true);
+        else if (key == QLatin1String("lvrefresh"))
+            RefreshProduct(false);
+        return;
+    }
+    if (key == QLatin1String("new"))
+        AddNewGrpMft();
+    else if (key == QLatin1String("edit"))
+        EditGrpMft();
+    else if (key == QLatin1String("delete"))
+        DeleteGrpMft();
+    else if (key == QLatin1String("delall"))
+        DeleteAllGrpMft();
+    else if (key == QLatin1String("asc"))
+        SortList(1, false);
+    else if (key == QLatin1String("desc"))
+        SortList(2, false);
+    else if (key == QLatin1String("unsort"))
+        SortList(3, false);
+    else if (key == QLatin1String("refresh"))
+        SortList(0, false);
+}
+
+void frmKonfiguratorEx::cP_ItemHighlight(int itemNumber, bool enabled, bool)
+{
+    static const QHash<QString, int> hints = {
+        {QStringLiteral("new"), 10511},      {QStringLiteral("edit"), 10512},
+        {QStringLiteral("delete"), 10513},   {QStringLiteral("delall"), 10514},
+        {QStringLiteral("lvprint"), 10515},  {QStringLiteral("refresh"), 10516},
+        {QStringLiteral("unsort"), 10517},   {QStringLiteral("lvnew"), 10519},
+        {QStringLiteral("lvedit"), 10520},   {QStringLiteral("lvdelete"), 10521},
+        {QStringLiteral("lvdelall"), 10522}, {QStringLiteral("lvrefresh"), 10523},
+        {QStringLiteral("lvunsort"), 10524}, {QStringLiteral("asc"), 10525},
+        {QStringLiteral("desc"), 10526}};
+    const int id = enabled ? hints.value(cP->MenuItemKey(itemNumber), 0) : 0;
+    SetStatusText(id ? S(id) : QStringLiteral(" "), false);
+}
+
+void frmKonfiguratorEx::Toolbar1_ButtonClick(const QString& key)
+{
+    const int focus = focusedControl();
+    const bool onList = focus == 0 || focus == 1;
+    if (key == QLatin1String("new")) {
+        if (onList || focus == 10 || focus == 11)
+            AddNewGrpMft();
+        else if (focus == 2 || focus == 12)
+            AddNewProduct();
+    } else if (key == QLatin1String("edit")) {
+        onList ? EditGrpMft() : EditProduct();
+    } else if (key == QLatin1String("delete")) {
+        onList ? DeleteGrpMft() : DeleteProduct();
+    } else if (key == QLatin1String("delall")) {
+        onList ? DeleteAllGrpMft() : DeleteAllProduct();
+    } else if (key == QLatin1String("refresh")) {
+        onList ? SortList(0, false) : RefreshProduct(false);
+    } else if (key == QLatin1String("unsort")) {
+        onList ? SortList(3, false) : RefreshProduct(true);
+    } else if (key == QLatin1String("print")) {
+        printDialog();
+    } else if (key == QLatin1String("help")) {
+        msgBox(S(52014), MsgIcon::Information);
+    }
+}
+
+void frmKonfiguratorEx::Toolbar1_MouseMove(const QPoint& pos)
+{
+    // Strictly inside an enabled button: its hint; anywhere else a blank.
+    for (QAction* a : Toolbar1->actions()) {
+        QWidget* w = Toolbar1->widgetForAction(a);
+        if (a->isSeparator() || !w)
+            continue;
+        const QRect r = w->geometry();
+        if (r.left() < pos.x() && pos.x() < r.left() + r.width() && r.top() < pos.y() &&
+            pos.y() < r.top() + r.height()) {
+            if (a->isEnabled()) {
+                SetStatusText(a->data().toString(), false);
+                return;
+            }
+            break;
+        }
+    }
+    SetStatusText(QStringLiteral(" "), false);
+}
+
+void frmKonfiguratorEx::printDialog()
+{
+    auto dlg = std::make_unique<frmKonfigPrint>(this);
+    dlg->IDGrupe = selectedRow(0) >= 0 ? int(selectedId(0)) : -1;
+    dlg->IDProizvodjaca = selectedRow(1) >= 0 ? int(selectedId(1)) : -1;
+    // Laying the price list out shows its progress in the status bar's progress panel.
+    dlg->Progress = [this](int done, int total) {
+        if (done < total) {
+            Picture1[5]->hide();
+            ProgressBar1->setRange(0, total);
+            ProgressBar1->setValue(done);
+            ProgressBar1->show();
+        } else {
+            ProgressBar1->hide();
+            ProgressBar1->setValue(0);
+            Picture1[5]->show();
+        }
+    };
+    Prompter::instance().execDialog(dlg.get());
+    dlg.reset();
+    ProgressBar1->hide();
+    Picture1[5]->show();
+}
+
+void frmKonfiguratorEx::ToolbarUpdate()
+{
+    const int focus = focusedControl();
+    bool rows = false, selection = false, sorted = false, print = false;
+    QString field, how;
+    if (focus == 0 || focus == 1 || focus == 10 || focus == 11) {
+        const int i = focus % 10;
+        rows = m_list[i]->count() >= 1;
+        selection = selectedRow(i) >= 0;
+        GetSortTagData(m_tag[i], sorted, field, how);
+    } else if (focus == 2 || focus == 12) {
+        rows = m_listView->topLevelItemCount() >= 1;
+        selection = selectedProduct() != nullptr;
+        GetSortTagData(m_tag[2], sorted, field, how);
+        print = true;
+    }
+    auto set = [this](const char* key, bool on) {
+        if (QAction* a = Toolbar1->findChild<QAction*>(QString::fromLatin1(key)))
+            a->setEnabled(on);
+    };
+    set("edit", rows && selection);
+    set("delete", rows && selection);
+    set("delall", rows);
+    set("print", print && rows);
+    set("unsort", rows && sorted);
+}
+
+bool frmKonfiguratorEx::Form_KeyDown(QObject* watched, int key, Qt::KeyboardModifiers shift)
+{
+    Q_UNUSED(watched);
+    const int focus = focusedControl();
+    const bool onList = focus == 0 || focus == 1;
+    const bool withShift = shift & Qt::ShiftModifier;
+    switch (key) {
+    case Qt::Key_Delete:
+        if (onList)
+            withShift ? DeleteAllGrpMft() : DeleteGrpMft();
+        else if (focus == 2)
+            withShift ? DeleteAllProduct() : DeleteProduct();
+        return false;
+    case Qt::Key_F5:
+        if (onList)
+            SortList(0, false);
+        else if (focus == 2)
+            RefreshProduct(false);
+        return false;
+    case Qt::Key_F8:
+        if (onList)
+            SortList(3, false);
+        else if (focus == 2)
+            RefreshProduct(true);
+        return false;
+    case Qt::Key_N:
+        if (shift & Qt::ControlModifier) {
+            onList ? AddNewGrpMft() : AddNewProduct();
+            return true;
+        }
+        return false;
+    case Qt::Key_Escape:
+        if (focus == 10 || focus == 11) {
+            if (!m_search[focus - 10]->text().isEmpty()) {
+                m_search[focus - 10]->setText(QString());
+                return true;
+            }
+            reject();
+            return true;
+        }
+        if (focus != 12)
+            reject();
+        return true;
+    case Qt::Key_Backspace:
+        if (focus == 10 || focus == 11) {
+            const int i = focus - 10;
+            SuppressSearch = true;
+            selectRow(i, -1, false);
+            LastListText[i] = QStringLiteral("-1");
+            clearProducts();
+        }
+        return false;
+    case Qt::Key_Down:
+        if (focus == 10 || focus == 11) {
+            const int i = focus - 10;
+            const QString typed = m_search[i]->text();
+            int found = -1;
+            // An empty text matches nothing here either.
+            for (int r = 0; !typed.isEmpty() && r < m_list[i]->count(); ++r)
+                if (m_list[i]->item(r)->text().startsWith(typed, Qt::CaseInsensitive)) {
+                    found = r;
+                    break;
+                }
+            selectRow(i, found, false);
+            m_list[i]->setFocus();
+            if (found >= 0 && (i == 0 || !PrikaziSveProizvodjace))
+                List1_Click(i);
+            return true;
+        }
+        return false;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The focused control never sees Enter: it hands the product over.
+        TrebovanjeExecute();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Events
+
+bool frmKonfiguratorEx::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress) {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        // Seen once, at the focused control (an ignored key travels on to its parents).
+        if (watched == focusWidget() && Form_KeyDown(watched, ke->key(), ke->modifiers()))
+            return true;
+        return QDialog::eventFilter(watched, event);
+    }
+    if (type == QEvent::Resize) {
+        for (int i = 0; i < 5; ++i)
+            if (watched == Picture1[i])
+                Picture1_Resize(i);
+    }
+    if (type == QEvent::FocusIn) {
+        for (int i = 0; i < 2; ++i) {
+            if (watched == m_list[i])
+                List1_GotFocus(i);
+            if (watched == m_search[i])
+                Text1_GotFocus(i);
+        }
+        if (watched == m_listView)
+            ListView1_GotFocus();
+        if (watched == NoteBox)
+            Text1_GotFocus(2);
+    }
+    if (type == QEvent::MouseButtonDblClick) {
+        for (int i = 3; i < 6; ++i)
+            if (watched == Picture1[i] || (i < 6 && watched == Label1[i - 3]))
+                Picture1_DblClick(i);
+        for (int i = 0; i < 3; ++i)
+            if (watched == Picture1[i])
+                Picture1_DblClick(i);
+    }
+    if (type == QEvent::MouseButtonPress) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        for (int i = 0; i < 2; ++i)
+            if (watched == m_list[i]->viewport() && me->button() == Qt::RightButton) {
+                List1_MouseDown(i, me->position().toPoint());
+                return true;
+            }
+        if (watched == m_listView->viewport()) {
+            if (me->button() == Qt::RightButton) {
+                ListView1_MouseDown(me->position().toPoint());
+                return true;
+            }
+            if (me->button() == Qt::LeftButton) {
+                m_dragPressed = true;
+                m_dragStart = me->position().toPoint();
+            }
+        }
+    }
+    if (type == QEvent::MouseMove) {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (watched == m_listView->viewport()) {
+            SetStatusText({}, false);
+            if (m_dragging) {
+                dragMove(me->globalPosition().toPoint());
+                return true;
+            }
+            // A drag starts with the left button alone on a selected product that is
+            // not shown with stock 0.
+            QTreeWidgetItem* item = selectedProduct();
+            double stock = 0;
+            if (m_dragPressed && me->buttons() == Qt::LeftButton && item &&
+                (me->position().toPoint() - m_dragStart).manhattanLength() >=
+                    QApplication::startDragDistance() &&
+                Formats::parseNumber(item->text(4), stock) && stock != 0) {
+                m_dragging = true;
+                m_dragIcon = QStringLiteral("drag");
+                QApplication::setOverrideCursor(dragCursor(image(m_dragIcon)));
+                return true;
+            }
+        } else if (watched->isWidgetType() &&
+                   (Toolbar1->isAncestorOf(static_cast<QWidget*>(watched)) ||
+                    watched == Toolbar1)) {
+            Toolbar1_MouseMove(
+                static_cast<QWidget*>(watched)->mapTo(Toolbar1, me->position().toPoint()));
+        } else {
+            SetStatusText({}, false);
+        }
+    }
+    if (type == QEvent::MouseButtonRelease && watched == m_listView->viewport()) {
+        m_dragPressed = false;
+        if (m_dragging) {
+            dragEnd(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------
+// Dragging a product to the parts list
+
+bool frmKonfiguratorEx::insideParentList(const QPoint& g) const
+{
+    if (!frmParent || !m_parentWindow)
+        return false;
+    QTreeWidget* list = frmParent->ListView1();
+    if (!list || !list->isVisible())
+        return false;
+    const QPoint origin = list->mapToGlobal(QPoint(0, 0));
+    const int left = origin.x(), top = origin.y();
+    return left < g.x() && g.x() < left + list->width() && top < g.y() &&
+           g.y() < top + list->height();
+}
+
+void frmKonfiguratorEx::dragMove(const QPoint& g)
+{
+    QString icon;
+    const QRect lv(m_listView->viewport()->mapToGlobal(QPoint(0, 0)),
+                   m_listView->viewport()->size());
+    if (frameGeometry().contains(g))
+        icon = lv.contains(g) ? QStringLiteral("drag") : QStringLiteral("nodrop");
+    else if (m_parentWindow && m_parentWindow->frameGeometry().contains(g))
+        icon = insideParentList(g) ? QStringLiteral("drag") : QStringLiteral("nodrop");
+    if (icon != m_dragIcon) {
+        m_dragIcon = icon;
+        QApplication::changeOverrideCursor(dragCursor(image(icon)));
+    }
+}
+
+void frmKonfiguratorEx::dragEnd(const QPoint& g)
+{
+    m_dragging = false;
+    m_dragPressed = false;
+    m_dragIcon.clear();
+    QApplication::restoreOverrideCursor();
+    // Only a drop strictly inside the parent's list requisitions; a drop on this window
+    // (which lies over the parent) or anywhere else does nothing.
+    if (!frameGeometry().contains(g) && insideParentList(g))
+        TrebovanjeExecute();
+}
+
+void frmKonfiguratorEx::TrebovanjeExecute()
+{
+    if (!frmParent)
+        return;
+    RequisitionStandIn::Trebovanje(*this, *frmParent);
+}
+
+// ---------------------------------------------------------------------------------
+// Group and manufacturer maintenance
+
+void frmKonfiguratorEx::AddNewGrpMft()
+{
+    const int focus = focusedControl();
+    if (focus != 0 && focus != 1 && focus != 10 && focus != 11)
+        return;
+    const int p = focus % 10;
+    const Pane pane = Pane(p);
+    QListWidget* list = m_list[p];
+    QString lastName;
+    int lastRow = -1;
+    int line = 0;
+    try {
+        line = 1;
+        openDatabase();
+        for (;;) {
+            line = 2;
+            QString prompt = S(52100 + p);
+            if (MakeProperCase)
+                prompt += CrLf + S(52131);
+            QString name = Prompter::instance().input(prompt, S(52102 + p), {}).trimmed();
+            if (name.isEmpty())
+                return;
+            // The name is looked up in the table now, so that a name another workstation
+            // has just added counts too.
+            line = 3;
+            if (nameExists(m_db, pane, name)) {
+                msgBox(S(52132), MsgIcon::Exclamation);
+                return;
+            }
+            if (MakeProperCase)
+                name = ChangeCase(name, 0);
+            qint64 id = 0;
+            try {
+                id = addName(m_db, pane, name);
+            } catch (const std::exception& e) {
+                msgBox(S(52104 + p) + QStringLiteral(" (ADDNEW deo):") + CrLf + CrLf +
+                           procedureError(e, 6, QStringLiteral("DoGroupAddNew")),
+                       MsgIcon::Exclamation);
+                return;
+            }
+            line = 8;
+            auto* item = new QListWidgetItem(name);
+            item->setData(KeyRole, id);
+            ++m_programmatic;
+            list->addItem(item);
+            --m_programmatic;
+            lastRow = list->count() - 1;
+            lastName = name;
+            setCountText(p, list->count());
+            line = 9;
+            if (msgBox(S(52106 + p), MsgIcon::Question, MsgButtons::YesNo, MsgResult::Yes) !=
+                MsgResult::Yes)
+                break;
+        }
+        // The final step, after No only.
+        line = 10;
+        bool sorted = false;
+        QString field, how;
+        GetSortTagData(m_tag[p], sorted, field, how);
+        if (sorted)
+            DataUpdate(p, lastName, false);
+        else
+            selectRow(p, lastRow, false);
+        if (list->isVisible())
+            list->setFocus();
+        List1_Click(p);
+    } catch (const std::exception& e) {
+        msgBox(S(52104 + p) + QStringLiteral(":") + CrLf + CrLf +
+                   procedureError(e, line, QStringLiteral("AddNewGrpMft")),
+               MsgIcon::Exclamation);
+    }
+}
+
+void frmKonfiguratorEx::EditGrpMft()
+{
+    const int focus = focusedControl();
+    if (focus != 0 && focus != 1)
+        return;
+    const int p = focus;
+    const Pane pane = Pane(p);
+    QListWidget* list = m_list[p];
+    const int row = selectedRow(p);
+    if (list->count() == 0 || row < 0)
+        return;
+    const QString oldName = list->item(row)->text();
+    const qint64 id = list->item(row)->data(KeyRole).toLongLong();
+    QString prompt = S(52108 + p);
+    if (MakeProperCase)
+        prompt += CrLf + S(52131);
+    QString newName = Prompter::instance().input(prompt, S(52102 + p), oldName).trimmed();
+    if (newName.isEmpty())
+        return;
+    if (MakeProperCase)
+        newName = ChangeCase(newName, 0);
+    try {
+        openDatabase();
+        if (!renameRow(m_db, pane, id, newName)) {
+            msgBox(S(52112 + p), MsgIcon::Exclamation);
+            return;
+        }
+    } catch (const std::exception& e) {
+        msgBox(S(52110 + p) + QStringLiteral(" (EDIT deo):") + CrLf + CrLf +
+                   procedureError(e, 6, QStringLiteral("EditGrpMft")),
+               MsgIcon::Exclamation);
+        return;
+    }
+    // 7. The new name on screen.
+    bool sorted = false;
+    QString field, how;
+    GetSortTagData(m_tag[p], sorted, field, how);
+    if (sorted)
+        DataUpdate(p, newName, false);
+    else
+        list->item(row)->setText(newName);
+    // 8. Product rows show the manufacturer's name.
+    if (p == 1)
+        DataUpdate(2, {}, false);
+    // 9.
+    setSearchText(p, newName);
+    LastListText[p] = selectedText(p);
+    if (list->isVisible())
+        list->setFocus();
+    // 10-12. The requisition rows' copies, all or none.
+    int changed = 0;
+    try {
+        changed = renameInRequisitions(m_db, pane, oldName, newName);
+    } catch (const std::exception& e) {
+        msgBox(S(52110 + p) + QStringLiteral(" u tabeli trebovanih stavki. Greska je data kao:") +
+                   CrLf + CrLf + procedureError(e, 10, QStringLiteral("EditGrpMft")),
+               MsgIcon::Exclamation);
+        return;
+    }
+    if (frmParent)
+        frmParent->UpdateDATA();
+    if (changed > 0)
+        msgBox(LoadResStringEx(52133, {{QStringLiteral("|1"), changed}}));
+}
+
+void frmKonfiguratorEx::DeleteGrpMft()
+{
+    const int focus = focusedControl();
+    if (focus != 0 && focus != 1)
+        return;
+    const int p = focus;
+    QListWidget* list = m_list[p];
+    const int row = selectedRow(p);
+    if (list->count() == 0 || row < 0)
+        return;
+    if (AskBeforeDelete &&
+        msgBox(S(52114 + p) + CrLf + S(52116 + p) + CrLf + CrLf + S(52130), MsgIcon::Exclamation,
+               MsgButtons::YesNo, MsgResult::Yes) == MsgResult::No)
+        return;
+    const qint64 id = list->item(row)->data(KeyRole).toLongLong();
+    bool deleted = false;
+    try {
+        openDatabase();
+        if (deleteRow(m_db, Pane(p), id))
+            deleted = true;
+        else
+            msgBox(S(52118 + p), MsgIcon::Exclamation);
+    } catch (const std::exception& e) {
+        msgBox(S(52124 + p) + QStringLiteral(" (DELETE deo):") + CrLf + CrLf +
+                   procedureError(e, 5, QStringLiteral("DeleteGrpMft")),
+               MsgIcon::Exclamation);
+    }
+    if (deleted) {
+        ++m_programmatic;
+        delete list->takeItem(row);
+        --m_programmatic;
+        bool reloaded = false;
+        if (list->count() == 0) {
+            selectRow(p, -1, false);
+        } else {
+            selectRow(p, row < list->count() ? row : 0, false);
+            reloaded = List1_Click(p);
+        }
+        // The cascade removed the entry's products: the product pane never goes on
+        // listing them.
+        if (!reloaded)
+            DataUpdate(2, {}, false);
+    }
+    m_countText[p] = LoadResStringEx(
+        10510, {{QStringLiteral("|1"), countLabel(p)}, {QStringLiteral("|2"), list->count()}});
+    SetStatusText(m_countText[p], true);
+}
+
+void frmKonfiguratorEx::DeleteAllGrpMft()
+{
+    const int focus = focusedControl();
+    if (focus != 0 && focus != 1 && focus != 10 && focus != 11)
+        return;
+    const int p = focus % 10;
+    QListWidget* list = m_list[p];
+    if (list->count() == 0)
+        return;
+    if (AskBeforeDelete &&
+        msgBox(S(52120 + p) + CrLf + S(52122 + p) + CrLf + CrLf + S(52130), MsgIcon::Exclamation,
+               MsgButtons::YesNo, MsgResult::Yes) == MsgResult::No)
+        return;
+    try {
+        openDatabase();
+        deleteAll(m_db, Pane(p));
+    } catch (const std::exception& e) {
+        msgBox(S(52124 + p) + QStringLiteral(" (DELETE ALL deo):") + CrLf + CrLf +
+                   procedureError(e, 3, QStringLiteral("DeleteAllGrpMft")),
+               MsgIcon::Exclamation);
+        return;
+    }
+    ++m_programmatic;
+    list->clear();
+    --m_programmatic;
+    setCountText(p, 0);
+    SetStatusText(m_countText[p], true);
+    setSearchText(p, QString());
+    LastListText[p].clear();
+    DataUpdate(2, {}, false);
+    if (list->isVisible())
+        list->setFocus();
+}
+
+// ---------------------------------------------------------------------------------
+// Product maintenance
+
+void frmKonfiguratorEx::AddNewProduct()
+{
+    if (selectedRow(0) < 0 || selectedRow(1) < 0)
+        return;
+    try {
+        openDatabase();
+    } catch (const std::exception& e) {
+        msgBox(S(52140) + CrLf + CrLf + errorText(e) + QStringLiteral(" ; Code line: 2"),
+               MsgIcon::Exclamation);
+        return;
+    }
+    const qint64 groupId = selectedId(0), manufacturerId = selectedId(1);
+    QString keyToSelect;
+    bool again = true;
+    while (again) {
+        auto dlg = std::make_unique<frmKonfigInput>(this);
+        dlg->ParentForm(this);
+        dlg->setOpenMode(0);
+        dlg->setProizvodjac(selectedText(1));
+        dlg->setGrupa(selectedText(0));
+        for (;;) {
+            Prompter::instance().execDialog(dlg.get());
+            again = dlg->ContinueInput();
+            if (dlg->Cancelled())
+                break;
+            try {
+                if (productNameExists(m_db, dlg->Naziv())) {
+                    msgBox(S(52132), MsgIcon::Exclamation);
+                    continue;
+                }
+                const qint64 id = addProduct(m_db, groupId, manufacturerId,
+                                             {dlg->Naziv(), dlg->Opis(), dlg->Stanje(), dlg->Cena(),
+                                              dlg->Napomena(), dlg->JedinicaMere()});
+                keyToSelect = QStringLiteral("K%1").arg(id);
+            } catch (const std::exception& e) {
+                msgBox(S(52141) + CrLf + CrLf + errorText(e) + QStringLiteral(" ; Code line: 7"),
+                       MsgIcon::Exclamation);
+            }
+            break;
+        }
+        if (dlg->Cancelled())
+            again = false;
+    }
+    DataUpdate(2, keyToSelect, false);
+    if (m_listView->isVisible())
+        m_listView->setFocus();
+}
+
+void frmKonfiguratorEx::EditProduct()
+{
+    QTreeWidgetItem* item = selectedProduct();
+    if (selectedRow(0) < 0 || selectedRow(1) < 0 || m_listView->topLevelItemCount() == 0 || !item)
+        return;
+    const QString key = item->data(0, KeyRole).toString();
+    const qint64 id = key.mid(1).toLongLong();
+    try {
+        openDatabase();
+    } catch (const std::exception& e) {
+        msgBox(S(52140) + CrLf + CrLf + errorText(e) + QStringLiteral(" ; Code line: 2"),
+               MsgIcon::Exclamation);
+        return;
+    }
+    const QString oldNaziv = item->text(1), oldOpis = item->text(2);
+    double shownPrice = 0, shownStock = 0;
+    Formats::parseNumber(item->text(3), shownPrice);
+    Formats::parseNumber(item->text(4), shownStock);
+    if (CeneDinarske && KursKupovni != 0)
+        Formats::parseNumber(Formats::money(shownPrice / double(KursKupovni)), shownPrice);
+    auto dlg = std::make_unique<frmKonfigInput>(this);
+    dlg->ParentForm(this);
+    dlg->setOpenMode(1);
+    dlg->setProizvodjac(item->text(0));
+    dlg->setGrupa(selectedText(0));
+    dlg->setNaziv(oldNaziv);
+    dlg->setOpis(oldOpis);
+    dlg->setCena(float(shownPrice));
+    dlg->setNapomena(m_currentNote);
+    dlg->setJedinicaMere(m_currentUnit);
+    dlg->setStanje(float(shownStock));
+    Prompter::instance().execDialog(dlg.get());
+    if (dlg->Cancelled())
+        return;
+    auto finish = [&] {
+        DataUpdate(2, key, false);
+        if (m_listView->isVisible())
+            m_listView->setFocus();
+    };
+    try {
+        if (productNameExists(m_db, dlg->Naziv(), id) &&
+            msgBox(S(52142), MsgIcon::Exclamation, MsgButtons::YesNo, MsgResult::No) !=
+                MsgResult::Yes) {
+            finish();
+            return;
+        }
+    } catch (const std::exception& e) {
+        msgBox(S(52144) + CrLf + CrLf + procedureError(e, 5, QStringLiteral("EditProduct")),
+               MsgIcon::Exclamation);
+        finish();
+        return;
+    }
+    // The stock is written only when the person changed it: a requisition made
+    // meanwhile on another workstation stays.
+    const bool stockChanged = dlg->Stanje() != float(shownStock);
+    try {
+        if (!editProduct(m_db, id,
+                         {dlg->Naziv(), dlg->Opis(), dlg->Stanje(), dlg->Cena(), dlg->Napomena(),
+                          dlg->JedinicaMere()},
+                         stockChanged)) {
+            msgBox(S(52143), MsgIcon::Exclamation);
+            finish();
+            return;
+        }
+    } catch (const std::exception& e) {
+        msgBox(S(52144) + CrLf + CrLf + procedureError(e, 7, QStringLiteral("EditProduct")),
+               MsgIcon::Exclamation);
+        finish();
+        return;
+    }
+    try {
+        const int changed =
+            renameProductInRequisitions(m_db, oldNaziv, oldOpis, dlg->Naziv(), dlg->Opis());
+        if (frmParent)
+            frmParent->UpdateDATA();
+        if (changed > 0)
+            msgBox(LoadResStringEx(52133, {{QStringLiteral("|1"), changed}}));
+    } catch (const std::exception& e) {
+        msgBox(S(52145) + CrLf + CrLf + procedureError(e, 8, QStringLiteral("EditProduct")),
+               MsgIcon::Exclamation);
+    }
+    finish();
+}
+
+void frmKonfiguratorEx::DeleteProduct()
+{
+    QTreeWidgetItem* item = selectedProduct();
+    if (m_listView->topLevelItemCount() == 0 || !item)
+        return;
+    if (AskBeforeDelete &&
+        msgBox(S(52146), MsgIcon::Exclamation, MsgButtons::YesNo, MsgResult::Yes) == MsgResult::No)
+        return;
+    const QString key = item->data(0, KeyRole).toString();
+    const int position = m_listView->indexOfTopLevelItem(item);
+    try {
+        openDatabase();
+        if (!deleteProduct(m_db, key.mid(1).toLongLong())) {
+            msgBox(S(52147), MsgIcon::Exclamation);
+        } else {
+            ++m_programmatic;
+            m_rowByKey.remove(key);
+            delete m_listView->takeTopLevelItem(position);
+            --m_programmatic;
+            if (m_listView->topLevelItemCount() == 0) {
+                NoteBox->clear();
+                ListView1_ItemClick(nullptr);
+            } else {
+                QTreeWidgetItem* next = m_listView->topLevelItem(
+                    position < m_listView->topLevelItemCount() ? position : 0);
+                selectProduct(next);
+                ListView1_ItemClick(next);
+            }
+        }
+    } catch (const std::exception& e) {
+        msgBox(S(52148) + CrLf + CrLf + procedureError(e, 5, QStringLiteral("DeleteProduct")),
+               MsgIcon::Exclamation);
+    }
+    m_countText[2] =
+        LoadResStringEx(10510, {{QStringLiteral("|1"), countLabel(2)},
+                                {QStringLiteral("|2"), m_listView->topLevelItemCount()}});
+    SetStatusText(m_countText[2], true);
+}
+
+void frmKonfiguratorEx::DeleteAllProduct()
+{
+    if (m_listView->topLevelItemCount() == 0)
+        return;
+    std::optional<std::pair<qint64, qint64>> scope;
+    if (AskBeforeDelete) {
+        const MsgResult answer =
+            msgBox(S(52149), MsgIcon::Exclamation, MsgButtons::YesNoCancel, MsgResult::Cancel);
+        if (answer == MsgResult::No) {
+            if (selectedRow(0) < 0 || selectedRow(1) < 0) {
+                msgBox(S(52150), MsgIcon::Exclamation);
+                return;
+            }
+            scope = std::pair{selectedId(0), selectedId(1)};
+        } else if (answer != MsgResult::Yes) {
+            return;
+        }
+    }
+    int deleted = 0;
+    try {
+        openDatabase();
+        deleted = deleteAllProducts(m_db, scope);
+    } catch (const std::exception&) {
+        msgBox(S(52151) + CrLf + CrLf + GetDAOErrors(), MsgIcon::Exclamation);
+        return;
+    }
+    clearProducts();
+    ListView1_ItemClick(nullptr);
+    m_countText[2] =
+        LoadResStringEx(10510, {{QStringLiteral("|1"), countLabel(2)}, {QStringLiteral("|2"), 0}});
+    SetStatusText(m_countText[2], true);
+    msgBox(LoadResStringEx(52152, {{QStringLiteral("|1"), deleted}}));
+}
+
+void frmKonfiguratorEx::RefreshProduct(bool bUnsort)
+{
+    QTreeWidgetItem* item = selectedProduct();
+    const QString key = item ? item->data(0, KeyRole).toString() : QString();
+    if (bUnsort)
+        m_tag[2] = SortTag::DefaultProducts;
+    DataUpdate(2, key, bUnsort);
+    if (m_listView->isVisible())
+        m_listView->setFocus();
+}

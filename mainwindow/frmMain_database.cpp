@@ -1,0 +1,326 @@
+// The main window's connection: the three record bindings on the database file, this
+// instance's saved queries, reopening, repairing and closing.
+
+#include "mainwindow/frmMain.h"
+
+#include "data/DbError.h"
+#include "shell/core/Prompter.h"
+#include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
+#include "widgets/DataControl.h"
+
+#include <QHash>
+#include <QSet>
+#include <QTabBar>
+
+namespace {
+
+const QString S = QStringLiteral("Settings");
+
+/// Suffixes held by the main windows of this process, by database file. Windows of
+/// one process share one connection and so see each other's queries: a suffix taken
+/// here is skipped by the next window.
+QHash<QString, QSet<int>>& takenSuffixes()
+{
+    static QHash<QString, QSet<int>> taken;
+    return taken;
+}
+
+QString engineText(const std::exception& e)
+{
+    const QString errors = GetDAOErrors();
+    if (!errors.isEmpty())
+        return errors;
+    if (auto* db = dynamic_cast<const DbException*>(&e))
+        return QStringLiteral("[%1] %2").arg(db->number()).arg(db->description());
+    return QStringLiteral("[0] ") + QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+void frmMain::CreateQueryDefs()
+{
+    ::Database& db = Data1[0]->Database();
+    const int c = db.queryDefCount();
+    int n = MainRules::queryDefSuffix(c);
+    QSet<int>& taken = takenSuffixes()[db.path()];
+    while (taken.contains(n))
+        ++n;
+    QueryDefIndex = qint16(n);
+    const QStringList existing = db.queryDefNames();
+    m_instanceQueries.clear();
+    for (const QString& base : MainRules::queryBaseNames()) {
+        const QString name = MainRules::instanceQueryName(base, n);
+        if (existing.contains(name))
+            db.setQueryDefSql(name, MainRules::wholeTableSql(base));
+        else
+            db.createQueryDef(name, MainRules::wholeTableSql(base), true);
+        m_instanceQueries << name;
+    }
+    taken.insert(n);
+}
+
+void frmMain::openBindings()
+{
+    const QString path = databasePath();
+    const QString connect = QStringLiteral(";Pwd=") + SettingsStore::databasePassword();
+    const QString n = QString::number(QueryDefIndex);
+
+    Data1[0]->setDatabaseName(path);
+    Data1[0]->setConnect(connect);
+    Data1[0]->setRecordSource(QString());
+    Data1[0]->Refresh();
+    CreateQueryDefs();
+    const QString suffix = QString::number(QueryDefIndex);
+    Data1[0]->setRecordSource(QStringLiteral("SELECT * FROM QDCustomers") + suffix);
+    DbEngine::idle();
+    Data1[0]->Refresh();
+
+    // The computers and services bindings start on the rows that tabs 2 and 3 show
+    // for the first customer: those tabs are seen only after a move to the right,
+    // which asks for exactly these rows, and a large shop's whole tables are not
+    // read for nothing.
+    const qint64 firstCustomer =
+        Data1[0]->noCurrentRow()
+            ? -1
+            : Data1[0]->Recordset().field(QStringLiteral("CustID")).toLongLong();
+    Data1[1]->setDatabaseName(path);
+    Data1[1]->setConnect(connect);
+    Data1[1]->setRecordSource(QStringLiteral("SELECT * FROM QDComputers") + suffix +
+                              QStringLiteral(" WHERE CustID=") + QString::number(firstCustomer));
+    DbEngine::idle();
+    Data1[1]->Refresh();
+
+    const qint64 firstComputer =
+        Data1[1]->noCurrentRow()
+            ? -1
+            : Data1[1]->Recordset().field(QStringLiteral("MachineID")).toLongLong();
+    Data1[2]->setDatabaseName(path);
+    Data1[2]->setConnect(connect);
+    DbEngine::idle();
+    QString services = QStringLiteral("SELECT * FROM QDServices") + suffix +
+                       QStringLiteral(" WHERE MachineID=") + QString::number(firstComputer);
+    if (LVWSorted)
+        services += QStringLiteral(" ORDER BY ") + LVWSortField + QLatin1Char(' ') + LVWSortOrder;
+    Data1[2]->setRecordSource(services);
+    Data1[2]->Refresh();
+    Q_UNUSED(n)
+}
+
+void frmMain::closeBindings()
+{
+    if (Data1[0]->Database().isOpen()) {
+        const QString path = Data1[0]->Database().path();
+        for (const QString& name : m_instanceQueries) {
+            try {
+                Data1[0]->Database().deleteQueryDef(name);
+            } catch (...) {
+            }
+        }
+        takenSuffixes()[path].remove(QueryDefIndex);
+    }
+    m_instanceQueries.clear();
+    for (DataControl* d : Data1)
+        d->Close();
+}
+
+bool frmMain::OpenDatabase(QString& ErrText)
+{
+    ErrText.clear();
+    bool repaired = false;
+    for (;;) {
+        FillingControls = true;
+        bool ok = true;
+        std::optional<DbException> failure;
+        QString failureText;
+        try {
+            openBindings();
+        } catch (const DbException& e) {
+            ok = false;
+            failure = e;
+            failureText = engineText(e);
+        } catch (const std::exception& e) {
+            ok = false;
+            failureText = engineText(e);
+        }
+        FillingControls = false;
+        DbEngine::clearErrors();
+
+        if (ok) {
+            LoadServiceTypes();
+            SettingsStore::write(S, QStringLiteral("ProperlyClosed"), QStringLiteral("False"));
+            m_openedOnce = true;
+            m_lastOpenOk = true;
+            return true;
+        }
+
+        m_lastOpenOk = false;
+        closeBindings();
+        // A busy or locked file belongs to another workstation's work: it is reported
+        // as it is and never repaired or replaced by the backup. Only a damaged file
+        // goes on to the repair.
+        if (!failure || failure->kind() != DbErrorKind::Damaged) {
+            ErrText = failureText;
+            return false;
+        }
+        if (repaired) {
+            ErrText = LoadResStringEx(1048);
+            return false;
+        }
+        msgBox(LoadResStringEx(1049), MsgIcon::Exclamation, MsgButtons::Ok);
+        QString repairText;
+        if (RepairDatabase(repairText)) {
+            repaired = true;
+            continue;
+        }
+        if (msgBox(LoadResStringEx(1015, {{QStringLiteral("%1"), repairText}}),
+                   MsgIcon::Exclamation, MsgButtons::YesNo, MsgResult::Yes) != MsgResult::Yes) {
+            ErrText = LoadResStringEx(1013);
+            return false;
+        }
+        QString restoreText;
+        if (!RestoreBackupDatabase(restoreText)) {
+            ErrText = LoadResStringEx(1014) + QStringLiteral("\r\n") + restoreText;
+            return false;
+        }
+    }
+}
+
+void frmMain::reloadAfterOpen(const QString& failureHeading, bool bracketed, QString& ErrText,
+                              bool& ok)
+{
+    QString lastError;
+    auto step = [&](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            lastError = engineText(e);
+            DbEngine::clearErrors();
+        }
+    };
+    const QString n = QString::number(QueryDefIndex);
+    step([&] { FillCustomersCombo(); });
+    step([&] {
+        QString src = QStringLiteral("SELECT * FROM QDComputers") + n;
+        if (pickerHasSelection(0))
+            src += QStringLiteral(" WHERE CustID=") + QString::number(selectedKey(0));
+        Data1[1]->setRecordSource(src);
+        DbEngine::idle();
+        Data1[1]->Refresh();
+        FillComputersCombo();
+        Data1[1]->setRecordSource(QStringLiteral("Select * FROM QDComputers") + n);
+    });
+    ComboLastIndex[1] = -1;
+    step([&] {
+        QString src = QStringLiteral("Select * FROM QDServices") + n;
+        if (pickerHasSelection(1))
+            src += QStringLiteral(" Where MachineID=") + QString::number(selectedKey(1));
+        if (LVWSorted)
+            src += QStringLiteral(" ORDER BY ") + LVWSortField + QLatin1Char(' ') + LVWSortOrder;
+        Data1[2]->setRecordSource(src);
+        DbEngine::idle();
+        Data1[2]->Refresh();
+        FillServicesListView(QString());
+        Data1[2]->setRecordSource(QStringLiteral("Select * FROM QDServices") + n);
+    });
+    step([&] {
+        if (selectedTab() != 1)
+            selectTab(1);
+    });
+    step([&] {
+        if (QAction* a = toolbarButton(QStringLiteral("RemoveFilter")))
+            a->setEnabled(false);
+        const int f = CurrentFilter;
+        CurrentFilter = -1;
+        SetFilterPanel(f, true);
+        for (const QString& key : MainRules::filterKeys())
+            if (QAction* a = applyFilterEntry(key))
+                a->setEnabled(true);
+    });
+    Prompter::instance().setWaitCursor(false);
+    SetStatusText(QString());
+    if (!lastError.isEmpty()) {
+        ErrText = bracketed ? failureHeading + QLatin1Char(' ') + lastError
+                            : failureHeading + QStringLiteral("\r\n") + lastError;
+        ok = false;
+        return;
+    }
+    ok = true;
+}
+
+bool frmMain::ReopenDatabase(QString& ErrText)
+{
+    ErrText.clear();
+    if (SaveRecord(selectedTab()) == 0)
+        return false;
+    closeBindings();
+    Prompter::instance().setWaitCursor(true);
+    SetStatusText(LoadResStringEx(1046));
+    QString openText;
+    if (!OpenDatabase(openText)) {
+        Prompter::instance().setWaitCursor(false);
+        SetStatusText(QString());
+        ErrText = LoadResStringEx(1047) + QStringLiteral("\r\n") + openText;
+        return false;
+    }
+    bool ok = false;
+    reloadAfterOpen(LoadResStringEx(1047), false, ErrText, ok);
+    return ok;
+}
+
+bool frmMain::RepairAndCompactDatabase(QString& ErrText)
+{
+    ErrText.clear();
+    if (SaveRecord(selectedTab()) == 0)
+        return false;
+    closeBindings();
+    m_lastOpenOk = false;
+    Prompter::instance().setWaitCursor(true);
+    SetStatusText(QStringLiteral("Repairing & Compacting database... Please wait..."));
+    const QString heading =
+        QStringLiteral("Unexpected error(s) occured while repairing and compacting the database:");
+    QString inner;
+    bool ok = RepairDatabase(inner);
+    if (ok) {
+        SetStatusText(QStringLiteral("Reopening database... Please wait..."));
+        ok = OpenDatabase(inner);
+    }
+    if (!ok) {
+        Prompter::instance().setWaitCursor(false);
+        SetStatusText(QString());
+        ErrText = heading + QStringLiteral("\r\n") + inner;
+        return false;
+    }
+    reloadAfterOpen(heading, true, ErrText, ok);
+    return ok;
+}
+
+bool frmMain::CloseDatabase()
+{
+    ServiceTypeNames.clear();
+    DbEngine::idle();
+    bool result = true;
+    try {
+        closeBindings();
+    } catch (...) {
+        result = false;
+    }
+    DbEngine::clearErrors();
+    if (!result)
+        return false;
+    if (AlwaysCreateBackupDB) {
+        // Only a file that this session opened, and whose last open succeeded, may
+        // become the backup: a failed start-up never overwrites the last good copy.
+        if (m_openedOnce && m_lastOpenOk) {
+            QString text;
+            if (!BackupDatabase(text, true))
+                msgBox(QStringLiteral("Application has failed to create backup database:\r\n\r\n") +
+                           text,
+                       MsgIcon::Exclamation, MsgButtons::Ok);
+        }
+    } else {
+        SettingsStore::write(S, QStringLiteral("ProperlyClosed"), QStringLiteral("True"));
+    }
+    m_lastOpenOk = false;
+    return true;
+}

@@ -1,0 +1,228 @@
+// The main window's settings: its place, its bars, the services list's sort state and
+// columns, the report options and its own four options, read at start-up and written
+// at unload.
+
+#include "mainwindow/frmMain.h"
+
+#include "records/core/RecordSources.h"
+#include "shell/core/Prompter.h"
+#include "shell/core/SettingsStore.h"
+#include "shell/core/Twips.h"
+#include "shell/core/modMain.h"
+
+#include <QHeaderView>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace {
+
+const QString S = QStringLiteral("Settings");
+
+struct Failure
+{
+    int number;
+    QString description;
+};
+
+/// "True"/"False" in any letter case, or a number (0 false); nothing for other text.
+std::optional<bool> toBool(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    const double d = QLocale().toDouble(t, &ok);
+    if (ok)
+        return d != 0;
+    const double c = t.toDouble(&ok);
+    if (ok)
+        return c != 0;
+    return std::nullopt;
+}
+
+} // namespace
+
+void frmMain::setSortState(bool sorted, const QString& field, const QString& order)
+{
+    LVWSorted = sorted;
+    LVWSortField = field;
+    LVWSortOrder = order;
+}
+
+void frmMain::LoadSettings()
+{
+    std::optional<Failure> last;
+    auto fail = [&](int n, const QString& d) { last = Failure{n, d}; };
+    auto readBool = [&](const QString& key, bool def, bool& var) {
+        const QString text = SettingsStore::read(S, key, SettingsStore::boolText(def));
+        if (const auto b = toBool(text))
+            var = *b;
+        else
+            fail(13, QStringLiteral("Type mismatch"));
+    };
+    auto readInt16 = [&](const QString& key, const QString& def, qint16& var) {
+        const QString text = SettingsStore::read(S, key, def).trimmed();
+        bool ok = false;
+        const double d = QLocale().toDouble(text, &ok);
+        if (!ok) {
+            fail(13, QStringLiteral("Type mismatch"));
+            return;
+        }
+        const double r = std::nearbyint(d);
+        if (r < -32768 || r > 32767) {
+            fail(6, QStringLiteral("Overflow"));
+            return;
+        }
+        var = qint16(r);
+    };
+
+    double left = 0, top = 0;
+    if (MainRules::parseMainPosition(
+            SettingsStore::read(S, QStringLiteral("MainPosition"), QStringLiteral("500;500")), left,
+            top)) {
+        m_left.read(left);
+        m_top.read(top);
+        move(m_left.pixels(), m_top.pixels());
+        m_placeRead = true;
+    } else {
+        fail(13, QStringLiteral("Type mismatch"));
+    }
+
+    bool toolbarVisible = true, statusVisible = true;
+    readBool(QStringLiteral("ToolbarVisible"), true, toolbarVisible);
+    Toolbar1->setVisible(toolbarVisible);
+    readBool(QStringLiteral("StatusbarVisible"), true, statusVisible);
+    StatusBar1->setVisible(statusVisible);
+
+    // The sort column and order reach SQL: only the list's own keys pass.
+    QStringList rejected;
+    const Records::ServicesSort sort = Records::SortStateFromSettings(
+        SettingsStore::read(S, QStringLiteral("LVWSorted"), SettingsStore::boolText(false)),
+        SettingsStore::read(S, QStringLiteral("LVWSortField"), QStringLiteral("ServiceStarted")),
+        SettingsStore::read(S, QStringLiteral("LVWSortOrder"), QStringLiteral("ASC")), &rejected);
+    LVWSorted = sort.sorted;
+    LVWSortField = sort.field;
+    LVWSortOrder = sort.order;
+    if (!rejected.isEmpty())
+        fail(5, QStringLiteral("Invalid procedure call or argument: ") +
+                    rejected.join(QStringLiteral("; ")));
+
+    readBool(QStringLiteral("IncludeVamoris"), true, IncludeVamoris);
+    readBool(QStringLiteral("IncludeComputers"), true, IncludeComputers);
+    readBool(QStringLiteral("IncludeServices"), true, IncludeServices);
+    readBool(QStringLiteral("ShowOnlySelectedClient"), true, ShowOnlySelectedClient);
+    readBool(QStringLiteral("ShowOnlySelectedComputer"), true, ShowOnlySelectedComputer);
+    readBool(QStringLiteral("ShowOnlySelectedService"), true, ShowOnlySelectedService);
+    readBool(QStringLiteral("PrintBirthDetails"), true, PrintBirthDetails);
+    readBool(QStringLiteral("PrintPIDCardDetails"), true, PrintPIDCardDetails);
+    readBool(QStringLiteral("PrintAddressDetails"), true, PrintAddressDetails);
+    readBool(QStringLiteral("PrintContactDetails"), true, PrintContactDetails);
+    readBool(QStringLiteral("PrintClientComments"), true, PrintClientComments);
+    readBool(QStringLiteral("PrintMemoryDetails"), true, PrintMemoryDetails);
+    readBool(QStringLiteral("PrintStorageDetails"), true, PrintStorageDetails);
+    readBool(QStringLiteral("PrintPheriperalDetails"), true, PrintPheriperalDetails);
+    readBool(QStringLiteral("PrintOSDetails"), true, PrintOSDetails);
+    readBool(QStringLiteral("PrintComputerComments"), true, PrintComputerComments);
+
+    readBool(QStringLiteral("AlwaysCreateBackupDB"), true, AlwaysCreateBackupDB);
+    readBool(QStringLiteral("ShowFilterStatistics"), true, ShowMsgBoxFilterResults);
+    readInt16(QStringLiteral("DefaultGST"), QStringLiteral("0"), DefaultGST);
+    readInt16(QStringLiteral("DueDateDiff"), QStringLiteral("5"), DueDateDiff);
+
+    if (last)
+        msgBox(LoadResStringEx(1041) +
+                   QStringLiteral("\r\n[%1] %2").arg(last->number).arg(last->description),
+               MsgIcon::Exclamation, MsgButtons::Ok);
+}
+
+void frmMain::SaveSettings()
+{
+    std::optional<std::pair<Failure, int>> last;
+    int step = 0;
+    auto write = [&](const QString& key, const QString& value) {
+        SettingsStore::write(S, key, value);
+    };
+    auto writeBool = [&](const QString& key, bool value) {
+        write(key, SettingsStore::boolText(value));
+    };
+    auto run = [&](int n, const std::function<void()>& f) {
+        step = n;
+        try {
+            f();
+        } catch (const std::exception& e) {
+            last = {Failure{0, QString::fromUtf8(e.what())}, step};
+        }
+    };
+
+    run(1, [&] {
+        if (isMinimized())
+            return;
+        const QPoint p = pos();
+        write(QStringLiteral("MainPosition"),
+              SettingsStore::singleText(
+                  float(m_placeRead ? m_left.write(p.x()) : Twips::fromPixels(p.x()))) +
+                  QLatin1Char(';') +
+                  SettingsStore::singleText(
+                      float(m_placeRead ? m_top.write(p.y()) : Twips::fromPixels(p.y()))));
+    });
+    run(2, [&] {
+        // A bar never shown yet (the window was not shown) keeps its own setting.
+        writeBool(QStringLiteral("ToolbarVisible"), !Toolbar1->isHidden());
+        writeBool(QStringLiteral("StatusbarVisible"), !StatusBar1->isHidden());
+    });
+    run(3, [&] {
+        writeBool(QStringLiteral("LVWSorted"), LVWSorted);
+        write(QStringLiteral("LVWSortField"), LVWSortField);
+        write(QStringLiteral("LVWSortOrder"), LVWSortOrder);
+    });
+    run(4, [&] {
+        const int columns = ListView1->columnCount();
+        if (columns == 0)
+            return;
+        QStringList widths, positions;
+        QHeaderView* header = ListView1->header();
+        for (int i = 0; i < columns; ++i) {
+            widths << SettingsStore::singleText(float(Twips::fromPixels(header->sectionSize(i))));
+            positions << QString::number(header->visualIndex(i) + 1);
+        }
+        write(QStringLiteral("LVWColumnWidths"), widths.join(QLatin1Char(';')));
+        write(QStringLiteral("LVWColumnPositions"), positions.join(QLatin1Char(';')));
+    });
+    run(5, [&] {
+        writeBool(QStringLiteral("IncludeVamoris"), IncludeVamoris);
+        writeBool(QStringLiteral("IncludeComputers"), IncludeComputers);
+        writeBool(QStringLiteral("IncludeServices"), IncludeServices);
+        writeBool(QStringLiteral("ShowOnlySelectedClient"), ShowOnlySelectedClient);
+        writeBool(QStringLiteral("ShowOnlySelectedComputer"), ShowOnlySelectedComputer);
+        writeBool(QStringLiteral("ShowOnlySelectedService"), ShowOnlySelectedService);
+        writeBool(QStringLiteral("PrintBirthDetails"), PrintBirthDetails);
+        writeBool(QStringLiteral("PrintPIDCardDetails"), PrintPIDCardDetails);
+        writeBool(QStringLiteral("PrintAddressDetails"), PrintAddressDetails);
+        writeBool(QStringLiteral("PrintContactDetails"), PrintContactDetails);
+        writeBool(QStringLiteral("PrintClientComments"), PrintClientComments);
+        writeBool(QStringLiteral("PrintMemoryDetails"), PrintMemoryDetails);
+        writeBool(QStringLiteral("PrintStorageDetails"), PrintStorageDetails);
+        writeBool(QStringLiteral("PrintPheriperalDetails"), PrintPheriperalDetails);
+        writeBool(QStringLiteral("PrintOSDetails"), PrintOSDetails);
+        writeBool(QStringLiteral("PrintComputerComments"), PrintComputerComments);
+    });
+    run(6, [&] {
+        writeBool(QStringLiteral("AlwaysCreateBackupDB"), AlwaysCreateBackupDB);
+        writeBool(QStringLiteral("ShowFilterStatistics"), ShowMsgBoxFilterResults);
+        write(QStringLiteral("DefaultGST"), QString::number(DefaultGST));
+        write(QStringLiteral("DueDateDiff"), QString::number(DueDateDiff));
+    });
+    run(7, [&] {
+        if (!SettingsStore::sync())
+            throw std::runtime_error("The settings file could not be written");
+    });
+    if (last)
+        msgBox(LoadResStringEx(1040) + QStringLiteral("\r\n[%1] %2 in line %3")
+                                           .arg(last->first.number)
+                                           .arg(last->first.description)
+                                           .arg(last->second),
+               MsgIcon::Exclamation, MsgButtons::Ok);
+}

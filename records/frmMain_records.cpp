@@ -1,0 +1,628 @@
+// The customer and computer tabs of the main window: the master-detail chain, the
+// record pickers and their search boxes, change tracking, validation, saving,
+// add-new mode, deletion and the two address buttons. The rules are the records
+// core's (records/core); this window carries them out on its controls.
+
+#include "mainwindow/frmMain.h"
+
+#include "data/DbError.h"
+#include "records/core/Links.h"
+#include "records/core/RecordSources.h"
+#include "records/core/Records.h"
+#include "records/core/SaveRules.h"
+#include "shell/core/Prompter.h"
+#include "shell/core/modMain.h"
+#include "widgets/DataControl.h"
+#include "widgets/DateBox.h"
+#include "widgets/RecordPicker.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTreeWidget>
+
+namespace {
+
+Records::RecordKind kindOf(int k)
+{
+    return k == 0 ? Records::RecordKind::Customer : Records::RecordKind::Computer;
+}
+
+QString keyField(int k)
+{
+    return Records::keyField(kindOf(k));
+}
+
+} // namespace
+
+// --- Pickers.
+
+qint64 frmMain::selectedKey(int k) const
+{
+    return Combo1[k]->currentKey();
+}
+
+bool frmMain::pickerHasEntries(int k) const
+{
+    return Combo1[k] && Combo1[k]->count() > 0;
+}
+
+bool frmMain::pickerHasSelection(int k) const
+{
+    return Combo1[k] && Combo1[k]->currentIndex() != -1;
+}
+
+qint64 frmMain::bindingKey(int k) const
+{
+    if (Data1[k]->noCurrentRow())
+        return Records::NoKey;
+    return Data1[k]->Recordset().field(keyField(k)).toLongLong();
+}
+
+QString frmMain::displayTextFromBoxes(int k) const
+{
+    if (k == 1)
+        return boxText(19);
+    return Records::customerDisplayText(Check1->isChecked(), boxText(6), boxText(0), boxText(1),
+                                        boxText(2));
+}
+
+QString frmMain::displayTextOfRow(int k) const
+{
+    Recordset& rs = Data1[k]->Recordset();
+    return Records::displayText(kindOf(k), [&rs](const QString& f) { return rs.field(f); });
+}
+
+void frmMain::fillPicker(int k)
+{
+    FillingControls = true;
+    RecordPicker* c = Combo1[k];
+    try {
+        c->fill(Data1[k]->Database(), kindOf(k), Data1[k]->RecordSource());
+    } catch (const std::exception&) {
+        c->clearEntries();
+    }
+    DbEngine::clearErrors();
+    if (c->count() == 0) {
+        setTabCaption(k + 1, LoadResStringEx(101 + k));
+        LockFields(k + 1, true);
+        ComboLastIndex[k] = -1;
+        UpdateToolbarButtons();
+        FillingControls = false;
+        return;
+    }
+    // Listed records can be edited again after a fill of an empty table.
+    LockFields(k + 1, false);
+    qint64 key = Records::NoKey;
+    try {
+        Data1[k]->MoveFirst();
+        key = bindingKey(k);
+    } catch (const std::exception&) {
+    }
+    DbEngine::clearErrors();
+    // The entry of the row the binding shows, found by its key: display texts need
+    // not be unique.
+    c->showKey(int(key));
+    ComboLastIndex[k] = c->currentIndex();
+    if (c->currentIndex() >= 0 && !c->currentText().isEmpty())
+        setTabCaption(k + 1, c->currentText());
+    UpdateToolbarButtons();
+    FillingControls = false;
+}
+
+void frmMain::FillCustomersCombo()
+{
+    fillPicker(0);
+}
+
+void frmMain::FillComputersCombo()
+{
+    fillPicker(1);
+}
+
+void frmMain::Combo1_Click(int Index)
+{
+    RecordPicker* c = Combo1[Index];
+    if (c->currentIndex() == -1)
+        return;
+    const int picked = c->currentKey();
+    if (!AddNewMode && picked == c->shownKey())
+        return;
+    if (SaveRecordOnSelect(Index) == 0)
+        return;
+    bool found = false;
+    try {
+        FillingControls = true;
+        found =
+            Data1[Index]->FindFirst(keyField(Index) + QLatin1Char('=') + QString::number(picked));
+        FillingControls = false;
+    } catch (const std::exception&) {
+        FillingControls = false;
+        DbEngine::clearErrors();
+        c->restoreShown();
+        return;
+    }
+    for (bool& f : RecordChanged)
+        f = false;
+    if (!found) {
+        const int row = c->rowOfKey(picked);
+        const QString text = row >= 0 ? c->itemText(row) : QStringLiteral("selected item");
+        msgBox(Records::notFoundText(text), MsgIcon::Exclamation, MsgButtons::Ok);
+        // The entry names a record that is gone: drop it and stay on the record shown.
+        c->removeKey(picked);
+        c->restoreShown();
+        ComboLastIndex[Index] = c->currentIndex();
+        UpdateToolbarButtons();
+        return;
+    }
+    c->showKey(picked);
+    ComboLastIndex[Index] = c->currentIndex();
+    setTabCaption(Index + 1, c->currentText());
+    if (Index == 0)
+        setTabCaption(2, LoadResStringEx(102));
+    try {
+        UpdateComboItemText();
+    } catch (...) {
+    }
+    UpdateToolbarButtons();
+}
+
+void frmMain::Text2_Change(int Index)
+{
+    // Selecting by prefix acts as the person's choice: the click handler runs.
+    Combo1[Index]->selectPrefix(Text2[Index]->text());
+}
+
+void frmMain::UpdateComboItemText()
+{
+    const int t = selectedTab();
+    if (t == 3)
+        return;
+    const int k = t - 1;
+    RecordPicker* c = Combo1[k];
+    if (c->currentIndex() < 0)
+        return;
+    const QString text = displayTextFromBoxes(k);
+    if (text != c->currentText()) {
+        c->renameEntry(c->currentKey(), text);
+        setTabCaption(t, text);
+    }
+}
+
+// --- Change tracking and locking.
+
+void frmMain::Text1_Change(int Index)
+{
+    if (FillingControls)
+        return;
+    const int k = Index <= 18 ? 0 : (Index <= 36 || Index == 39 || Index == 40) ? 1 : 2;
+    RecordChanged[k] = k < 2 && Data1[k]->DataChanged(Text1[Index]);
+    UpdateToolbarButtons();
+}
+
+void frmMain::Check1_Click()
+{
+    if (FillingControls)
+        return;
+    RecordChanged[0] = Data1[0]->DataChanged(Check1);
+    UpdateToolbarButtons();
+}
+
+void frmMain::LockFields(int TabIndex, bool Lock)
+{
+    for (QWidget* w : Text1) {
+        if (!w || w->parentWidget() != Picture1[TabIndex - 1])
+            continue;
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->setReadOnly(Lock);
+        else if (auto* e = qobject_cast<QPlainTextEdit*>(w))
+            e->setReadOnly(Lock);
+    }
+    if (TabIndex == 1) {
+        for (DateBox* d : DTPicker1)
+            d->setEnabled(!Lock);
+        Check1->setEnabled(!Lock);
+    }
+}
+
+// --- Validation and saving.
+
+QString frmMain::ValidateRecord(qint16& FirstMissing, int RecordKind) const
+{
+    FirstMissing = -1;
+    if (RecordKind != 0 && RecordKind != 1)
+        return {};
+    const Records::Validation v =
+        Records::validateRecord(kindOf(RecordKind), [this](int b) { return boxText(b); });
+    FirstMissing = qint16(v.firstMissing);
+    return v.text;
+}
+
+void frmMain::ReplaceComboItem(int ComboIndex, const QString& Text, int ItemIndex)
+{
+    Combo1[ComboIndex]->renameEntry(Combo1[ComboIndex]->keyAt(ItemIndex), Text);
+}
+
+qint32 frmMain::runSave(bool onSelect, int tab)
+{
+    using Next = Records::SaveStep::Next;
+    const int k = tab - 1;
+    Records::SaveContext ctx;
+    ctx.routine =
+        onSelect ? Records::SaveRoutine::SaveRecordOnSelect : Records::SaveRoutine::SaveRecord;
+    ctx.tab = tab;
+    ctx.recordChanged = tab >= 1 && tab <= 3 && RecordChanged[k];
+    ctx.addNewMode = AddNewMode;
+    Records::SaveStep s = Records::saveStart(ctx);
+    Records::Validation v;
+    if (s.next == Next::Validate) {
+        v = Records::validateRecord(kindOf(k), [this](int b) { return boxText(b); });
+        s = Records::afterValidation(ctx, v);
+    }
+    if (s.next == Next::Ask) {
+        const bool yes = msgBox(s.question, MsgIcon::Exclamation, MsgButtons::YesNo,
+                                MsgResult::Yes) == MsgResult::Yes;
+        s = Records::afterAnswer(ctx, v, yes);
+    }
+    if (s.next == Next::Write) {
+        bool written = true;
+        DbEngine::clearErrors();
+        try {
+            if (s.setOwnerFromCustomerPicker)
+                Data1[1]->Recordset().setField(QStringLiteral("CustID"), Combo1[0]->currentKey());
+            Data1[k]->UpdateRecord();
+            if (s.writeNew)
+                Data1[k]->setBookmark(Data1[k]->Recordset().lastModified());
+        } catch (const std::exception&) {
+            written = false;
+        }
+        s = Records::afterWrite(ctx, written, GetDAOErrors());
+        DbEngine::clearErrors();
+    }
+
+    RecordPicker* c = Combo1[k];
+    if (s.discardChanges) {
+        try {
+            Data1[k]->UpdateControls();
+        } catch (const std::exception&) {
+        }
+    }
+    if (s.clearChangeFlag)
+        RecordChanged[k] = false;
+    if (s.clearAddNewMode)
+        AddNewMode = false;
+    if (s.cancelNewRecord) {
+        try {
+            Data1[k]->CancelUpdate();
+        } catch (const std::exception&) {
+            msgBox(Records::saveErrorText(1045, tab, GetDAOErrors()), MsgIcon::Critical,
+                   MsgButtons::Ok);
+        }
+        DbEngine::clearErrors();
+    }
+    if (s.lockFieldsIfPickerEmpty && c->count() == 0)
+        LockFields(tab, true);
+    if (s.showBindingRecord) {
+        if (!c->showKey(int(bindingKey(k))))
+            c->clearSelection();
+        ComboLastIndex[k] = c->currentIndex();
+        setTabCaption(tab, c->count() == 0 || c->currentIndex() < 0 ? LoadResStringEx(101 + k)
+                                                                    : c->currentText());
+    }
+    QString entryText;
+    bool entryChanged = false;
+    if (s.entry == Records::EntryChange::Add) {
+        const int key = int(bindingKey(k));
+        entryText = displayTextOfRow(k);
+        c->addEntry(key, entryText);
+        entryChanged = true;
+        if (s.selectEntry) {
+            c->showKey(key);
+            ComboLastIndex[k] = c->currentIndex();
+        } else {
+            // The binding now stands on the new record; the caller moves on from it.
+            c->setShownKey(key);
+        }
+    } else if (s.entry == Records::EntryChange::RenameShown) {
+        entryText = displayTextFromBoxes(k);
+        const int row = c->rowOfKey(c->shownKey());
+        if (row >= 0 && c->itemText(row) != entryText) {
+            c->renameEntry(c->shownKey(), entryText);
+            entryChanged = true;
+            if (s.selectEntry)
+                c->selectKey(c->shownKey());
+        }
+    }
+    if (s.retitle && entryChanged)
+        setTabCaption(tab, entryText);
+    if (s.restorePicker)
+        c->restoreShown();
+    if (s.focusBox >= 0 && s.focusBox < 41 && Text1[s.focusBox])
+        Text1[s.focusBox]->setFocus();
+    if (!s.errorText.isEmpty())
+        msgBox(s.errorText, MsgIcon::Critical, MsgButtons::Ok);
+    if (s.clearStatus)
+        SetStatusText(QString());
+    if (s.updateToolbar)
+        UpdateToolbarButtons();
+    return s.result;
+}
+
+qint32 frmMain::SaveRecord(int TabIndex)
+{
+    if (TabIndex < 1 || TabIndex > 3)
+        return 1;
+    return runSave(false, TabIndex);
+}
+
+qint32 frmMain::SaveRecordOnSelect(int Index)
+{
+    if (Index < 0 || Index > 1)
+        return 1;
+    return runSave(true, Index + 1);
+}
+
+// --- Adding and deleting.
+
+void frmMain::EnterAddNewMode()
+{
+    if (AddNewMode) {
+        msgBox(LoadResStringEx(129), MsgIcon::Exclamation, MsgButtons::Ok);
+        return;
+    }
+    SetStatusText(QStringLiteral("Add new mode..."));
+    const int t = selectedTab();
+    try {
+        if (t == 3) {
+            ShowServiceDetails(0);
+            SetStatusText(QString());
+        } else {
+            const int k = t - 1;
+            LockFields(t, false);
+            Combo1[k]->clearSelection();
+            Combo1[k]->setShownKey(Records::NoKey);
+            ComboLastIndex[k] = -1;
+            if (t == 1)
+                setTabCaption(1, LoadResStringEx(101));
+            setTabCaption(2, LoadResStringEx(102));
+            FillingControls = true;
+            try {
+                Data1[k]->AddNew();
+            } catch (...) {
+                FillingControls = false;
+                throw;
+            }
+            FillingControls = false;
+            AddNewMode = true;
+        }
+        UpdateToolbarButtons();
+    } catch (const std::exception& e) {
+        SetStatusText(QString());
+        AddNewMode = false;
+        const auto* db = dynamic_cast<const DbException*>(&e);
+        msgBox(LoadResStringEx(169) +
+                   QStringLiteral("\r\n\r\n[%1] %2")
+                       .arg(db ? db->number() : 0)
+                       .arg(db ? db->description() : QString::fromUtf8(e.what())),
+               MsgIcon::Critical, MsgButtons::Ok);
+        DbEngine::clearErrors();
+    }
+}
+
+void frmMain::DeleteRecord(int RecordKind)
+{
+    if (AddNewMode) {
+        msgBox(LoadResStringEx(148), MsgIcon::Exclamation, MsgButtons::Ok);
+        return;
+    }
+    if (RecordKind < 0 || RecordKind > 2)
+        return;
+    const bool empty =
+        RecordKind == 2 ? ListView1->topLevelItemCount() == 0
+                        : (Data1[RecordKind]->noCurrentRow() || Combo1[RecordKind]->count() == 0);
+    if (empty) {
+        msgBox(LoadResStringEx(127), MsgIcon::Information, MsgButtons::Ok);
+        return;
+    }
+    if (msgBox(LoadResStringEx(128), MsgIcon::Exclamation, MsgButtons::YesNo, MsgResult::No) !=
+        MsgResult::Yes)
+        return;
+    if (RecordKind == 2) {
+        DeleteSelectedService();
+        return;
+    }
+    const int k = RecordKind;
+    RecordPicker* c = Combo1[k];
+    const int deleted = int(bindingKey(k));
+    DbEngine::clearErrors();
+    try {
+        Data1[k]->Delete();
+    } catch (const std::exception&) {
+        // Nothing was deleted: picker, caption and fields stay on the record.
+        msgBox(GetDAOErrors(), MsgIcon::Critical, MsgButtons::Ok);
+        DbEngine::clearErrors();
+        return;
+    }
+    RecordChanged[k] = false;
+    // The picker selects the entry that followed (or the first), and the binding
+    // moves to that entry's record, so picker, caption and fields name one record.
+    c->removeKey(deleted);
+    FillingControls = true;
+    if (c->count() == 0) {
+        LockFields(k + 1, true);
+        setTabCaption(k + 1, LoadResStringEx(101 + k));
+        c->clearSelection();
+        c->setShownKey(Records::NoKey);
+        try {
+            Data1[k]->MoveFirst();
+        } catch (const std::exception&) {
+        }
+    } else {
+        if (c->currentIndex() < 0)
+            c->setCurrentIndex(0);
+        const int key = c->currentKey();
+        try {
+            Data1[k]->FindFirst(keyField(k) + QLatin1Char('=') + QString::number(key));
+        } catch (const std::exception&) {
+        }
+        c->showKey(key);
+        setTabCaption(k + 1, c->currentText());
+    }
+    FillingControls = false;
+    DbEngine::clearErrors();
+    ComboLastIndex[k] = c->currentIndex();
+    if (k == 0)
+        setTabCaption(2, LoadResStringEx(102));
+    UpdateToolbarButtons();
+}
+
+// --- Links.
+
+void frmMain::Command1_Click(int Index)
+{
+    OpenLink(boxText(Index + 15), Index != 0);
+}
+
+void frmMain::OpenLink(const QString& Target, bool IsWeb)
+{
+    const Records::LinkKind kind = IsWeb ? Records::LinkKind::Web : Records::LinkKind::Mail;
+    const Records::LinkTarget t = Records::linkTarget(kind, Target);
+    switch (t.outcome) {
+    case Records::LinkTarget::Outcome::Nothing:
+        return;
+    case Records::LinkTarget::Outcome::Refuse:
+        msgBox(LoadResStringEx(t.messageId), MsgIcon::Exclamation, MsgButtons::Ok);
+        Text1[Records::linkBox(kind)]->setFocus();
+        return;
+    case Records::LinkTarget::Outcome::Open:
+        ShellOpen(this, t.address);
+        return;
+    }
+}
+
+// --- Tabs and the master-detail chain.
+
+QString frmMain::computersQuery() const
+{
+    return Records::computersRecordSource(QueryDefIndex, Combo1[0]->currentKey());
+}
+
+QString frmMain::servicesQuery() const
+{
+    return Records::servicesRecordSource(
+        QueryDefIndex, Combo1[1]->currentKey(),
+        Records::ServicesSort{LVWSorted, LVWSortField, LVWSortOrder});
+}
+
+void frmMain::refreshBinding(int k, const QString& source)
+{
+    // A change the flags do not track (a date) is written before the rows are read
+    // again, as a move would write it.
+    if (Data1[k]->anyDataChanged() && !Data1[k]->noCurrentRow())
+        Data1[k]->UpdateRecord();
+    Data1[k]->setRecordSource(source);
+    DbEngine::idle();
+    FillingControls = true;
+    try {
+        Data1[k]->Refresh();
+    } catch (...) {
+        FillingControls = false;
+        throw;
+    }
+    FillingControls = false;
+}
+
+void frmMain::TabStrip1_Click()
+{
+    const int now = selectedTab();
+    const int old = CurrentTab;
+    if (now == old)
+        return;
+    if (SaveRecord(old) == 0) {
+        const QSignalBlocker block(m_tabBar);
+        m_tabBar->setCurrentIndex(old - 1);
+        return;
+    }
+    QString pending;
+    auto step = [&](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const DbException& e) {
+            pending = QStringLiteral("[%1] %2").arg(e.number()).arg(e.description());
+        } catch (const std::exception& e) {
+            pending = QStringLiteral("[0] ") + QString::fromUtf8(e.what());
+        }
+    };
+    step([&] { UpdateServiceButtons(); });
+    step([&] {
+        if (TabImagesMissing)
+            return;
+        const QString oldKey = tabImageKey(old) + QLatin1Char('X');
+        QString newKey = tabImageKey(now);
+        newKey.chop(1);
+        for (auto [tab, key] : {std::pair{old, oldKey}, std::pair{now, newKey}}) {
+            m_tabBar->setTabIcon(tab - 1, ImageList1[0].icon(key));
+            m_tabBar->setProperty(QStringLiteral("imageKey%1").arg(tab - 1).toLatin1().constData(),
+                                  key);
+        }
+    });
+    Picture1[old - 1]->hide();
+    Picture1[now - 1]->show();
+    step([&] { UpdateToolbarButtons(); });
+
+    auto retitleTab2 = [&] {
+        const QString t = pickerHasSelection(1) ? Combo1[1]->currentText() : QString();
+        setTabCaption(2, t.isEmpty() ? LoadResStringEx(102) : t);
+    };
+    if (now == old + 1 && old == 1) {
+        step([&] {
+            const QString q = computersQuery();
+            retitleTab2();
+            if (q.compare(Data1[1]->RecordSource(), Qt::CaseInsensitive) == 0)
+                return;
+            SetStatusText(QStringLiteral("Working... Please Wait..."));
+            refreshBinding(1, q);
+            FillComputersCombo();
+            SetStatusText(QString());
+        });
+    } else if (now == old + 1 && old == 2) {
+        step([&] {
+            const QString q = servicesQuery();
+            if (q.compare(Data1[2]->RecordSource(), Qt::CaseInsensitive) == 0)
+                return;
+            SetStatusText(QStringLiteral("Working... Please Wait..."));
+            refreshBinding(2, q);
+            FillServicesListView(QString());
+            UpdateServiceButtons();
+            SetStatusText(QString());
+        });
+    } else if (now == old + 2) {
+        step([&] {
+            const QString q = computersQuery();
+            retitleTab2();
+            if (q.compare(Data1[1]->RecordSource(), Qt::CaseInsensitive) == 0)
+                return;
+            SetStatusText(QStringLiteral("Working... Please Wait..."));
+            refreshBinding(1, q);
+            FillComputersCombo();
+            const QString s = servicesQuery();
+            if (s.compare(Data1[2]->RecordSource(), Qt::CaseInsensitive) == 0) {
+                SetStatusText(QString());
+                return;
+            }
+            refreshBinding(2, s);
+            FillServicesListView(QString());
+            UpdateServiceButtons();
+            SetStatusText(QString());
+        });
+    }
+    CurrentTab = now;
+    if (!pending.isEmpty()) {
+        SetStatusText(QString());
+        msgBox(QStringLiteral("An unexpected error has occured - ") + pending, MsgIcon::Exclamation,
+               MsgButtons::Ok);
+        DbEngine::clearErrors();
+    }
+}

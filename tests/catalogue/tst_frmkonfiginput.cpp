@@ -1,0 +1,142 @@
+#include "catalogue/frmKonfigInput.h"
+#include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestMain.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <memory>
+
+class TestFrmKonfigInput : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<frmKonfigInput> d;
+
+    ScriptedPrompter& prompter() { return ScriptedPrompter::current(); }
+    QLineEdit* text(int i) { return d->findChild<QLineEdit*>(QStringLiteral("Text1_%1").arg(i)); }
+    QPushButton* button(int i)
+    {
+        return d->findChild<QPushButton*>(QStringLiteral("Command1_%1").arg(i));
+    }
+    QComboBox* units() { return d->findChild<QComboBox*>(QStringLiteral("Combo1")); }
+    QString hint() { return d->findChild<QLabel*>(QStringLiteral("Label2"))->text(); }
+
+    void show(int mode, const QString& unit = QStringLiteral("Kom."))
+    {
+        d = std::make_unique<frmKonfigInput>();
+        d->setOpenMode(mode);
+        d->setProizvodjac(QStringLiteral("Intel"));
+        d->setGrupa(QStringLiteral("Procesori"));
+        d->setJedinicaMere(unit);
+        if (mode == 1) {
+            d->setNaziv(QStringLiteral("Core i5"));
+            d->setStanje(2.5f);
+            d->setCena(180.5f);
+        }
+        d->show();
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString path = TestDatabase::createEmpty();
+        SettingsStore::write(QStringLiteral("Settings"), QStringLiteral("DatabasePath"), path);
+        TestDatabase::OtherConnection other(path, TestDatabase::password());
+        QVERIFY(other.exec(QStringLiteral("DELETE FROM JM; INSERT INTO JM (Naziv) VALUES "
+                                          "('Kompl.'), ('m2'), ('KOM.'), ('m')")));
+    }
+    void init() { prompter().reset(); }
+    void cleanup()
+    {
+        d.reset();
+        QVERIFY2(prompter().done(), qPrintable(prompter().pending()));
+        QVERIFY2(prompter().failures().isEmpty(), qPrintable(prompter().failures().join(u'\n')));
+    }
+
+    void aNewProductOpensEmptyWithTheDefaultUnit()
+    {
+        show(0);
+        QCOMPARE(d->windowTitle(), QStringLiteral("Intel/Procesori - Novi Proizvod"));
+        QCOMPARE(text(2)->text(), QStringLiteral("0"));
+        QCOMPARE(text(3)->text(), QStringLiteral("0"));
+        QCOMPARE(units()->currentText(), QStringLiteral("KOM."));
+        QVERIFY(button(0)->isVisible());
+        // A blank name keeps both saving buttons off.
+        text(0)->setText(QStringLiteral("   "));
+        QVERIFY(!button(0)->isEnabled() && !button(1)->isEnabled());
+        QCOMPARE(
+            hint(),
+            QStringLiteral(
+                "Max. 255 karaktera - jos je 252 preostalo. Obavezno upisite naziv proizvoda!"));
+        text(0)->setText(QStringLiteral("Nov"));
+        QVERIFY(button(0)->isEnabled() && button(1)->isEnabled());
+        QTest::mouseClick(button(0), Qt::LeftButton);
+        QVERIFY(!d->Cancelled());
+        QVERIFY(d->ContinueInput());
+        QCOMPARE(d->Naziv(), QStringLiteral("Nov"));
+        QCOMPARE(d->JedinicaMere(), QStringLiteral("KOM."));
+    }
+
+    void anExistingProductKeepsItsExactUnit_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("m, not m2") << "m"
+                                   << "m";
+        QTest::newRow("Kom is no unit here") << "Kom"
+                                             << "";
+        QTest::newRow("empty: the first") << ""
+                                          << "Kompl.";
+    }
+    void anExistingProductKeepsItsExactUnit()
+    {
+        QFETCH(QString, unit);
+        show(1, unit);
+        QTEST(units()->currentText(), "shown");
+        QFETCH(QString, shown);
+        QCOMPARE(button(1)->isEnabled(), !shown.isEmpty());
+        QVERIFY(!button(0)->isVisible());
+        QCOMPARE(button(1)->text(), QStringLiteral("Snimi"));
+        QCOMPARE(d->windowTitle(), QStringLiteral("Intel/Procesori - Postojeci Proizvod"));
+    }
+
+    void numberBoxesFilterAndValidate()
+    {
+        show(1, QStringLiteral("m"));
+        QCOMPARE(text(3)->text(), QStringLiteral("2,5"));
+        text(2)->setFocus();
+        text(2)->clear();
+        QTest::keyClicks(text(2), QStringLiteral("1.5-x"));
+        QCOMPARE(text(2)->text(), QStringLiteral("1,5"));
+        text(3)->setFocus();
+        text(3)->setText(QStringLiteral("abc"));
+        QVERIFY(!button(1)->isEnabled());
+        prompter().expectMessage(MsgResult::Ok, QStringLiteral("Kolicina proizvoda mora da bude"));
+        QTest::keyClick(text(3), Qt::Key_Tab);
+        QTRY_VERIFY(text(3)->hasFocus());
+        text(3)->clear();
+        QTest::keyClick(text(3), Qt::Key_Return);
+        QCOMPARE(text(3)->text(), QStringLiteral("0"));
+    }
+
+    void escCancels()
+    {
+        show(1, QStringLiteral("m"));
+        QTest::keyClick(text(0), Qt::Key_Escape);
+        QVERIFY(d->Cancelled());
+        QVERIFY(!d->ContinueInput());
+        QVERIFY(!d->isVisible());
+        QCOMPARE(d->Naziv(), QStringLiteral("Core i5"));
+    }
+};
+
+DORVANEL_TEST_MAIN(TestFrmKonfigInput)
+#include "tst_frmkonfiginput.moc"

@@ -1,0 +1,577 @@
+#include "catalogue/CatalogueParent.h"
+#include "catalogue/RequisitionStandIn.h"
+#include "catalogue/frmKonfigInput.h"
+#include "catalogue/frmKonfigPrint.h"
+#include "catalogue/frmKonfiguratorEx.h"
+#include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestMain.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+const QString Section = QStringLiteral("frmKonfiguratorEx");
+
+/// A parts list standing in for the requisition window: a window with a list.
+class PartsList : public CatalogueParent
+{
+public:
+    PartsList()
+    {
+        window.setGeometry(900, 100, 400, 300);
+        list = new QTreeWidget(&window);
+        list->setGeometry(50, 50, 200, 100);
+        window.show();
+    }
+    QWidget* form() override { return &window; }
+    QTreeWidget* ListView1() override { return list; }
+    DataControl* Data1() override { return nullptr; }
+    qint64 ServiceID() const override { return 1; }
+    void TrebovanjeRefresh(bool) override {}
+    void UpdateDATA(const QString&, bool) override { ++updates; }
+
+    QWidget window;
+    QTreeWidget* list = nullptr;
+    int updates = 0;
+};
+
+} // namespace
+
+class TestFrmKonfiguratorEx : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString path;
+    std::unique_ptr<frmKonfiguratorEx> w;
+    std::unique_ptr<PartsList> m_parts; ///< outlives the catalogue it owns
+
+    PartsList& partsList()
+    {
+        m_parts = std::make_unique<PartsList>();
+        return *m_parts;
+    }
+
+    ScriptedPrompter& prompter() { return ScriptedPrompter::current(); }
+
+    frmKonfiguratorEx& open(CatalogueParent* parent = nullptr)
+    {
+        w = std::make_unique<frmKonfiguratorEx>();
+        if (parent)
+            w->ParentForm(parent);
+        w->setGeometry(50, 50, 800, 533);
+        w->show();
+        // The panes fill at the first activation, right after the window shows.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return *w;
+    }
+
+    QLineEdit* search(int i) { return w->findChild<QLineEdit*>(QStringLiteral("Text1_%1").arg(i)); }
+
+    QStringList products()
+    {
+        QStringList out;
+        for (int r = 0; r < w->ListView1()->topLevelItemCount(); ++r)
+            out << w->ListView1()->topLevelItem(r)->text(1);
+        return out;
+    }
+    QString selectedKey()
+    {
+        QTreeWidgetItem* item = w->ListView1()->currentItem();
+        return item && item->isSelected() ? item->data(0, Qt::UserRole).toString() : QString();
+    }
+    QString selectedName(int i)
+    {
+        QListWidgetItem* item = w->List1(i)->currentItem();
+        return item && item->isSelected() ? item->text() : QString();
+    }
+    void focus(QWidget* widget)
+    {
+        widget->setFocus();
+        QCoreApplication::processEvents();
+    }
+    void clickName(int i, const QString& name)
+    {
+        QListWidget* list = w->List1(i);
+        QListWidgetItem* item = list->findItems(name, Qt::MatchExactly).value(0);
+        QVERIFY(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(item).center());
+    }
+    QString stored(const QString& sql)
+    {
+        TestDatabase::OtherConnection other(path, TestDatabase::password());
+        return other.scalar(sql);
+    }
+    void otherWorkstation(const QString& sql)
+    {
+        TestDatabase::OtherConnection other(path, TestDatabase::password());
+        QVERIFY2(other.exec(sql), qPrintable(other.error()));
+    }
+    QString status() { return w->findChild<QLabel*>(QStringLiteral("tekst"))->text(); }
+
+private slots:
+    void init()
+    {
+        prompter().reset();
+        AskBeforeDelete = true;
+        MakeProperCase = false;
+        CeneDinarske = false;
+        KursKupovni = 80.5f;
+        path = TestDatabase::createFixture();
+        SettingsStore::write(QStringLiteral("Settings"), QStringLiteral("DatabasePath"), path);
+        for (const char* key : {"GRPSort", "MFTSort", "PRDSort", "PrikaziSveProizvodjace",
+                                "PrikaziStanjaVecaOdNule", "LVWColumnWidths", "LVWColumnPositions"})
+            SettingsStore::write(Section, QString::fromLatin1(key), {});
+        SettingsStore::write(Section, QStringLiteral("GRPSort"), QStringLiteral("0Grupa0"));
+        SettingsStore::write(Section, QStringLiteral("MFTSort"), QStringLiteral("0Proizvodjac0"));
+        SettingsStore::write(Section, QStringLiteral("PRDSort"), QStringLiteral("0Naziv0"));
+        SettingsStore::write(Section, QStringLiteral("PrikaziSveProizvodjace"),
+                             QStringLiteral("False"));
+        SettingsStore::write(Section, QStringLiteral("PrikaziStanjaVecaOdNule"),
+                             QStringLiteral("False"));
+        SettingsStore::write(Section, QStringLiteral("LVWColumnWidths"),
+                             QStringLiteral("1440;1440;1440;1440;1440"));
+        SettingsStore::write(Section, QStringLiteral("LVWColumnPositions"),
+                             QStringLiteral("1;2;3;4;5"));
+    }
+
+    void cleanup()
+    {
+        w.reset();
+        m_parts.reset();
+        QVERIFY2(prompter().done(), qPrintable(prompter().pending()));
+        QVERIFY2(prompter().failures().isEmpty(), qPrintable(prompter().failures().join(u'\n')));
+    }
+
+    void firstActivationFillsThePanes()
+    {
+        open();
+        QCOMPARE(w->List1(0)->count(), 3);
+        QCOMPARE(selectedName(0), QStringLiteral("Procesori"));
+        QCOMPARE(selectedName(1), QStringLiteral("Intel"));
+        QCOMPARE(search(0)->text(), QStringLiteral("Procesori"));
+        QCOMPARE(products(),
+                 (QStringList{QStringLiteral("Core i5-12400"), QStringLiteral("Core i7-12700")}));
+        QCOMPARE(selectedKey(), QStringLiteral("K1"));
+        QCOMPARE(w->CurrentUnit(), QStringLiteral("Kom."));
+        QCOMPARE(w->CurrentNote(), QStringLiteral("Garancija 3 godine"));
+        QCOMPARE(status(), QStringLiteral("Broj Grupa proizvoda u bazi podataka: 3"));
+        QCOMPARE(w->ListView1()->topLevelItem(0)->text(3), QStringLiteral("180,50"));
+    }
+
+    void reselectionAfterAReload_data()
+    {
+        QTest::addColumn<int>("pane");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("list prefix") << 0 << "mem"
+                                     << "Memorije";
+        QTest::newRow("list: longer entry above wins") << 0 << "Hard"
+                                                       << "Hard diskovi";
+        QTest::newRow("list: not found leaves none") << 1 << "Nema"
+                                                     << "";
+        QTest::newRow("list: remembered selection") << 1 << ""
+                                                    << "Intel";
+        QTest::newRow("product key") << 2 << "K4"
+                                     << "K4";
+        QTest::newRow("product key is exact") << 2 << "K"
+                                              << "";
+        QTest::newRow("product: remembered row") << 2 << ""
+                                                 << "K1";
+    }
+    void reselectionAfterAReload()
+    {
+        open();
+        QFETCH(int, pane);
+        QFETCH(QString, item);
+        w->DataUpdate(pane, item);
+        QFETCH(QString, selected);
+        QCOMPARE(pane == 2 ? selectedKey() : selectedName(pane), selected);
+    }
+
+    void aGroupClickReloadsOnce()
+    {
+        open();
+        clickName(1, QStringLiteral("Kingston"));
+        QCOMPARE(products(), QStringList());
+        clickName(0, QStringLiteral("Memorije"));
+        QCOMPARE(products(), QStringList{QStringLiteral("DDR4 16GB")});
+        // A second click on the same entry reloads nothing: a row added meanwhile
+        // stays unseen.
+        otherWorkstation(QStringLiteral(
+            "INSERT INTO Oprema (IDGrupe, IDProizvodjaca, Naziv) VALUES (2, 2, 'Novi')"));
+        clickName(0, QStringLiteral("Memorije"));
+        QCOMPARE(products().size(), 1);
+    }
+
+    void columnClickSortsInTheQueryAndKeepsTheRow()
+    {
+        open();
+        w->DataUpdate(2, QStringLiteral("K4"));
+        // On the default tag a click on "Naziv" sorts descending.
+        w->ListView1()->header()->sectionClicked(1);
+        QCOMPARE(w->sortTag(2), QStringLiteral("1Naziv1"));
+        QCOMPARE(products(),
+                 (QStringList{QStringLiteral("Core i7-12700"), QStringLiteral("Core i5-12400")}));
+        QCOMPARE(selectedKey(), QStringLiteral("K4"));
+        QVERIFY(!w->ListView1()->headerItem()->icon(1).isNull());
+        w->ListView1()->header()->sectionClicked(3);
+        QCOMPARE(w->sortTag(2), QStringLiteral("1Cena10"));
+        QVERIFY(w->ListView1()->headerItem()->icon(1).isNull());
+        w->RefreshProduct(true);
+        QCOMPARE(w->sortTag(2), QStringLiteral("0Naziv0"));
+        QCOMPARE(selectedKey(), QStringLiteral("K4"));
+    }
+
+    void aStoredProductSortOutsideTheColumnsIsNotTaken()
+    {
+        SettingsStore::write(Section, QStringLiteral("PRDSort"), QStringLiteral("1Napomena) --1"));
+        open();
+        QCOMPARE(w->sortTag(2), QStringLiteral("0Naziv0"));
+        QCOMPARE(products().size(), 2);
+    }
+
+    void searchCompletesAndAnEmptyTextMatchesNothing()
+    {
+        open();
+        QLineEdit* box = search(0);
+        focus(box);
+        box->setText(QStringLiteral("me"));
+        QCOMPARE(box->text(), QStringLiteral("memorije"));
+        QCOMPARE(box->selectedText(), QStringLiteral("morije"));
+        QCOMPARE(selectedName(0), QString());
+        QCOMPARE(products(), QStringList());
+        // Esc empties the box; nothing is selected by the empty text.
+        QTest::keyClick(box, Qt::Key_Escape);
+        QCOMPARE(box->text(), QString());
+        QCoreApplication::processEvents();
+        QCOMPARE(selectedName(0), QString());
+        QVERIFY(w->isVisible());
+        // Down goes to the list; the empty text selects nothing there either.
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(w->focusWidget(), w->List1(0));
+        QCOMPARE(selectedName(0), QString());
+        // Typed in full, another letter case: selected once the key is handled, and
+        // the products come with the Down key.
+        focus(box);
+        box->setText(QStringLiteral("HARD DISKOVI"));
+        QCoreApplication::processEvents();
+        QCOMPARE(selectedName(0), QStringLiteral("Hard diskovi"));
+        QCOMPARE(products(), QStringList());
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(products(), QStringList());
+        QCOMPARE(selectedName(0), QStringLiteral("Hard diskovi"));
+        clickName(1, QStringLiteral("Seagate"));
+        QCOMPARE(products(), QStringList{QStringLiteral("Barracuda 2TB")});
+    }
+
+    void addingANameTakenMeanwhileIsRefused()
+    {
+        open();
+        focus(w->List1(0));
+        // Another workstation adds the name after this list was read.
+        otherWorkstation(QStringLiteral("INSERT INTO Grupe (Grupa) VALUES ('Monitori')"));
+        prompter().expectInput(QStringLiteral("  MONITORI "));
+        prompter().expectMessage(MsgResult::Ok, QStringLiteral("Naziv vec postoji"));
+        w->AddNewGrpMft();
+        QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM Grupe")), QStringLiteral("4"));
+
+        prompter().expectInput(QStringLiteral("Kućišta"));
+        prompter().expectMessage(MsgResult::Yes, QStringLiteral("Nastavljate sa dodavanjem grupa"));
+        prompter().expectInput(QStringLiteral("Napajanja"));
+        prompter().expectMessage(MsgResult::No, QStringLiteral("Nastavljate sa dodavanjem grupa"));
+        w->AddNewGrpMft();
+        QCOMPARE(w->List1(0)->count(), 5);
+        QCOMPARE(selectedName(0), QStringLiteral("Napajanja"));
+        QCOMPARE(status(), QStringLiteral("Broj Grupa proizvoda u bazi podataka: 5"));
+        QCOMPARE(stored(QStringLiteral(
+                     "SELECT count(*) FROM Grupe WHERE Grupa IN ('Kućišta', 'Napajanja')")),
+                 QStringLiteral("2"));
+    }
+
+    void renameCarriesIntoRequisitionsAndAsksTheParentToReload()
+    {
+        PartsList& parts = partsList();
+        open(&parts);
+        focus(w->List1(1));
+        prompter().expectInput(QStringLiteral("Intel Corp."),
+                               QStringLiteral("Promenite naziv proizvodjaca"));
+        prompter().expectMessage(MsgResult::Ok, QStringLiteral("Broj promenjenih stavki je: 1."));
+        w->EditGrpMft();
+        QCOMPARE(selectedName(1), QStringLiteral("Intel Corp."));
+        QCOMPARE(w->ListView1()->topLevelItem(0)->text(0), QStringLiteral("Intel Corp."));
+        QCOMPARE(stored(QStringLiteral(
+                     "SELECT group_concat(Proizvodjac) FROM InvoiceData WHERE OpremaID = 1")),
+                 QStringLiteral("Intel Corp."));
+        QCOMPARE(parts.updates, 1);
+    }
+
+    void deletingAManufacturerAlwaysReloadsTheProducts()
+    {
+        // With all manufacturers shown a click in their list reloads nothing; the
+        // cascade's removals still leave the product pane.
+        SettingsStore::write(Section, QStringLiteral("PrikaziSveProizvodjace"),
+                             QStringLiteral("True"));
+        AskBeforeDelete = false;
+        open();
+        QCOMPARE(products().size(), 2);
+        focus(w->List1(1));
+        w->DeleteGrpMft();
+        QCOMPARE(selectedName(1), QStringLiteral("Kingston"));
+        QCOMPARE(products(), QStringList());
+        QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM Oprema")), QStringLiteral("2"));
+        QCOMPARE(status(), QStringLiteral("Broj Proizvodjaca proizvoda u bazi podataka: 2"));
+    }
+
+    void deletingARowGoneMeanwhileIsReported()
+    {
+        open();
+        focus(w->List1(0));
+        otherWorkstation(QStringLiteral("DELETE FROM Grupe WHERE ID = 1"));
+        prompter().expectMessage(MsgResult::Yes, QStringLiteral("izbrisete grupu proizvoda"));
+        prompter().expectMessage(MsgResult::Ok, QStringLiteral("nije pronadjena"));
+        w->DeleteGrpMft();
+        QCOMPARE(w->List1(0)->count(), 3);
+        QCOMPARE(status(), QStringLiteral("Broj Grupa proizvoda u bazi podataka: 3"));
+    }
+
+    void shiftDelWithoutQuestions_data()
+    {
+        QTest::addColumn<QString>("focusOn");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("groups");
+        QTest::newRow("group list") << "List1_0"
+                                    << ""
+                                    << "0";
+        QTest::newRow("product list") << "ListView1"
+                                      << "Izbrisno: 4 proizvod(a)."
+                                      << "3";
+    }
+    void shiftDelWithoutQuestions()
+    {
+        AskBeforeDelete = false;
+        open();
+        QFETCH(QString, focusOn);
+        QWidget* target = w->findChild<QWidget*>(focusOn);
+        focus(target);
+        QFETCH(QString, message);
+        if (!message.isEmpty())
+            prompter().expectMessage(MsgResult::Ok, message);
+        QTest::keyClick(target, Qt::Key_Delete, Qt::ShiftModifier);
+        QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM Oprema")), QStringLiteral("0"));
+        QTEST(stored(QStringLiteral("SELECT count(*) FROM Grupe")), "groups");
+        QCOMPARE(products(), QStringList());
+        if (focusOn == QLatin1String("List1_0"))
+            QCOMPARE(status(), QStringLiteral("U bazi podataka nema Grupa proizvoda"));
+        else
+            QCOMPARE(status(), QStringLiteral("Broj Proizvoda u bazi podataka: 0"));
+    }
+
+    void delOnAProductWithoutQuestion()
+    {
+        AskBeforeDelete = false;
+        open();
+        focus(w->ListView1());
+        QTest::keyClick(w->ListView1(), Qt::Key_Delete);
+        QCOMPARE(products(), QStringList{QStringLiteral("Core i7-12700")});
+        QCOMPARE(selectedKey(), QStringLiteral("K4"));
+        QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM Oprema WHERE ID = 1")),
+                 QStringLiteral("0"));
+        QCOMPARE(status(), QStringLiteral("Broj Proizvoda u bazi podataka: 1"));
+    }
+
+    void deleteAllProductsOfTheSelection()
+    {
+        open();
+        focus(w->ListView1());
+        prompter().expectMessage(MsgResult::No, QStringLiteral("Na raspolaganju su vam"));
+        prompter().expectMessage(MsgResult::Ok, QStringLiteral("Izbrisno: 2 proizvod(a)."));
+        w->DeleteAllProduct();
+        QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM Oprema")), QStringLiteral("2"));
+        prompter().expectMessage(MsgResult::Cancel, QStringLiteral("Na raspolaganju su vam"));
+        w->DataUpdate(0, QStringLiteral("Memorije"));
+        w->DataUpdate(1, QStringLiteral("Kingston"));
+        w->DataUpdate(2);
+        w->DeleteAllProduct();
+        QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM Oprema")), QStringLiteral("2"));
+    }
+
+    void editKeepsTheUnitAndAStockChangedElsewhere_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("typedStock");
+        QTest::addColumn<QString>("storedStock");
+        QTest::newRow("m, stock untouched") << "m"
+                                            << ""
+                                            << "1.0";
+        QTest::newRow("m2, stock typed") << "m2"
+                                         << "5"
+                                         << "5.0";
+        QTest::newRow("Kom, exact") << "Kom"
+                                    << ""
+                                    << "1.0";
+    }
+    void editKeepsTheUnitAndAStockChangedElsewhere()
+    {
+        QFETCH(QString, unit);
+        otherWorkstation(
+            QStringLiteral("DELETE FROM JM; INSERT INTO JM (Naziv) VALUES ('Kompl.'), "
+                           "('Kom'), ('m2'), ('m'); UPDATE Oprema SET JM = '%1' WHERE ID = 1")
+                .arg(unit));
+        open();
+        QCOMPARE(w->CurrentUnit(), unit);
+        // Another workstation requisitions 2 of the 3 shown.
+        otherWorkstation(QStringLiteral("UPDATE Oprema SET Stanje = Stanje - 2 WHERE ID = 1"));
+        QFETCH(QString, typedStock);
+        QString shownUnit;
+        prompter().expectDialog([&](QDialog* d) {
+            shownUnit = d->findChild<QComboBox*>(QStringLiteral("Combo1"))->currentText();
+            if (!typedStock.isEmpty())
+                d->findChild<QLineEdit*>(QStringLiteral("Text1_3"))->setText(typedStock);
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("Command1_1")),
+                              Qt::LeftButton);
+            return d->result();
+        });
+        // The copies in requisitions are rewritten even with name and description
+        // unchanged, and counted.
+        prompter().expectMessage(MsgResult::Ok, QStringLiteral("Broj promenjenih stavki je: 1."));
+        w->EditProduct();
+        QCOMPARE(shownUnit, unit);
+        QCOMPARE(stored(QStringLiteral("SELECT JM FROM Oprema WHERE ID = 1")), unit);
+        QTEST(stored(QStringLiteral("SELECT Stanje FROM Oprema WHERE ID = 1")), "storedStock");
+    }
+
+    void addProductOpensWithTheDefaultUnit()
+    {
+        open();
+        QString shownUnit;
+        prompter().expectDialog([&](QDialog* d) {
+            shownUnit = d->findChild<QComboBox*>(QStringLiteral("Combo1"))->currentText();
+            d->findChild<QLineEdit*>(QStringLiteral("Text1_0"))->setText(QStringLiteral("Core i3"));
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("Command1_1")),
+                              Qt::LeftButton);
+            return d->result();
+        });
+        w->AddNewProduct();
+        QCOMPARE(shownUnit, QStringLiteral("Kom."));
+        QCOMPARE(products().size(), 3);
+        QCOMPARE(w->ListView1()->currentItem()->text(1), QStringLiteral("Core i3"));
+        QCOMPARE(stored(QStringLiteral(
+                     "SELECT IDGrupe || IDProizvodjaca || JM FROM Oprema WHERE Naziv = 'Core i3'")),
+                 QStringLiteral("11Kom."));
+    }
+
+    void dragDropsOnlyStrictlyInsideTheParentList_data()
+    {
+        QTest::addColumn<QPoint>("offset"); // from the parent list's top left, in pixels
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<int>("requisitions");
+        QTest::newRow("inside") << QPoint(10, 10) << "drag" << 1;
+        QTest::newRow("on the left edge") << QPoint(0, 10) << "nodrop" << 0;
+        QTest::newRow("on the parent outside the list") << QPoint(-20, 10) << "nodrop" << 0;
+    }
+    void dragDropsOnlyStrictlyInsideTheParentList()
+    {
+        PartsList& parts = partsList();
+        open(&parts);
+        QWidget* vp = w->ListView1()->viewport();
+        const QPoint start =
+            w->ListView1()->visualItemRect(w->ListView1()->topLevelItem(0)).center();
+        auto send = [&](QEvent::Type type, const QPoint& global, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, vp->mapFromGlobal(global), global,
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, {});
+            QCoreApplication::sendEvent(vp, &e);
+        };
+        const int before = RequisitionStandIn::calls();
+        send(QEvent::MouseButtonPress, vp->mapToGlobal(start), Qt::LeftButton);
+        send(QEvent::MouseMove, vp->mapToGlobal(start + QPoint(20, 0)), Qt::LeftButton);
+        QCOMPARE(w->dragIcon(), QStringLiteral("drag"));
+        QFETCH(QPoint, offset);
+        const QPoint target = parts.list->mapToGlobal(QPoint(0, 0)) + offset;
+        send(QEvent::MouseMove, target, Qt::LeftButton);
+        QTEST(w->dragIcon(), "icon");
+        send(QEvent::MouseButtonRelease, target, Qt::NoButton);
+        QCOMPARE(w->dragIcon(), QString());
+        QTEST(RequisitionStandIn::calls() - before, "requisitions");
+    }
+
+    void noDragOfStockZeroAndEnterRequisitions()
+    {
+        PartsList& parts = partsList();
+        open(&parts);
+        w->DataUpdate(0, QStringLiteral("Hard"));
+        w->DataUpdate(1, QStringLiteral("Seagate"));
+        w->DataUpdate(2);
+        QWidget* vp = w->ListView1()->viewport();
+        const QPoint start =
+            w->ListView1()->visualItemRect(w->ListView1()->topLevelItem(0)).center();
+        QTest::mousePress(vp, Qt::LeftButton, {}, start);
+        QMouseEvent move(QEvent::MouseMove, start + QPoint(30, 0),
+                         vp->mapToGlobal(start + QPoint(30, 0)), Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(vp, &move);
+        QCOMPARE(w->dragIcon(), QString());
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, start);
+        // Enter hands the product over whatever control has the focus.
+        const int before = RequisitionStandIn::calls();
+        focus(search(1));
+        QTest::keyClick(search(1), Qt::Key_Return);
+        QCOMPARE(RequisitionStandIn::calls() - before, 1);
+    }
+
+    void printOpensThePrintDialogForTheSelection()
+    {
+        open();
+        w->DataUpdate(1, QStringLiteral("Kingston"));
+        int group = 0, manufacturer = 0;
+        prompter().expectDialog([&](QDialog* d) {
+            auto* print = qobject_cast<frmKonfigPrint*>(d);
+            if (print) {
+                group = print->IDGrupe;
+                manufacturer = print->IDProizvodjaca;
+            }
+            return int(QDialog::Rejected);
+        });
+        focus(w->ListView1());
+        QTest::mouseClick(w->findChild<QWidget*>(QStringLiteral("Toolbar1_print")), Qt::LeftButton);
+        QCOMPARE(group, 1);
+        QCOMPARE(manufacturer, 2);
+    }
+
+    void withoutAParentNothingIsRequisitioned()
+    {
+        open();
+        const int before = RequisitionStandIn::calls();
+        w->TrebovanjeExecute();
+        QCOMPARE(RequisitionStandIn::calls(), before);
+    }
+
+    void settingsAreKeptBetweenOpenings()
+    {
+        open();
+        focus(w->List1(0));
+        prompter().expectPopup(QStringLiteral("desc"));
+        QTest::mouseClick(w->List1(0)->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+        QCOMPARE(w->List1(0)->item(0)->text(), QStringLiteral("Procesori"));
+        QCOMPARE(w->sortTag(0), QStringLiteral("1Grupa1"));
+        w.reset();
+        QCOMPARE(SettingsStore::read(Section, QStringLiteral("GRPSort")),
+                 QStringLiteral("1Grupa1"));
+        QVERIFY(SettingsStore::read(Section, QStringLiteral("WindowData"))
+                    .endsWith(QLatin1String(";12000;8000")));
+    }
+};
+
+DORVANEL_TEST_MAIN(TestFrmKonfiguratorEx)
+#include "tst_frmkonfiguratorex.moc"

@@ -1,0 +1,440 @@
+// The customer and computer tabs of the main window, driven through its widgets.
+
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestMain.h"
+
+#include "data/Database.h"
+#include "mainwindow/frmMain.h"
+#include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
+#include "widgets/DataControl.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QtTest>
+
+#include <memory>
+
+using TestDatabase::OtherConnection;
+
+namespace {
+
+const QString S = QStringLiteral("Settings");
+
+std::unique_ptr<frmMain> openWindow()
+{
+    ShowTipsAtStartup = false;
+    auto w = std::make_unique<frmMain>();
+    w->Display();
+    return w;
+}
+
+QLineEdit* box(frmMain& w, int i)
+{
+    return w.findChild<QLineEdit*>(QStringLiteral("Text1_%1").arg(i));
+}
+
+QComboBox* combo(frmMain& w, int k)
+{
+    return w.findChild<QComboBox*>(QStringLiteral("Combo1_%1").arg(k));
+}
+
+/// Types into a box as the person would (one key at a time keeps non-Latin-1 safe).
+void type(QWidget* w, const QString& text)
+{
+    for (QChar c : text)
+        QTest::keyClick(w, c.toLatin1() ? c.toLatin1() : 'x');
+}
+
+void replaceText(QLineEdit* e, const QString& text)
+{
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    for (QChar c : text) {
+        if (c.unicode() < 256)
+            QTest::keyClick(e, char(c.unicode()));
+        else
+            e->insert(QString(c));
+    }
+}
+
+/// Picks the entry with this text in a picker as the person would.
+void pick(frmMain& w, int k, const QString& text)
+{
+    QComboBox* c = combo(w, k);
+    const int i = c->findText(text);
+    QVERIFY2(i >= 0, qPrintable(text));
+    c->setCurrentIndex(i);
+    emit c->activated(i);
+}
+
+QString stored(const QString& sql)
+{
+    OtherConnection other(databasePath(), TestDatabase::password());
+    return other.scalar(sql);
+}
+
+} // namespace
+
+class TestFrmMainRecords : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void pickersShowDisplayTextsAndKeys();
+    void editThenPickWritesTheLeftRow();
+    void saveRoutinesDiffer_data();
+    void saveRoutinesDiffer();
+    void failedWriteKeepsTypedValues_data();
+    void failedWriteKeepsTypedValues();
+    void deleteCustomerTakesComputersAndServices();
+    void tabsRebuildOnlyToTheRight();
+    void tabStaysWhenRecordNeedsCorrecting();
+    void addNewCustomerAndComputer();
+    void searchBoxPicksByPrefix();
+    void openLink_data();
+    void openLink();
+};
+
+void TestFrmMainRecords::init()
+{
+    ScriptedPrompter::current().reset();
+    TestDatabase::createFixtureInProgramFolder();
+    SettingsStore::write(S, QStringLiteral("DatabasePath"),
+                         programFile(QStringLiteral("Vamoris.mdb")));
+    SettingsStore::write(S, QStringLiteral("AlwaysCreateBackupDB"), QStringLiteral("False"));
+    Database::setDefaultBusyTimeout(200);
+}
+
+void TestFrmMainRecords::cleanup()
+{
+    QVERIFY2(ScriptedPrompter::current().failures().isEmpty(),
+             qPrintable(ScriptedPrompter::current().failures().join(u'\n')));
+}
+
+void TestFrmMainRecords::pickersShowDisplayTextsAndKeys()
+{
+    auto w = openWindow();
+    QComboBox* c = combo(*w, 0);
+    QStringList texts;
+    for (int i = 0; i < c->count(); ++i)
+        texts << c->itemText(i);
+    // Sorted without regard to letter case; a firm customer by the firm's name.
+    QCOMPARE(texts, (QStringList{QStringLiteral("D'Ambrosio, Žaklina"),
+                                 QStringLiteral("Petrović, Marko - Mare"),
+                                 QStringLiteral("Računari Đorđević d.o.o.")}));
+    // The binding stands on its first row (CustID 1), and the picker shows it.
+    QCOMPARE(c->currentText(), QStringLiteral("Petrović, Marko - Mare"));
+    QCOMPARE(w->tabCaption(1), QStringLiteral("Petrović, Marko - Mare"));
+    QCOMPARE(w->tabCaption(2), QStringLiteral("Kompjuteri"));
+    QCOMPARE(box(*w, 0)->text(), QStringLiteral("Petrović"));
+
+    // Duplicate display texts: each entry keeps its own key.
+    {
+        OtherConnection other(databasePath(), TestDatabase::password());
+        QVERIFY(other.exec(QStringLiteral(
+            "INSERT INTO Customers (CustID, Surname, GivenName, NickName, FirmAddress) VALUES "
+            "(10, 'Petrović', 'Marko', 'Mare', 0)")));
+    }
+    QString err;
+    QVERIFY2(w->ReopenDatabase(err), qPrintable(err));
+    QCOMPARE(c->count(), 4);
+    QCOMPARE(c->currentData().toInt(), 1);
+    pick(*w, 0, QStringLiteral("D'Ambrosio, Žaklina"));
+    const int second = c->findData(10);
+    c->setCurrentIndex(second);
+    emit c->activated(second);
+    QCOMPARE(w->data(0)->Recordset().field(QStringLiteral("CustID")).toInt(), 10);
+    QCOMPARE(c->currentData().toInt(), 10);
+}
+
+void TestFrmMainRecords::editThenPickWritesTheLeftRow()
+{
+    auto w = openWindow();
+    replaceText(box(*w, 7), QStringLiteral("Nova ulica 7"));
+    QVERIFY(w->recordChanged(0));
+    QVERIFY(w->toolbarButton(QStringLiteral("SaveRecord"))->isEnabled());
+    pick(*w, 0, QStringLiteral("D'Ambrosio, Žaklina"));
+    QVERIFY(!w->recordChanged(0));
+    QCOMPARE(stored(QStringLiteral("SELECT Street FROM Customers WHERE CustID=1")),
+             QStringLiteral("Nova ulica 7"));
+    QCOMPARE(stored(QStringLiteral("SELECT Street FROM Customers WHERE CustID=3")),
+             QStringLiteral("Gospodar Jevremova 3"));
+    QCOMPARE(box(*w, 0)->text(), QStringLiteral("D'Ambrosio"));
+    QCOMPARE(w->tabCaption(1), QStringLiteral("D'Ambrosio, Žaklina"));
+    QVERIFY(!w->toolbarButton(QStringLiteral("SaveRecord"))->isEnabled());
+}
+
+void TestFrmMainRecords::saveRoutinesDiffer_data()
+{
+    QTest::addColumn<bool>("onSelect");   // SaveRecordOnSelect (a pick) or SaveRecord (Save)
+    QTest::addColumn<QString>("surname"); // typed into Text1(0) of customer 1
+    QTest::addColumn<int>("answer");      // 0 none, 1 Yes (correct it), 2 No (drop it)
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("storedName"); // Surname of customer 1 afterwards
+    QTest::addColumn<int>("shownKey");       // the record the binding shows afterwards
+    QTest::addColumn<QString>("entry1");     // text of the picker entry of customer 1
+
+    const QString was = QStringLiteral("Petrović");
+    QTest::newRow("Save, valid edit: written, entry renamed")
+        << false << QStringLiteral("Petrovic") << 0 << 1 << QStringLiteral("Petrovic") << 1
+        << QStringLiteral("Petrovic, Marko - Mare");
+    QTest::newRow("pick, valid edit: written, entry renamed, moved on")
+        << true << QStringLiteral("Petrovic") << 0 << 1 << QStringLiteral("Petrovic") << 3
+        << QStringLiteral("Petrovic, Marko - Mare");
+    QTest::newRow("Save, missing surname, Yes: stays")
+        << false << QString() << 1 << 0 << was << 1 << QStringLiteral("Petrović, Marko - Mare");
+    QTest::newRow("pick, missing surname, Yes: picker back")
+        << true << QString() << 1 << 0 << was << 1 << QStringLiteral("Petrović, Marko - Mare");
+    QTest::newRow("Save, missing surname, No: dropped")
+        << false << QString() << 2 << 1 << was << 1 << QStringLiteral("Petrović, Marko - Mare");
+    QTest::newRow("pick, missing surname, No: dropped, moved on")
+        << true << QString() << 2 << 1 << was << 3 << QStringLiteral("Petrović, Marko - Mare");
+}
+
+void TestFrmMainRecords::saveRoutinesDiffer()
+{
+    QFETCH(bool, onSelect);
+    QFETCH(QString, surname);
+    QFETCH(int, answer);
+    QFETCH(int, result);
+    QFETCH(QString, storedName);
+    QFETCH(int, shownKey);
+    QFETCH(QString, entry1);
+
+    auto w = openWindow();
+    auto& p = ScriptedPrompter::current();
+    replaceText(box(*w, 0), surname);
+    if (answer)
+        p.expectMessage(answer == 1 ? MsgResult::Yes : MsgResult::No,
+                        QStringLiteral("Missing Client's Surname."));
+    if (onSelect) {
+        pick(*w, 0, QStringLiteral("D'Ambrosio, Žaklina"));
+        QCOMPARE(combo(*w, 0)->currentData().toInt(), shownKey);
+    } else {
+        QCOMPARE(w->SaveRecord(1), result);
+    }
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QCOMPARE(stored(QStringLiteral("SELECT Surname FROM Customers WHERE CustID=1")), storedName);
+    QCOMPARE(w->data(0)->Recordset().field(QStringLiteral("CustID")).toInt(), shownKey);
+    QComboBox* c = combo(*w, 0);
+    QCOMPARE(c->itemText(c->findData(1)), entry1);
+    QCOMPARE(w->recordChanged(0), result == 0);
+    if (answer == 1)
+        QCOMPARE(box(*w, 0)->text(), surname);
+}
+
+void TestFrmMainRecords::failedWriteKeepsTypedValues_data()
+{
+    QTest::addColumn<bool>("onSelect");
+    QTest::newRow("Save") << false;
+    QTest::newRow("pick") << true;
+}
+
+void TestFrmMainRecords::failedWriteKeepsTypedValues()
+{
+    QFETCH(bool, onSelect);
+    auto w = openWindow();
+    auto& p = ScriptedPrompter::current();
+    replaceText(box(*w, 8), QStringLiteral("Zemun"));
+    // Another workstation holds the file locked while the write is tried.
+    OtherConnection other(databasePath(), TestDatabase::password());
+    QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    p.expectMessage(MsgResult::Ok, QStringLiteral("while in Edit mode and with Tab index 1:"));
+    if (onSelect)
+        pick(*w, 0, QStringLiteral("D'Ambrosio, Žaklina"));
+    else
+        QCOMPARE(w->SaveRecord(1), 0);
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QVERIFY(p.last().text.contains(QStringLiteral("\r\n[")));
+    QCOMPARE(p.last().icon, MsgIcon::Critical);
+    // Nothing typed is lost: the record, its flag and the picker stay.
+    QCOMPARE(box(*w, 8)->text(), QStringLiteral("Zemun"));
+    QVERIFY(w->recordChanged(0));
+    QCOMPARE(combo(*w, 0)->currentData().toInt(), 1);
+    QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+    QCOMPARE(w->SaveRecord(1), 1);
+    QCOMPARE(stored(QStringLiteral("SELECT City FROM Customers WHERE CustID=1")),
+             QStringLiteral("Zemun"));
+}
+
+void TestFrmMainRecords::deleteCustomerTakesComputersAndServices()
+{
+    auto w = openWindow();
+    auto& p = ScriptedPrompter::current();
+    p.expectMessage(MsgResult::Yes, QStringLiteral("Do you wish to delete current record"));
+    w->findChild<QAction*>(QStringLiteral("DeleteRecord"))->trigger();
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QCOMPARE(stored(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CustID=1")),
+             QStringLiteral("0"));
+    QCOMPARE(stored(QStringLiteral("SELECT COUNT(*) FROM Computers WHERE CustID=1")),
+             QStringLiteral("0"));
+    QCOMPARE(stored(QStringLiteral("SELECT COUNT(*) FROM Services WHERE MachineID IN (1, 2)")),
+             QStringLiteral("0"));
+    // Picker, caption and fields name the same record afterwards.
+    QComboBox* c = combo(*w, 0);
+    QCOMPARE(c->count(), 2);
+    const int shown = w->data(0)->Recordset().field(QStringLiteral("CustID")).toInt();
+    QCOMPARE(c->currentData().toInt(), shown);
+    QCOMPARE(w->tabCaption(1), c->currentText());
+
+    // No answers No: nothing goes.
+    p.expectMessage(MsgResult::No);
+    w->DeleteRecord(0);
+    QCOMPARE(c->count(), 2);
+}
+
+void TestFrmMainRecords::tabsRebuildOnlyToTheRight()
+{
+    auto w = openWindow();
+    w->selectTab(2);
+    QCOMPARE(w->data(1)->RecordSource(),
+             QStringLiteral("SELECT * FROM QDComputers0 WHERE CustID=1"));
+    QCOMPARE(combo(*w, 1)->count(), 2);
+    QCOMPARE(w->tabCaption(2), combo(*w, 1)->currentText());
+    w->selectTab(3);
+    const QString services = w->data(2)->RecordSource();
+    QVERIFY(services.startsWith(QStringLiteral("SELECT * FROM QDServices0 WHERE MachineID=")));
+    // Back to the left: nothing is rebuilt, even after another customer is picked.
+    w->selectTab(1);
+    pick(*w, 0, QStringLiteral("Računari Đorđević d.o.o."));
+    QCOMPARE(w->tabCaption(2), QStringLiteral("Kompjuteri"));
+    QCOMPARE(w->data(1)->RecordSource(),
+             QStringLiteral("SELECT * FROM QDComputers0 WHERE CustID=1"));
+    QCOMPARE(w->data(2)->RecordSource(), services);
+    // Straight to the services: both follow the new customer.
+    w->selectTab(3);
+    QCOMPARE(w->data(1)->RecordSource(),
+             QStringLiteral("SELECT * FROM QDComputers0 WHERE CustID=2"));
+    QCOMPARE(w->data(2)->RecordSource(),
+             QStringLiteral("SELECT * FROM QDServices0 WHERE MachineID=3"));
+    QCOMPARE(w->tabCaption(2), QStringLiteral("Kancelarija 1"));
+    QCOMPARE(w->currentTab(), 3);
+}
+
+void TestFrmMainRecords::tabStaysWhenRecordNeedsCorrecting()
+{
+    auto w = openWindow();
+    auto& p = ScriptedPrompter::current();
+    replaceText(box(*w, 1), QString());
+    p.expectMessage(MsgResult::Yes, QStringLiteral("Missing Client's Given Name."));
+    w->selectTab(2);
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QCOMPARE(w->selectedTab(), 1);
+    QCOMPARE(w->currentTab(), 1);
+    QCOMPARE(w->tabImageKey(1), QStringLiteral("Vamoris"));
+    QVERIFY(w->recordChanged(0));
+}
+
+void TestFrmMainRecords::addNewCustomerAndComputer()
+{
+    auto w = openWindow();
+    w->EnterAddNewMode();
+    QVERIFY(w->addNewMode());
+    QCOMPARE(combo(*w, 0)->currentIndex(), -1);
+    QCOMPARE(w->tabCaption(1), QStringLiteral("Tarveli"));
+    QCOMPARE(w->statusText(), QStringLiteral("Add new mode..."));
+    // A second add is refused.
+    ScriptedPrompter::current().expectMessage(MsgResult::Ok, QStringLiteral("already adding"));
+    w->EnterAddNewMode();
+    const QStringList values{QStringLiteral("Šušnjar"),
+                             QStringLiteral("Čedomir"),
+                             QString(),
+                             QString(),
+                             QString(),
+                             QString(),
+                             QString(),
+                             QStringLiteral("Ulica 1"),
+                             QStringLiteral("Niš"),
+                             QString(),
+                             QStringLiteral("18000"),
+                             QStringLiteral("Srbija")};
+    for (int i = 0; i < values.size(); ++i)
+        if (!values[i].isEmpty())
+            replaceText(box(*w, i), values[i]);
+    QCOMPARE(w->SaveRecord(1), 1);
+    QVERIFY(!w->addNewMode());
+    QCOMPARE(combo(*w, 0)->currentText(), QStringLiteral("Šušnjar, Čedomir"));
+    const int key = combo(*w, 0)->currentData().toInt();
+    QCOMPARE(stored(QStringLiteral("SELECT Surname FROM Customers WHERE CustID=%1").arg(key)),
+             QStringLiteral("Šušnjar"));
+
+    w->selectTab(2);
+    QCOMPARE(combo(*w, 1)->count(), 0);
+    w->EnterAddNewMode();
+    replaceText(box(*w, 19), QStringLiteral("Novi računar"));
+    QCOMPARE(w->SaveRecord(2), 1);
+    QCOMPARE(
+        stored(QStringLiteral("SELECT CustID FROM Computers WHERE MachineName='Novi računar'")),
+        QString::number(key));
+    QCOMPARE(w->tabCaption(2), QStringLiteral("Novi računar"));
+}
+
+void TestFrmMainRecords::searchBoxPicksByPrefix()
+{
+    auto w = openWindow();
+    auto* search = w->findChild<QLineEdit*>(QStringLiteral("Text2_0"));
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("ra"));
+    QCOMPARE(combo(*w, 0)->currentData().toInt(), 2);
+    QCOMPARE(box(*w, 6)->text(), QStringLiteral("Računari Đorđević d.o.o."));
+    QTest::keyClicks(search, QStringLiteral("zzz"));
+    QCOMPARE(combo(*w, 0)->currentData().toInt(), 2);
+}
+
+void TestFrmMainRecords::openLink_data()
+{
+    QTest::addColumn<bool>("web");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("opened"); // "" when refused or nothing happens
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("web without scheme") << true << QStringLiteral(" www.example.rs ")
+                                        << QStringLiteral("http://www.example.rs") << QString();
+    QTest::newRow("https kept") << true << QStringLiteral("https://example.rs")
+                                << QStringLiteral("https://example.rs") << QString();
+    QTest::newRow("HTTP in capitals kept") << true << QStringLiteral("HTTP://EXAMPLE.RS")
+                                           << QStringLiteral("HTTP://EXAMPLE.RS") << QString();
+    QTest::newRow("web without dot") << true << QStringLiteral("localhost") << QString()
+                                     << QStringLiteral("not a valid Internet address");
+    QTest::newRow("file scheme refused")
+        << true << QStringLiteral("file:///etc/passwd") << QString()
+        << QStringLiteral("not a valid Internet address");
+    QTest::newRow("javascript refused")
+        << true << QStringLiteral("javascript:alert(1).x") << QString()
+        << QStringLiteral("not a valid Internet address");
+    QTest::newRow("mail") << false << QStringLiteral("ana@example.rs")
+                          << QStringLiteral("mailto:ana@example.rs") << QString();
+    QTest::newRow("MAILTO kept") << false << QStringLiteral("MAILTO:ana@example.rs")
+                                 << QStringLiteral("MAILTO:ana@example.rs") << QString();
+    QTest::newRow("mail without @") << false << QStringLiteral("ana.example.rs") << QString()
+                                    << QStringLiteral("not a valid e-mail address");
+    QTest::newRow("blank") << false << QStringLiteral("   ") << QString() << QString();
+}
+
+void TestFrmMainRecords::openLink()
+{
+    QFETCH(bool, web);
+    QFETCH(QString, text);
+    QFETCH(QString, opened);
+    QFETCH(QString, message);
+    auto w = openWindow();
+    auto& p = ScriptedPrompter::current();
+    if (!opened.isEmpty())
+        p.expectOpenTarget();
+    if (!message.isEmpty())
+        p.expectMessage(MsgResult::Ok, message);
+    w->OpenLink(text, web);
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    const auto targets = p.exchanges(ScriptedPrompter::Kind::OpenTarget);
+    QCOMPARE(targets.isEmpty() ? QString() : targets.first().text, opened);
+}
+
+DORVANEL_TEST_MAIN(TestFrmMainRecords)
+#include "tst_frmmain_records.moc"
