@@ -1,6 +1,9 @@
 #include "requisition/frmInvoiceEx.h"
 
+#include "catalogue/RequisitionStandIn.h"
+#include "catalogue/frmKonfiguratorEx.h"
 #include "data/DbError.h"
+#include "requisition/Trebovanje.h"
 #include "requisition/core/Requisition.h"
 #include "requisition/frmTrebovanjeError.h"
 #include "resources/StringTable.h"
@@ -588,8 +591,12 @@ void frmInvoiceEx::Toolbar1_ButtonClick(const QString& key)
 
 void frmInvoiceEx::OpenKonfigurator()
 {
-    if (openCatalogue)
+    if (openCatalogue) {
         openCatalogue(*this);
+        return;
+    }
+    RequisitionStandIn::setHandler(&Trebovanje::Execute);
+    frmKonfiguratorEx::Open(this, this);
 }
 
 bool frmInvoiceEx::Form_KeyDown(int key, Qt::KeyboardModifiers shift)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/CatalogueParent.h"
 #include "requisition/core/PartsList.h"
 #include "shell/core/Twips.h"
 
@@ -26,7 +27,7 @@ class QTreeWidgetItem;
 ///
 /// Object names for tests: ListView1, Toolbar1 (actions konfig, delete, delall, refresh,
 /// print, unsort, help), StatusBar1, ProgressBar1, Label1.
-class frmInvoiceEx : public QDialog
+class frmInvoiceEx : public QDialog, public CatalogueParent
 {
     Q_OBJECT
 
@@ -38,13 +39,13 @@ public:
     QWidget* ParentForm() const { return m_parentForm; }
     /// Rebinds, re-queries and refills the list; selects KeyToBeSelected, or keeps the
     /// selected row (the first row when there was none).
-    void UpdateDATA(const QString& KeyToBeSelected = {}, bool Unsort = false);
+    void UpdateDATA(const QString& KeyToBeSelected = {}, bool Unsort = false) override;
     /// UpdateDATA("", UnsortIt), then the list takes the focus.
-    void TrebovanjeRefresh(bool UnsortIt = false);
+    void TrebovanjeRefresh(bool UnsortIt = false) override;
     void GetSortTagData(const QString& Tag, bool& Sorted, QString& SortField, QString& SortedHow);
     /// Shows the window modally over ParentForm; returns when it is hidden or closed.
     void Display();
-    qint32 ServiceID() const { return m_serviceID; }
+    qint64 ServiceID() const override { return m_serviceID; }
     void setServiceID(qint32 id) { m_serviceID = id; }
     QString JedinicaMere() const { return m_jedinicaMere; }
     void setJedinicaMere(const QString& unit) { m_jedinicaMere = unit; }
@@ -56,13 +57,15 @@ public:
     void TrebovanjeDelete();
     void TrebovanjeDeleteAll();
 
-    QTreeWidget* ListView1() const { return m_list; }
-    DataControl* Data1() const { return m_data; }
+    QWidget* form() override { return this; }
+    QTreeWidget* ListView1() override { return m_list; }
+    DataControl* Data1() override { return m_data; }
     QToolBar* Toolbar1() const { return m_toolbar; }
     /// The status text shown now.
     QString statusText() const;
 
-    /// Opens the catalogue over this window (F12, the first toolbar button).
+    /// Opens the catalogue over this window (F12, the first toolbar button); tests put
+    /// their own here, the catalogue window opens when it is empty.
     static inline std::function<void(frmInvoiceEx&)> openCatalogue;
 
 protected:

@@ -5,6 +5,7 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TestWidgets.h"
 
+#include "catalogue/frmKonfiguratorEx.h"
 #include "data/Database.h"
 #include "requisition/frmInputBox.h"
 #include "requisition/frmInvoiceEx.h"
@@ -226,6 +227,39 @@ private slots:
         QTest::keyClick(w.ListView1(), Qt::Key_Delete, Qt::ShiftModifier);
         QVERIFY(ScriptedPrompter::current().done());
         QCOMPARE(shown, (QStringList{u"K1:jedan"_s, u"K2:dva"_s, u"1"_s}));
+    }
+
+    // F12 opens the catalogue over the list; a requisition there (Enter, a drop) takes the
+    // selected product into this service and both lists show the new stock and row.
+    void requisitionFromTheCatalogue()
+    {
+        frmInvoiceEx w;
+        w.setServiceID(2);
+        w.show();
+        auto& p = ScriptedPrompter::current();
+        p.expectDialog([&](QDialog* d) {
+            auto* cat = qobject_cast<frmKonfiguratorEx*>(d);
+            if (!cat)
+                return int(QDialog::Rejected);
+            cat->DataUpdate(0, u"Procesori"_s);
+            cat->DataUpdate(1, u"Intel"_s);
+            cat->DataUpdate(2, u"K1"_s);
+            cat->TrebovanjeExecute();
+            return int(QDialog::Rejected);
+        });
+        p.expectDialog([](QDialog* d) {
+            TestWidgets::retype(child<QLineEdit>(d, "Text1_0"), u"2"_s);
+            TestWidgets::typeText(child<QLineEdit>(d, "Text1_1"), u"x9"_s);
+            child<QPushButton>(d, "Command1_0")->click();
+            return d->result();
+        });
+        QTest::keyClick(w.ListView1(), Qt::Key_F12);
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        QVERIFY2(p.failures().isEmpty(), qPrintable(p.failures().join(u'\n')));
+        QCOMPARE(keysOf(w.ListView1()), (QStringList{u"K1"_s, u"total"_s}));
+        QCOMPARE(w.ListView1()->topLevelItem(0)->text(4), u"X9"_s);
+        QCOMPARE(scalar(u"SELECT Stanje FROM Oprema WHERE ID=1"_s), 1.0);
+        QCOMPARE(w.TotalForPayment(), 361.f);
     }
 
     void columnClicks()
