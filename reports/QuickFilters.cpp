@@ -1,0 +1,212 @@
+#include "reports/QuickFilters.h"
+
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "reports/FiltersHost.h"
+#include "reports/core/QuickFilterRules.h"
+#include "reports/core/TextReport.h"
+#include "reports/frmReportOptions.h"
+#include "shell/core/Clock.h"
+#include "shell/core/Prompter.h"
+#include "shell/core/TextFile.h"
+#include "shell/core/modMain.h"
+
+#include <functional>
+
+using namespace QuickFilterRules;
+
+namespace {
+
+QString errorText(const std::exception& e)
+{
+    if (const auto* db = dynamic_cast<const DbException*>(&e))
+        return GetDAOErrors(*db);
+    return QString::fromLocal8Bit(e.what());
+}
+
+// Runs a step; with trap a failure is dropped and the caller goes on.
+void step(bool trap, const std::function<void()>& f)
+{
+    if (!trap) {
+        f();
+        return;
+    }
+    try {
+        f();
+    } catch (const std::exception&) {
+        DbEngine::clearErrors();
+    }
+}
+
+} // namespace
+
+QuickFilters::QuickFilters(FiltersHost* host, QObject* parent) : QObject(parent), m_host(host) {}
+
+QString QuickFilters::reportPath()
+{
+    return programFile(QStringLiteral("Report.txt"));
+}
+
+void QuickFilters::reload(bool trap)
+{
+    FiltersHost& h = *m_host;
+    const int n = h.QueryDefIndex();
+    step(trap, [&] {
+        h.rebind(0, customersSource(n));
+        h.FillCustomersCombo();
+    });
+    step(trap, [&] {
+        h.rebind(1, computersSource(n, h.selectedKey(0)));
+        h.FillComputersCombo();
+    });
+    h.setComboLastIndex(1, -1);
+    step(trap, [&] {
+        h.rebind(
+            2, servicesSource(n, h.selectedKey(1),
+                              servicesOrderBy(h.LVWSorted(), h.LVWSortField(), h.LVWSortOrder())));
+        h.FillServicesListView(QString());
+    });
+}
+
+bool QuickFilters::QuickFilter(qint16 Index)
+{
+    FiltersHost& h = *m_host;
+    Prompter& p = Prompter::instance();
+    h.SetStatusText(LoadResStringEx(8001), false);
+    p.setWaitCursor(true);
+    const int n = h.QueryDefIndex();
+    Database& db = h.filtersDatabase();
+    QStringList previous;
+    FilterKeys keys;
+    try {
+        previous = savedQueries(db, n);
+        keys = runFilter(db, Index, h.DueDateDiff(), Clock::today());
+        DbEngine::idle();
+        if (keys.empty()) {
+            h.SetStatusText(QString(), false);
+            p.setWaitCursor(false);
+            msgBox(LoadResStringEx(8002), MsgIcon::Information);
+            return false;
+        }
+        db.setQueryDefSql(queryName(Kind::Customers, n),
+                          filteredSql(Kind::Customers, keys.customers));
+        db.setQueryDefSql(queryName(Kind::Computers, n),
+                          filteredSql(Kind::Computers, keys.computers));
+        db.setQueryDefSql(queryName(Kind::Services, n), filteredSql(Kind::Services, keys.services));
+        DbEngine::idle();
+        reload(false);
+    } catch (const std::exception& e) {
+        const QString text = errorText(e);
+        // Back to what was shown before: the saved queries, then the bindings over them.
+        if (!previous.isEmpty())
+            step(true, [&] { restoreQueries(db, n, previous); });
+        reload(true);
+        DbEngine::clearErrors();
+        h.SetStatusText(QString(), false);
+        p.setWaitCursor(false);
+        msgBox(text, MsgIcon::Critical);
+        return false;
+    }
+    h.SetStatusText(QString(), false);
+    CurrentFilter = Index;
+    SetFilterPanel(Index, false);
+    p.setWaitCursor(false);
+    if (h.ShowMsgBoxFilterResults())
+        msgBox(statisticsText(keys), MsgIcon::Information);
+    return true;
+}
+
+void QuickFilters::removeOrRefresh(int statusText, bool refresh)
+{
+    FiltersHost& h = *m_host;
+    h.SetStatusText(LoadResStringEx(statusText), false);
+    Prompter::instance().setWaitCursor(true);
+    const int n = h.QueryDefIndex();
+    for (Kind k : AllKinds)
+        step(true, [&] {
+            h.filtersDatabase().setQueryDefSql(queryName(k, n), wholeTableSql(k));
+            DbEngine::idle();
+        });
+    if (refresh)
+        step(true, [&] {
+            h.setCurrencyMark(CeneDinarske ? QStringLiteral(" [DIN]") : QStringLiteral(" [EUR]"));
+        });
+    reload(true);
+    CurrentFilter = -1;
+    step(true, [&] { SetFilterPanel(CurrentFilter, true); });
+    step(true, [&] { h.resetFilterButtons(); });
+    h.SetStatusText(QString(), false);
+    Prompter::instance().setWaitCursor(false);
+    DbEngine::clearErrors();
+}
+
+void QuickFilters::RemoveFilters()
+{
+    removeOrRefresh(8004, false);
+}
+
+void QuickFilters::RefreshData()
+{
+    removeOrRefresh(8005, true);
+}
+
+void QuickFilters::SetFilterPanel(qint32 Index, bool Remove)
+{
+    if (Remove)
+        m_host->removeFilterPanel();
+    else
+        m_host->showFilterPanel(filterCaption(Index));
+}
+
+void QuickFilters::CreateReport()
+{
+    FiltersHost& h = *m_host;
+    Prompter& p = Prompter::instance();
+    h.SetStatusText(LoadResStringEx(8006), false);
+    p.setWaitCursor(true);
+    auto done = [&] {
+        h.SetStatusText(QString(), false);
+        p.setWaitCursor(false);
+    };
+    TextReport::Result r;
+    try {
+        DbEngine::idle();
+        TextReport::Selection sel;
+        sel.customerId = h.selectedKey(0);
+        sel.computerId = h.selectedKey(1);
+        sel.serviceKey = h.selectedServiceKey();
+        r = TextReport::build(h.filtersDatabase(), h.QueryDefIndex(), Options, sel,
+                              h.ServiceTypeNames());
+    } catch (const std::exception& e) {
+        const QString text = errorText(e);
+        DbEngine::clearErrors();
+        done();
+        msgBox(LoadResStringEx(8009) + QStringLiteral("\r\n\r\n") + text, MsgIcon::Critical);
+        return;
+    }
+    if (r.outcome != TextReport::Result::Outcome::Written) {
+        done();
+        msgBox(LoadResStringEx(r.outcome == TextReport::Result::Outcome::Empty ? 8007 : 8008),
+               MsgIcon::Exclamation);
+        return;
+    }
+    QString writeError;
+    const bool written = TextFile::write(reportPath(), r.lines, writeError);
+    // Only a file that was written is opened: an older report would pass for this one.
+    if (written)
+        ShellOpen(h.hostWindow(), reportPath());
+    done();
+    if (!written)
+        msgBox(LoadResStringEx(8009) + QStringLiteral("\r\n\r\n") + writeError, MsgIcon::Critical);
+    else if (r.sectionFailed)
+        msgBox(LoadResStringEx(8009), MsgIcon::Critical);
+}
+
+void QuickFilters::ShowReportOptions()
+{
+    frmReportOptions dialog(m_host->hostWindow());
+    dialog.setOptions(Options);
+    dialog.Display();
+    if (!dialog.Cancelled())
+        Options = dialog.options();
+}

@@ -1,0 +1,373 @@
+// The text report byte for byte: column stops and overflow, rules, the firm's-address
+// note, the identity-card block, the services table, the option matrix and the
+// selection; and the file the report command writes and opens.
+
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestMain.h"
+
+#include "reports/QuickFilters.h"
+#include "reports/core/TextReport.h"
+#include "shell/core/TextFile.h"
+#include "shell/core/modMain.h"
+#include "tests/reports/FiltersTestHost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+void insertFixture(Database& db)
+{
+    db.execute(QStringLiteral(
+        "INSERT INTO Customers (CustID, Surname, GivenName, NickName, BirthDate, BirthPlace, "
+        "PIDNo, IssueDate, IssuePlace, ValidUntil, FirmName, FirmAddress, Street, City, ZIP, "
+        "Country, Phone, Comments) VALUES (1, 'Petrović', 'Marko', 'Mare', '1980-05-17 00:00:00', "
+        "'Beograd', '123456', '2020-01-02 00:00:00', ' ', '1899-12-31 00:00:00', 'Mare d.o.o.', 1, "
+        "'Knez Mihailova 1', 'Beograd', '11000', 'Srbija', '011 123', NULL)"));
+    db.execute(QStringLiteral(
+        "INSERT INTO Customers (CustID, Surname, GivenName, BirthDate, BirthPlace, PIDNo, "
+        "IssueDate, FirmAddress, Street, City, ZIP, Country, Comments) VALUES (2, 'Anić', 'Ana', "
+        "'1900-01-01 00:00:00', 'Niš', '  ', '2020-01-02 00:00:00', 0, 'Ulica 2', 'Niš', '18000', "
+        "'Srbija', 'Dobar kupac')"));
+    db.execute(QStringLiteral(
+        "INSERT INTO Computers (MachineID, CustID, MachineName, Processor, OS, Comments) VALUES "
+        "(10, 1, 'Radna stanica', 'i5', 'Linux', 'Bučan ventilator'), (11, 1, 'Laptop', NULL, "
+        "NULL, NULL)"));
+    db.execute(QStringLiteral(
+        "INSERT INTO Services (ID, MachineID, ServiceStarted, ServiceToBeFinished, "
+        "ServiceFinished, Price, Discount, GST, Paid, ServiceTypes, Comments) VALUES "
+        "(100, 10, '2026-01-05 10:00:00', '2026-01-10 00:00:00', '1899-12-31 00:00:00', 100, 10, "
+        "20, 50, '1|3', ''), "
+        "(101, 10, '2026-01-03 09:00:00', '1899-12-31 00:00:00', '2026-01-04 15:00:00', "
+        "1234567.5, 0, 0, 1234567.5, '2|9', 'Zamena')"));
+}
+
+// The lines of a text whose last line ends in a line break; "~" stands for the
+// no-break space of the currency format.
+QStringList lines(const QString& text)
+{
+    QStringList l = QString(text).replace(QLatin1Char('~'), QChar(0xA0)).split(QLatin1Char('\n'));
+    l.removeLast();
+    return l;
+}
+QStringList lines(const char* text)
+{
+    return lines(QString::fromUtf8(text));
+}
+
+const QStringList Types{QStringLiteral("Opšti servis"), QStringLiteral("Dijagnostika"),
+                        QStringLiteral("Instalacija OS")};
+
+} // namespace
+
+class TestTextReport : public QObject
+{
+    Q_OBJECT
+
+private:
+    FiltersTestHost* host = nullptr;
+
+private slots:
+    void init()
+    {
+        ScriptedPrompter::current().reset();
+        const QString path = TestDatabase::createEmpty();
+        host = new FiltersTestHost;
+        host->db = Database::open(path, TestDatabase::password());
+        insertFixture(host->db);
+        host->createQueries();
+        host->typeNames = Types;
+    }
+    void cleanup()
+    {
+        delete host;
+        host = nullptr;
+    }
+
+    // IncludeVamoris off: each customer is its header line without birth details, its
+    // rule and a blank line; IncludeComputers off: nothing more.
+    void headersOnly()
+    {
+        ReportOptions o;
+        o.ShowOnlySelectedClient = false;
+        o.IncludeVamoris = false;
+        o.IncludeComputers = false;
+        const TextReport::Result r = TextReport::build(host->db, 1, o, {}, Types);
+        QCOMPARE(r.outcome, TextReport::Result::Outcome::Written);
+        QCOMPARE(r.lines, lines(R"(Anić, Ana
+------------------------------------------------------------
+
+Petrović, Marko - Mare
+------------------------------------------------------------
+
+)"));
+        QVERIFY(!r.sectionFailed);
+    }
+
+    // The selected service only, on the computer that owns it; the customer's other
+    // computer has no services to show. A filter in force narrows what is read.
+    void selectedServiceOnly_data()
+    {
+        QTest::addColumn<bool>("filtered");
+        QTest::newRow("whole tables") << false;
+        QTest::newRow("filter in force") << true;
+    }
+    void selectedServiceOnly()
+    {
+        QFETCH(bool, filtered);
+        if (filtered) {
+            host->db.setQueryDefSql(QStringLiteral("QDServices1"),
+                                    QStringLiteral("SELECT * FROM Services WHERE ID IN (100);"));
+            host->db.setQueryDefSql(
+                QStringLiteral("QDComputers1"),
+                QStringLiteral("SELECT * FROM Computers WHERE MachineID IN (10);"));
+        }
+        ReportOptions o;
+        o.ShowOnlySelectedComputer = false;
+        o.IncludeVamoris = false;
+        o.PrintMemoryDetails = o.PrintStorageDetails = o.PrintPheriperalDetails = false;
+        o.PrintComputerComments = false;
+        TextReport::Selection sel;
+        sel.customerId = 1;
+        sel.computerId = 11;
+        sel.serviceKey = QStringLiteral("K100");
+        const TextReport::Result r = TextReport::build(host->db, 1, o, sel, Types);
+        const QString laptop = QStringLiteral(R"(    Computer name: Laptop
+    --------------------------------------------------
+
+    Operating system:   N/A
+
+         Service(s): No services at this time.
+
+)");
+        QCOMPARE(r.lines, lines(QStringLiteral(R"(Petrović, Marko - Mare
+------------------------------------------------------------
+
+)") + (filtered ? QString() : laptop) +
+                                QStringLiteral(R"(    Computer name: Radna stanica
+    --------------------------------------------------
+
+    Operating system:   Linux
+
+         Service(s):
+         -------------------------------------------------------------------------------------------------------------------
+         Started          Due date         Finished         Price            Discount       GST    Paid           Total
+         -------------------------------------------------------------------------------------------------------------------
+         5.1.2026.        10.1.2026.                        100,00~RSD       10%            20%    50,00~RSD      58,00~RSD
+         Service(s): Opšti servis, Instalacija OS
+         Comments: None
+
+)")));
+        QVERIFY(!r.sectionFailed);
+    }
+
+    // Every block of the selected customer, written to the program folder's Report.txt
+    // and opened; a kind of work that names no type brings the closing message.
+    void wholeCustomerToTheFile()
+    {
+        QuickFilters filters(host);
+        filters.Options.PrintComputerComments = false;
+        filters.Options.PrintStorageDetails = false;
+        filters.Options.PrintPheriperalDetails = false;
+        filters.Options.ShowOnlySelectedService = false;
+        host->picked[0] = 1;
+        host->picked[1] = 10;
+        auto& p = ScriptedPrompter::current();
+        p.expectOpenTarget();
+        p.expectMessage(MsgResult::Ok,
+                        QStringLiteral("Some errors have encountered while creating this report."));
+        filters.CreateReport();
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        const QString path = programFile(QStringLiteral("Report.txt"));
+        QCOMPARE(p.exchanges(ScriptedPrompter::Kind::OpenTarget).first().text, path);
+        QCOMPARE(p.last().icon, MsgIcon::Critical);
+        QCOMPARE(host->status,
+                 QStringList({QStringLiteral("Genearting report... Please Wait..."), QString()}));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(),
+                 TextFile::encode(lines(R"(Petrović, Marko - Mare, born on 17.5.1980. in Beograd
+------------------------------------------------------------
+
+PID card number:   123456
+Date of issue:     2.1.2020.
+Place of issue:    N/A
+Valid until:       N/A
+
+Firm's name:       Mare d.o.o.
+Street address:    Knez Mihailova 1
+City/town:         Beograd
+ZIP (area) code:   11000
+State:             N/A
+Country:           Srbija
+                   (this is the firm's address)
+
+Phone number:      011 123
+Cellular phone:    N/A
+Fax number:        N/A
+E-mail address:    N/A
+Web site:          N/A
+ICQ number:        N/A
+
+Comments: None
+
+    Computer name: Radna stanica
+    --------------------------------------------------
+
+    Processor:          i5
+    Mother board:       N/A
+    Cache memory:       N/A
+    RAM memory:         N/A
+
+    Operating system:   Linux
+
+         Service(s):
+         -------------------------------------------------------------------------------------------------------------------
+         Started          Due date         Finished         Price            Discount       GST    Paid           Total
+         -------------------------------------------------------------------------------------------------------------------
+         3.1.2026.                         4.1.2026.        1.234.567,50~RSD 0%             0%     1.234.567,50~RSD
+                                                                                                                  0,00~RSD
+         Service(s): Dijagnostika
+         Comments: Zamena
+
+         5.1.2026.        10.1.2026.                        100,00~RSD       10%            20%    50,00~RSD      58,00~RSD
+         Service(s): Opšti servis, Instalacija OS
+         Comments: None
+
+)")));
+        QVERIFY(f.readAll().isEmpty());
+    }
+
+    // The birth details on the header line (only with the customer data on).
+    void birthDetails_data()
+    {
+        QTest::addColumn<QString>("born");
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<bool>("clientData");
+        QTest::addColumn<QString>("header");
+        QTest::newRow("date and place")
+            << QStringLiteral("1980-05-17 08:00:00") << QStringLiteral("Beograd") << true
+            << QStringLiteral("Anić, Ana, born on 17.5.1980. in Beograd");
+        QTest::newRow("date, blank place")
+            << QStringLiteral("1980-05-17 00:00:00") << QStringLiteral(" ") << true
+            << QStringLiteral("Anić, Ana, born on 17.5.1980.");
+        QTest::newRow("place only")
+            << QStringLiteral("1899-12-31 00:00:00") << QStringLiteral("Niš") << true
+            << QStringLiteral("Anić, Ana, born in Niš");
+        QTest::newRow("2 January 1900 is set")
+            << QStringLiteral("1900-01-02 00:00:00") << QStringLiteral("") << true
+            << QStringLiteral("Anić, Ana, born on 2.1.1900.");
+        QTest::newRow("neither") << QStringLiteral("1899-12-31 00:00:00") << QStringLiteral("")
+                                 << true << QStringLiteral("Anić, Ana");
+        QTest::newRow("no customer data")
+            << QStringLiteral("1980-05-17 00:00:00") << QStringLiteral("Beograd") << false
+            << QStringLiteral("Anić, Ana");
+    }
+    void birthDetails()
+    {
+        QFETCH(QString, born);
+        QFETCH(QString, place);
+        QFETCH(bool, clientData);
+        QFETCH(QString, header);
+        host->db.execute(
+            QStringLiteral("UPDATE Customers SET BirthDate=?, BirthPlace=? WHERE CustID=2"),
+            {born, place});
+        ReportOptions o;
+        o.IncludeVamoris = clientData;
+        TextReport::Selection sel;
+        sel.customerId = 2;
+        QCOMPARE(TextReport::build(host->db, 1, o, sel, Types).lines.value(0), header);
+    }
+
+    // Nothing to report: a message, no file, an older report left as it was.
+    void nothingToReport_data()
+    {
+        QTest::addColumn<bool>("emptySource");
+        QTest::addColumn<qint64>("selected");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty source")
+            << true << qint64(1)
+            << QStringLiteral("Database is empty - nothing to print! Action is cancelled.");
+        QTest::newRow("no customer selected")
+            << false << qint64(-1)
+            << QStringLiteral("An unexpected error has occured - selected client has not been "
+                              "found in the database! Action has failed");
+        QTest::newRow("selected customer filtered out")
+            << false << qint64(99)
+            << QStringLiteral("An unexpected error has occured - selected client has not been "
+                              "found in the database! Action has failed");
+    }
+    void nothingToReport()
+    {
+        QFETCH(bool, emptySource);
+        QFETCH(qint64, selected);
+        QFETCH(QString, message);
+        if (emptySource)
+            host->db.setQueryDefSql(
+                QStringLiteral("QDCustomers1"),
+                QStringLiteral("SELECT * FROM Customers WHERE CustID IN (-5);"));
+        const QString path = programFile(QStringLiteral("Report.txt"));
+        QString error;
+        QVERIFY(TextFile::write(path, {QStringLiteral("older")}, error));
+        QuickFilters filters(host);
+        host->picked[0] = selected;
+        auto& p = ScriptedPrompter::current();
+        p.expectMessage(MsgResult::Ok);
+        filters.CreateReport();
+        QCOMPARE(p.last().text, message);
+        QCOMPARE(p.last().icon, MsgIcon::Exclamation);
+        QVERIFY(p.exchanges(ScriptedPrompter::Kind::OpenTarget).isEmpty());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("older\r\n"));
+        QCOMPARE(host->status.last(), QString());
+        QVERIFY(!p.waitCursor());
+    }
+
+    // A report that cannot be written says why and opens nothing.
+    void unwritableFileIsReported()
+    {
+        const QString path = programFile(QStringLiteral("Report.txt"));
+        QFile::remove(path);
+        QVERIFY(QDir().mkpath(path)); // a folder in the file's place
+        QuickFilters filters(host);
+        host->picked[0] = 2;
+        auto& p = ScriptedPrompter::current();
+        p.expectMessage(
+            MsgResult::Ok,
+            QStringLiteral("Some errors have encountered while creating this report.\r\n\r\n"));
+        filters.CreateReport();
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        QVERIFY(p.last().text.size() > 60);
+        QVERIFY(p.exchanges(ScriptedPrompter::Kind::OpenTarget).isEmpty());
+        QDir(path).removeRecursively();
+    }
+
+    void serviceTypes_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("two") << QVariant(QStringLiteral("3|1"))
+                             << QStringLiteral("Instalacija OS, Opšti servis") << true;
+        QTest::newRow("empty") << QVariant(QString()) << QStringLiteral("N/A") << true;
+        QTest::newRow("null") << QVariant() << QStringLiteral("N/A") << true;
+        QTest::newRow("beyond the list")
+            << QVariant(QStringLiteral("1|4")) << QStringLiteral("Opšti servis") << false;
+        QTest::newRow("not a number")
+            << QVariant(QStringLiteral("x|2")) << QStringLiteral("Dijagnostika") << false;
+    }
+    void serviceTypes()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        bool result = true;
+        QCOMPARE(TextReport::serviceTypesText(stored, Types, result), text);
+        QCOMPARE(result, ok);
+    }
+};
+
+DORVANEL_TEST_MAIN(TestTextReport)
+#include "tst_textreport.moc"
