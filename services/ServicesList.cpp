@@ -5,7 +5,7 @@
 #include "data/DbError.h"
 #include "data/Recordset.h"
 #include "documents/frmPrintInvoiceEx.h"
-#include "services/PartsListStandIn.h"
+#include "requisition/frmInvoiceEx.h"
 #include "services/core/ServiceMoney.h"
 #include "services/core/ServiceRules.h"
 #include "services/frmDetails.h"

@@ -1,6 +1,6 @@
 #include "services/frmDetails.h"
 
-#include "services/PartsListStandIn.h"
+#include "requisition/frmInvoiceEx.h"
 #include "services/core/DetailsValidation.h"
 #include "services/core/ServiceMoney.h"
 #include "services/core/ServiceRules.h"

@@ -18,6 +18,8 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include "shell/core/SettingsStore.h"
+
 #include <memory>
 
 class ServicesTestHost : public ServicesHost
@@ -29,6 +31,9 @@ public:
     {
         window.resize(900, 400);
         data.setDatabaseName(databasePath);
+        // Windows the list opens (parts list, print dialog) find the file by the setting.
+        SettingsStore::write(QStringLiteral("Settings"), QStringLiteral("DatabasePath"),
+                             databasePath);
         data.setConnect(QStringLiteral(";Pwd=") + TestDatabase::password());
         data.setRecordSource(QStringLiteral("ServiceTypes"));
         data.Refresh();

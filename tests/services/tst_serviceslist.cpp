@@ -296,6 +296,8 @@ private slots:
         } else {
             deleteElsewhere();
         }
+        if (routine == "price")
+            p.expectDialog([](QDialog*) { return int(QDialog::Rejected); });
         p.expectMessage(MsgResult::Ok, LoadResStringEx(message));
         if (routine == "edit")
             h.list->ShowServiceDetails(1);
@@ -332,6 +334,11 @@ private slots:
         if (routine == "edit")
             p.expectDialog(fillDetails({{5, "75"}}, false,
                                        [&other] { QVERIFY(other.exec("BEGIN EXCLUSIVE")); }));
+        else if (routine == "price")
+            p.expectDialog([&other](QDialog*) {
+                [&other] { QVERIFY(other.exec("BEGIN EXCLUSIVE")); }();
+                return int(QDialog::Rejected);
+            });
         else
             QVERIFY(other.exec("BEGIN EXCLUSIVE"));
         p.expectMessage(MsgResult::Ok, LoadResStringEx(message) + "\r\n\r\n[5] ");
@@ -447,6 +454,11 @@ private slots:
         ServicesTestHost h(path);
         h.start();
         const QString before = stored(path, 1);
+        // A parts list that could not read its rows gives no valid total.
+        SettingsStore::write(QStringLiteral("Settings"), QStringLiteral("DatabasePath"),
+                             path + QStringLiteral(".missing"));
+        ScriptedPrompter::current().expectDialog([](QDialog*) { return int(QDialog::Rejected); });
+        ScriptedPrompter::current().expectMessage(MsgResult::Ok, QStringLiteral("[3024]"));
         h.list->mnuPopup_Click(7);
         QCOMPARE(stored(path, 1), before);
         QCOMPARE(row(h, "K1")->text(3), QStringLiteral("100,00"));
