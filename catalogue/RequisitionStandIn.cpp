@@ -2,18 +2,26 @@
 
 namespace {
 int callCount = 0;
-}
+RequisitionStandIn::Handler installed = nullptr;
+} // namespace
 
 namespace RequisitionStandIn {
 
-void Trebovanje(frmKonfiguratorEx&, CatalogueParent&)
+void Trebovanje(frmKonfiguratorEx& catalogue, CatalogueParent& parent)
 {
     ++callCount;
+    if (installed)
+        installed(catalogue, parent);
 }
 
 int calls()
 {
     return callCount;
+}
+
+void setHandler(Handler handler)
+{
+    installed = handler;
 }
 
 } // namespace RequisitionStandIn

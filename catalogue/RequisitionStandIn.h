@@ -3,11 +3,15 @@
 class CatalogueParent;
 class frmKonfiguratorEx;
 
-/// Stands in for the requisition of the selected product into the parent's service
-/// until that lands: it does nothing but count the calls.
+/// The catalogue's hand-over of the selected product to the parent's service: counts
+/// the calls and runs the requisition that the parts list window installs (none while
+/// no parts list window was made, as in the catalogue's own tests).
 namespace RequisitionStandIn {
+
+using Handler = void (*)(frmKonfiguratorEx& catalogue, CatalogueParent& parent);
 
 void Trebovanje(frmKonfiguratorEx& catalogue, CatalogueParent& parent);
 int calls();
+void setHandler(Handler handler);
 
 } // namespace RequisitionStandIn

@@ -10,6 +10,8 @@
 #include <limits>
 #include <optional>
 
+#include <sys/stat.h>
+
 using namespace DbInternal;
 
 namespace {
@@ -166,6 +168,11 @@ QList<SalvageLoss> salvageDatabase(Database& source, const QString& target, cons
     if (!from)
         throwLayer(DbErrorKind::Other, 3420, QStringLiteral("Object invalid or no longer set."));
     createNewDatabase(target, password, false);
+    // The rows copied in are the database's: the new file gets its permissions before
+    // the first of them (a database kept 0600 is not readable through its salvage).
+    struct stat st = {};
+    if (::stat(QFile::encodeName(source.path()).constData(), &st) == 0)
+        ::chmod(QFile::encodeName(target).constData(), st.st_mode & 07777);
     sqlite3* to = nullptr;
     QList<SalvageLoss> losses;
     try {

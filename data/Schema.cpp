@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace DbInternal;
@@ -148,6 +150,19 @@ void createNewDatabase(const QString& path, const QString& password, bool withSt
                                                           .arg(QCoreApplication::applicationPid()));
     QFile::remove(tmp);
     QFile::remove(tmp + QStringLiteral("-journal"));
+    {
+        // Made here and not by the engine: when it cannot create a file it retries
+        // read-only and then reports that retry's "no such file", not the reason.
+        const int fd = ::open(QFile::encodeName(tmp).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            const int err = errno;
+            throwLayer(DbErrorKind::Io, SQLITE_CANTOPEN,
+                       QStringLiteral("Could not create file '%1': %2")
+                           .arg(path, QString::fromLocal8Bit(std::strerror(err))));
+        }
+        ::close(fd);
+    }
     sqlite3* db = nullptr;
     try {
         db = openKeyed(tmp, password, true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/InvoiceSource.h"
+
 #include "services/core/ServiceSort.h"
 
 #include <QIcon>
@@ -65,4 +67,7 @@ public:
     /// ("FinishedPayed" ...), list 2 the column-header arrows ("SortUp", "SortDown",
     /// "Dummy").
     virtual QIcon ImageListIcon(int list, const QString& key) const = 0;
+    /// The customer fields of the customer tab that the print dialog shows (the
+    /// service's own fields are filled in by the list).
+    virtual InvoiceSource CustomerForInvoice() const { return {}; }
 };

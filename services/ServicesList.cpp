@@ -4,8 +4,8 @@
 #include "data/DbDate.h"
 #include "data/DbError.h"
 #include "data/Recordset.h"
+#include "documents/frmPrintInvoiceEx.h"
 #include "services/PartsListStandIn.h"
-#include "services/PrintDialogStandIn.h"
 #include "services/core/ServiceMoney.h"
 #include "services/core/ServiceRules.h"
 #include "services/frmDetails.h"
@@ -619,8 +619,14 @@ void ServicesList::ShowPrintInvoice(qint32 OpenType)
 {
     if (m_list->topLevelItemCount() == 0 || !m_list->currentItem())
         return;
+    QTreeWidgetItem* item = m_list->currentItem();
+    InvoiceSource source = m_host.CustomerForInvoice();
+    source.serviceId = itemKey(item).mid(1).toLongLong();
+    source.discountText = item->text(ServiceRow::Discount);
+    source.gstText = item->text(ServiceRow::GST);
     frmPrintInvoiceEx dialog(m_host.HostWindow());
     dialog.setOpenType(OpenType);
+    dialog.setSource(source);
     dialog.Display();
 }
 

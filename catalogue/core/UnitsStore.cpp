@@ -2,6 +2,18 @@
 
 #include <QFileInfo>
 
+namespace {
+
+/// The store was never opened or its list never read. Raised through the engine's
+/// error list, as the data layer's own failures are, so GetDAOErrors reports it.
+[[noreturn]] void notRead()
+{
+    DbEngine::raise(
+        DbException(DbErrorKind::Other, 3420, QStringLiteral("Object invalid or no longer set.")));
+}
+
+} // namespace
+
 void UnitsStore::open(const QString& path, const QString& password)
 {
     if (m_db.isOpen() &&
@@ -30,8 +42,7 @@ QList<Unit> UnitsStore::read(UnitsOrder order)
     m_rs.close();
     m_rs = {};
     if (!m_db.isOpen())
-        throw DbException(DbErrorKind::Other, 3420,
-                          QStringLiteral("Object invalid or no longer set."));
+        notRead();
     m_rs = m_db.openRecordset(sql, RecordsetType::Dynaset);
     DbEngine::idle();
     QList<Unit> units;
@@ -48,8 +59,7 @@ void UnitsStore::requireRead() const
 {
     // The list was never read from the database (its opening failed).
     if (!m_rs.isOpen())
-        throw DbException(DbErrorKind::Other, 3420,
-                          QStringLiteral("Object invalid or no longer set."));
+        notRead();
 }
 
 template <typename F> auto UnitsStore::guarded(F&& change) -> decltype(change())
@@ -131,8 +141,7 @@ UnitsStore::Result UnitsStore::remove(const QVariant& id)
 void UnitsStore::removeAll()
 {
     if (!m_db.isOpen())
-        throw DbException(DbErrorKind::Other, 3420,
-                          QStringLiteral("Object invalid or no longer set."));
+        notRead();
     Transaction trans(m_db);
     m_db.execute(QStringLiteral("DELETE FROM JM"));
     trans.commit();

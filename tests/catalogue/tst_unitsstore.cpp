@@ -168,10 +168,18 @@ private slots:
 
     void changesNeedARead()
     {
+        // Each refusal is also what the engine's error list then reports.
         Store s;
+        DbEngine::clearErrors();
         QVERIFY_THROWS_EXCEPTION(DbException, s.units.add(QStringLiteral("m")));
+        QCOMPARE(DbEngine::errors().value(0).number, 3420);
+        DbEngine::clearErrors();
         UnitsStore closed;
         QVERIFY_THROWS_EXCEPTION(DbException, closed.read(UnitsOrder::Table));
+        QCOMPARE(DbEngine::errors().value(0).number, 3420);
+        DbEngine::clearErrors();
+        QVERIFY_THROWS_EXCEPTION(DbException, closed.removeAll());
+        QCOMPARE(DbEngine::errors().value(0).number, 3420);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "tests/services/ServicesTestHost.h"
 #include "tests/support/TestMain.h"
 
+#include "documents/frmPrintInvoiceEx.h"
 #include "shell/core/Clock.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
@@ -477,9 +478,21 @@ private slots:
         QTest::keyClick(list, Qt::Key_Return);
         p.expectMessage(MsgResult::Ok, "Unknown index: mnuPopup_Click(4)");
         h.list->mnuPopup_Click(4);
-        // Printing: the stand-in shows nothing, with or without rows.
+        // Printing opens the print dialog for the selected service, as an invoice (9)
+        // or a pro-forma invoice (10); the dialog reads the database of the settings.
+        SettingsStore::write(QStringLiteral("Settings"), QStringLiteral("DatabasePath"),
+                             h.data.DatabaseName());
+        QList<int> openTypes;
+        for (int i = 0; i < 2; ++i)
+            p.expectDialog([&openTypes](QDialog* d) {
+                auto* dialog = qobject_cast<frmPrintInvoiceEx*>(d);
+                openTypes << (dialog ? int(dialog->OpenType()) : -1);
+                return int(QDialog::Rejected);
+            });
         h.list->mnuPopup_Click(9);
         h.list->mnuPopup_Click(10);
+        QCOMPARE(openTypes, (QList<int>{1, 0}));
+        QVERIFY2(p.done(), qPrintable(p.pending()));
     }
 
     void legendFromTheContextMenu()

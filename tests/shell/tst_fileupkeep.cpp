@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/DbInternal.h"
+#include "data/Salvage.h"
 #include "data/Schema.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
@@ -12,6 +13,9 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -341,6 +345,7 @@ private slots:
     void probeAnswers();
     void repairSalvagesReadableRows();
     void restoreRefusesBackupDamagedInside();
+    void restoredFileFailingItsCheckBringsBackTheSafetyCopy();
     void replacementWaitsForTheEngineLock_data();
     void replacementWaitsForTheEngineLock();
     void hotJournalIsNeverPlayedIntoTheReplacement_data();
@@ -563,6 +568,9 @@ void TestFileUpkeep::restore()
             QCOMPARE(err, LoadResStringEx(1035, {{QStringLiteral("%1"), bkpPath()}}));
         else
             QVERIFY2(err.startsWith(LoadResStringEx(textId) + kCrLf), qPrintable(err));
+        // A file that cannot be removed is reported with the system's own reason.
+        if (setup == TempNameIsFolder)
+            QVERIFY2(err.contains(QString::fromLocal8Bit(std::strerror(EISDIR))), qPrintable(err));
         // The database (or whatever file the setting names) is never lost.
         QCOMPARE(bytesOf(db), dbBytes);
     }
@@ -1001,6 +1009,27 @@ void TestFileUpkeep::restoreRefusesBackupDamagedInside()
     QVERIFY(!QFileInfo::exists(bkpPath() + QStringLiteral(".lck")));
 }
 
+void TestFileUpkeep::restoredFileFailingItsCheckBringsBackTheSafetyCopy()
+{
+    // The backup passes its own check, but the database's journal name is taken by a
+    // folder: the emptied database (damaged, so replaced without the engine's lock)
+    // never reads that journal, the restored file cannot be read in place past it.
+    // The safety copy must come back.
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    writeBytes(dbPath(), QByteArray());
+    QVERIFY(QDir().mkpath(dbPath() + QStringLiteral("-journal")));
+
+    QString err;
+    QVERIFY(!RestoreBackupDatabase(err));
+    QVERIFY2(err.startsWith(LoadResStringEx(1037) + kCrLf + QLatin1Char('[')), qPrintable(err));
+    QVERIFY(QFileInfo(dbPath()).isFile());
+    QCOMPARE(QFileInfo(dbPath()).size(), 0);
+    QVERIFY(!QFileInfo::exists(tmpPath()));
+    QVERIFY(!QFileInfo::exists(besidePath()));
+    QVERIFY(QDir(dbPath() + QStringLiteral("-journal")).removeRecursively());
+}
+
 void TestFileUpkeep::replacementWaitsForTheEngineLock_data()
 {
     QTest::addColumn<bool>("restore");
@@ -1143,6 +1172,13 @@ void TestFileUpkeep::copiesAndLocksKeepTheDatabaseMode()
     QCOMPARE(int(modeOfFile(dbPath() + QStringLiteral(".lck"))), mode);
     QVERIFY2(RepairDatabase(err), qPrintable(err));
     QCOMPARE(int(modeOfFile(dbPath())), mode);
+    // The repair's temporary copy has the mode already while the rows go in.
+    {
+        Database db = Database::open(dbPath(), SettingsStore::databasePassword());
+        salvageDatabase(db, tmpPath(), SettingsStore::databasePassword());
+    }
+    QCOMPARE(int(modeOfFile(tmpPath())), mode);
+    QFile::remove(tmpPath());
 }
 
 void TestFileUpkeep::settingsFileIsPrivate()

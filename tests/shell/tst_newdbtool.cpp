@@ -7,6 +7,9 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 // The command-line tool that makes a new database, as scripts/run.sh uses it.
 class TestNewDbTool : public QObject
 {
@@ -50,6 +53,19 @@ private slots:
             QDir(TestMain::root()).filePath(QStringLiteral("shop/Vamoris.mdb"));
         SettingsStore::write(QStringLiteral("Settings"), QStringLiteral("DatabasePath"), elsewhere);
         QCOMPARE(run({QStringLiteral("--default-path")}).trimmed(), elsewhere);
+    }
+
+    // A folder where the file cannot be made is reported with the system's reason, not
+    // as a missing file. Root may write everywhere but in /sys, which refuses new files.
+    void unwritableFolderGivesTheReason()
+    {
+        if (!QFileInfo(QStringLiteral("/sys")).isDir())
+            QSKIP("no /sys here");
+        int code = -1;
+        const QString out = run({QStringLiteral("/sys/Vamoris.mdb")}, &code);
+        QCOMPARE(code, 1);
+        QVERIFY2(out.contains(QString::fromLocal8Bit(std::strerror(EACCES))), qPrintable(out));
+        QVERIFY2(!out.contains(QString::fromLocal8Bit(std::strerror(ENOENT))), qPrintable(out));
     }
 
     // A database made with the built-in password says that it protects nothing.

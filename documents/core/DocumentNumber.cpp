@@ -1,0 +1,201 @@
+#include "documents/core/DocumentNumber.h"
+
+#include "data/Database.h"
+#include "shell/core/modMain.h"
+
+#include <limits>
+
+namespace {
+
+constexpr qint64 Largest = std::numeric_limits<qint32>::max();
+const QString Table = QStringLiteral("DocNumber");
+// The table has no key: its first row is the one with the lowest rowid.
+const QString FirstRow = QStringLiteral("(SELECT min(rowid) FROM DocNumber)");
+
+/// The procedure message of an engine error, step naming the failing step.
+QString procedureMessage(const DbException& e, int step, const QString& procedure)
+{
+    const QString first = QStringLiteral("[%1] %2").arg(e.number()).arg(e.description());
+    return LoadResStringEx(57006, {{QStringLiteral("|1"), first},
+                                   {QStringLiteral("|2"), step},
+                                   {QStringLiteral("|3"), procedure}});
+}
+
+DocumentNumber::Outcome failure(int id, MsgIcon icon = MsgIcon::Exclamation)
+{
+    return {-1, LoadResStringEx(id), icon};
+}
+
+} // namespace
+
+namespace DocumentNumber {
+
+QStringList delimiterItems()
+{
+    return {
+        QStringLiteral("/"), QStringLiteral("-"), QStringLiteral("~"),         QStringLiteral("*"),
+        QStringLiteral("@"), QStringLiteral("#"), QStringLiteral(" (razmak)"), QString()};
+}
+
+QStringList suffixItems()
+{
+    return {QStringLiteral("YYYY = 2005"), QStringLiteral("YY = 05"),
+            QStringLiteral("MMYYYY = 052005"), QStringLiteral("MMYY = 0505")};
+}
+
+QString suffix(int index, const QDate& today)
+{
+    static const char* const formats[] = {"yyyy", "yy", "MMyyyy", "MMyy"};
+    const char* format = index >= 0 && index < 4 ? formats[index] : formats[0];
+    return today.toString(QString::fromLatin1(format));
+}
+
+QString numberText(const QString& counter, const QString& delimiterItem, int suffixIndex,
+                   const QDate& today)
+{
+    return counter + delimiterItem.left(1) + suffix(suffixIndex, today);
+}
+
+QString previewText(const QString& counter, const QString& delimiterItem, int suffixIndex,
+                    const QDate& today)
+{
+    return numberText(counter, delimiterItem, suffixIndex, today) + QStringLiteral(", od");
+}
+
+QString numberTextOfPreview(const QString& preview)
+{
+    return preview.left(qMax<qsizetype>(0, preview.size() - 4));
+}
+
+Entry parseEntry(const QString& text, qint32& value)
+{
+    if (text.isEmpty())
+        return Entry::Empty;
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 30)
+        return Entry::Invalid;
+    for (const QChar c : t)
+        if (c < u'0' || c > u'9')
+            return Entry::Invalid;
+    bool ok = false;
+    const qint64 v = t.toLongLong(&ok);
+    if (!ok || v > Largest)
+        return Entry::Invalid;
+    value = qint32(v);
+    return Entry::Valid;
+}
+
+QString counterField(qint32 openType)
+{
+    return openType == 0 ? QStringLiteral("PredracunBroj") : QStringLiteral("RacunBroj");
+}
+
+Outcome get(const QString& path, const QString& password, qint32 openType)
+{
+    const QString field = counterField(openType);
+    int step = 1;
+    try {
+        Database db = Database::open(path, password, OpenMode::Shared);
+        step = 2;
+        Transaction t(db);
+        if (!db.tableNames().contains(Table)) {
+            step = 3;
+            db.createLongTable(Table,
+                               {QStringLiteral("PredracunBroj"), QStringLiteral("RacunBroj")});
+        }
+        step = 4;
+        if (db.scalar(QStringLiteral("SELECT count(*) FROM DocNumber")).toLongLong() == 0)
+            db.execute(
+                QStringLiteral("INSERT INTO DocNumber (PredracunBroj, RacunBroj) VALUES (0, 0)"));
+        step = 5;
+        const QVariant v = db.scalar(
+            QStringLiteral("SELECT \"%1\" FROM DocNumber WHERE rowid = %2").arg(field, FirstRow));
+        t.commit();
+        bool ok = false;
+        const qint64 n = v.toLongLong(&ok);
+        if (v.isNull() || !ok || n < 0 || n > Largest)
+            return {-1,
+                    LoadResStringEx(
+                        57006,
+                        {{QStringLiteral("|1"), QStringLiteral("[3000] ") + LoadResStringEx(57004)},
+                         {QStringLiteral("|2"), step},
+                         {QStringLiteral("|3"), QStringLiteral("GetDocumentNumber")}}),
+                    MsgIcon::Critical};
+        return {qint32(n), {}, MsgIcon::None};
+    } catch (const DbException& e) {
+        return {-1, procedureMessage(e, step, QStringLiteral("GetDocumentNumber")),
+                MsgIcon::Critical};
+    }
+}
+
+namespace {
+
+Outcome setOnce(const QString& path, const QString& password, qint32 openType, qint64 value,
+                bool lastTry)
+{
+    const QString field = counterField(openType);
+    const bool raise = value == -1;
+    if (!raise && (value < 0 || value > Largest))
+        return failure(57009);
+    int step = 1;
+    try {
+        Database db = Database::open(path, password, OpenMode::Shared);
+        // Replacing a counter others may be printing from is refused while another
+        // workstation has the file open.
+        if (!raise && db.othersConnected())
+            return failure(57001);
+        step = 2;
+        Transaction t(db);
+        if (!db.tableNames().contains(Table))
+            return failure(57002);
+        step = 3;
+        if (db.scalar(QStringLiteral("SELECT count(*) FROM DocNumber")).toLongLong() == 0)
+            return failure(57003);
+        step = 4;
+        const QString where = QStringLiteral(" WHERE rowid = ") + FirstRow;
+        if (raise) {
+            const QVariant before = db.scalar(
+                QStringLiteral("SELECT typeof(\"%1\") FROM DocNumber").arg(field) + where);
+            if (before.toString() != QStringLiteral("integer"))
+                return failure(57004);
+            // Computed from the stored value inside the transaction, so two
+            // workstations never take the same number.
+            db.execute(QStringLiteral("UPDATE DocNumber SET \"%1\" = \"%1\" + 1").arg(field) +
+                       where);
+        } else {
+            db.execute(QStringLiteral("UPDATE DocNumber SET \"%1\" = ?").arg(field) + where,
+                       {value});
+        }
+        step = 5;
+        const qint64 stored =
+            db.scalar(QStringLiteral("SELECT \"%1\" FROM DocNumber").arg(field) + where)
+                .toLongLong();
+        if (stored > Largest || stored < 0)
+            return failure(57005);
+        step = 6;
+        t.commit();
+        return {qint32(stored), {}, MsgIcon::None};
+    } catch (const DbException& e) {
+        if (e.kind() == DbErrorKind::Busy && !lastTry)
+            throw;
+        return {-1, procedureMessage(e, step, QStringLiteral("SetDocumentNumber")),
+                MsgIcon::Critical};
+    }
+}
+
+} // namespace
+
+Outcome set(const QString& path, const QString& password, qint32 openType, qint64 value)
+{
+    // Another workstation taking its number holds the file only for a moment, but the
+    // engine's wait for it is not fair: try again before giving up.
+    constexpr int Tries = 4;
+    for (int i = 1;; ++i) {
+        try {
+            return setOnce(path, password, openType, value, i == Tries);
+        } catch (const DbException&) {
+        }
+    }
+}
+
+} // namespace DocumentNumber

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "data/Database.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+/// What the print dialog hands to the invoice document: firm and customer data, the
+/// document's type, number and date, its percentages, terms, footer and forms.
+struct InvoiceDocument
+{
+    qint32 PriceRoundUp = 2; ///< decimals of the amounts: 0, 1 or 2
+    float CalcRabat = 0;     ///< discount percent of the service
+    QString FirmaMatBr, FirmaRegBr, FirmaSifraDel, FirmaPIB, FirmaPDV, FirmaRacunBr;
+    QString KupacNaziv, KupacAdresa, KupacGrad, KupacPIB, KupacOstalo;
+    QDate DokumentDatum;
+    QString DokumentBroj; ///< the number text ("41/2026")
+    float CalcPDV = 0;    ///< VAT percent of the service
+    float CalcRest = 0;   ///< other costs percent
+    QString OptNacinPlacanja, OptRokPlacanja, OptRokIsporuke, OptIsporuka, OptNapomena;
+    QString OptPecatSpor, OptFooter;
+    qint32 DokumentTip = 1;    ///< 0 pro-forma invoice, 1 invoice
+    bool CeneDinarske = false; ///< the words name dinars, else euros
+    QString OptNacinPlacanja2, OptRokPlacanja2, OptRokIsporuke2, OptIsporuka2, OptNapomena2;
+    bool SlovimaTotal = false; ///< print the total in words
+};
+
+/// One row of an invoice: one product requisitioned into the service.
+struct InvoiceRow
+{
+    QString XXX; ///< group, manufacturer and name joined by ", "
+    QString SN, JM;
+    double Stanje = 0;     ///< quantity
+    double Cena1 = 0;      ///< unit price in the shown currency, without VAT
+    double PDV = 0;        ///< VAT of one unit
+    double PDVPrice = 0;   ///< unit price with VAT
+    double MedjuTotal = 0; ///< row total with VAT
+};
+
+namespace InvoiceQuery {
+
+/// The rows of a service's invoice, sorted by their names: prices times factor (the
+/// exchange rate when prices are shown in dinars, else 1) with vatPercent added.
+/// Throws DbException.
+QList<InvoiceRow> rows(Database& db, qint64 serviceId, double factor, double vatPercent);
+
+} // namespace InvoiceQuery

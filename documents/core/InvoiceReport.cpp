@@ -1,0 +1,345 @@
+#include "documents/core/InvoiceReport.h"
+
+#include "documents/core/InvoiceTotals.h"
+#include "shell/core/Formats.h"
+#include "shell/core/Prompter.h"
+#include "shell/core/modMain.h"
+
+#include <QStringList>
+
+#include <memory>
+
+namespace {
+
+using Report::Control;
+using Report::Section;
+
+QFont font10(bool bold = true)
+{
+    return Report::font(10, bold);
+}
+
+/// The amounts' form stays with the process: a document run with no valid rounding
+/// shows the form of the last one that had it.
+QString& lastOutputFormat()
+{
+    static QString f;
+    return f;
+}
+
+/// What one run of the document keeps between its handlers.
+struct RunState
+{
+    InvoiceDocument doc;
+    InvoiceTotals::Rates rates;
+    InvoiceTotals::Sums sums;
+    int rowNumber = 1;
+};
+
+Control rightLabel(const QString& name, const QRectF& r, const QString& text, bool bold = false)
+{
+    return Control::label(name, r, text, Report::font(8.5, bold), Qt::AlignRight);
+}
+
+Control plain(const QString& name, const QRectF& r, const QString& text = {})
+{
+    return Control::label(name, r, text);
+}
+
+/// Runs a handler; an error is shown with the handler's message and the document goes on.
+template <typename F> void guarded(int messageId, const char* handler, F&& work)
+{
+    try {
+        work();
+    } catch (const std::exception& e) {
+        msgBox(LoadResStringEx(messageId) + QStringLiteral("\r\n\r\nDetalji greske:\r\n\r\n") +
+                   QStringLiteral("[5] %1 in procedure %2 of Designer ActiveReport2")
+                       .arg(QString::fromUtf8(e.what()), QString::fromLatin1(handler)),
+               MsgIcon::Exclamation);
+    }
+}
+
+void buildReportHeader(Section& s)
+{
+    s.height = 4215;
+    s.controls << Control::lineFrom(QStringLiteral("Line1"), {0, 1050}, {9500, 1050});
+    const char* captions[] = {
+        "Maticni broj:", "Registarski broj:", "Sifra delatnosti:", "PIB:", "PDV:", "Racun broj:"};
+    const char* names[] = {"lblFrmMatBr", "lblFrmRegBr", "lblFrmSifDel",
+                           "lblFrmPIB",   "lblFrmPDV",   "lblFrmRacunBr"};
+    for (int i = 0; i < 6; ++i) {
+        const double top = 1875 + 240 * i;
+        const QString name = QString::fromLatin1(names[i]);
+        s.controls << rightLabel(name + QStringLiteral("Txt"), {200, top, 1250, 240},
+                                 QString::fromLatin1(captions[i]));
+        s.controls << plain(name, {1550, top, i == 5 ? 2500.0 : 2000.0, 240});
+    }
+    s.controls << Control::box(QStringLiteral("Shape1"), {4535, 1720, 4819, 1559});
+    const char* customer[] = {"lblKupacIme", "lblKupacAdresa", "lblKupacGrad", "lblKupacPIB",
+                              "lblKupacOstalo"};
+    for (int i = 0; i < 5; ++i)
+        s.controls << Control::label(QString::fromLatin1(customer[i]),
+                                     {4705, 1875.0 + 255 * i, 4485, 255}, {}, font10(),
+                                     Qt::AlignHCenter);
+    s.controls << Control::label(QStringLiteral("lblPredRacun"), {255, 3617, 1485, 250}, {},
+                                 font10(), Qt::AlignRight);
+    s.controls << rightLabel(QStringLiteral("lblOtpremnica"), {330, 3850, 1410, 240},
+                             QStringLiteral("OTPREMNICA"));
+    s.controls << Control::label(QStringLiteral("lblBrojDokumenta"), {1870, 3617, 1905, 250}, {},
+                                 font10());
+    s.controls << Control::label(QStringLiteral("lblDatumDokumenta"), {6145, 3615, 3060, 255}, {},
+                                 font10(false));
+}
+
+void buildHeadings(Section& s)
+{
+    s.height = 300;
+    s.controls << Control::lineFrom(QStringLiteral("Line10"), {0, 0}, {9500, 0});
+    s.controls << rightLabel(QStringLiteral("Label1"), {0, 0, 567, 240}, QStringLiteral("R. br."),
+                             true);
+    s.controls << Control::label(QStringLiteral("Label2"), {650, 0, 3892, 240},
+                                 QStringLiteral("Naziv"), Report::font(8.5, true));
+    s.controls << Control::label(QStringLiteral("Label14"), {4542, 0, 680, 240},
+                                 QStringLiteral("J/M"), Report::font(8.5, true), Qt::AlignHCenter);
+    s.controls << rightLabel(QStringLiteral("Label4"), {5240, 0, 710, 240},
+                             QStringLiteral("Kolicina"), true);
+    s.controls << rightLabel(QStringLiteral("Label5"), {5950, 0, 850, 240},
+                             QStringLiteral("Jed. cena"), true);
+    s.controls << rightLabel(QStringLiteral("lblPDVHeader"), {6800, 0, 850, 240}, {}, true);
+    s.controls << rightLabel(QStringLiteral("Label15"), {7660, 0, 930, 240},
+                             QStringLiteral("Cena+PDV"), true);
+    s.controls << rightLabel(QStringLiteral("Label6"), {8520, 0, 980, 240},
+                             QStringLiteral("Ukupno"), true);
+    s.controls << Control::lineFrom(QStringLiteral("Line2"), {0, 280}, {9500, 280});
+}
+
+void buildDetail(Section& s)
+{
+    s.height = 480;
+    const auto right = [](const char* name, const QRectF& r, const char* column) {
+        return Control::field(QString::fromLatin1(name), r, QString::fromLatin1(column),
+                              Report::font(8.5), Qt::AlignRight);
+    };
+    s.controls << right("txtRedniBr", {0, 0, 567, 240}, "");
+    s.controls << Control::field(QStringLiteral("txtNaziv"), {650, 0, 3892, 240},
+                                 QStringLiteral("XXX"));
+    s.controls << Control::field(QStringLiteral("Field2"), {4542, 0, 680, 240},
+                                 QStringLiteral("JM"), Report::font(8.5), Qt::AlignHCenter);
+    s.controls << right("txtStanje", {5270, 0, 600, 240}, "Stanje");
+    s.controls << right("txtCena", {5900, 0, 900, 240}, "Cena1");
+    s.controls << right("txtPDV", {6800, 0, 850, 240}, "PDV");
+    s.controls << right("txtPDVPrice", {7650, 0, 870, 240}, "PDVPrice");
+    s.controls << right("txtMedjuTotal", {8520, 0, 980, 240}, "MedjuTotal");
+    s.controls << plain(QStringLiteral("lblSNtext"), {650, 240, 1100, 240},
+                        QStringLiteral("Serijski broj:"));
+    s.controls << Control::field(QStringLiteral("txtSN"), {1750, 240, 2780, 240},
+                                 QStringLiteral("SN"));
+    s.controls << Control::lineFrom(QStringLiteral("Line3"), {0, 480}, {9500, 480});
+}
+
+void buildTotals(Section& s)
+{
+    s.height = 4000;
+    const auto pair = [&](const char* caption, const char* captionText, const char* value,
+                          double top, bool bold = false) {
+        s.controls << rightLabel(QString::fromLatin1(caption), {5350, top, 2700, 240},
+                                 QString::fromLatin1(captionText), bold);
+        s.controls << rightLabel(QString::fromLatin1(value), {8050, top, 1440, 240}, {}, bold);
+    };
+    pair("Label7", "Ukupno bez PDV-a:", "lblSumBezPDV", 150);
+    pair("lblRabatText", "", "lblRabat", 390);
+    s.controls << Control::lineFrom(QStringLiteral("Line4"), {8050, 630}, {9490, 630});
+    pair("Label9", "Ukupno sa rabatom:", "lblRabatMedjutotal", 630);
+    pair("lblOstaloText", "", "lblOstalo", 870);
+    s.controls << Control::lineFrom(QStringLiteral("Line5"), {8050, 1110}, {9490, 1110});
+    pair("lblSumSaOstaloText", "Ukupno sa ostalim troskovima:", "lblSumSaOstalo", 1110);
+    pair("lblSumPDVText", "Ukupan PDV:", "lblSumPDV", 1350, true);
+    s.controls << Control::lineFrom(QStringLiteral("Line6"), {8050, 1590}, {9490, 1590});
+    pair("Label12", "TOTAL za uplatu:", "lblTotal", 1590, true);
+    s.controls << Control::lineFrom(QStringLiteral("Line7"), {8050, 1843}, {9490, 1843});
+    s.controls << Control::lineFrom(QStringLiteral("Line8"), {8050, 1873}, {9490, 1873});
+    s.controls << plain(QStringLiteral("lblSlovima"), {200, 1980, 8800, 240});
+    const char* terms[] = {"lblNacinPlacanja", "lblRokPlacanja", "lblRokIsporuke", "lblIsporuka"};
+    for (int i = 0; i < 4; ++i) {
+        const double top = 2415 + 240 * i;
+        s.controls << rightLabel(QString::fromLatin1(terms[i]) + QStringLiteral("Txt"),
+                                 {200, top, 1250, 240}, {});
+        s.controls << plain(QString::fromLatin1(terms[i]), {1550, top, 7460, 240});
+    }
+    s.controls << rightLabel(QStringLiteral("lblNapomenaTxt"), {195, 3570, 1245, 240}, {});
+    s.controls << plain(QStringLiteral("lblNapomena"), {1545, 3570, 7455, 240});
+}
+
+void buildPageFooter(Section& s)
+{
+    s.height = 2431;
+    s.controls << Control::label(QStringLiteral("lblRobuIzdao"), {450, 0, 2505, 930}, {},
+                                 Report::font(8.5), Qt::AlignHCenter);
+    s.controls << Control::label(QStringLiteral("lblMP"), {4315, 396, 945, 285},
+                                 QStringLiteral("M.P."), Report::font(8.5), Qt::AlignHCenter);
+    s.controls << Control::label(QStringLiteral("lblRobuPrimio"), {6620, 0, 2505, 930}, {},
+                                 Report::font(8.5), Qt::AlignHCenter);
+    s.controls << Control::label(QStringLiteral("lblPecat"), {0, 1901, 9500, 240}, {},
+                                 Report::font(8.5), Qt::AlignHCenter);
+    s.controls << Control::lineFrom(QStringLiteral("Line9"), {0, 2160}, {9500, 2160});
+    Control footer = Control::field(QStringLiteral("txtFooter"), {0, 2191, 9500, 240}, {},
+                                    Report::font(8.5), Qt::AlignHCenter);
+    // Up to three lines of firm data: the field grows to show them.
+    footer.canGrow = true;
+    s.controls << footer;
+}
+
+void pageStart(Report::Definition& def, RunState& st)
+{
+    const InvoiceDocument& d = st.doc;
+    st.rowNumber = 1;
+    lastOutputFormat() = InvoiceTotals::outputFormat(d.PriceRoundUp, lastOutputFormat());
+    for (const char* f : {"txtCena", "txtMedjuTotal", "txtPDV", "txtPDVPrice"})
+        def.control(QString::fromLatin1(f)).outputFormat = lastOutputFormat();
+    def.control(QStringLiteral("lblPDVHeader")).text =
+        QStringLiteral("PDV-") + Formats::single(d.CalcPDV) + QStringLiteral("%");
+    const std::pair<const char*, const QString*> firm[] = {
+        {"lblFrmMatBr", &d.FirmaMatBr},     {"lblFrmRegBr", &d.FirmaRegBr},
+        {"lblFrmSifDel", &d.FirmaSifraDel}, {"lblFrmPIB", &d.FirmaPIB},
+        {"lblFrmPDV", &d.FirmaPDV},         {"lblFrmRacunBr", &d.FirmaRacunBr}};
+    for (const auto& [name, value] : firm) {
+        Control& c = def.control(QString::fromLatin1(name));
+        c.text = *value;
+        c.visible = !value->isEmpty();
+    }
+    def.control(QStringLiteral("lblKupacIme")).text = d.KupacNaziv;
+    def.control(QStringLiteral("lblKupacAdresa")).text = d.KupacAdresa;
+    def.control(QStringLiteral("lblKupacGrad")).text = d.KupacGrad;
+    def.control(QStringLiteral("lblKupacPIB")).text =
+        d.KupacPIB.isEmpty() ? QString() : QStringLiteral("PIB: ") + d.KupacPIB;
+    def.control(QStringLiteral("lblKupacOstalo")).text = d.KupacOstalo;
+    const bool invoice = d.DokumentTip != 0;
+    def.control(QStringLiteral("lblPredRacun")).text =
+        invoice ? QStringLiteral("Racun") : QStringLiteral("PREDRACUN");
+    def.control(QStringLiteral("lblOtpremnica")).visible = invoice;
+    QString date = Formats::date(QDateTime(d.DokumentDatum, QTime(0, 0)));
+    if (!date.endsWith(u'.'))
+        date += u'.';
+    def.control(QStringLiteral("lblDatumDokumenta")).text = QStringLiteral("U Brelovu, ") + date;
+    def.control(QStringLiteral("lblBrojDokumenta")).text = QStringLiteral("Br. ") + d.DokumentBroj;
+    const std::tuple<const char*, const QString*, const QString*> terms[] = {
+        {"lblNacinPlacanja", &d.OptNacinPlacanja, &d.OptNacinPlacanja2},
+        {"lblRokPlacanja", &d.OptRokPlacanja, &d.OptRokPlacanja2},
+        {"lblRokIsporuke", &d.OptRokIsporuke, &d.OptRokIsporuke2},
+        {"lblIsporuka", &d.OptIsporuka, &d.OptIsporuka2},
+        {"lblNapomena", &d.OptNapomena, &d.OptNapomena2}};
+    for (const auto& [name, caption, value] : terms) {
+        const bool shown = !caption->isEmpty() && !value->isEmpty();
+        Control& c = def.control(QString::fromLatin1(name) + QStringLiteral("Txt"));
+        Control& v = def.control(QString::fromLatin1(name));
+        c.text = *caption;
+        v.text = *value;
+        c.visible = v.visible = shown;
+    }
+    const QString rule(25, u'_');
+    def.control(QStringLiteral("lblRobuIzdao")).text = QStringLiteral("Robu izdao:\n\n\n") + rule;
+    def.control(QStringLiteral("lblRobuPrimio")).text =
+        QStringLiteral("Robu primio u ispravnom stanju:\n\n\n") + rule;
+    for (const char* n : {"lblRobuIzdao", "lblRobuPrimio", "lblMP"})
+        def.control(QString::fromLatin1(n)).visible = invoice;
+    def.control(QStringLiteral("lblPecat")).text = d.OptPecatSpor;
+    def.control(QStringLiteral("txtFooter")).value =
+        QString(d.OptFooter).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    def.control(QStringLiteral("Line9")).visible =
+        !d.OptPecatSpor.isEmpty() || !d.OptFooter.isEmpty();
+}
+
+void detailFormat(Report::Definition& def, Report::Run& run, RunState& st)
+{
+    def.control(QStringLiteral("txtRedniBr")).value = st.rowNumber++;
+    st.sums.add(run.value(QStringLiteral("Stanje")).toDouble(),
+                run.value(QStringLiteral("Cena1")).toDouble(), st.rates);
+    const bool serials = !run.value(QStringLiteral("SN")).toString().isEmpty();
+    def.control(QStringLiteral("txtSN")).visible = serials;
+    def.control(QStringLiteral("lblSNtext")).visible = serials;
+    const Control& under =
+        def.control(serials ? QStringLiteral("txtSN") : QStringLiteral("txtNaziv"));
+    const double y = under.rect.top() + under.rect.height();
+    Control& line = def.control(QStringLiteral("Line3"));
+    line.line = QLineF(0, y, 9500, y);
+}
+
+void totals(Report::Definition& def, RunState& st)
+{
+    const InvoiceTotals::Block b = InvoiceTotals::block(st.sums, st.rates, lastOutputFormat(),
+                                                        st.doc.SlovimaTotal, st.doc.CeneDinarske);
+    def.control(QStringLiteral("lblSumBezPDV")).text = b.sumBezPDV;
+    def.control(QStringLiteral("lblRabatText")).text = b.rabatText;
+    def.control(QStringLiteral("lblRabat")).text = b.rabat;
+    def.control(QStringLiteral("lblRabatMedjutotal")).text = b.rabatMedjutotal;
+    def.control(QStringLiteral("lblOstaloText")).text = b.ostaloText;
+    def.control(QStringLiteral("lblOstalo")).text = b.ostalo;
+    def.control(QStringLiteral("lblSumSaOstalo")).text = b.sumSaOstalo;
+    def.control(QStringLiteral("lblSumPDV")).text = b.sumPDV;
+    def.control(QStringLiteral("lblTotal")).text = b.total;
+    Control& words = def.control(QStringLiteral("lblSlovima"));
+    words.visible = st.doc.SlovimaTotal;
+    words.text = b.slovima;
+}
+
+} // namespace
+
+namespace InvoiceReport {
+
+Report::Definition definition()
+{
+    Report::Definition def;
+    // A4, the document's 9500 twips centred across it.
+    def.page.paperWidth = 11906;
+    def.page.paperHeight = 16838;
+    def.page.left = 1203;
+    def.page.right = 1203;
+    def.page.top = 720;
+    def.page.bottom = 720;
+    buildReportHeader(def.reportHeader);
+    def.pageHeader.height = 0;
+    Report::Group g;
+    g.header.name = QStringLiteral("GroupHeader1");
+    g.footer.name = QStringLiteral("GroupFooter1");
+    buildHeadings(g.header);
+    buildTotals(g.footer);
+    def.groups << g;
+    buildDetail(def.detail);
+    buildPageFooter(def.pageFooter);
+    def.reportFooter.height = 0;
+    return def;
+}
+
+Report::Rows rows(const QList<InvoiceRow>& list)
+{
+    Report::Rows r(QStringList{QStringLiteral("XXX"), QStringLiteral("SN"), QStringLiteral("JM"),
+                               QStringLiteral("Stanje"), QStringLiteral("Cena1"),
+                               QStringLiteral("PDV"), QStringLiteral("PDVPrice"),
+                               QStringLiteral("MedjuTotal")});
+    for (const InvoiceRow& x : list)
+        r.append({x.XXX, x.SN, x.JM, x.Stanje, x.Cena1, x.PDV, x.PDVPrice, x.MedjuTotal});
+    return r;
+}
+
+Report::Layout layOut(const InvoiceDocument& document, const QList<InvoiceRow>& list,
+                      const Report::Progress& progress)
+{
+    Report::Definition def = definition();
+    auto st = std::make_shared<RunState>();
+    st->doc = document;
+    st->rates = {document.CalcRabat, document.CalcPDV, document.CalcRest};
+    // The handlers change the controls of this definition, which outlives the run.
+    def.reportStart = [st](Report::Run&) { st->sums = {}; };
+    def.pageStart = [&def, st](Report::Run&) {
+        guarded(57200, "ActiveReport_PageStart", [&] { pageStart(def, *st); });
+    };
+    def.detailFormat = [&def, st](Report::Run& run) {
+        guarded(57201, "Detail_Format", [&] { detailFormat(def, run, *st); });
+    };
+    def.groupFooterFormat = [&def, st](Report::Run&, int) {
+        guarded(57202, "GroupFooter1_BeforePrint", [&] { totals(def, *st); });
+    };
+    return Report::layOut(def, rows(list), progress);
+}
+
+} // namespace InvoiceReport

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "catalogue/core/Report.h"
+#include "documents/core/InvoiceDocument.h"
+
+/// The invoice and the pro-forma invoice as a report of the document engine: the
+/// firm's and the customer's data, the rows numbered from 1 on every page, the totals
+/// block with the total in words, the terms and the footer.
+namespace InvoiceReport {
+
+/// The sections and controls of the document, before a run fills them.
+Report::Definition definition();
+/// The rows as the report reads them.
+Report::Rows rows(const QList<InvoiceRow>& rows);
+/// Lays the document out over its rows. A handler's failure is shown (the document is
+/// still laid out, as far as it goes).
+Report::Layout layOut(const InvoiceDocument& document, const QList<InvoiceRow>& rows,
+                      const Report::Progress& progress = {});
+
+} // namespace InvoiceReport

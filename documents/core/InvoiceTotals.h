@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+/// The arithmetic of the invoice: the running sums over its rows and the totals block
+/// under them. The sums are kept in single precision and every line of the totals block
+/// is computed from the rounded figures shown above it, so that the printed block adds
+/// up as a person checks it by hand.
+namespace InvoiceTotals {
+
+/// The output format of the amounts for a rounding-list position: 0 "#,##0", 1
+/// "#,##0.0", 2 "#,##0.00"; any other value keeps previous ("" is the general format).
+QString outputFormat(int priceRoundUp, const QString& previous);
+/// A number in an output format, in the user's locale (rounded half away from zero).
+QString format(double value, const QString& outputFormat);
+/// A shown amount read back in the user's locale (group separators allowed); 0 when it
+/// is no number.
+float readBack(const QString& shown);
+
+/// The document's percentages, as single-precision numbers.
+struct Rates
+{
+    float discount = 0; ///< CalcRabat
+    float vat = 0;      ///< CalcPDV
+    float other = 0;    ///< CalcRest
+};
+
+/// The four running sums over the rows formatted so far.
+struct Sums
+{
+    float net = 0, discount = 0, other = 0, vat = 0;
+
+    /// Adds one row of quantity q and unit price c. VAT is taken on the undiscounted
+    /// amount (q times c).
+    void add(double q, double c, const Rates& rates);
+};
+
+/// The texts of the totals block.
+struct Block
+{
+    QString sumBezPDV, rabatText, rabat, rabatMedjutotal, ostaloText, ostalo, sumSaOstalo, sumPDV,
+        total, slovima;
+};
+
+/// The totals block; slovima is "" unless inWords (then "Slovima: " and the words).
+Block block(const Sums& sums, const Rates& rates, const QString& outputFormat, bool inWords,
+            bool dinars);
+
+} // namespace InvoiceTotals

@@ -1,0 +1,187 @@
+#include "requisition/core/PartsList.h"
+
+#include "data/Database.h"
+#include "data/DbError.h"
+#include "records/core/Records.h"
+#include "resources/StringTable.h"
+#include "shell/core/Formats.h"
+#include "shell/core/modMain.h"
+
+#include <QLocale>
+
+namespace PartsList {
+
+namespace {
+
+QString text(const QVariant& v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+// A number field as a Single; false when it holds no number.
+bool number(const QVariant& v, float& out)
+{
+    if (v.isNull())
+        return false;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        return false;
+    out = float(d);
+    return true;
+}
+
+} // namespace
+
+QStringList columnKeys()
+{
+    return {QStringLiteral("Proizvodjac"), QStringLiteral("Grupa"),     QStringLiteral("Naziv"),
+            QStringLiteral("Opis"),        QStringLiteral("SN"),        QStringLiteral("Cena"),
+            QStringLiteral("Stanje"),      QStringLiteral("Medjutotal")};
+}
+
+bool sortableColumn(const QString& key)
+{
+    return key != QLatin1String("Medjutotal") && columnKeys().contains(key);
+}
+
+bool parseSortTag(const QString& tag, SortState& state)
+{
+    state = SortState{};
+    if (tag.size() < 2 || !tag.at(0).isDigit())
+        return false;
+    state.sorted = tag.at(0) != QLatin1Char('0');
+    state.how = tag.back() == QLatin1Char('0') ? QStringLiteral("ASC") : QStringLiteral("DESC");
+    state.field = tag.mid(1, tag.size() - 2);
+    return true;
+}
+
+QString sortTag(const SortState& state)
+{
+    return (state.sorted ? QStringLiteral("1") : QStringLiteral("0")) + state.field +
+           (state.how != QLatin1String("ASC") ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QString selectStatement(const SortState& state)
+{
+    QString sql = QStringLiteral("SELECT * FROM InvoiceData WHERE ServiceID=?");
+    if (state.sorted && sortableColumn(state.field)) {
+        // Texts sort as the person reads them, Serbian letters included.
+        const bool isText =
+            state.field != QLatin1String("Cena") && state.field != QLatin1String("Stanje");
+        sql +=
+            QStringLiteral(" ORDER BY ") + state.field +
+            (isText ? QStringLiteral(" COLLATE UNOCASE") : QString()) +
+            (state.how == QLatin1String("DESC") ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    }
+    return sql;
+}
+
+double readBack(const QString& text)
+{
+    double v = 0;
+    return Formats::parseNumber(text, v) ? v : 0.0;
+}
+
+Contents fill(Recordset& rs, bool dinars, float rate)
+{
+    Contents c;
+    QList<Row> inQueryOrder;
+    float sum = 0;
+    auto note = [&c](const QString& error) {
+        if (c.ok)
+            c.error = error;
+        c.ok = false;
+    };
+    if (!(rs.bof() && rs.eof())) {
+        rs.moveFirst();
+        while (!rs.eof()) {
+            Row r;
+            try {
+                r.productId = rs.field(QStringLiteral("OpremaID")).toLongLong();
+                r.key = QLatin1Char('K') + QString::number(r.productId);
+                r.manufacturer = text(rs.field(QStringLiteral("Proizvodjac")));
+                r.unit = text(rs.field(QStringLiteral("JM")));
+                r.group = text(rs.field(QStringLiteral("Grupa")));
+                r.name = text(rs.field(QStringLiteral("Naziv")));
+                r.description = text(rs.field(QStringLiteral("Opis")));
+                r.serial = text(rs.field(QStringLiteral("SN")));
+                float cena = 0, stanje = 0;
+                const bool priceOk = number(rs.field(QStringLiteral("Cena")), cena);
+                const bool quantityOk = number(rs.field(QStringLiteral("Stanje")), stanje);
+                const float price = dinars ? cena * rate : cena;
+                r.price = Formats::money(price);
+                r.priceValue = price;
+                if (quantityOk) {
+                    r.quantity = Formats::single(stanje);
+                    r.quantityValue = stanje;
+                }
+                const float subtotal = stanje * price;
+                r.subtotal = Formats::money(subtotal);
+                // The subtotal as shown, read back: its text is the value rounded to
+                // two decimals.
+                sum += float(Formats::round(subtotal, 2));
+                if (!priceOk || !quantityOk)
+                    note(QStringLiteral("[13] Type mismatch (%1)")
+                             .arg(priceOk ? QStringLiteral("Stanje") : QStringLiteral("Cena")));
+            } catch (const DbException& e) {
+                note(QStringLiteral("[%1] %2").arg(e.number()).arg(e.description()));
+            }
+            inQueryOrder.append(r);
+            rs.moveNext();
+        }
+    }
+    c.rows.reserve(inQueryOrder.size());
+    for (auto it = inQueryOrder.crbegin(); it != inQueryOrder.crend(); ++it)
+        c.rows.append(*it);
+    c.total = Formats::money(sum);
+    c.totalForPayment = float(readBack(c.total));
+    return c;
+}
+
+Contents load(Database& db, qint64 serviceId, const SortState& state, bool dinars, float rate)
+{
+    Recordset rs = db.openRecordset(selectStatement(state), RecordsetType::Snapshot, {serviceId});
+    return fill(rs, dinars, rate);
+}
+
+QStringList priceListLines(const Heading& heading, const QList<Row>& rows, const QString& total)
+{
+    QStringList lines;
+    const QString line1 =
+        heading.customer + QLatin1Char('/') + heading.computer + StringTable::text(53110);
+    const QString line2 =
+        StringTable::text(53111) + heading.service + QStringLiteral(" ~ ") + heading.comment;
+    lines << line1 << line2 << QString(std::max(line1.size(), line2.size()), QLatin1Char('*'))
+          << QString() << QString();
+    const QChar tab(u'\t');
+    for (const Row& r : rows) {
+        lines << r.manufacturer + QStringLiteral(", ") + r.group;
+        const qsizetype blanks = total.size() - r.subtotal.size();
+        lines << tab + r.name + tab + tab + r.quantity + QLatin1Char('x') + tab + r.price + tab +
+                     QString(std::max<qsizetype>(blanks, 0), QLatin1Char(' ')) + r.subtotal;
+        lines << QString();
+    }
+    lines << StringTable::text(53112) + total;
+    return lines;
+}
+
+bool headingOf(Database& db, qint64 serviceId, Heading& heading)
+{
+    Recordset rs = db.openRecordset(
+        QStringLiteral("SELECT Services.ServiceStarted, Services.Comments, Computers.MachineName, "
+                       "Customers.* FROM Services LEFT JOIN Computers ON Computers.MachineID = "
+                       "Services.MachineID LEFT JOIN Customers ON Customers.CustID = "
+                       "Computers.CustID WHERE Services.ID=?"),
+        RecordsetType::Snapshot, {serviceId});
+    if (rs.eof())
+        return false;
+    heading.customer = Records::customerDisplayText(
+        [&rs](const QString& f) { return rs.hasField(f) ? rs.field(f) : QVariant(); });
+    heading.computer = Records::computerDisplayText(rs.field(QStringLiteral("MachineName")));
+    heading.service = Formats::date(rs.field(QStringLiteral("ServiceStarted")));
+    heading.comment = text(rs.field(QStringLiteral("Comments")));
+    return true;
+}
+
+} // namespace PartsList

@@ -1,0 +1,763 @@
+#include "requisition/frmInvoiceEx.h"
+
+#include "catalogue/RequisitionStandIn.h"
+#include "catalogue/frmKonfiguratorEx.h"
+#include "data/DbError.h"
+#include "requisition/Trebovanje.h"
+#include "requisition/core/Requisition.h"
+#include "requisition/frmTrebovanjeError.h"
+#include "resources/StringTable.h"
+#include "shell/core/Prompter.h"
+#include "shell/core/SettingsStore.h"
+#include "shell/core/TextFile.h"
+#include "shell/core/modMain.h"
+#include "widgets/DataControl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString Section = QStringLiteral("frmInvoiceEx");
+const QString DefaultTag = QStringLiteral("0Proizvodjac0");
+constexpr int KeyRole = Qt::UserRole;
+constexpr int TagRole = Qt::UserRole + 1;
+
+QIcon drawnIcon(QColor color, const QString& letter)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(color);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(1, 1, 14, 14), 3, 3);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(10);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letter);
+    return QIcon(pm);
+}
+
+} // namespace
+
+frmInvoiceEx::frmInvoiceEx(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("frmInvoiceEx"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowMaximizeButtonHint);
+    setWindowTitle(StringTable::text(53031));
+    setSizeGripEnabled(true);
+
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    QStyle* st = style();
+    const struct
+    {
+        const char* key;
+        int caption;
+        QIcon icon;
+    } buttons[] = {
+        {"konfig", 53041, st->standardIcon(QStyle::SP_FileDialogContentsView)},
+        {nullptr, 0, {}},
+        {"delete", 53043, st->standardIcon(QStyle::SP_DialogDiscardButton)},
+        {"delall", 53045, st->standardIcon(QStyle::SP_TrashIcon)},
+        {nullptr, 0, {}},
+        {"refresh", 53047, st->standardIcon(QStyle::SP_BrowserReload)},
+        {nullptr, 0, {}},
+        {"print", 53049, st->standardIcon(QStyle::SP_FileIcon)},
+        {nullptr, 0, {}},
+        {"unsort", 53051, st->standardIcon(QStyle::SP_DialogResetButton)},
+        {nullptr, 0, {}},
+        {"help", 53053, st->standardIcon(QStyle::SP_DialogHelpButton)},
+    };
+    for (const auto& b : buttons) {
+        if (!b.key) {
+            m_toolbar->addSeparator();
+            continue;
+        }
+        const QString key = QString::fromLatin1(b.key);
+        QAction* a = m_toolbar->addAction(b.icon, StringTable::text(b.caption));
+        a->setObjectName(key);
+        m_buttons.insert(key, a);
+        m_hints.insert(key, StringTable::text(b.caption + 1));
+        connect(a, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
+        if (QWidget* w = m_toolbar->widgetForAction(a)) {
+            w->setAttribute(Qt::WA_Hover);
+            w->installEventFilter(this);
+        }
+    }
+
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("ListView1"));
+    m_list->installEventFilter(this);
+    m_list->viewport()->setMouseTracking(true);
+    m_list->viewport()->installEventFilter(this);
+    connect(m_list->header(), &QHeaderView::sectionClicked, this,
+            [this](int c) { ListView1_ColumnClick(c); });
+    connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        m_buttons.value(QStringLiteral("delete"))
+            ->setEnabled(item && item->data(0, KeyRole).toString() != QLatin1String("total"));
+    });
+
+    m_status = new QStatusBar(this);
+    m_status->setObjectName(QStringLiteral("StatusBar1"));
+    m_status->setSizeGripEnabled(false);
+    m_statusLabel = new QLabel(m_status);
+    m_statusLabel->setObjectName(QStringLiteral("tekst"));
+    m_status->addWidget(m_statusLabel, 1);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progress->setTextVisible(false);
+    m_progress->hide();
+    m_wait = new QLabel(StringTable::text(53023), this);
+    m_wait->setObjectName(QStringLiteral("Label1"));
+    m_wait->adjustSize();
+    m_wait->hide();
+    m_data = new DataControl(this);
+    m_data->setObjectName(QStringLiteral("Data1"));
+    m_data->setConnect(QStringLiteral("Access 2000;"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(m_list, 1);
+    layout->addWidget(m_status);
+    m_wait->raise();
+    installEventFilter(this);
+
+    Form_Load();
+}
+
+frmInvoiceEx::~frmInvoiceEx()
+{
+    Form_Unload();
+}
+
+void frmInvoiceEx::setParentForm(QWidget* form)
+{
+    m_parentForm = form;
+}
+
+void frmInvoiceEx::Form_Load()
+{
+    m_loaded = true;
+    m_activated = false;
+    Sorted = true;
+    SortField = QStringLiteral("Proizvodjac");
+    SortedHow = QStringLiteral("ASC");
+    m_jedinicaMere = QStringLiteral("Kom.");
+
+    QStringList parts = SettingsStore::read(Section, QStringLiteral("WindowData"),
+                                            QStringLiteral("800;800;12000;8000"))
+                            .split(u';');
+    if (parts.size() < 4) {
+        while (parts.size() < 4)
+            parts << QString();
+        parts[2] = QStringLiteral("12000");
+        parts[3] = QStringLiteral("8000");
+    }
+    bool numbers = true;
+    for (const QString& p : parts.mid(0, 4)) {
+        bool ok = false;
+        QLocale().toDouble(p.trimmed(), &ok);
+        if (!ok)
+            p.trimmed().toDouble(&ok);
+        numbers = numbers && ok;
+    }
+    if (numbers) {
+        const QList<int> px = m_place.read(parts.mid(0, 4).join(u';'), {800, 800, 12000, 8000});
+        setGeometry(px.value(0), px.value(1), px.value(2), px.value(3));
+    } else {
+        m_place.read(QStringLiteral("800;800;12000;8000"), {800, 800, 12000, 8000});
+        resize(Twips::toPixels(12000), Twips::toPixels(8000));
+    }
+
+    QString err;
+    if (!CreateListView(err) && !err.isEmpty())
+        msgBox(err, MsgIcon::Critical);
+    QString tag = SettingsStore::read(Section, QStringLiteral("LVWColumnSort"), DefaultTag);
+    if (tag.isEmpty())
+        tag = DefaultTag;
+    m_data->setTag(tag);
+    GetSortTagData(tag, Sorted, SortField, SortedHow);
+    updateSortIcons();
+}
+
+void frmInvoiceEx::Form_Unload()
+{
+    if (!m_loaded)
+        return;
+    m_loaded = false;
+    QStringList widths, positions;
+    for (int i = 0; i < m_list->columnCount(); ++i) {
+        widths << SettingsStore::singleText(float(Twips::fromPixels(m_list->columnWidth(i))));
+        positions << QString::number(m_list->header()->visualIndex(i) + 1);
+    }
+    SettingsStore::write(Section, QStringLiteral("LVWColumnWidths"), widths.join(u';'));
+    SettingsStore::write(Section, QStringLiteral("LVWColumnPositions"), positions.join(u';'));
+    SettingsStore::write(Section, QStringLiteral("LVWColumnSort"), m_data->Tag());
+    if (!isMinimized()) {
+        const QRect g = geometry();
+        SettingsStore::write(Section, QStringLiteral("WindowData"),
+                             m_place.write({g.x(), g.y(), g.width(), g.height()}));
+    }
+    m_parentForm = nullptr;
+}
+
+bool frmInvoiceEx::CreateListView(QString& ErrText)
+{
+    ErrText.clear();
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setWordWrap(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->header()->setSectionsMovable(true);
+    m_list->header()->setSectionsClickable(true);
+    m_list->header()->setStretchLastSection(false);
+    const QStringList keys = PartsList::columnKeys();
+    QStringList captions{StringTable::text(53060), StringTable::text(53061),
+                         StringTable::text(53062), StringTable::text(53063),
+                         StringTable::text(53064), StringTable::text(CeneDinarske ? 53065 : 53066),
+                         StringTable::text(53067), StringTable::text(53068)};
+    m_list->setColumnCount(int(keys.size()));
+    m_list->setHeaderLabels(captions);
+    for (int c = 5; c < 8; ++c)
+        m_list->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+
+    int failedLine = 0;
+    const QStringList widths =
+        SettingsStore::read(Section, QStringLiteral("LVWColumnWidths"),
+                            QStringLiteral("1440;1440;1440;1440;1440;1440;1440;1440"))
+            .split(u';');
+    for (int i = 0; i < widths.size(); ++i) {
+        if (i >= m_list->columnCount()) {
+            failedLine = 4;
+            break;
+        }
+        m_list->setColumnWidth(i, Twips::toPixels(std::nearbyint(StrToSingle(widths.at(i)))));
+    }
+    const QStringList positions = SettingsStore::read(Section, QStringLiteral("LVWColumnPositions"),
+                                                      QStringLiteral("1;2;3;4;5;6;7;8"))
+                                      .split(u';');
+    for (int i = 0; i < positions.size(); ++i) {
+        bool ok = false;
+        const int pos = positions.at(i).trimmed().toInt(&ok);
+        if (!ok || i >= m_list->columnCount() || pos < 1 || pos > m_list->columnCount()) {
+            failedLine = 5;
+            continue;
+        }
+        m_list->header()->moveSection(m_list->header()->visualIndex(i), pos - 1);
+    }
+    if (failedLine) {
+        ErrText = StringTable::text(53029) +
+                  QStringLiteral("\r\n\r\n[9] Subscript out of range\r\n") +
+                  StringTable::text(53030) + QString::number(failedLine);
+        return false;
+    }
+    return true;
+}
+
+void frmInvoiceEx::GetSortTagData(const QString& Tag, bool& isSorted, QString& field, QString& how)
+{
+    PartsList::SortState s;
+    if (!PartsList::parseSortTag(Tag, s)) {
+        msgBox(StringTable::text(53025) + QStringLiteral("\r\n\r\n[13] Type mismatch\r\n") +
+                   StringTable::text(53030) + QStringLiteral("1"),
+               MsgIcon::Exclamation);
+    }
+    isSorted = s.sorted;
+    field = s.field;
+    how = s.how;
+}
+
+void frmInvoiceEx::updateSortIcons()
+{
+    const int column = int(PartsList::columnKeys().indexOf(SortField));
+    const bool show = Sorted && PartsList::sortableColumn(SortField) && column >= 0;
+    m_list->header()->setSortIndicatorShown(show);
+    if (show)
+        m_list->header()->setSortIndicator(
+            column, SortedHow == QLatin1String("ASC") ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void frmInvoiceEx::UpdateDATA(const QString& KeyToBeSelected, bool Unsort)
+{
+    int line = 1;
+    try {
+        m_data->setDatabaseName(databasePath());
+        if (!m_data->Connect().contains(QStringLiteral("Pwd="), Qt::CaseInsensitive))
+            m_data->setConnect(m_data->Connect() + QStringLiteral(";Pwd=") +
+                               SettingsStore::databasePassword());
+        line = 2;
+        QTreeWidgetItem* current = m_list->currentItem();
+        const QString before =
+            current && current->isSelected() ? current->data(0, KeyRole).toString() : QString();
+        line = 3;
+        if (Unsort) {
+            Sorted = false;
+            SortField = QStringLiteral("Naziv");
+            SortedHow = QStringLiteral("ASC");
+        }
+        line = 4;
+        PartsList::SortState state{Sorted, SortField, SortedHow};
+        m_data->setTag(PartsList::sortTag(state));
+        updateSortIcons();
+        line = 5;
+        // The service is a number of ours; the sort column passed a whitelist.
+        QString sql = PartsList::selectStatement(state);
+        sql.replace(QLatin1Char('?'), QString::number(m_serviceID));
+        line = 6;
+        m_data->setRecordSource(sql);
+        m_data->Refresh(RefreshMode::DiscardChanges);
+        line = 7;
+        QString err;
+        const bool filled = FillListView(err);
+        if (!filled && !err.isEmpty())
+            msgBox(StringTable::text(53020) + QStringLiteral("\r\n\r\n") + err,
+                   MsgIcon::Exclamation);
+        line = 8;
+        auto select = [this](const QString& key) {
+            for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* it = m_list->topLevelItem(i);
+                if (it->data(0, KeyRole).toString() == key) {
+                    m_list->setCurrentItem(it);
+                    m_list->scrollToItem(it);
+                    return;
+                }
+            }
+            m_list->clearSelection();
+        };
+        if (!KeyToBeSelected.isEmpty())
+            select(KeyToBeSelected);
+        else if (before.isEmpty()) {
+            if (QTreeWidgetItem* first = m_list->topLevelItem(0)) {
+                m_list->setCurrentItem(first);
+                m_list->scrollToItem(first);
+            }
+        } else
+            select(before);
+        line = 9;
+        m_totalForPayment = m_contents.totalForPayment;
+        m_totalValid = filled;
+        line = 10;
+        ToolbarUpdate();
+    } catch (const std::exception& e) {
+        const auto* db = dynamic_cast<const DbException*>(&e);
+        const QString what = db ? QStringLiteral("[%1] %2").arg(db->number()).arg(db->description())
+                                : QStringLiteral("[0] %1").arg(QString::fromLocal8Bit(e.what()));
+        m_totalValid = false;
+        Prompter::instance().message(
+            StringTable::text(53024) + QStringLiteral("\r\n\r\n") + what + QStringLiteral("\r\n") +
+                StringTable::text(53030) + QString::number(line),
+            QStringLiteral("frmInvoiceEX -> UpdateDATA(%1, %2)")
+                .arg(KeyToBeSelected, Unsort ? QStringLiteral("True") : QStringLiteral("False")),
+            MsgIcon::Exclamation, MsgButtons::Ok, MsgResult::Ok);
+    }
+}
+
+bool frmInvoiceEx::FillListView(QString& ErrText)
+{
+    ErrText.clear();
+    m_list->clear();
+    m_contents = {};
+    int line = 7;
+    try {
+        Recordset& rs = m_data->Recordset();
+        const bool empty = rs.bof() && rs.eof();
+        if (!empty) {
+            rs.moveLast();
+            const int n = rs.recordCount();
+            m_progress->setRange(0, n);
+            m_progress->setValue(0);
+            ShowProgressBar(true);
+            m_wait->show();
+            m_list->hide();
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            m_wait->repaint();
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+        m_contents = PartsList::fill(rs, CeneDinarske, KursKupovni);
+        static const QIcon rowIcon = drawnIcon(QColor(0x2e, 0x6d, 0xb4), QStringLiteral("S"));
+        static const QIcon totalIcon = drawnIcon(QColor(0x3a, 0x8a, 0x3a), QStringLiteral("T"));
+        QList<QTreeWidgetItem*> items;
+        items.reserve(m_contents.rows.size() + 1);
+        for (const PartsList::Row& r : m_contents.rows) {
+            auto* it =
+                new QTreeWidgetItem(QStringList{r.manufacturer, r.group, r.name, r.description,
+                                                r.serial, r.price, r.quantity, r.subtotal});
+            it->setData(0, KeyRole, r.key);
+            it->setData(0, TagRole, r.unit);
+            it->setIcon(0, rowIcon);
+            for (int c = 5; c < 8; ++c)
+                it->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+            items << it;
+        }
+        auto* total = new QTreeWidgetItem(QStringList{QStringLiteral(" "),
+                                                      {},
+                                                      {},
+                                                      {},
+                                                      {},
+                                                      QStringLiteral(" "),
+                                                      StringTable::text(53032),
+                                                      m_contents.total});
+        total->setData(0, KeyRole, QStringLiteral("total"));
+        total->setIcon(0, totalIcon);
+        for (int c = 5; c < 8; ++c)
+            total->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+        QFont bold = m_list->font();
+        bold.setBold(true);
+        total->setFont(6, bold);
+        total->setFont(7, bold);
+        items << total;
+        m_list->addTopLevelItems(items);
+        if (empty) {
+            SetStatusText(StringTable::text(53021), true);
+        } else {
+            m_progress->setValue(int(m_contents.rows.size()));
+            m_list->show();
+            QApplication::restoreOverrideCursor();
+            m_wait->hide();
+            ShowProgressBar(false);
+            SetStatusText(QString::number(m_contents.rows.size()) + StringTable::text(53022), true);
+        }
+    } catch (const DbException& e) {
+        m_contents.ok = false;
+        m_contents.error = QStringLiteral("[%1] %2").arg(e.number()).arg(e.description());
+        if (m_list->isHidden()) {
+            m_list->show();
+            QApplication::restoreOverrideCursor();
+            m_wait->hide();
+            ShowProgressBar(false);
+        }
+    }
+    if (!m_contents.ok) {
+        ErrText = m_contents.error + QStringLiteral(" ; Code line no.: ") + QString::number(line) +
+                  QStringLiteral("\r\nOccured in procedure FillListView of Form frmInvoiceEx");
+        return false;
+    }
+    return true;
+}
+
+void frmInvoiceEx::SetStatusText(const QString& text, bool remember)
+{
+    if (remember)
+        m_defaultStatus = text;
+    const QString shown = text.isEmpty() ? m_defaultStatus : text;
+    if (m_statusLabel->text() != shown)
+        m_statusLabel->setText(shown);
+}
+
+QString frmInvoiceEx::statusText() const
+{
+    return m_statusLabel->text();
+}
+
+void frmInvoiceEx::ShowProgressBar(bool show)
+{
+    if (show) {
+        m_status->addWidget(m_progress);
+        m_progress->show();
+        m_progress->setValue(0);
+    } else {
+        m_status->removeWidget(m_progress);
+        m_progress->setParent(this);
+        m_progress->hide();
+    }
+}
+
+bool frmInvoiceEx::ListItemExists(const QString& key) const
+{
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+        if (m_list->topLevelItem(i)->data(0, KeyRole).toString() == key)
+            return true;
+    return false;
+}
+
+bool frmInvoiceEx::hasDataRows() const
+{
+    const int n = m_list->topLevelItemCount();
+    return n > 1 || (n == 1 && m_list->topLevelItem(0)->data(0, KeyRole).toString() !=
+                                   QLatin1String("total"));
+}
+
+void frmInvoiceEx::ToolbarUpdate()
+{
+    const bool rows = hasDataRows();
+    const bool selected = !m_list->selectedItems().isEmpty();
+    m_buttons.value(QStringLiteral("delete"))->setEnabled(rows && selected);
+    m_buttons.value(QStringLiteral("delall"))->setEnabled(rows);
+    m_buttons.value(QStringLiteral("print"))->setEnabled(rows);
+    m_buttons.value(QStringLiteral("unsort"))->setEnabled(Sorted && rows);
+}
+
+void frmInvoiceEx::TrebovanjeRefresh(bool UnsortIt)
+{
+    UpdateDATA(QString(), UnsortIt);
+    if (m_list->isVisible())
+        m_list->setFocus();
+}
+
+void frmInvoiceEx::Display()
+{
+    if (m_parentForm && parentWidget() != m_parentForm)
+        setParent(m_parentForm, windowFlags());
+    Prompter::instance().execDialog(this);
+}
+
+void frmInvoiceEx::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_activated) {
+        m_activated = true;
+        repaint();
+        UpdateDATA(QString(), false);
+    }
+}
+
+void frmInvoiceEx::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    m_wait->move((width() - m_wait->width()) / 2,
+                 (height() - m_wait->height() - m_status->height()) / 2);
+}
+
+void frmInvoiceEx::closeEvent(QCloseEvent* event)
+{
+    QDialog::closeEvent(event);
+}
+
+void frmInvoiceEx::ListView1_ColumnClick(int column)
+{
+    if (!hasDataRows()) {
+        updateSortIcons();
+        return;
+    }
+    const QString key = PartsList::columnKeys().value(column);
+    if (key == QLatin1String("Medjutotal")) {
+        updateSortIcons();
+        msgBox(StringTable::text(53026), MsgIcon::Information);
+        return;
+    }
+    if (key != SortField) {
+        SortedHow = QStringLiteral("ASC");
+        SortField = key;
+    } else {
+        SortedHow =
+            SortedHow != QLatin1String("ASC") ? QStringLiteral("ASC") : QStringLiteral("DESC");
+    }
+    Sorted = true;
+    UpdateDATA(QString(), false);
+}
+
+void frmInvoiceEx::Toolbar1_ButtonClick(const QString& key)
+{
+    if (key == QLatin1String("konfig"))
+        OpenKonfigurator();
+    else if (key == QLatin1String("delete"))
+        TrebovanjeDelete();
+    else if (key == QLatin1String("delall"))
+        TrebovanjeDeleteAll();
+    else if (key == QLatin1String("refresh"))
+        TrebovanjeRefresh(false);
+    else if (key == QLatin1String("print")) {
+        QString err;
+        bool ok = true;
+        TrebovanjePrint(err, ok);
+        if (!ok && !err.isEmpty())
+            msgBox(err, MsgIcon::Exclamation);
+    } else if (key == QLatin1String("unsort"))
+        TrebovanjeRefresh(true);
+}
+
+void frmInvoiceEx::OpenKonfigurator()
+{
+    if (openCatalogue) {
+        openCatalogue(*this);
+        return;
+    }
+    RequisitionStandIn::setHandler(&Trebovanje::Execute);
+    frmKonfiguratorEx::Open(this, this);
+}
+
+bool frmInvoiceEx::Form_KeyDown(int key, Qt::KeyboardModifiers shift)
+{
+    switch (key) {
+    case Qt::Key_Delete:
+        if (shift & Qt::ShiftModifier)
+            TrebovanjeDeleteAll();
+        else
+            TrebovanjeDelete();
+        return true;
+    case Qt::Key_F5:
+        TrebovanjeRefresh(false);
+        return true;
+    case Qt::Key_F8:
+        TrebovanjeRefresh(true);
+        return true;
+    case Qt::Key_Escape:
+        hide();
+        QDialog::done(Rejected);
+        return true;
+    case Qt::Key_P:
+        if (shift & Qt::ControlModifier) {
+            Toolbar1_ButtonClick(QStringLiteral("print"));
+            return true;
+        }
+        return false;
+    case Qt::Key_F12:
+        OpenKonfigurator();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool frmInvoiceEx::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (watched == this || watched == m_list) {
+            auto* k = static_cast<QKeyEvent*>(event);
+            if (Form_KeyDown(k->key(), k->modifiers()))
+                return true;
+        }
+        break;
+    case QEvent::Enter:
+    case QEvent::HoverEnter:
+        for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it) {
+            if (m_toolbar->widgetForAction(it.value()) == watched) {
+                SetStatusText(it.value()->isEnabled() ? m_hints.value(it.key()) : QString(), false);
+                break;
+            }
+        }
+        break;
+    case QEvent::Leave:
+    case QEvent::HoverLeave:
+    case QEvent::MouseMove:
+        if (watched != this)
+            SetStatusText(QString(), false);
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+namespace {
+
+Requisition::ListedRow listedRow(const QTreeWidgetItem* it)
+{
+    return {it->data(0, KeyRole).toString(),
+            it->text(0),
+            it->text(1),
+            it->text(2),
+            it->text(3),
+            it->text(5),
+            it->text(6)};
+}
+
+} // namespace
+
+void frmInvoiceEx::TrebovanjeDelete()
+{
+    QTreeWidgetItem* it = m_list->currentItem();
+    if (!it || !it->isSelected() || it->data(0, KeyRole).toString() == QLatin1String("total"))
+        return;
+    if (Requisition::deleteOne(m_data->Database(), m_serviceID, listedRow(it)))
+        TrebovanjeRefresh(false);
+}
+
+void frmInvoiceEx::TrebovanjeDeleteAll()
+{
+    if (!hasDataRows())
+        return;
+    QList<Requisition::ListedRow> rows;
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+        rows << listedRow(m_list->topLevelItem(i));
+    bool stopped = false;
+    const QList<Requisition::FailedItem> failed =
+        Requisition::deleteAll(m_data->Database(), m_serviceID, rows, &stopped);
+    if (stopped)
+        return;
+    frmTrebovanjeError errors(this);
+    for (const auto& f : failed)
+        errors.AddListItem(f.row.key, f.row.manufacturer, f.row.group, f.row.name,
+                           f.row.description, float(PartsList::readBack(f.row.price)),
+                           float(PartsList::readBack(f.row.quantity)), f.itemType);
+    TrebovanjeRefresh(false);
+    if (!failed.isEmpty())
+        Prompter::instance().execDialog(&errors);
+}
+
+void frmInvoiceEx::TrebovanjePrint(QString& ErrText, bool& Ok)
+{
+    ErrText.clear();
+    Ok = true;
+    if (!hasDataRows()) {
+        msgBox(StringTable::text(53027), MsgIcon::Information);
+        return;
+    }
+    int line = 1;
+    QString error;
+    try {
+        // The heading names the service's customer, computer, start date and comment as
+        // the main window shows them for this service.
+        PartsList::Heading h;
+        line = 4;
+        if (!PartsList::headingOf(m_data->Database(), m_serviceID, h))
+            error = QStringLiteral("[3021] No current record.");
+        if (error.isEmpty()) {
+            QList<PartsList::Row> rows;
+            QString total;
+            for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem* it = m_list->topLevelItem(i);
+                if (it->data(0, KeyRole).toString() == QLatin1String("total")) {
+                    total = it->text(7);
+                    continue;
+                }
+                PartsList::Row r;
+                r.manufacturer = it->text(0);
+                r.group = it->text(1);
+                r.name = it->text(2);
+                r.price = it->text(5);
+                r.quantity = it->text(6);
+                r.subtotal = it->text(7);
+                rows << r;
+            }
+            line = 9;
+            const QString path = programFile(QStringLiteral("PriceList.txt"));
+            QString why;
+            if (TextFile::write(path, PartsList::priceListLines(h, rows, total), why)) {
+                ShellOpen(this, path);
+                return;
+            }
+            error = QStringLiteral("[75] ") + why;
+        }
+    } catch (const DbException& e) {
+        error = QStringLiteral("[%1] %2").arg(e.number()).arg(e.description());
+    }
+    ErrText = StringTable::text(53028) + QStringLiteral("\r\n\r\n") + error +
+              QStringLiteral(" ; Code line no.: ") + QString::number(line) +
+              QStringLiteral("\r\nOccured in procedure TrebovanjePrint of Form frmInvoiceEx");
+    Ok = false;
+}

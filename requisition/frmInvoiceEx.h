@@ -1,0 +1,117 @@
+#pragma once
+
+#include "catalogue/CatalogueParent.h"
+#include "requisition/core/PartsList.h"
+#include "shell/core/Twips.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QPointer>
+
+#include <functional>
+
+class DataControl;
+class QAction;
+class QLabel;
+class QProgressBar;
+class QStatusBar;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+/// "Cenovna Lista Usluge": the parts requisitioned into one service, with their total.
+///
+/// Use: create it, setParentForm, setServiceID, Display (returns when the window is
+/// hidden or closed), read TotalForPayment (in the display currency) when TotalValid,
+/// then delete it (which saves its settings).
+///
+/// Object names for tests: ListView1, Toolbar1 (actions konfig, delete, delall, refresh,
+/// print, unsort, help), StatusBar1, ProgressBar1, Label1.
+class frmInvoiceEx : public QDialog, public CatalogueParent
+{
+    Q_OBJECT
+
+public:
+    explicit frmInvoiceEx(QWidget* owner = nullptr);
+    ~frmInvoiceEx() override;
+
+    void setParentForm(QWidget* form);
+    QWidget* ParentForm() const { return m_parentForm; }
+    /// Rebinds, re-queries and refills the list; selects KeyToBeSelected, or keeps the
+    /// selected row (the first row when there was none).
+    void UpdateDATA(const QString& KeyToBeSelected = {}, bool Unsort = false) override;
+    /// UpdateDATA("", UnsortIt), then the list takes the focus.
+    void TrebovanjeRefresh(bool UnsortIt = false) override;
+    void GetSortTagData(const QString& Tag, bool& Sorted, QString& SortField, QString& SortedHow);
+    /// Shows the window modally over ParentForm; returns when it is hidden or closed.
+    void Display();
+    qint64 ServiceID() const override { return m_serviceID; }
+    void setServiceID(qint32 id) { m_serviceID = id; }
+    QString JedinicaMere() const { return m_jedinicaMere; }
+    void setJedinicaMere(const QString& unit) { m_jedinicaMere = unit; }
+    /// The list's total as shown, in the display currency.
+    float TotalForPayment() const { return m_totalForPayment; }
+    /// True only after a fill that ran without error; the caller leaves the service's
+    /// price alone otherwise.
+    bool TotalValid() const { return m_totalValid; }
+    void TrebovanjeDelete();
+    void TrebovanjeDeleteAll();
+
+    QWidget* form() override { return this; }
+    QTreeWidget* ListView1() override { return m_list; }
+    DataControl* Data1() override { return m_data; }
+    QToolBar* Toolbar1() const { return m_toolbar; }
+    /// The status text shown now.
+    QString statusText() const;
+
+    /// Opens the catalogue over this window (F12, the first toolbar button); tests put
+    /// their own here, the catalogue window opens when it is empty.
+    static inline std::function<void(frmInvoiceEx&)> openCatalogue;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Form_Load();
+    void Form_Unload();
+    bool CreateListView(QString& ErrText);
+    bool FillListView(QString& ErrText);
+    void ToolbarUpdate();
+    void SetStatusText(const QString& text, bool remember);
+    void ShowProgressBar(bool show);
+    bool ListItemExists(const QString& key) const;
+    void ListView1_ColumnClick(int column);
+    void Toolbar1_ButtonClick(const QString& key);
+    bool Form_KeyDown(int key, Qt::KeyboardModifiers shift);
+    void TrebovanjePrint(QString& ErrText, bool& Ok);
+    void OpenKonfigurator();
+    void updateSortIcons();
+    bool hasDataRows() const;
+
+    QToolBar* m_toolbar = nullptr;
+    QHash<QString, QAction*> m_buttons;
+    QHash<QString, QString> m_hints;
+    QTreeWidget* m_list = nullptr;
+    QStatusBar* m_status = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_wait = nullptr;
+    DataControl* m_data = nullptr;
+
+    QPointer<QWidget> m_parentForm;
+    qint32 m_serviceID = 0;
+    float m_totalForPayment = 0;
+    bool m_totalValid = false;
+    QString m_jedinicaMere = QStringLiteral("Kom.");
+    bool Sorted = true;
+    QString SortField = QStringLiteral("Proizvodjac");
+    QString SortedHow = QStringLiteral("ASC");
+    bool m_activated = false;
+    bool m_loaded = false;
+    QString m_defaultStatus;
+    PartsList::Contents m_contents;
+    Twips::List m_place;
+};

@@ -1,0 +1,286 @@
+#include "data/Database.h"
+#include "documents/core/DocumentNumber.h"
+#include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestMain.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString pw()
+{
+    return TestDatabase::password();
+}
+
+/// A database whose DocNumber table is set up by sql (run on another connection).
+QString databaseWith(const QString& sql)
+{
+    const QString path = TestDatabase::createEmpty();
+    TestDatabase::OtherConnection o(path, pw());
+    if (!sql.isEmpty() && !o.exec(sql))
+        qWarning("%s", qPrintable(o.error()));
+    return path;
+}
+
+QString stored(const QString& path)
+{
+    TestDatabase::OtherConnection o(path, pw());
+    return o.scalar(
+        u"SELECT group_concat(coalesce(PredracunBroj, 'null') || ';' || "
+        "coalesce(RacunBroj, 'null'), '|') FROM (SELECT * FROM DocNumber ORDER BY rowid)"_s);
+}
+
+/// Another running instance of the program (a child process) that holds the file open
+/// until stopped, or raises the invoice number count times when told to go and writes
+/// each number taken to a file.
+class Child
+{
+public:
+    ~Child() { stop(); }
+
+    bool hold(const QString& path)
+    {
+        return start(
+            [path](int wait) {
+                Database db = Database::open(path, pw());
+                char c;
+                return ::read(wait, &c, 1) >= 0;
+            },
+            true);
+    }
+    bool raise(const QString& path, int count, const QString& out)
+    {
+        return start(
+            [=](int wait) {
+                // The main window keeps the file open while the dialog prints.
+                Database db = Database::open(path, pw());
+                QFile f(out);
+                char c;
+                if (!f.open(QIODevice::WriteOnly) || ::read(wait, &c, 1) != 1)
+                    return false;
+                for (int i = 0; i < count; ++i) {
+                    const DocumentNumber::Outcome o = DocumentNumber::set(path, pw(), 1, -1);
+                    f.write(QByteArray::number(o.number) + '\n');
+                    if (!o.ok())
+                        f.write(o.message.toUtf8() + '\n');
+                }
+                return true;
+            },
+            true);
+    }
+    /// Lets a raising child run.
+    void go()
+    {
+        const char c = 'g';
+        (void)!::write(m_release, &c, 1);
+    }
+    /// Waits for the child to end; true when it ended normally.
+    bool finish()
+    {
+        if (m_release >= 0)
+            ::close(m_release);
+        m_release = -1;
+        int status = 0;
+        const bool ok = m_pid > 0 && ::waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status) &&
+                        WEXITSTATUS(status) == 0;
+        m_pid = -1;
+        return ok;
+    }
+    void stop() { finish(); }
+
+private:
+    /// Forks; the child signals once it has the file open, then runs work.
+    template <typename F> bool start(F work, bool)
+    {
+        int ready[2];
+        int wait[2];
+        if (::pipe(ready) != 0 || ::pipe(wait) != 0)
+            return false;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(wait[1]);
+            bool done = false;
+            try {
+                const char ok = '1';
+                (void)!::write(ready[1], &ok, 1);
+                done = work(wait[0]);
+            } catch (const std::exception& e) {
+                qWarning("child: %s", e.what());
+            }
+            ::_exit(done ? 0 : 1);
+        }
+        ::close(ready[1]);
+        ::close(wait[0]);
+        m_release = wait[1];
+        char c = 0;
+        const bool got = ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+        return m_pid > 0 && got;
+    }
+
+    pid_t m_pid = -1;
+    int m_release = -1;
+};
+
+} // namespace
+
+class TestDocumentNumbers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reads_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<int>("openType");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("no table: created with zeros")
+            << u"DROP TABLE DocNumber"_s << 1 << 0 << u"0;0"_s;
+        QTest::newRow("empty table: the zero row added")
+            << u"DELETE FROM DocNumber"_s << 0 << 0 << u"0;0"_s;
+        QTest::newRow("pro-forma counter")
+            << u"UPDATE DocNumber SET PredracunBroj = 7, RacunBroj = 9"_s << 0 << 7 << u"7;9"_s;
+        QTest::newRow("invoice counter, first row only")
+            << u"UPDATE DocNumber SET RacunBroj = 9; INSERT INTO DocNumber VALUES (1, 2)"_s << 5
+            << 9 << u"0;9|1;2"_s;
+        QTest::newRow("a missing number")
+            << u"UPDATE DocNumber SET RacunBroj = NULL"_s << 1 << -1 << u"0;null"_s;
+    }
+    void reads()
+    {
+        QFETCH(QString, setup);
+        QFETCH(int, openType);
+        QFETCH(int, expected);
+        QFETCH(QString, after);
+        const QString path = databaseWith(setup);
+        const DocumentNumber::Outcome o = DocumentNumber::get(path, pw(), openType);
+        QCOMPARE(o.number, expected);
+        QCOMPARE(o.ok(), expected >= 0);
+        if (!o.ok()) {
+            QCOMPARE(o.icon, MsgIcon::Critical);
+            QVERIFY2(o.message.endsWith(
+                         u"Occured in procedure GetDocumentNumber of Form frmPrintInvoiceEx"_s),
+                     qPrintable(o.message));
+        }
+        QCOMPARE(stored(path), after);
+    }
+
+    void changes_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<int>("openType");
+        QTest::addColumn<QList<qint64>>("values");
+        QTest::addColumn<QList<int>>("results");
+        QTest::addColumn<int>("message"); // of the last change, 0 none
+        QTest::addColumn<QString>("after");
+        using L = QList<qint64>;
+        using R = QList<int>;
+        QTest::newRow("two pro-forma raises")
+            << QString() << 0 << L{-1, -1} << R{1, 2} << 0 << u"2;0"_s;
+        QTest::newRow("set then raise")
+            << QString() << 1 << L{41, -1} << R{41, 42} << 0 << u"0;42"_s;
+        QTest::newRow("set zero") << u"UPDATE DocNumber SET RacunBroj = 5"_s << 1 << L{0} << R{0}
+                                  << 0 << u"0;0"_s;
+        QTest::newRow("several rows: the first raised")
+            << u"INSERT INTO DocNumber VALUES (5, 5)"_s << 1 << L{-1} << R{1} << 0 << u"0;1|5;5"_s;
+        QTest::newRow("no table") << u"DROP TABLE DocNumber"_s << 1 << L{-1} << R{-1} << 57002
+                                  << QString();
+        QTest::newRow("no table, setting")
+            << u"DROP TABLE DocNumber"_s << 1 << L{4} << R{-1} << 57002 << QString();
+        QTest::newRow("empty table")
+            << u"DELETE FROM DocNumber"_s << 0 << L{-1} << R{-1} << 57003 << QString();
+        QTest::newRow("missing number") << u"UPDATE DocNumber SET PredracunBroj = NULL"_s << 0
+                                        << L{-1} << R{-1} << 57004 << u"null;0"_s;
+        QTest::newRow("the largest number taken")
+            << u"UPDATE DocNumber SET RacunBroj = 2147483647"_s << 1 << L{-1} << R{-1} << 57005
+            << u"0;2147483647"_s;
+        QTest::newRow("the largest number set") << QString() << 1 << L{2147483647, -1}
+                                                << R{2147483647, -1} << 57005 << u"0;2147483647"_s;
+        QTest::newRow("past the largest number")
+            << QString() << 1 << L{2147483648LL} << R{-1} << 57009 << u"0;0"_s;
+    }
+    void changes()
+    {
+        QFETCH(QString, setup);
+        QFETCH(int, openType);
+        QFETCH(QList<qint64>, values);
+        QFETCH(QList<int>, results);
+        QFETCH(int, message);
+        QFETCH(QString, after);
+        const QString path = databaseWith(setup);
+        DocumentNumber::Outcome o;
+        for (int i = 0; i < values.size(); ++i) {
+            o = DocumentNumber::set(path, pw(), openType, values.at(i));
+            QCOMPARE(o.number, results.at(i));
+        }
+        QCOMPARE(o.message, message ? LoadResStringEx(message) : QString());
+        QCOMPARE(stored(path), after);
+    }
+
+    void settingIsRefusedWhileOthersAreConnected()
+    {
+        const QString path = databaseWith({});
+        Child other;
+        QVERIFY(other.hold(path));
+        // Wait until the other instance holds its presence lock.
+        QTRY_VERIFY(Database::othersConnectedTo(path));
+        const DocumentNumber::Outcome refused = DocumentNumber::set(path, pw(), 1, 41);
+        QCOMPARE(refused.number, -1);
+        QCOMPARE(refused.message, LoadResStringEx(57001));
+        QCOMPARE(refused.icon, MsgIcon::Exclamation);
+        // Raising is what every workstation does while printing.
+        QCOMPARE(DocumentNumber::set(path, pw(), 1, -1).number, 1);
+        other.stop();
+        QCOMPARE(DocumentNumber::set(path, pw(), 1, 41).number, 41);
+        QCOMPARE(stored(path), u"0;41"_s);
+    }
+
+    void twoWorkstationsNeverShareANumber()
+    {
+        const QString path = databaseWith(u"UPDATE DocNumber SET RacunBroj = 1000"_s);
+        const int each = 300;
+        const QString dir = TestDatabase::newFolder();
+        const QString outA = dir + u"/a.txt"_s, outB = dir + u"/b.txt"_s;
+        Child a, b;
+        QVERIFY(a.raise(path, each, outA));
+        QVERIFY(b.raise(path, each, outB));
+        a.go();
+        b.go();
+        QVERIFY(a.finish());
+        QVERIFY(b.finish());
+        QSet<int> taken;
+        for (const QString& out : {outA, outB}) {
+            QFile f(out);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QList<QByteArray> lines = f.readAll().split('\n');
+            int count = 0;
+            for (const QByteArray& l : lines) {
+                if (l.isEmpty())
+                    continue;
+                bool ok = false;
+                const int n = l.toInt(&ok);
+                QVERIFY2(ok && n > 0, lines.join("\n").left(600).constData());
+                QVERIFY2(!taken.contains(n), qPrintable(u"number %1 taken twice"_s.arg(n)));
+                taken.insert(n);
+                ++count;
+            }
+            QCOMPARE(count, each);
+        }
+        for (int n = 1001; n <= 1000 + 2 * each; ++n)
+            QVERIFY(taken.contains(n));
+        QCOMPARE(stored(path), u"0;%1"_s.arg(1000 + 2 * each));
+    }
+};
+
+DORVANEL_TEST_MAIN(TestDocumentNumbers)
+#include "tst_documentnumbers.moc"

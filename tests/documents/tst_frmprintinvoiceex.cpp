@@ -1,0 +1,410 @@
+#include "documents/frmPrintInvoiceEx.h"
+#include "shell/core/Clock.h"
+#include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TestWidgets.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+
+using namespace Qt::StringLiterals;
+using TestWidgets::child;
+
+namespace {
+
+const QString Section = u"frmPrintInvoiceEx"_s;
+
+/// The fixture's first service as the main window would hand it over.
+InvoiceSource person()
+{
+    InvoiceSource s;
+    s.surname = u"Petrović"_s;
+    s.givenName = u"Marko"_s;
+    s.pidNo = u"123"_s;
+    s.firmName = u"Firma"_s;
+    s.street = u"Njegoševa 5"_s;
+    s.city = u"Beograd"_s;
+    s.zip = u"11000"_s;
+    s.serviceId = 1;
+    s.discountText = u"10"_s;
+    s.gstText = u"18"_s;
+    return s;
+}
+
+QLineEdit* text1(QDialog* d, int i)
+{
+    return child<QLineEdit>(d, u"Text1_%1"_s.arg(i));
+}
+QLineEdit* text2(QDialog* d, int i)
+{
+    return child<QLineEdit>(d, u"Text2_%1"_s.arg(i));
+}
+QCheckBox* check1(QDialog* d, int i)
+{
+    return child<QCheckBox>(d, u"Check1_%1"_s.arg(i));
+}
+QPushButton* command1(QDialog* d, int i)
+{
+    return child<QPushButton>(d, u"Command1_%1"_s.arg(i));
+}
+QString preview(QDialog* d)
+{
+    return child<QLabel>(d, "Label3_1")->text();
+}
+bool red(QDialog* d, int i)
+{
+    return child<QLabel>(d, u"Label1_%1"_s.arg(i))->property("changed").toBool();
+}
+bool warning(QDialog* d)
+{
+    return !child<QTabBar>(d, "TabStrip1")->tabIcon(1).isNull();
+}
+
+/// Opens the dialog and runs driver on it while it is shown.
+void open(qint32 openType, const InvoiceSource& source,
+          const std::function<void(frmPrintInvoiceEx*)>& driver)
+{
+    frmPrintInvoiceEx dialog;
+    dialog.setOpenType(openType);
+    dialog.setSource(source);
+    ScriptedPrompter::current().expectDialog([&](QDialog*) {
+        driver(&dialog);
+        return int(QDialog::Rejected);
+    });
+    dialog.Display();
+}
+
+QString counters()
+{
+    TestDatabase::OtherConnection o(databasePath(), TestDatabase::password());
+    return o.scalar(u"SELECT PredracunBroj || ';' || RacunBroj FROM DocNumber"_s);
+}
+
+} // namespace
+
+class TestFrmPrintInvoiceEx : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        ScriptedPrompter::current().reset();
+        TestDatabase::createFixtureInProgramFolder();
+        // Every test starts as on first use: no settings of the dialog, no firm data.
+        SettingsStore::sync();
+        QSettings s(QSettings::IniFormat, QSettings::UserScope, u"Dorvanel"_s, u"Dorvanel"_s);
+        s.remove(Section);
+        s.remove(u"Settings/frmSettMatBr"_s);
+        s.sync();
+        SettingsStore::sync();
+        Clock::setFixed(QDateTime(QDate(2026, 3, 9), QTime(10, 0)));
+        frmPrintInvoiceEx::setPreviewer(
+            [](QWidget*, const InvoiceDocument&, const QList<InvoiceRow>&) { return true; });
+    }
+    void cleanup()
+    {
+        auto& p = ScriptedPrompter::current();
+        QVERIFY2(p.failures().isEmpty(), qPrintable(p.failures().join(u'\n')));
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+    }
+
+    void firstUse()
+    {
+        QVERIFY(WriteFirmData(u"frmSettMatBr"_s, u"0712"_s));
+        open(0, person(), [](frmPrintInvoiceEx* d) {
+            QCOMPARE(d->windowTitle(), u"Stampanje Predracuna"_s);
+            QCOMPARE(d->pos(), QPoint(120, 120));
+            QCOMPARE(child<QTabBar>(d, "TabStrip1")->currentIndex(), 0);
+            QCOMPARE(child<QComboBox>(d, "Combo1_2")->currentIndex(), 2);
+            QCOMPARE(command1(d, 2)->text(), u"0"_s);
+            QCOMPARE(preview(d), u"0/2026, od"_s);
+            QCOMPARE(text2(d, 0)->text(), u"0"_s);
+            QVERIFY(!check1(d, 0)->isChecked());
+            for (int i = 1; i <= 8; ++i)
+                QVERIFY(check1(d, i)->isChecked());
+            QVERIFY(!text2(d, 12)->isEnabled());
+            QCOMPARE(text2(d, 2)->text(), u"100% avans."_s);
+            // The last-used fiscal data is empty while the firm's data is the default.
+            QCOMPARE(text1(d, 0)->text(), QString());
+            QVERIFY(red(d, 0));
+            QVERIFY(!red(d, 3));
+            QVERIFY(warning(d));
+            QCOMPARE(text1(d, 6)->text(), u"Petrović Marko"_s);
+            QCOMPARE(text1(d, 8)->text(), u"Beograd, 11000"_s);
+            QCOMPARE(text1(d, 9)->text(), QString());
+        });
+    }
+
+    void customerBlock_data()
+    {
+        QTest::addColumn<bool>("firm");
+        QTest::addColumn<QString>("surname");
+        QTest::addColumn<QString>("city");
+        QTest::addColumn<QString>("zip");
+        QTest::addColumn<QStringList>("expected"); // name, town, tax number
+        QTest::newRow("person") << false << u"Petrović"_s << u"Beograd"_s << u"11000"_s
+                                << QStringList{u"Petrović Marko"_s, u"Beograd, 11000"_s, QString()};
+        QTest::newRow("person without surname")
+            << false << QString() << u"Beograd"_s << u"11000"_s
+            << QStringList{u" Marko"_s, u"Beograd, 11000"_s, QString()};
+        QTest::newRow("firm") << true << u"Petrović"_s << QString() << QString()
+                              << QStringList{u"Firma"_s, u", "_s, u"123"_s};
+    }
+    void customerBlock()
+    {
+        QFETCH(bool, firm);
+        QFETCH(QString, surname);
+        QFETCH(QString, city);
+        QFETCH(QString, zip);
+        QFETCH(QStringList, expected);
+        InvoiceSource s = person();
+        s.customerIsFirm = firm;
+        s.surname = surname;
+        s.city = city;
+        s.zip = zip;
+        open(1, s, [&](frmPrintInvoiceEx* d) {
+            QCOMPARE((QStringList{text1(d, 6)->text(), text1(d, 8)->text(), text1(d, 9)->text()}),
+                     expected);
+            QVERIFY(!warning(d));
+        });
+    }
+
+    void enabling_data()
+    {
+        QTest::addColumn<int>("openType");
+        QTest::addColumn<QString>("checks");  // Check1(1) to Check1(8)
+        QTest::addColumn<QString>("enabled"); // Text2(1) to Text2(12), then Check1(8)
+        QTest::newRow("pro-forma, all set") << 0 << u"11111111"_s << u"1111111111101"_s;
+        QTest::newRow("pro-forma, terms clear") << 0 << u"00001111"_s << u"0000000011101"_s;
+        QTest::newRow("invoice: terms off whatever their boxes")
+            << 1 << u"11111111"_s << u"0000000011101"_s;
+        QTest::newRow("footer typed") << 1 << u"11111110"_s << u"0000000011111"_s;
+        QTest::newRow("no footer") << 1 << u"11110100"_s << u"0000000000100"_s;
+    }
+    void enabling()
+    {
+        QFETCH(int, openType);
+        QFETCH(QString, checks);
+        QFETCH(QString, enabled);
+        const QStringList keys{u"ChkNacinPlacanja"_s, u"ChkRokPlacanja"_s,   u"ChkRokIsporuke"_s,
+                               u"ChkIsporuka"_s,      u"ChkNapomena"_s,      u"ChkPecatPotpis"_s,
+                               u"ChkFooter"_s,        u"ChkFooterFromSett"_s};
+        for (int i = 0; i < 8; ++i)
+            SettingsStore::write(Section, keys.at(i), checks.mid(i, 1));
+        open(openType, person(), [&](frmPrintInvoiceEx* d) {
+            QString got;
+            for (int i = 1; i <= 12; ++i)
+                got += text2(d, i)->isEnabled() ? u'1' : u'0';
+            got += check1(d, 8)->isEnabled() ? u'1' : u'0';
+            QCOMPARE(got, enabled);
+            for (int i = 1; i <= 4; ++i) {
+                QCOMPARE(check1(d, i)->isChecked(), checks.at(i - 1) == u'1');
+                QCOMPARE(check1(d, i)->isEnabled(), openType == 0);
+            }
+        });
+    }
+
+    void marksChangedFields()
+    {
+        open(1, person(), [](frmPrintInvoiceEx* d) {
+            QVERIFY(!warning(d));
+            text1(d, 6)->setText(u"Neko drugi"_s);
+            QVERIFY(red(d, 6));
+            QVERIFY(warning(d));
+            text1(d, 7)->setText(u"x"_s);
+            text1(d, 6)->setText(u"Petrović Marko"_s);
+            QVERIFY(!red(d, 6));
+            QVERIFY(warning(d));
+            text1(d, 10)->setText(u"free line, never marked"_s);
+            QVERIFY(!red(d, 10));
+            child<QTabBar>(d, "TabStrip1")->setCurrentIndex(1);
+            d->Label2_Click();
+            QVERIFY(!red(d, 7));
+            QVERIFY(!warning(d));
+            QCOMPARE(text1(d, 10)->text(), QString());
+        });
+    }
+
+    void otherCostsBox_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("letters and separators dropped") << u"1a,5."_s << QString() << u"15"_s;
+        QTest::newRow("100 stays") << QString() << u"100"_s << u"100"_s;
+        QTest::newRow("150 becomes 0") << QString() << u"150"_s << u"0"_s;
+        QTest::newRow("negative becomes 0") << QString() << u"-5"_s << u"0"_s;
+        QTest::newRow("no number becomes 0") << QString() << u"abc"_s << u"0"_s;
+    }
+    void otherCostsBox()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(QString, expected);
+        open(0, person(), [&](frmPrintInvoiceEx* d) {
+            QLineEdit* box = text2(d, 0);
+            box->clear();
+            if (!pasted.isEmpty())
+                box->setText(pasted);
+            TestWidgets::typeText(box, typed);
+            QFocusEvent out(QEvent::FocusOut);
+            QCoreApplication::sendEvent(box, &out);
+            QCOMPARE(box->text(), expected);
+        });
+    }
+
+    void setsTheNumber_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("a number") << u"41"_s << false << u"41"_s;
+        QTest::newRow("leading zeros") << u"007"_s << false << u"7"_s;
+        QTest::newRow("Cancel") << QString() << false << u"0"_s;
+        QTest::newRow("a fraction") << u"4,5"_s << true << u"0"_s;
+        QTest::newRow("a sign") << u"-3"_s << true << u"0"_s;
+    }
+    void setsTheNumber()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, refused);
+        QFETCH(QString, caption);
+        open(1, person(), [&](frmPrintInvoiceEx* d) {
+            auto& p = ScriptedPrompter::current();
+            p.expectInput(entry, u"Unesite broj"_s);
+            if (refused)
+                p.expectMessage(MsgResult::Ok, u"ceo broj veci ili jednak nuli"_s);
+            d->Command1_Click(2);
+            QCOMPARE(command1(d, 2)->text(), caption);
+            QCOMPARE(preview(d), caption + u"/2026, od"_s);
+        });
+        QCOMPARE(counters(), u"0;"_s + caption);
+    }
+
+    void printsWithTheNextNumber()
+    {
+        SettingsStore::write(Section, u"NumberSuffix"_s, u"2"_s);
+        SettingsStore::write(Section, u"NumberDelimiter"_s, u"6"_s);
+        QList<InvoiceDocument> shown;
+        QList<int> rowCounts;
+        frmPrintInvoiceEx::setPreviewer(
+            [&](QWidget*, const InvoiceDocument& doc, const QList<InvoiceRow>& rows) {
+                shown << doc;
+                rowCounts << int(rows.size());
+                return true;
+            });
+        for (const int type : {0, 1}) {
+            open(type, person(), [&](frmPrintInvoiceEx* d) {
+                text2(d, 0)->setText(u"5"_s);
+                d->Command1_Click(0);
+                d->Command1_Click(0);
+                QCOMPARE(command1(d, 2)->text(), u"2"_s);
+            });
+        }
+        QCOMPARE(counters(), u"2;2"_s);
+        QCOMPARE(shown.size(), 4);
+        QCOMPARE(shown.at(0).DokumentBroj, u"1 032026"_s);
+        QCOMPARE(shown.at(1).DokumentBroj, u"2 032026"_s);
+        const InvoiceDocument& proForma = shown.at(1);
+        const InvoiceDocument& invoice = shown.at(3);
+        QCOMPARE(proForma.DokumentTip, 0);
+        QCOMPARE(invoice.DokumentTip, 1);
+        QCOMPARE(proForma.OptNacinPlacanja2, u"100% avans."_s);
+        QCOMPARE(invoice.OptNacinPlacanja, QString());
+        QCOMPARE(invoice.OptRokIsporuke2, QString());
+        QCOMPARE(invoice.OptNapomena, u"Napomena:"_s);
+        QVERIFY(invoice.OptPecatSpor.startsWith(u"Dokument je uradjen"_s));
+        QCOMPARE(invoice.CalcPDV, 18.0f);
+        QCOMPARE(invoice.CalcRabat, 10.0f);
+        QCOMPARE(invoice.CalcRest, 5.0f);
+        QCOMPARE(invoice.KupacNaziv, u"Petrović Marko"_s);
+        QCOMPARE(invoice.DokumentDatum, QDate(2026, 3, 9));
+        QCOMPARE(invoice.OptFooter, u",  , Srbija i Crna Gora"_s);
+        QCOMPARE(rowCounts, (QList<int>{2, 2, 2, 2}));
+        QCOMPARE(SettingsStore::read(Section, u"OstaliTrosak"_s), u"5"_s);
+        QCOMPARE(SettingsStore::read(Section, u"NumberDelimiter"_s), u"6"_s);
+    }
+
+    void printStopsWhenTheNumberCannotBeTaken_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing number")
+            << u"UPDATE DocNumber SET RacunBroj = NULL"_s << u"nije upisan"_s;
+        QTest::newRow("the largest number")
+            << u"UPDATE DocNumber SET RacunBroj = 2147483647"_s << u"najveci moguci broj"_s;
+    }
+    void printStopsWhenTheNumberCannotBeTaken()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, message);
+        bool previewed = false;
+        frmPrintInvoiceEx::setPreviewer([&](QWidget*, const InvoiceDocument&,
+                                            const QList<InvoiceRow>&) { return previewed = true; });
+        {
+            TestDatabase::OtherConnection o(databasePath(), TestDatabase::password());
+            QVERIFY(o.exec(sql));
+        }
+        auto& p = ScriptedPrompter::current();
+        p.expectMessage(MsgResult::Ok,
+                        sql.contains(u"NULL"_s) ? u"GetDocumentNumber"_s : QString());
+        if (!sql.contains(u"NULL"_s))
+            p.reset();
+        open(1, person(), [&](frmPrintInvoiceEx* d) {
+            ScriptedPrompter::current().expectMessage(MsgResult::Ok, message);
+            d->Command1_Click(0);
+            QCOMPARE(command1(d, 2)->text(), u"-1"_s);
+        });
+        QVERIFY(!previewed);
+    }
+
+    void printStopsWhenTheRowsCannotBeRead()
+    {
+        bool previewed = false;
+        frmPrintInvoiceEx::setPreviewer([&](QWidget*, const InvoiceDocument&,
+                                            const QList<InvoiceRow>&) { return previewed = true; });
+        open(1, person(), [&](frmPrintInvoiceEx* d) {
+            {
+                TestDatabase::OtherConnection o(databasePath(), TestDatabase::password());
+                QVERIFY(o.exec(u"ALTER TABLE InvoiceData RENAME TO Gone"_s));
+            }
+            ScriptedPrompter::current().expectMessage(MsgResult::Ok, u"Line of code: 6"_s);
+            d->Command1_Click(0);
+        });
+        QVERIFY(!previewed);
+        QCOMPARE(counters(), u"0;1"_s);
+    }
+
+    void keepsTabAndPlace()
+    {
+        SettingsStore::write(Section, u"WindowData"_s, u"3000;1500"_s);
+        SettingsStore::write(Section, u"TabIndex"_s, u"2"_s);
+        open(1, person(), [](frmPrintInvoiceEx* d) {
+            QCOMPARE(d->pos(), QPoint(200, 100));
+            QCOMPARE(child<QTabBar>(d, "TabStrip1")->currentIndex(), 1);
+            child<QTabBar>(d, "TabStrip1")->setCurrentIndex(0);
+        });
+        QCOMPARE(SettingsStore::read(Section, u"TabIndex"_s), u"1"_s);
+        QCOMPARE(SettingsStore::read(Section, u"WindowData"_s), u"3000;1500"_s);
+    }
+
+    void reportsBadSettings()
+    {
+        SettingsStore::write(Section, u"PriceRoundUp"_s, u"7"_s);
+        ScriptedPrompter::current().expectMessage(MsgResult::Ok, u"Error Number: 380"_s);
+        open(1, person(), [](frmPrintInvoiceEx* d) {
+            QCOMPARE(child<QComboBox>(d, "Combo1_2")->currentIndex(), -1);
+            QCOMPARE(preview(d), u"0/2026, od"_s);
+        });
+    }
+};
+
+DORVANEL_TEST_MAIN(TestFrmPrintInvoiceEx)
+#include "tst_frmprintinvoiceex.moc"

@@ -1,0 +1,410 @@
+// The parts list window, the quantity dialog and the failed-requisition list as a
+// person uses them.
+
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestMain.h"
+#include "tests/support/TestWidgets.h"
+
+#include "catalogue/frmKonfiguratorEx.h"
+#include "data/Database.h"
+#include "requisition/frmInputBox.h"
+#include "requisition/frmInvoiceEx.h"
+#include "requisition/frmTrebovanjeError.h"
+#include "resources/StringTable.h"
+#include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
+#include "widgets/DataControl.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using TestWidgets::child;
+
+namespace {
+
+QString start(int id)
+{
+    return StringTable::text(id).left(15);
+}
+
+QStringList keysOf(QTreeWidget* list)
+{
+    QStringList keys;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        keys << list->topLevelItem(i)->data(0, Qt::UserRole).toString();
+    return keys;
+}
+
+void select(QTreeWidget* list, const QString& key)
+{
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->data(0, Qt::UserRole).toString() == key)
+            list->setCurrentItem(list->topLevelItem(i));
+}
+
+} // namespace
+
+class tst_RequisitionWindows : public QObject
+{
+    Q_OBJECT
+
+    QString m_path;
+
+    double scalar(const QString& sql)
+    {
+        Database db = Database::open(m_path, TestDatabase::password());
+        return db.scalar(sql).toDouble();
+    }
+
+private slots:
+    void init()
+    {
+        TestWidgets::clearSettings();
+        m_path = TestDatabase::createFixtureInProgramFolder();
+        ScriptedPrompter::current().reset();
+        CeneDinarske = false;
+        KursKupovni = 80;
+        AskBeforeDelete = false;
+        frmInvoiceEx::openCatalogue = nullptr;
+    }
+
+    void fillsTheServicesRows()
+    {
+        frmInvoiceEx w;
+        w.setServiceID(1);
+        w.show();
+        QCOMPARE(keysOf(w.ListView1()), (QStringList{u"K2"_s, u"K1"_s, u"total"_s}));
+        const QTreeWidgetItem* total = w.ListView1()->topLevelItem(2);
+        QCOMPARE(total->text(6), u"TOTAL:"_s);
+        QCOMPARE(total->text(7), u"270,50"_s);
+        QCOMPARE(w.ListView1()->topLevelItem(0)->text(7), u"90,00"_s);
+        QCOMPARE(w.TotalForPayment(), 270.5f);
+        QVERIFY(w.TotalValid());
+        QCOMPARE(w.statusText(), u"2"_s + StringTable::text(53022));
+        QCOMPARE(w.ListView1()->currentItem(), w.ListView1()->topLevelItem(0));
+        QCOMPARE(w.Data1()->Tag(), u"0Proizvodjac0"_s);
+        QCOMPARE(w.ListView1()->headerItem()->text(5), u"Cena [EUR]"_s);
+    }
+
+    void emptyService()
+    {
+        frmInvoiceEx w;
+        w.setServiceID(2);
+        w.show();
+        QCOMPARE(keysOf(w.ListView1()), QStringList{u"total"_s});
+        QCOMPARE(w.ListView1()->topLevelItem(0)->text(7), u"0,00"_s);
+        QCOMPARE(w.statusText(), StringTable::text(53021));
+        QCOMPARE(w.TotalForPayment(), 0.f);
+        QVERIFY(w.TotalValid());
+        QVERIFY(!child<QAction>(&w, "delall")->isEnabled());
+        QVERIFY(!child<QAction>(&w, "print")->isEnabled());
+        QVERIFY(child<QAction>(&w, "konfig")->isEnabled());
+    }
+
+    // A row that cannot be read is still shown; the total is then not to be trusted.
+    void unreadableRowInvalidatesTheTotal()
+    {
+        {
+            Database db = Database::open(m_path, TestDatabase::password());
+            db.execute(u"UPDATE InvoiceData SET Stanje='x' WHERE ServiceID=1 AND OpremaID=2"_s);
+        }
+        ScriptedPrompter::current().expectMessage(MsgResult::Ok, start(53020));
+        frmInvoiceEx w;
+        w.setServiceID(1);
+        w.show();
+        QVERIFY(ScriptedPrompter::current().done());
+        QCOMPARE(w.ListView1()->topLevelItemCount(), 3);
+        QVERIFY(!w.TotalValid());
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("question"); // the message asked (answered No), 0 none
+        QTest::addColumn<QString>("tagAfter");
+        QTest::addColumn<int>("catalogueOpened");
+        QTest::addColumn<bool>("visibleAfter");
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << 0 << 53011 << u"1Naziv0"_s << 0 << true;
+        QTest::newRow("Ctrl+Delete") << int(Qt::Key_Delete) << int(Qt::ControlModifier) << 53011
+                                     << u"1Naziv0"_s << 0 << true;
+        QTest::newRow("Shift+Delete")
+            << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << 53014 << u"1Naziv0"_s << 0 << true;
+        QTest::newRow("Ctrl+Shift+Delete")
+            << int(Qt::Key_Delete) << int(Qt::ControlModifier | Qt::ShiftModifier) << 53014
+            << u"1Naziv0"_s << 0 << true;
+        QTest::newRow("F5") << int(Qt::Key_F5) << 0 << 0 << u"1Naziv0"_s << 0 << true;
+        QTest::newRow("F8") << int(Qt::Key_F8) << 0 << 0 << u"0Naziv0"_s << 0 << true;
+        QTest::newRow("F12") << int(Qt::Key_F12) << 0 << 0 << u"1Naziv0"_s << 1 << true;
+        QTest::newRow("P") << int(Qt::Key_P) << 0 << 0 << u"1Naziv0"_s << 0 << true;
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << 0 << 0 << u"1Naziv0"_s << 0 << false;
+    }
+    void keys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, question);
+        QFETCH(QString, tagAfter);
+        QFETCH(int, catalogueOpened);
+        QFETCH(bool, visibleAfter);
+        AskBeforeDelete = true;
+        SettingsStore::write(u"frmInvoiceEx"_s, u"LVWColumnSort"_s, u"1Naziv0"_s);
+        int opened = 0;
+        frmInvoiceEx::openCatalogue = [&opened](frmInvoiceEx&) { ++opened; };
+        frmInvoiceEx w;
+        w.setServiceID(1);
+        w.show();
+        if (question)
+            ScriptedPrompter::current().expectMessage(MsgResult::No, start(question));
+        QTest::keyClick(w.ListView1(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY2(ScriptedPrompter::current().done(),
+                 qPrintable(ScriptedPrompter::current().pending()));
+        QVERIFY(ScriptedPrompter::current().failures().isEmpty());
+        QCOMPARE(w.Data1()->Tag(), tagAfter);
+        QCOMPARE(opened, catalogueOpened);
+        QCOMPARE(w.isVisible(), visibleAfter);
+        QCOMPARE(scalar(u"SELECT COUNT(*) FROM InvoiceData WHERE ServiceID=1"_s), 2.0);
+    }
+
+    // F5 shows what another workstation wrote meanwhile, keeping the selected row.
+    void refreshShowsOtherWorkstations()
+    {
+        frmInvoiceEx w;
+        w.setServiceID(1);
+        w.show();
+        select(w.ListView1(), u"K1"_s);
+        TestDatabase::OtherConnection other(m_path, TestDatabase::password());
+        QVERIFY(other.exec(u"INSERT INTO InvoiceData (ServiceID, OpremaID, Stanje, Cena) VALUES "
+                           u"(1, 4, 1, 320)"_s));
+        QTest::keyClick(w.ListView1(), Qt::Key_F5);
+        QCOMPARE(w.ListView1()->topLevelItemCount(), 4);
+        QCOMPARE(w.ListView1()->currentItem()->data(0, Qt::UserRole).toString(), u"K1"_s);
+        QCOMPARE(w.TotalForPayment(), 590.5f);
+    }
+
+    void deleteSelected()
+    {
+        frmInvoiceEx w;
+        w.setServiceID(1);
+        w.show();
+        select(w.ListView1(), u"K1"_s);
+        child<QAction>(&w, "delete")->trigger();
+        QCOMPARE(keysOf(w.ListView1()), (QStringList{u"K2"_s, u"total"_s}));
+        QCOMPARE(scalar(u"SELECT Stanje FROM Oprema WHERE ID=1"_s), 4.0);
+        QCOMPARE(w.TotalForPayment(), 90.f);
+        // The total row is never deleted.
+        select(w.ListView1(), u"total"_s);
+        QTest::keyClick(w.ListView1(), Qt::Key_Delete);
+        QCOMPARE(keysOf(w.ListView1()), (QStringList{u"K2"_s, u"total"_s}));
+    }
+
+    // Misses are listed once, after the reload, with their marks in the list's order.
+    void deleteAllWithMisses()
+    {
+        frmInvoiceEx w;
+        w.setServiceID(1);
+        w.show();
+        TestDatabase::OtherConnection other(m_path, TestDatabase::password());
+        QVERIFY(other.exec(u"DELETE FROM Oprema WHERE ID=2; DELETE FROM InvoiceData WHERE "
+                           u"ServiceID=1 AND OpremaID=1"_s));
+        QStringList shown;
+        ScriptedPrompter::current().expectDialog([&](QDialog* d) {
+            auto* list = child<QTreeWidget>(d, "ListView1");
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                shown << list->topLevelItem(i)->data(0, Qt::UserRole).toString() + u':' +
+                             list->topLevelItem(i)->data(0, Qt::UserRole + 1).toString();
+            // The list was reloaded before the window came up.
+            shown << QString::number(w.ListView1()->topLevelItemCount());
+            return int(QDialog::Accepted);
+        });
+        QTest::keyClick(w.ListView1(), Qt::Key_Delete, Qt::ShiftModifier);
+        QVERIFY(ScriptedPrompter::current().done());
+        QCOMPARE(shown, (QStringList{u"K1:jedan"_s, u"K2:dva"_s, u"1"_s}));
+    }
+
+    // F12 opens the catalogue over the list; a requisition there (Enter, a drop) takes the
+    // selected product into this service and both lists show the new stock and row.
+    void requisitionFromTheCatalogue()
+    {
+        frmInvoiceEx w;
+        w.setServiceID(2);
+        w.show();
+        auto& p = ScriptedPrompter::current();
+        p.expectDialog([&](QDialog* d) {
+            auto* cat = qobject_cast<frmKonfiguratorEx*>(d);
+            if (!cat)
+                return int(QDialog::Rejected);
+            cat->DataUpdate(0, u"Procesori"_s);
+            cat->DataUpdate(1, u"Intel"_s);
+            cat->DataUpdate(2, u"K1"_s);
+            cat->TrebovanjeExecute();
+            return int(QDialog::Rejected);
+        });
+        p.expectDialog([](QDialog* d) {
+            TestWidgets::retype(child<QLineEdit>(d, "Text1_0"), u"2"_s);
+            TestWidgets::typeText(child<QLineEdit>(d, "Text1_1"), u"x9"_s);
+            child<QPushButton>(d, "Command1_0")->click();
+            return d->result();
+        });
+        QTest::keyClick(w.ListView1(), Qt::Key_F12);
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        QVERIFY2(p.failures().isEmpty(), qPrintable(p.failures().join(u'\n')));
+        QCOMPARE(keysOf(w.ListView1()), (QStringList{u"K1"_s, u"total"_s}));
+        QCOMPARE(w.ListView1()->topLevelItem(0)->text(4), u"X9"_s);
+        QCOMPARE(scalar(u"SELECT Stanje FROM Oprema WHERE ID=1"_s), 1.0);
+        QCOMPARE(w.TotalForPayment(), 361.f);
+    }
+
+    void columnClicks()
+    {
+        frmInvoiceEx w;
+        w.setServiceID(1);
+        w.show();
+        QHeaderView* h = w.ListView1()->header();
+        emit h->sectionClicked(2); // Naziv
+        QCOMPARE(w.Data1()->Tag(), u"1Naziv0"_s);
+        QCOMPARE(w.ListView1()->topLevelItem(0)->text(2), u"DDR4 16GB"_s);
+        emit h->sectionClicked(2);
+        QCOMPARE(w.Data1()->Tag(), u"1Naziv1"_s);
+        QCOMPARE(w.ListView1()->topLevelItem(0)->text(2), u"Core i5-12400"_s);
+        ScriptedPrompter::current().expectMessage(MsgResult::Ok, start(53026));
+        emit h->sectionClicked(7);
+        QVERIFY(ScriptedPrompter::current().done());
+        QCOMPARE(w.Data1()->Tag(), u"1Naziv1"_s);
+    }
+
+    // The settings the window keeps come back at the next opening.
+    void settingsKept()
+    {
+        {
+            frmInvoiceEx w;
+            QCOMPARE(w.geometry().topLeft(), QPoint(53, 53));
+            QCOMPARE(w.size(), QSize(800, 533));
+            w.setServiceID(1);
+            w.show();
+            emit w.ListView1()->header()->sectionClicked(1);
+            w.ListView1()->setColumnWidth(2, 200);
+        }
+        QCOMPARE(SettingsStore::read(u"frmInvoiceEx"_s, u"LVWColumnSort"_s), u"1Grupa0"_s);
+        QCOMPARE(SettingsStore::read(u"frmInvoiceEx"_s, u"LVWColumnWidths"_s),
+                 u"1440;1440;3000;1440;1440;1440;1440;1440"_s);
+        SettingsStore::write(u"frmInvoiceEx"_s, u"WindowData"_s, u"500;500"_s);
+        frmInvoiceEx again;
+        QCOMPARE(again.ListView1()->columnWidth(2), 200);
+        QCOMPARE(again.geometry(), QRect(33, 33, 800, 533));
+    }
+
+    void printWritesThePriceList()
+    {
+        frmInvoiceEx w;
+        w.setServiceID(1);
+        w.show();
+        ScriptedPrompter::current().expectOpenTarget();
+        QTest::keyClick(w.ListView1(), Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(ScriptedPrompter::current().done());
+        QFile f(programFile(u"PriceList.txt"_s));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY2(bytes.startsWith("Petrovi\xc4\x87, Marko - Mare/Markov desktop - CENOVNA "
+                                  "LISTA\r\nUsluga od 1.3.2024. ~ Zamena procesora\r\n"),
+                 bytes.constData());
+        QVERIFY(
+            bytes.contains("\r\nKingston, Memorije\r\n\tDDR4 16GB\t\t2x\t45,00\t 90,00\r\n\r\n"));
+        QVERIFY(bytes.endsWith("\r\nUkupno: 270,50\r\n"));
+    }
+
+    void printWithNothingToWrite()
+    {
+        QFile::remove(programFile(u"PriceList.txt"_s));
+        frmInvoiceEx w;
+        w.setServiceID(2);
+        w.show();
+        ScriptedPrompter::current().expectMessage(MsgResult::Ok, start(53027));
+        QTest::keyClick(w.ListView1(), Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(ScriptedPrompter::current().done());
+        QVERIFY(!QFile::exists(programFile(u"PriceList.txt"_s)));
+    }
+
+    void quantityOk_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("okEnabled");
+        QTest::newRow("1.5 with a comma locale") << u"1.5"_s << u"1,5"_s << true;
+        QTest::newRow("letters refused") << u"2a"_s << u"2"_s << true;
+        QTest::newRow("empty") << u""_s << u""_s << false;
+        QTest::newRow("zero") << u"0"_s << u"0"_s << false;
+        QTest::newRow("two separators") << u"1,5,"_s << u"1,5,"_s << false;
+    }
+    void quantityOk()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(bool, okEnabled);
+        frmInputBox d;
+        d.show();
+        auto* box = child<QLineEdit>(&d, "Text1_0");
+        QCOMPARE(box->text(), u"1"_s);
+        QVERIFY(child<QPushButton>(&d, "Command1_0")->isEnabled());
+        TestWidgets::retype(box, typed);
+        QCOMPARE(box->text(), shown);
+        QCOMPARE(child<QPushButton>(&d, "Command1_0")->isEnabled(), okEnabled);
+    }
+
+    void quantityDialogAnswers_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<bool>("capitals");
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("stored"); // MakeProperCase;AppendSerialNumber after
+        QTest::newRow("OK, capitals") << true << true << u"ab-1č"_s << u"1;1"_s;
+        QTest::newRow("OK, as typed") << true << false << u"ab-1"_s << u"0;1"_s;
+        QTest::newRow("Otkazi keeps the options") << false << false << QString() << u";"_s;
+    }
+    void quantityDialogAnswers()
+    {
+        QFETCH(bool, confirm);
+        QFETCH(bool, capitals);
+        QFETCH(QString, serial);
+        QFETCH(QString, stored);
+        frmInputBox d;
+        d.show();
+        QVERIFY(child<QCheckBox>(&d, "Check1_0")->isChecked()); // default 1
+        QVERIFY(!child<QCheckBox>(&d, "Check1_1")->isChecked());
+        child<QCheckBox>(&d, "Check1_0")->setChecked(capitals);
+        child<QCheckBox>(&d, "Check1_1")->setChecked(true);
+        TestWidgets::retype(child<QLineEdit>(&d, "Text1_0"), u"2,5"_s);
+        TestWidgets::typeText(child<QLineEdit>(&d, "Text1_1"), u"ab-1"_s + serial.mid(4));
+        child<QPushButton>(&d, confirm ? "Command1_0" : "Command1_1")->click();
+        QCOMPARE(d.Cancelled(), !confirm);
+        if (confirm) {
+            QCOMPARE(d.Kolicina(), 2.5f);
+            QCOMPARE(d.SeriskiBroj(), capitals ? serial.toUpper() : serial);
+            QVERIFY(d.AppendSerialNumber());
+        }
+        QCOMPARE(SettingsStore::read(u"frmInputBox"_s, u"MakeProperCase"_s) + u';' +
+                     SettingsStore::read(u"frmInputBox"_s, u"AppendSerialNumber"_s),
+                 stored);
+    }
+
+    void failedListOrder()
+    {
+        frmTrebovanjeError e;
+        e.AddListItem(u"KA"_s, u"A"_s, {}, {}, {}, 1, 1, 1);
+        e.AddListItem(u"KB"_s, u"B"_s, {}, {}, {}, 1, 1, 0);
+        e.AddListItem(u"KC"_s, u"C"_s, {}, {}, {}, 1, 1, 1);
+        e.AddListItem(u"KD"_s, u"D"_s, {}, {}, {}, 1, 1);
+        QCOMPARE(keysOf(e.ListView1()), (QStringList{u"KD"_s, u"KB"_s, u"KA"_s, u"KC"_s}));
+        QCOMPARE(e.ListView1()->headerItem()->text(4), u"Cena [EUR]"_s);
+    }
+};
+
+DORVANEL_TEST_MAIN(tst_RequisitionWindows)
+#include "tst_requisitionwindows.moc"
