@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QLocale>
 
+#include <bit>
 #include <memory>
 
 namespace TextReport {
@@ -255,18 +256,16 @@ public:
             const QString values[] = {date(s->value("ServiceStarted"), true),
                                       date(s->value("ServiceToBeFinished"), false),
                                       date(s->value("ServiceFinished"), false),
-                                      currency(price),
-                                      percent(discount),
-                                      percent(gst),
-                                      currency(paid),
-                                      currency(total)};
+                                      money(price),
+                                      percentOf(discount),
+                                      percentOf(gst),
+                                      money(paid),
+                                      money(total)};
             for (int i = 0; i < 8; ++i)
                 w.at(ServiceStops[i], values[i]);
             w.end();
             bool ok = true;
-            w.at(10, QStringLiteral("Service(s): ") +
-                         serviceTypesText(s->value("ServiceTypes"), typeNames, ok))
-                .end();
+            w.at(10, QStringLiteral("Service(s): ") + types(s->value("ServiceTypes"), ok)).end();
             if (!ok)
                 failed = true;
             w.at(10, QStringLiteral("Comments: ") + orNa(s->text("Comments"), "None")).end();
@@ -275,20 +274,58 @@ public:
     }
 
     // A service date as printed (always: the start date, printed whenever it is not
-    // empty), by day: a report meets the same days again and again.
+    // empty). A report meets the same stored texts again and again, and reading one
+    // goes through the local time zone: each text is read and printed once.
     QString date(const QVariant& value, bool always)
+    {
+        if (value.typeId() == QMetaType::QString) {
+            const QString key = value.toString();
+            auto it = textDates[always].constFind(key);
+            if (it == textDates[always].constEnd())
+                it = textDates[always].insert(key, dateOf(value, always));
+            return *it;
+        }
+        return dateOf(value, always);
+    }
+    QString dateOf(const QVariant& value, bool always)
     {
         const QDateTime d = DbDate::fromStored(value);
         if (!d.isValid())
             return {};
-        const qint64 day = d.date().toJulianDay();
-        auto it = dates[always].constFind(day);
-        if (it == dates[always].constEnd())
-            it = dates[always].insert(day, always ? Formats::date(d) : reportDate(value));
+        return always ? Formats::date(d) : reportDate(value);
+    }
+    QString money(float value)
+    {
+        const quint32 key = std::bit_cast<quint32>(value);
+        auto it = moneys.constFind(key);
+        if (it == moneys.constEnd())
+            it = moneys.insert(key, currency(value));
         return *it;
     }
+    QString percentOf(float value)
+    {
+        const quint32 key = std::bit_cast<quint32>(value);
+        auto it = percents.constFind(key);
+        if (it == percents.constEnd())
+            it = percents.insert(key, percent(value));
+        return *it;
+    }
+    QString types(const QVariant& stored, bool& ok)
+    {
+        if (stored.typeId() != QMetaType::QString)
+            return serviceTypesText(stored, typeNames, ok);
+        const QString key = stored.toString();
+        auto it = typeTexts.constFind(key);
+        if (it == typeTexts.constEnd())
+            it = typeTexts.insert(key, {serviceTypesText(stored, typeNames, ok), ok});
+        ok = it->second;
+        return it->first;
+    }
 
-    QHash<qint64, QString> dates[2];
+    QHash<QString, QString> textDates[2];
+    // Keyed by the bits of the Single, so that every NaN is found again.
+    QHash<quint32, QString> moneys, percents;
+    QHash<QString, std::pair<QString, bool>> typeTexts;
     const ReportOptions& opt;
     const Selection& sel;
     const QStringList& typeNames;
@@ -303,12 +340,14 @@ public:
 LineWriter& LineWriter::at(int column, const QString& text)
 {
     const int p = int(m_line.size()) + 1;
-    if (p <= column) {
-        m_line += QString(column - p, QLatin1Char(' '));
-    } else {
-        m_lines << m_line;
-        m_line = QString(column - 1, QLatin1Char(' '));
+    if (p > column) {
+        m_lines.append(std::move(m_line));
+        m_line = QString();
     }
+    // Pads in place rather than through a string of spaces made for the purpose.
+    m_line.reserve(column - 1 + text.size());
+    if (m_line.size() < column - 1)
+        m_line.resize(column - 1, QLatin1Char(' '));
     m_line += text;
     return *this;
 }
@@ -321,8 +360,8 @@ LineWriter& LineWriter::put(const QString& text)
 
 void LineWriter::end()
 {
-    m_lines << m_line;
-    m_line.clear();
+    m_lines.append(std::move(m_line));
+    m_line = QString();
 }
 
 QString currency(double value)
