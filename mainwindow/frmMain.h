@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class DataControl;
 class DateBox;
 class FiltersStandIn;
@@ -30,7 +32,9 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QWidget;
-class ServicesStandIn;
+class ServicesHost;
+class ServicesList;
+class frmDetails;
 
 /// One image list: pictures of one size, added at the end under a key.
 struct ImageList
@@ -131,6 +135,8 @@ public:
     void ShowPrintInvoice(qint32 OpenType);
     void UnsortServices();
     void ShowLegend();
+    /// The hosted services list.
+    ServicesList* servicesList() const;
 
     // --- Quick filters and the report (hosted component).
     bool QuickFilter(qint16 Index);
@@ -343,7 +349,10 @@ private:
     QHash<QString, QAction*> m_buttons;
     QHash<QString, QAction*> m_filterEntries;
 
-    ServicesStandIn* m_services = nullptr;
+    friend class MainServicesHost;
+    void createServicesList();
+    std::unique_ptr<ServicesHost> m_servicesHost;
+    ServicesList* m_services = nullptr;
     FiltersStandIn* m_filters = nullptr;
-    QPointer<QWidget> DetailsForm;
+    QPointer<frmDetails> DetailsForm;
 };

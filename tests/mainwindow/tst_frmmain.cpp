@@ -229,15 +229,18 @@ void TestFrmMain::menusAndToolbarFollowTheState()
     w->mnuVView_Click();
     QVERIFY(!action(*w, QStringLiteral("mnuView_0"))->isChecked());
 
-    // Services tab: Simboli enabled; the context menu offers only Add New without rows.
+    // Services tab: Simboli enabled; with the computer's two services listed and no
+    // sort, the context menu offers all but Unsort.
     w->selectTab(3);
+    QCOMPARE(w->listView()->topLevelItemCount(), 2);
     w->mnuHHelp_Click();
     QVERIFY(action(*w, QStringLiteral("mnuHelp_3"))->isEnabled());
     w->mnuPPopup_Click();
     QCOMPARE(enabledOf(*w, {QStringLiteral("mnuPopup_0"), QStringLiteral("mnuPopup_2"),
                             QStringLiteral("mnuPopup_3"), QStringLiteral("mnuPopup_5"),
                             QStringLiteral("mnuPopup_12")}),
-             QStringList{QStringLiteral("mnuPopup_3")});
+             (QStringList{QStringLiteral("mnuPopup_0"), QStringLiteral("mnuPopup_2"),
+                          QStringLiteral("mnuPopup_3"), QStringLiteral("mnuPopup_5")}));
 }
 
 void TestFrmMain::shortcutMeetsTheRules()
