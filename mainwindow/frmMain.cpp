@@ -4,7 +4,8 @@
 
 #include "mainwindow/frmMain.h"
 
-#include "mainwindow/FiltersStandIn.h"
+#include "reports/FiltersHost.h"
+#include "reports/QuickFilters.h"
 #include "services/ServicesHost.h"
 #include "services/ServicesList.h"
 #include "services/frmDetails.h"
@@ -93,7 +94,6 @@ void frmMain::Form_Initialize()
     DueDateDiff = 5;
     DefaultGST = 0;
     ShowMsgBoxFilterResults = true;
-    CurrentFilter = -1;
     FillingControls = false;
     CurrentTab = 1;
     TabImagesMissing = false;
@@ -396,7 +396,7 @@ void frmMain::Form_Load()
     Data1[1]->bind(Text1[40], QStringLiteral("InternetEquipment"));
 
     createServicesList();
-    m_filters = new FiltersStandIn(this);
+    createQuickFilters();
 
     buildMenus();
 

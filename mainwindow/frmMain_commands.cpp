@@ -3,7 +3,6 @@
 
 #include "mainwindow/frmMain.h"
 
-#include "mainwindow/FiltersStandIn.h"
 #include "services/ServicesList.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/modMain.h"
@@ -439,7 +438,7 @@ void frmMain::Toolbar1_ButtonClick(const QString& Key)
     else if (Key == QLatin1String("RemoveFilter")) {
         if (QAction* a = toolbarButton(QStringLiteral("RemoveFilter")))
             a->setEnabled(false);
-        if (CurrentFilter != -1)
+        if (currentFilter() != -1)
             RemoveFilters();
     } else if (Key == QLatin1String("Refresh"))
         RefreshData();
