@@ -4,8 +4,11 @@
 
 #include "mainwindow/frmMain.h"
 
-#include "mainwindow/FiltersStandIn.h"
-#include "mainwindow/ServicesStandIn.h"
+#include "reports/FiltersHost.h"
+#include "reports/QuickFilters.h"
+#include "services/ServicesHost.h"
+#include "services/ServicesList.h"
+#include "services/frmDetails.h"
 #include "shell/core/Clock.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/Twips.h"
@@ -91,7 +94,6 @@ void frmMain::Form_Initialize()
     DueDateDiff = 5;
     DefaultGST = 0;
     ShowMsgBoxFilterResults = true;
-    CurrentFilter = -1;
     FillingControls = false;
     CurrentTab = 1;
     TabImagesMissing = false;
@@ -283,12 +285,9 @@ void frmMain::buildServicesPanel(QWidget* p)
     ListView1->setGeometry(8, 8, 641, 257);
     ListView1->setRootIsDecorated(false);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The services list opens its context menu on the right button's release.
+    ListView1->setContextMenuPolicy(Qt::PreventContextMenu);
     ListView1->setProperty(kHelpContext, 701);
-    connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        showServicesPopup(ListView1->viewport()->mapToGlobal(pos));
-    });
-    ListView1->installEventFilter(this);
     // The kinds of work on the left, the comment on the right; both read-only.
     addBox(p, 38, 8, 273, 316, 112);
     addBox(p, 37, 333, 273, 316, 112);
@@ -396,8 +395,8 @@ void frmMain::Form_Load()
     Data1[1]->bind(Text1[39], QStringLiteral("Network"));
     Data1[1]->bind(Text1[40], QStringLiteral("InternetEquipment"));
 
-    m_services = new ServicesStandIn(this, ListView1);
-    m_filters = new FiltersStandIn(this);
+    createServicesList();
+    createQuickFilters();
 
     buildMenus();
 
@@ -484,19 +483,7 @@ void frmMain::Display()
         return;
     }
 
-    if (LVWSorted) {
-        const int col = [&] {
-            for (int i = 0; i < ListView1->columnCount(); ++i)
-                if (ListView1->headerItem()->data(i, Qt::UserRole).toString() == LVWSortField)
-                    return i;
-            return -1;
-        }();
-        if (col >= 0)
-            ListView1->headerItem()->setIcon(col,
-                                             ImageList1[2].icon(LVWSortOrder == QLatin1String("ASC")
-                                                                    ? QStringLiteral("SortUp")
-                                                                    : QStringLiteral("SortDown")));
-    }
+    m_services->ShowSortArrows();
 
     setWindowTitle(LoadResStringEx(1));
 
@@ -526,7 +513,7 @@ void frmMain::Display()
     setTabCaption(2, LoadResStringEx(102));
     FillServicesListView(QString());
 
-    // The service details dialog comes with the services list.
+    DetailsForm = new frmDetails(this);
 
     const qint64 elapsed = m_t0.elapsed();
     if (elapsed < 7000) {
@@ -653,13 +640,6 @@ bool frmMain::eventFilter(QObject* watched, QEvent* e)
         }
     if (statusBarEvent(watched, e))
         return true;
-    if (watched == ListView1 && e->type() == QEvent::KeyPress) {
-        auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_Delete) {
-            DeleteRecord(selectedTab() - 1);
-            return true;
-        }
-    }
     return QMainWindow::eventFilter(watched, e);
 }
 

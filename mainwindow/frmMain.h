@@ -12,9 +12,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class DataControl;
 class DateBox;
-class FiltersStandIn;
+class FiltersHost;
+class QuickFilters;
+struct ReportOptions;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -30,7 +34,9 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QWidget;
-class ServicesStandIn;
+class ServicesHost;
+class ServicesList;
+class frmDetails;
 
 /// One image list: pictures of one size, added at the end under a key.
 struct ImageList
@@ -64,23 +70,8 @@ public:
     /// The loaded main window, or null.
     static frmMain* instance();
 
-    // --- Text-report options (saved by the window's settings).
-    bool PrintComputerComments = false;
-    bool PrintOSDetails = false;
-    bool PrintPheriperalDetails = false;
-    bool PrintStorageDetails = false;
-    bool PrintMemoryDetails = false;
-    bool PrintClientComments = false;
-    bool PrintContactDetails = false;
-    bool PrintAddressDetails = false;
-    bool PrintPIDCardDetails = false;
-    bool PrintBirthDetails = false;
-    bool ShowOnlySelectedService = false;
-    bool ShowOnlySelectedComputer = false;
-    bool ShowOnlySelectedClient = false;
-    bool IncludeServices = false;
-    bool IncludeComputers = false;
-    bool IncludeVamoris = false;
+    /// The sixteen options of the text report (saved by the window's settings).
+    ReportOptions& reportOptions();
 
     /// The start-up continuation: builds the window's parts, opens the database, fills
     /// the lists and shows the window (and the tip of the day). After a fatal step the
@@ -131,6 +122,8 @@ public:
     void ShowPrintInvoice(qint32 OpenType);
     void UnsortServices();
     void ShowLegend();
+    /// The hosted services list.
+    ServicesList* servicesList() const;
 
     // --- Quick filters and the report (hosted component).
     bool QuickFilter(qint16 Index);
@@ -139,6 +132,9 @@ public:
     void SetFilterPanel(qint32 Index, bool Remove);
     void CreateReport();
     void ShowReportOptions();
+    /// The status bar's "Filter" panel, shown first with caption, or taken away.
+    void showFilterPanel(const QString& caption);
+    void removeFilterPanel();
 
     // --- Command handlers (menus by index, toolbar by key).
     void mnuDatabase_Click(int Index);
@@ -166,8 +162,8 @@ public:
     bool recordChanged(int k) const { return RecordChanged[k]; }
     bool addNewMode() const { return AddNewMode; }
     int comboLastIndex(int k) const { return ComboLastIndex[k]; }
-    int currentFilter() const { return CurrentFilter; }
-    void setCurrentFilter(int f) { CurrentFilter = f; }
+    int currentFilter() const;
+    void setCurrentFilter(int f);
     bool lvwSorted() const { return LVWSorted; }
     QString lvwSortField() const { return LVWSortField; }
     QString lvwSortOrder() const { return LVWSortOrder; }
@@ -286,7 +282,6 @@ private:
     bool LVWSorted = false;
     QString LVWSortField = QStringLiteral("ServiceStarted");
     QString LVWSortOrder = QStringLiteral("ASC");
-    qint32 CurrentFilter = -1;
 
     bool m_activatedOnce = false;
     Twips::Value m_left, m_top; ///< MainPosition as read
@@ -343,7 +338,16 @@ private:
     QHash<QString, QAction*> m_buttons;
     QHash<QString, QAction*> m_filterEntries;
 
-    ServicesStandIn* m_services = nullptr;
-    FiltersStandIn* m_filters = nullptr;
-    QPointer<QWidget> DetailsForm;
+    friend class MainServicesHost;
+    void createServicesList();
+    std::unique_ptr<ServicesHost> m_servicesHost;
+    ServicesList* m_services = nullptr;
+    friend class MainFiltersHost;
+    void createQuickFilters();
+    /// Saves the shown record before the bindings are read again; false when the
+    /// person chose to correct it.
+    bool settleShownRecord();
+    std::unique_ptr<FiltersHost> m_filtersHost;
+    QuickFilters* m_filters = nullptr;
+    QPointer<frmDetails> DetailsForm;
 };

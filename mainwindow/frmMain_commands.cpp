@@ -3,7 +3,7 @@
 
 #include "mainwindow/frmMain.h"
 
-#include "mainwindow/FiltersStandIn.h"
+#include "services/ServicesList.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/modMain.h"
 #include "shell/frmOptions.h"
@@ -417,34 +417,7 @@ void frmMain::mnuHelp_Click(int Index)
 
 void frmMain::mnuPopup_Click(int Index)
 {
-    switch (Index) {
-    case 0:
-        ShowLegend();
-        break;
-    case 2:
-        ShowServiceDetails(1);
-        break;
-    case 3:
-        ShowServiceDetails(0);
-        break;
-    case 5:
-        DeleteRecord(selectedTab() - 1);
-        break;
-    case 7:
-        EditServicePriceList();
-        break;
-    case 9:
-        ShowPrintInvoice(1);
-        break;
-    case 10:
-        ShowPrintInvoice(0);
-        break;
-    case 12:
-        UnsortServices();
-        break;
-    default:
-        unknownIndex(QStringLiteral("mnuPopup_Click"), Index);
-    }
+    m_services->mnuPopup_Click(Index);
 }
 
 void frmMain::Toolbar1_ButtonClick(const QString& Key)
@@ -465,7 +438,7 @@ void frmMain::Toolbar1_ButtonClick(const QString& Key)
     else if (Key == QLatin1String("RemoveFilter")) {
         if (QAction* a = toolbarButton(QStringLiteral("RemoveFilter")))
             a->setEnabled(false);
-        if (CurrentFilter != -1)
+        if (currentFilter() != -1)
             RemoveFilters();
     } else if (Key == QLatin1String("Refresh"))
         RefreshData();

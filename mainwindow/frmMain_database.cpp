@@ -230,8 +230,8 @@ void frmMain::reloadAfterOpen(const QString& failureHeading, bool bracketed, QSt
     step([&] {
         if (QAction* a = toolbarButton(QStringLiteral("RemoveFilter")))
             a->setEnabled(false);
-        const int f = CurrentFilter;
-        CurrentFilter = -1;
+        const int f = currentFilter();
+        setCurrentFilter(-1);
         SetFilterPanel(f, true);
         for (const QString& key : MainRules::filterKeys())
             if (QAction* a = applyFilterEntry(key))

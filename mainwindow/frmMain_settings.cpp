@@ -5,6 +5,7 @@
 #include "mainwindow/frmMain.h"
 
 #include "records/core/RecordSources.h"
+#include "reports/QuickFilters.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/Twips.h"
@@ -110,22 +111,7 @@ void frmMain::LoadSettings()
         fail(5, QStringLiteral("Invalid procedure call or argument: ") +
                     rejected.join(QStringLiteral("; ")));
 
-    readBool(QStringLiteral("IncludeVamoris"), true, IncludeVamoris);
-    readBool(QStringLiteral("IncludeComputers"), true, IncludeComputers);
-    readBool(QStringLiteral("IncludeServices"), true, IncludeServices);
-    readBool(QStringLiteral("ShowOnlySelectedClient"), true, ShowOnlySelectedClient);
-    readBool(QStringLiteral("ShowOnlySelectedComputer"), true, ShowOnlySelectedComputer);
-    readBool(QStringLiteral("ShowOnlySelectedService"), true, ShowOnlySelectedService);
-    readBool(QStringLiteral("PrintBirthDetails"), true, PrintBirthDetails);
-    readBool(QStringLiteral("PrintPIDCardDetails"), true, PrintPIDCardDetails);
-    readBool(QStringLiteral("PrintAddressDetails"), true, PrintAddressDetails);
-    readBool(QStringLiteral("PrintContactDetails"), true, PrintContactDetails);
-    readBool(QStringLiteral("PrintClientComments"), true, PrintClientComments);
-    readBool(QStringLiteral("PrintMemoryDetails"), true, PrintMemoryDetails);
-    readBool(QStringLiteral("PrintStorageDetails"), true, PrintStorageDetails);
-    readBool(QStringLiteral("PrintPheriperalDetails"), true, PrintPheriperalDetails);
-    readBool(QStringLiteral("PrintOSDetails"), true, PrintOSDetails);
-    readBool(QStringLiteral("PrintComputerComments"), true, PrintComputerComments);
+    m_filters->LoadSettings();
 
     readBool(QStringLiteral("AlwaysCreateBackupDB"), true, AlwaysCreateBackupDB);
     readBool(QStringLiteral("ShowFilterStatistics"), true, ShowMsgBoxFilterResults);
@@ -191,24 +177,7 @@ void frmMain::SaveSettings()
         write(QStringLiteral("LVWColumnWidths"), widths.join(QLatin1Char(';')));
         write(QStringLiteral("LVWColumnPositions"), positions.join(QLatin1Char(';')));
     });
-    run(5, [&] {
-        writeBool(QStringLiteral("IncludeVamoris"), IncludeVamoris);
-        writeBool(QStringLiteral("IncludeComputers"), IncludeComputers);
-        writeBool(QStringLiteral("IncludeServices"), IncludeServices);
-        writeBool(QStringLiteral("ShowOnlySelectedClient"), ShowOnlySelectedClient);
-        writeBool(QStringLiteral("ShowOnlySelectedComputer"), ShowOnlySelectedComputer);
-        writeBool(QStringLiteral("ShowOnlySelectedService"), ShowOnlySelectedService);
-        writeBool(QStringLiteral("PrintBirthDetails"), PrintBirthDetails);
-        writeBool(QStringLiteral("PrintPIDCardDetails"), PrintPIDCardDetails);
-        writeBool(QStringLiteral("PrintAddressDetails"), PrintAddressDetails);
-        writeBool(QStringLiteral("PrintContactDetails"), PrintContactDetails);
-        writeBool(QStringLiteral("PrintClientComments"), PrintClientComments);
-        writeBool(QStringLiteral("PrintMemoryDetails"), PrintMemoryDetails);
-        writeBool(QStringLiteral("PrintStorageDetails"), PrintStorageDetails);
-        writeBool(QStringLiteral("PrintPheriperalDetails"), PrintPheriperalDetails);
-        writeBool(QStringLiteral("PrintOSDetails"), PrintOSDetails);
-        writeBool(QStringLiteral("PrintComputerComments"), PrintComputerComments);
-    });
+    run(5, [&] { m_filters->SaveSettings(); });
     run(6, [&] {
         writeBool(QStringLiteral("AlwaysCreateBackupDB"), AlwaysCreateBackupDB);
         writeBool(QStringLiteral("ShowFilterStatistics"), ShowMsgBoxFilterResults);

@@ -8,6 +8,7 @@
 #include "data/Schema.h"
 #include "mainwindow/core/MainRules.h"
 #include "mainwindow/frmMain.h"
+#include "reports/core/ReportOptions.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "widgets/DataControl.h"
@@ -201,6 +202,8 @@ void TestFrmMain::menusAndToolbarFollowTheState()
     w->mnuHHelp_Click();
     QVERIFY(!action(*w, QStringLiteral("mnuHelp_3"))->isEnabled());
     // A quick filter in force: Remove enabled, its entry checked.
+    ScriptedPrompter::current().expectMessage(MsgResult::Ok,
+                                              QStringLiteral("Filtering the database suceeded"));
     w->mnuQuickSearch_Click(5);
     w->mnuDDatabase_Click();
     QVERIFY(action(*w, QStringLiteral("mnuQuickSearch_0"))->isEnabled());
@@ -209,10 +212,19 @@ void TestFrmMain::menusAndToolbarFollowTheState()
     QVERIFY(action(*w, QStringLiteral("RemoveFilter"))->isEnabled());
     QVERIFY(!action(*w, QStringLiteral("NFNPDD"))->isEnabled());
     QVERIFY(w->statusPanels().contains(QStringLiteral("Filter")));
-    // Applying filter 0 after it: every entry but FNP enabled.
+    // A filter that matches nothing leaves the filter in force and the entries as they were.
+    ScriptedPrompter::current().expectMessage(MsgResult::Ok,
+                                              QStringLiteral("didn't result with any data"));
     action(*w, QStringLiteral("FNP"))->trigger();
+    QCOMPARE(w->currentFilter(), 3);
+    QVERIFY(!action(*w, QStringLiteral("NFNPDD"))->isEnabled());
+    // Applying filter 1 after it: every entry but NFNP enabled.
+    ScriptedPrompter::current().expectMessage(MsgResult::Ok,
+                                              QStringLiteral("Filtering the database suceeded"));
+    action(*w, QStringLiteral("NFNP"))->trigger();
+    QCOMPARE(w->currentFilter(), 1);
     QCOMPARE(enabledOf(*w, MainRules::filterKeys()),
-             (QStringList{QStringLiteral("NFNP"), QStringLiteral("NFP"), QStringLiteral("NFNPDD"),
+             (QStringList{QStringLiteral("FNP"), QStringLiteral("NFP"), QStringLiteral("NFNPDD"),
                           QStringLiteral("NFPDD")}));
     action(*w, QStringLiteral("RemoveFilter"))->trigger();
     QVERIFY(!action(*w, QStringLiteral("RemoveFilter"))->isEnabled());
@@ -229,15 +241,18 @@ void TestFrmMain::menusAndToolbarFollowTheState()
     w->mnuVView_Click();
     QVERIFY(!action(*w, QStringLiteral("mnuView_0"))->isChecked());
 
-    // Services tab: Simboli enabled; the context menu offers only Add New without rows.
+    // Services tab: Simboli enabled; with the computer's two services listed and no
+    // sort, the context menu offers all but Unsort.
     w->selectTab(3);
+    QCOMPARE(w->listView()->topLevelItemCount(), 2);
     w->mnuHHelp_Click();
     QVERIFY(action(*w, QStringLiteral("mnuHelp_3"))->isEnabled());
     w->mnuPPopup_Click();
     QCOMPARE(enabledOf(*w, {QStringLiteral("mnuPopup_0"), QStringLiteral("mnuPopup_2"),
                             QStringLiteral("mnuPopup_3"), QStringLiteral("mnuPopup_5"),
                             QStringLiteral("mnuPopup_12")}),
-             QStringList{QStringLiteral("mnuPopup_3")});
+             (QStringList{QStringLiteral("mnuPopup_0"), QStringLiteral("mnuPopup_2"),
+                          QStringLiteral("mnuPopup_3"), QStringLiteral("mnuPopup_5")}));
 }
 
 void TestFrmMain::shortcutMeetsTheRules()
@@ -315,7 +330,9 @@ void TestFrmMain::twoInstancesOnOneDatabase()
 void TestFrmMain::reopenResetsFilterAndTab()
 {
     auto w = openWindow();
+    ScriptedPrompter::current().expectMessage(MsgResult::Ok);
     w->mnuQuickSearch_Click(3);
+    QCOMPARE(w->currentFilter(), 1);
     w->selectTab(2);
     w->mnuUtilities_Click(3);
     QCOMPARE(w->currentFilter(), -1);
@@ -376,7 +393,8 @@ void TestFrmMain::settingsWrittenAtExit()
     {
         auto w = openWindow();
         QCOMPARE(w->pos(), QPoint(33, 33));
-        QVERIFY(w->IncludeVamoris && w->PrintComputerComments && w->ShowMsgBoxFilterResults);
+        QVERIFY(w->reportOptions().IncludeVamoris && w->reportOptions().PrintComputerComments &&
+                w->ShowMsgBoxFilterResults);
         QCOMPARE(w->DueDateDiff, 5);
         w->close();
     }
@@ -395,7 +413,7 @@ void TestFrmMain::settingsWrittenAtExit()
         w->listView()->header()->resizeSection(2, 2000 / 15);
         w->listView()->header()->moveSection(0, 6);
         w->mnuView_Click(1);
-        w->PrintOSDetails = false;
+        w->reportOptions().PrintOSDetails = false;
         w->close();
     }
     QCOMPARE(SettingsStore::read(S, QStringLiteral("LVWColumnWidths")),
