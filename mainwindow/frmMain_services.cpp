@@ -3,6 +3,8 @@
 
 #include "mainwindow/frmMain.h"
 
+#include <QCheckBox>
+
 #include "services/ServicesHost.h"
 #include "services/ServicesList.h"
 #include "services/frmDetails.h"
@@ -48,6 +50,19 @@ public:
     QStringList ServiceTypeNames() const override { return m.serviceTypeNames(); }
     void SetServiceTypeNames(const QStringList& names) override { m.setServiceTypeNames(names); }
     frmDetails* DetailsForm() override { return m.DetailsForm; }
+    InvoiceSource CustomerForInvoice() const override
+    {
+        InvoiceSource s;
+        s.customerIsFirm = m.Check1 && m.Check1->isChecked();
+        s.surname = m.boxText(0);
+        s.givenName = m.boxText(1);
+        s.pidNo = m.boxText(4);
+        s.firmName = m.boxText(6);
+        s.street = m.boxText(7);
+        s.city = m.boxText(8);
+        s.zip = m.boxText(10);
+        return s;
+    }
     QIcon ImageListIcon(int list, const QString& key) const override
     {
         return m.imageList(list).icon(key);
