@@ -7,9 +7,9 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "mainwindow/frmMain.h"
-#include "widgets/DataControl.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "widgets/DataControl.h"
 
 #include <QApplication>
 #include <QComboBox>
