@@ -1,7 +1,7 @@
 #include "catalogue/frmKonfiguratorEx.h"
 
 #include "catalogue/CatalogueParent.h"
-#include "catalogue/RequisitionStandIn.h"
+#include "catalogue/RequisitionHandOver.h"
 #include "catalogue/core/CatalogueStore.h"
 #include "catalogue/core/SortTag.h"
 #include "catalogue/frmKonfigInput.h"
@@ -1675,7 +1675,7 @@ void frmKonfiguratorEx::TrebovanjeExecute()
 {
     if (!frmParent)
         return;
-    RequisitionStandIn::Trebovanje(*this, *frmParent);
+    RequisitionHandOver::Trebovanje(*this, *frmParent);
 }
 
 // ---------------------------------------------------------------------------------

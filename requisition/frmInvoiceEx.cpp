@@ -1,6 +1,6 @@
 #include "requisition/frmInvoiceEx.h"
 
-#include "catalogue/RequisitionStandIn.h"
+#include "catalogue/RequisitionHandOver.h"
 #include "catalogue/frmKonfiguratorEx.h"
 #include "data/DbError.h"
 #include "requisition/Trebovanje.h"
@@ -595,7 +595,7 @@ void frmInvoiceEx::OpenKonfigurator()
         openCatalogue(*this);
         return;
     }
-    RequisitionStandIn::setHandler(&Trebovanje::Execute);
+    RequisitionHandOver::setHandler(&Trebovanje::Execute);
     frmKonfiguratorEx::Open(this, this);
 }
 

@@ -1,5 +1,5 @@
 #include "catalogue/CatalogueParent.h"
-#include "catalogue/RequisitionStandIn.h"
+#include "catalogue/RequisitionHandOver.h"
 #include "catalogue/frmKonfigInput.h"
 #include "catalogue/frmKonfigPrint.h"
 #include "catalogue/frmKonfiguratorEx.h"
@@ -494,7 +494,7 @@ private slots:
                           type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, {});
             QCoreApplication::sendEvent(vp, &e);
         };
-        const int before = RequisitionStandIn::calls();
+        const int before = RequisitionHandOver::calls();
         send(QEvent::MouseButtonPress, vp->mapToGlobal(start), Qt::LeftButton);
         send(QEvent::MouseMove, vp->mapToGlobal(start + QPoint(20, 0)), Qt::LeftButton);
         QCOMPARE(w->dragIcon(), QStringLiteral("drag"));
@@ -504,7 +504,7 @@ private slots:
         QTEST(w->dragIcon(), "icon");
         send(QEvent::MouseButtonRelease, target, Qt::NoButton);
         QCOMPARE(w->dragIcon(), QString());
-        QTEST(RequisitionStandIn::calls() - before, "requisitions");
+        QTEST(RequisitionHandOver::calls() - before, "requisitions");
     }
 
     void noDragOfStockZeroAndEnterRequisitions()
@@ -524,10 +524,10 @@ private slots:
         QCOMPARE(w->dragIcon(), QString());
         QTest::mouseRelease(vp, Qt::LeftButton, {}, start);
         // Enter hands the product over whatever control has the focus.
-        const int before = RequisitionStandIn::calls();
+        const int before = RequisitionHandOver::calls();
         focus(search(1));
         QTest::keyClick(search(1), Qt::Key_Return);
-        QCOMPARE(RequisitionStandIn::calls() - before, 1);
+        QCOMPARE(RequisitionHandOver::calls() - before, 1);
     }
 
     void printOpensThePrintDialogForTheSelection()
@@ -552,9 +552,9 @@ private slots:
     void withoutAParentNothingIsRequisitioned()
     {
         open();
-        const int before = RequisitionStandIn::calls();
+        const int before = RequisitionHandOver::calls();
         w->TrebovanjeExecute();
-        QCOMPARE(RequisitionStandIn::calls(), before);
+        QCOMPARE(RequisitionHandOver::calls(), before);
     }
 
     void settingsAreKeptBetweenOpenings()

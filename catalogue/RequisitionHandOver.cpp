@@ -1,11 +1,11 @@
-#include "catalogue/RequisitionStandIn.h"
+#include "catalogue/RequisitionHandOver.h"
 
 namespace {
 int callCount = 0;
-RequisitionStandIn::Handler installed = nullptr;
+RequisitionHandOver::Handler installed = nullptr;
 } // namespace
 
-namespace RequisitionStandIn {
+namespace RequisitionHandOver {
 
 void Trebovanje(frmKonfiguratorEx& catalogue, CatalogueParent& parent)
 {
@@ -24,4 +24,4 @@ void setHandler(Handler handler)
     installed = handler;
 }
 
-} // namespace RequisitionStandIn
+} // namespace RequisitionHandOver
