@@ -64,19 +64,152 @@ bool parseNumber(const QString& text, double& value)
     return true;
 }
 
+namespace {
+
+/// The user's short date format, read once per locale and taken apart, so that the
+/// digits-only forms (almost every locale's) are written without QLocale's format
+/// interpreter; a list fill writes hundreds of dates.
+struct DateForm
+{
+    struct Part
+    {
+        char field = 0; ///< 'd', 'M', 'y', or 0 for literal text
+        int width = 0;
+        QString text;
+    };
+
+    QLocale locale;
+    bool ready = false;
+    QString format;
+    bool direct = false; ///< numbers in the digits 0 to 9, names from the lists below
+    QList<Part> parts;
+    QString monthShort[12], monthLong[12], dayShort[7], dayLong[7];
+
+    void build()
+    {
+        format = locale.dateFormat(QLocale::ShortFormat);
+        if (!format.contains(QLatin1String("yyyy")))
+            format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        parts.clear();
+        direct = locale.zeroDigit() == QLatin1String("0");
+        for (qsizetype i = 0; i < format.size() && direct;) {
+            const QChar c = format.at(i);
+            qsizetype n = 1;
+            while (i + n < format.size() && format.at(i + n) == c)
+                ++n;
+            if (c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y')) {
+                const bool known = c == QLatin1Char('y') ? (n == 2 || n == 4) : n <= 4;
+                if (!known) // odd year forms
+                    direct = false;
+                else
+                    parts.append(Part{char(c.unicode()), int(n), QString()});
+                if (n == 3 || n == 4) {
+                    const auto form = n == 3 ? QLocale::ShortFormat : QLocale::LongFormat;
+                    for (int k = 1; k <= 12 && c == QLatin1Char('M'); ++k)
+                        (n == 3 ? monthShort : monthLong)[k - 1] = locale.monthName(k, form);
+                    for (int k = 1; k <= 7 && c == QLatin1Char('d'); ++k)
+                        (n == 3 ? dayShort : dayLong)[k - 1] = locale.dayName(k, form);
+                }
+            } else if (c.isLetter() || c == QLatin1Char('\'')) {
+                direct = false; // any other field or quoting: the locale's own way
+            } else {
+                if (parts.isEmpty() || parts.last().field != 0)
+                    parts.append(Part{});
+                parts.last().text += format.mid(i, n);
+            }
+            i += n;
+        }
+        ready = true;
+    }
+};
+
+DateForm& dateForm()
+{
+    thread_local DateForm form;
+    const QLocale now;
+    if (!form.ready || !(form.locale == now)) {
+        form.locale = now;
+        form.build();
+    }
+    return form;
+}
+
+void appendNumber(QString& out, int value, int width)
+{
+    if (width >= 2 && value < 10)
+        out += QLatin1Char('0');
+    if (width >= 3 && value < 100)
+        out += QLatin1Char('0');
+    if (width >= 4 && value < 1000)
+        out += QLatin1Char('0');
+    out += QString::number(value);
+}
+
+} // namespace
+
 QString dateFormat()
 {
-    QString f = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!f.contains(QLatin1String("yyyy")))
-        f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return f;
+    return dateForm().format;
+}
+
+QString dateText(const QDate& value)
+{
+    if (!value.isValid())
+        return {};
+    const DateForm& form = dateForm();
+    if (!form.direct || value.year() < 1 || value.year() > 9999)
+        return form.locale.toString(value, form.format);
+    QString out;
+    out.reserve(form.format.size() + 2);
+    for (const DateForm::Part& p : form.parts) {
+        switch (p.field) {
+        case 'd':
+            if (p.width <= 2)
+                appendNumber(out, value.day(), p.width);
+            else
+                out += (p.width == 3 ? form.dayShort : form.dayLong)[value.dayOfWeek() - 1];
+            break;
+        case 'M':
+            if (p.width <= 2)
+                appendNumber(out, value.month(), p.width);
+            else
+                out += (p.width == 3 ? form.monthShort : form.monthLong)[value.month() - 1];
+            break;
+        case 'y':
+            appendNumber(out, p.width == 2 ? value.year() % 100 : value.year(), p.width);
+            break;
+        default:
+            out += p.text;
+        }
+    }
+    return out;
+}
+
+QString clock(const QTime& value, bool seconds)
+{
+    if (!value.isValid())
+        return {};
+    const QString format = seconds ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
+    const DateForm& form = dateForm();
+    if (!form.direct)
+        return form.locale.toString(value, format);
+    QString out;
+    out.reserve(8);
+    appendNumber(out, value.hour(), 2);
+    out += QLatin1Char(':');
+    appendNumber(out, value.minute(), 2);
+    if (seconds) {
+        out += QLatin1Char(':');
+        appendNumber(out, value.second(), 2);
+    }
+    return out;
 }
 
 QString date(const QDateTime& value)
 {
     if (!value.isValid() || DbDate::isEmpty(value))
         return {};
-    return QLocale().toString(value.date(), dateFormat());
+    return dateText(value.date());
 }
 
 QString date(const QVariant& value)
@@ -90,8 +223,7 @@ QString dateTime(const QDateTime& value)
 {
     if (!value.isValid() || DbDate::isEmpty(value))
         return {};
-    return date(value) + QLatin1Char(' ') +
-           QLocale().toString(value.time(), QStringLiteral("HH:mm"));
+    return date(value) + QLatin1Char(' ') + clock(value.time(), false);
 }
 
 } // namespace Formats

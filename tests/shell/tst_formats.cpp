@@ -63,6 +63,33 @@ private slots:
             Formats::date(DbDate::toStored(QDate(2030, 1, 2))).contains(QStringLiteral("2030")));
     }
 
+    // Dates and times are written without the locale's format interpreter where the
+    // format allows; in every locale Qt knows the text must be the interpreter's.
+    void datesAndTimesReadAsTheLocaleWritesThem()
+    {
+        const QLocale before;
+        const QList<QDate> dates{QDate(2026, 12, 14), QDate(1990, 1, 1),  QDate(2005, 3, 7),
+                                 QDate(1899, 12, 31), QDate(2000, 2, 29), QDate(812, 6, 30)};
+        const QList<QTime> times{QTime(9, 5, 0), QTime(23, 59, 59), QTime(0, 0, 1)};
+        QStringList wrong;
+        for (const QLocale& l : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
+                                                         QLocale::AnyTerritory)) {
+            QLocale::setDefault(l);
+            for (const QDate& d : dates)
+                if (Formats::dateText(d) != l.toString(d, Formats::dateFormat()))
+                    wrong << l.name() + u' ' + Formats::dateText(d) + u" / "_qs +
+                                 l.toString(d, Formats::dateFormat());
+            for (const QTime& t : times)
+                if (Formats::clock(t, true) != l.toString(t, u"HH:mm:ss"_qs) ||
+                    Formats::clock(t, false) != l.toString(t, u"HH:mm"_qs))
+                    wrong << l.name() + u' ' + Formats::clock(t, true);
+        }
+        QLocale::setDefault(before);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 20).join(u'\n')));
+        QVERIFY(Formats::dateText(QDate()).isEmpty());
+        QVERIFY(Formats::clock(QTime(), false).isEmpty());
+    }
+
     void clockCanBeFixed()
     {
         Clock::setFixed(QDateTime(QDate(2020, 2, 29), QTime(23, 59)));
