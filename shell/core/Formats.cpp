@@ -19,9 +19,72 @@ double round(double value, int decimals)
     return value < 0 ? -r : r;
 }
 
+namespace {
+
+/// "#,##0.00" written directly for a non-negative amount: a list fill writes hundreds.
+/// Used for a locale only when it writes a set of sample amounts exactly as QLocale
+/// does (digits, separators and grouping alike); any other locale keeps QLocale.
+struct MoneyForm
+{
+    QLocale locale;
+    bool ready = false;
+    bool direct = false;
+    QString point;
+    QString group;
+
+    QString write(double rounded) const
+    {
+        const qint64 cents = qRound64(rounded * 100.0);
+        const QString whole = QString::number(cents / 100);
+        QString out;
+        out.reserve(whole.size() + whole.size() / 3 + 3);
+        for (qsizetype i = 0; i < whole.size(); ++i) {
+            if (i > 0 && (whole.size() - i) % 3 == 0)
+                out += group;
+            out += whole.at(i);
+        }
+        out += point;
+        const int c = int(cents % 100);
+        out += QLatin1Char(char('0' + c / 10));
+        out += QLatin1Char(char('0' + c % 10));
+        return out;
+    }
+
+    void build()
+    {
+        point = locale.decimalPoint();
+        group = locale.groupSeparator();
+        direct = locale.zeroDigit() == QLatin1String("0");
+        const double samples[] = {0,      0.5,      1.05,       999.99,         1000,
+                                  1234.5, 12345.67, 123456.7,   1234567.89,     100000,
+                                  10000,  99999.99, 1234567890, 123456789012.34};
+        for (double v : samples)
+            if (direct && write(v) != locale.toString(v, 'f', 2))
+                direct = false;
+        ready = true;
+    }
+};
+
+const MoneyForm& moneyForm()
+{
+    thread_local MoneyForm form;
+    const QLocale now;
+    if (!form.ready || !(form.locale == now)) {
+        form.locale = now;
+        form.build();
+    }
+    return form;
+}
+
+} // namespace
+
 QString money(double value)
 {
-    return QLocale().toString(round(value, 2), 'f', 2);
+    const double rounded = round(value, 2);
+    const MoneyForm& form = moneyForm();
+    if (form.direct && rounded >= 0 && rounded < 1e13)
+        return form.write(rounded);
+    return form.locale.toString(rounded, 'f', 2);
 }
 
 QString number(double value, int decimals, bool groupSeparators)

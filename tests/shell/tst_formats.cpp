@@ -30,6 +30,25 @@ private slots:
         QCOMPARE(Formats::money(value), money);
     }
 
+    // Amounts are written without QLocale where the locale allows; in every locale Qt
+    // knows the text must be QLocale's own.
+    void moneyReadsAsTheLocaleWritesIt()
+    {
+        const QLocale before;
+        const QList<double> amounts{0,    0.004,       2.675,     -2.675,       7.1,
+                                    1000, 1234567.891, 55555.555, 987654321.99, -0.001};
+        QStringList wrong;
+        for (const QLocale& l : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
+                                                         QLocale::AnyTerritory)) {
+            QLocale::setDefault(l);
+            for (double v : amounts)
+                if (Formats::money(v) != l.toString(Formats::round(v, 2), 'f', 2))
+                    wrong << l.name() + u' ' + Formats::money(v);
+        }
+        QLocale::setDefault(before);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 20).join(u'\n')));
+    }
+
     void parsing_data()
     {
         QTest::addColumn<QString>("text");
