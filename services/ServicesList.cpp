@@ -131,10 +131,15 @@ QTreeWidgetItem* ServicesList::itemByKey(const QString& key) const
 
 QTreeWidgetItem* ServicesList::newItem() const
 {
-    auto* item = new QTreeWidgetItem;
-    for (int c = ServiceRow::Price; c < ServiceRow::ColumnCount; ++c)
-        item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-    return item;
+    // Every row starts as a copy of one item with the amounts' alignment set: a copy
+    // shares its values until a text is set, where setting the alignment anew on each
+    // row costs four look-ups and allocations.
+    if (!m_rowPrototype) {
+        m_rowPrototype = std::make_unique<QTreeWidgetItem>();
+        for (int c = ServiceRow::Price; c < ServiceRow::ColumnCount; ++c)
+            m_rowPrototype->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return m_rowPrototype->clone();
 }
 
 void ServicesList::setRow(QTreeWidgetItem* item, const QStringList& texts, const QString& key,

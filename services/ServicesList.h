@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -107,4 +109,5 @@ private:
     /// The stored widths, so that a column not resized gives its stored twips back.
     mutable Twips::Value m_widths[7];
     mutable QHash<QString, QIcon> m_stateIcons;
+    mutable std::unique_ptr<QTreeWidgetItem> m_rowPrototype;
 };
