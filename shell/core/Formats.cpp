@@ -1,7 +1,6 @@
 #include "shell/core/Formats.h"
 
 #include "data/DbDate.h"
-#include "shell/core/SettingsStore.h"
 
 #include <QLocale>
 
@@ -104,7 +103,15 @@ QString fixed2(double value)
 
 QString single(float value)
 {
-    return SettingsStore::singleText(value);
+    if (value == 0.0f || std::isnan(value))
+        return QStringLiteral("0");
+    // Seven significant digits, no group separators, trailing zeros dropped.
+    QString s = QString::number(double(value), 'g', 7);
+    // The separator as the money texts have it, read once per locale.
+    const QString& point = moneyForm().point;
+    if (point != QLatin1String("."))
+        s.replace(QLatin1Char('.'), point);
+    return s;
 }
 
 bool parseNumber(const QString& text, double& value)
