@@ -100,6 +100,8 @@ void TestStartupSteps::stepFailsWindowStillOpens_data()
     QTest::newRow("database damaged after the check, backup used")
         << QStringLiteral("damaged")
         << QStringList{LoadResStringEx(1049), QStringLiteral("Yes:Repair database failed")};
+    QTest::newRow("index damaged after the check, repaired")
+        << QStringLiteral("repairable") << QStringList{LoadResStringEx(1049)};
 }
 
 void TestStartupSteps::stepFailsWindowStillOpens()
@@ -144,10 +146,25 @@ void TestStartupSteps::stepFailsWindowStillOpens()
         QFile f(dbFile());
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QByteArray(16384, 'x'));
+    } else if (step == QLatin1String("repairable")) {
+        // The index that finds a customer's computers went bad: the rows are whole.
+        int root = 0, pageSize = 0;
+        {
+            TestDatabase::OtherConnection c(dbFile(), TestDatabase::password());
+            root = c.scalar(QStringLiteral(
+                                "SELECT rootpage FROM sqlite_master WHERE name='Computers_CustID'"))
+                       .toInt();
+            pageSize = c.scalar(QStringLiteral("PRAGMA page_size")).toInt();
+        }
+        QVERIFY(root > 1 && pageSize > 0);
+        QFile f(dbFile());
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(qint64(root - 1) * pageSize));
+        f.write(QByteArray(pageSize, 'x'));
     }
 
     QPointer<frmMain> w;
-    if (step == QLatin1String("damaged")) {
+    if (step == QLatin1String("damaged") || step == QLatin1String("repairable")) {
         ShowTipsAtStartup = false;
         w = new frmMain;
         w->setAttribute(Qt::WA_DeleteOnClose);
@@ -162,6 +179,7 @@ void TestStartupSteps::stepFailsWindowStillOpens()
     QVERIFY2(p.done(), qPrintable(p.pending()));
     QCOMPARE(p.exchanges(ScriptedPrompter::Kind::Message).size(), messages.size());
     QCOMPARE(w->statusText(), QStringLiteral("Ready"));
+    QVERIFY(!p.waitCursor());
     QCOMPARE(w->picker(0)->count(), TestDatabase::Fixture::CustomerCount);
 
     if (step == QLatin1String("settings")) {
@@ -217,6 +235,11 @@ void TestStartupSteps::stepFailsWindowStillOpens()
         QFile db(dbFile()), bkp(bkpFile());
         QVERIFY(db.open(QIODevice::ReadOnly) && bkp.open(QIODevice::ReadOnly));
         QVERIFY(db.read(16) == bkp.read(16));
+        w->close();
+    } else if (step == QLatin1String("repairable")) {
+        // Nothing lost: the customer's two computers are found again.
+        w->selectTab(2);
+        QCOMPARE(w->picker(1)->count(), 2);
         w->close();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
