@@ -181,6 +181,16 @@ void TestTwoWorkstations::eachSeesTheOthersRowsNeverItsQueries()
     type(*w, 10, QStringLiteral("11000"));
     type(*w, 11, QStringLiteral("Srbija"));
     QCOMPARE(w->SaveRecord(1), 1);
+
+    // Compacting needs the file to itself: refused while the other is on line, and the
+    // window restarts on the same file, which the other keeps using below.
+    p.expectMessage(MsgResult::Ok, QStringLiteral("impossible to compact database"));
+    w->mnuUtilities_Click(4);
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QVERIFY(!w->unloaded());
+    QCOMPARE(w->picker(0)->count(), TestDatabase::Fixture::CustomerCount + 2);
+    QVERIFY(!QFile::exists(programFile(QStringLiteral("Vamoris.$$1"))));
+
     db.setQueryDefSql(QStringLiteral("QDCustomers") + n,
                       QStringLiteral("SELECT * FROM Customers WHERE CustID=2"));
 
