@@ -7,6 +7,7 @@
 #include "tests/support/TestWidgets.h"
 
 #include "mainwindow/frmMain.h"
+#include "reports/core/ReportOptions.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "shell/frmSplash.h"
@@ -91,6 +92,9 @@ void TestStartupSteps::stepFailsWindowStillOpens_data()
     QTest::newRow("window settings unreadable")
         << QStringLiteral("settings")
         << QStringList{LoadResStringEx(1041) + QStringLiteral("\r\n[13] Type mismatch")};
+    QTest::newRow("report option unreadable")
+        << QStringLiteral("report option")
+        << QStringList{LoadResStringEx(1041) + QStringLiteral("\r\n[13] Type mismatch")};
     QTest::newRow("pictures missing")
         << QStringLiteral("pictures")
         << QStringList{LoadResStringEx(149) + QStringLiteral("\r\n[326] Resource not found"),
@@ -127,6 +131,8 @@ void TestStartupSteps::stepFailsWindowStillOpens()
                                          {"LVWSortOrder", "UP"},
                                          {"DefaultGST", "ten"}})
             SettingsStore::write(S, QString::fromLatin1(key), QString::fromLatin1(value));
+    } else if (step == QLatin1String("report option")) {
+        SettingsStore::write(S, QStringLiteral("IncludeServices"), QStringLiteral("maybe"));
     } else if (step == QLatin1String("pictures")) {
         SettingsStore::write(S, QStringLiteral("LVWSorted"), QStringLiteral("True"));
         SettingsStore::write(S, QStringLiteral("LVWSortField"), QStringLiteral("Price"));
@@ -202,6 +208,10 @@ void TestStartupSteps::stepFailsWindowStillOpens()
                  QStringLiteral("False"));
         QCOMPARE(SettingsStore::read(S, QStringLiteral("LVWSortOrder")), QStringLiteral("ASC"));
         QCOMPARE(SettingsStore::read(S, QStringLiteral("DefaultGST")), QStringLiteral("0"));
+    } else if (step == QLatin1String("report option")) {
+        QVERIFY(w->reportOptions().IncludeServices);
+        w->close();
+        QCOMPARE(SettingsStore::read(S, QStringLiteral("IncludeServices")), QStringLiteral("True"));
     } else if (step == QLatin1String("pictures")) {
         for (const auto& ex : p.exchanges(ScriptedPrompter::Kind::Message))
             QCOMPARE(ex.icon, MsgIcon::Critical);
