@@ -105,6 +105,9 @@ QString single(float value)
 {
     if (value == 0.0f || std::isnan(value))
         return QStringLiteral("0");
+    // A whole number below 10^7 is its own seven-digit text (a percent mostly is).
+    if (std::abs(value) < 1e7f && value == std::trunc(value))
+        return QString::number(qint64(value));
     // Seven significant digits, no group separators, trailing zeros dropped.
     QString s = QString::number(double(value), 'g', 7);
     // The separator as the money texts have it, read once per locale.
@@ -206,13 +209,16 @@ DateForm& dateForm()
 
 void appendNumber(QString& out, int value, int width)
 {
-    if (width >= 2 && value < 10)
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && n < 11);
+    for (int pad = n; pad < width; ++pad)
         out += QLatin1Char('0');
-    if (width >= 3 && value < 100)
-        out += QLatin1Char('0');
-    if (width >= 4 && value < 1000)
-        out += QLatin1Char('0');
-    out += QString::number(value);
+    while (n > 0)
+        out += QLatin1Char(digits[--n]);
 }
 
 } // namespace
