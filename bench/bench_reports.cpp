@@ -200,12 +200,13 @@ int main(int argc, char** argv)
                             QStringLiteral("Instalacija")};
     const QString file =
         QDir(QDir::tempPath()).filePath(QStringLiteral("dorvanel-bench/Report.txt"));
-    int lines = 0;
+    qsizetype lines = 0;
     const double whole = best(3, [&] {
         const TextReport::Result r = TextReport::build(host.db, host.n, all, {}, types);
         QString error;
-        TextFile::write(file, r.lines, error);
-        lines = int(r.lines.size());
+        if (!TextFile::writeEncoded(file, r.text, error))
+            std::printf("the report could not be written: %s\n", qPrintable(error));
+        lines = r.lineCount;
     });
     const double wholeRaw = best(3, [&] {
         readAll(host.db, QStringLiteral("SELECT * FROM Customers ORDER BY Surname"));
@@ -217,10 +218,13 @@ int main(int argc, char** argv)
     TextReport::Result built;
     const double build =
         best(3, [&] { built = TextReport::build(host.db, host.n, all, {}, types); });
-    report(QStringLiteral("  of which building the lines"), build, "the three tables in order",
+    report(QStringLiteral("  of which building the text"), build, "the three tables in order",
            wholeRaw);
-    const double encode = best(3, [&] { TextFile::encode(built.lines); });
-    report(QStringLiteral("  of which encoding them"), encode, "the three tables in order",
-           wholeRaw);
+    const double save = best(3, [&] {
+        QString error;
+        TextFile::writeEncoded(file, built.text, error);
+    });
+    report(QStringLiteral("  of which saving it (%1 MB)").arg(built.text.size() >> 20), save,
+           "the three tables in order", wholeRaw);
     return 0;
 }

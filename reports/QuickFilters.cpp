@@ -191,7 +191,7 @@ void QuickFilters::CreateReport()
         return;
     }
     QString writeError;
-    const bool written = TextFile::write(reportPath(), r.lines, writeError);
+    const bool written = TextFile::writeEncoded(reportPath(), r.text, writeError);
     // Only a file that was written is opened: an older report would pass for this one.
     if (written)
         ShellOpen(h.hostWindow(), reportPath());
