@@ -111,7 +111,9 @@ void frmMain::LoadSettings()
         fail(5, QStringLiteral("Invalid procedure call or argument: ") +
                     rejected.join(QStringLiteral("; ")));
 
-    m_filters->LoadSettings();
+    // An option that cannot be read keeps its default and is named in the message.
+    if (const QStringList unreadable = m_filters->LoadSettings(); !unreadable.isEmpty())
+        fail(13, QStringLiteral("Type mismatch: ") + unreadable.join(QStringLiteral("; ")));
 
     readBool(QStringLiteral("AlwaysCreateBackupDB"), true, AlwaysCreateBackupDB);
     readBool(QStringLiteral("ShowFilterStatistics"), true, ShowMsgBoxFilterResults);
