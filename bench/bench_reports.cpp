@@ -3,7 +3,7 @@
 // again, and the whole report written, each beside the raw query that reads the same
 // rows through the data layer, and as their ratio (targets: a filter within 2x and
 // under 1 s, the report under 2 s). Run by hand:
-//   bench_reports [customers]
+//   bench_reports [customers] [report]   ("report": the text report only)
 // The database is made once and kept in QDir::tempPath()/dorvanel-bench.
 
 #include "data/Database.h"
@@ -156,7 +156,8 @@ int main(int argc, char** argv)
     std::printf("%d customers, %d services\n", customers,
                 host.db.scalar(QStringLiteral("SELECT COUNT(*) FROM Services")).toInt());
 
-    for (int i = 0; i < FilterCount; ++i) {
+    const bool reportOnly = argc > 2 && QByteArray(argv[2]) == "report";
+    for (int i = 0; i < FilterCount && !reportOnly; ++i) {
         // Raw: the filter's own statement, then the customers it found, the first one's
         // computers and the first computer's services, as the window reads them.
         const QString statement = filterStatement(i);
@@ -186,13 +187,15 @@ int main(int argc, char** argv)
         report(QStringLiteral("filter %1 (%2 services)").arg(filterKey(i)).arg(found), filter,
                "filter statement and rows", raw);
     }
-    const double remove = best(3, [&] { filters.RemoveFilters(); });
-    const double removeRaw = best(3, [&] {
-        readAll(host.db, QStringLiteral("SELECT * FROM Customers"));
-        readAll(host.db, QStringLiteral("SELECT * FROM Computers WHERE CustID=1"));
-        readAll(host.db, QStringLiteral("SELECT * FROM Services WHERE MachineID=1"));
-    });
-    report(QStringLiteral("remove filters"), remove, "whole customers", removeRaw);
+    if (!reportOnly) {
+        const double remove = best(3, [&] { filters.RemoveFilters(); });
+        const double removeRaw = best(3, [&] {
+            readAll(host.db, QStringLiteral("SELECT * FROM Customers"));
+            readAll(host.db, QStringLiteral("SELECT * FROM Computers WHERE CustID=1"));
+            readAll(host.db, QStringLiteral("SELECT * FROM Services WHERE MachineID=1"));
+        });
+        report(QStringLiteral("remove filters"), remove, "whole customers", removeRaw);
+    }
 
     ReportOptions all;
     all.ShowOnlySelectedClient = false;

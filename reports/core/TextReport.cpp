@@ -36,35 +36,26 @@ float single(const QVariant& v)
     return ok ? f : 0.0f;
 }
 
-// The rows of one query, read once, keeping only the fields the report prints. A
-// report reads every row of the database: the values sit in one flat list, and each
-// field's place is looked up once per query, not once per row.
+// The rows of one query, read once and kept in their recordset; a row's fields are
+// read when it is printed. A report reads every row of the database: nothing is
+// copied, and each field's place is looked up once per query, not once per row.
 class Table
 {
 public:
     Table() = default;
-    Table(Database& db, const QString& sql, const QList<const char*>& fields)
+    Table(Database& db, const QString& sql)
+        : m_rs(db.openRecordset(sql, RecordsetType::Snapshot)), m_names(m_rs.fieldNames())
     {
-        Recordset rs = db.openRecordset(sql, RecordsetType::Snapshot);
-        const QStringList names = rs.fieldNames();
-        for (const char* f : fields) {
-            m_names.append(QString::fromLatin1(f));
-            m_source.append(int(names.indexOf(m_names.last())));
+        if (!m_rs.bof() || !m_rs.eof()) {
+            m_rs.moveLast();
+            m_marks.reserve(m_rs.recordCount());
+            for (m_rs.moveFirst(); !m_rs.eof(); m_rs.moveNext())
+                m_marks.append(m_rs.bookmark());
         }
-        if (!rs.bof() || !rs.eof()) {
-            rs.moveLast();
-            m_values.reserve(qsizetype(rs.recordCount()) * m_source.size());
-            for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-                for (int i : m_source)
-                    m_values.append(i < 0 ? QVariant() : rs.field(i));
-                ++m_rows;
-            }
-        }
-        rs.close();
     }
-    int rows() const { return m_rows; }
-    /// The place of a field among those read (-1: not read). Looked up once for each
-    /// literal that names it.
+    int rows() const { return int(m_marks.size()); }
+    /// The place of a field (-1: the query has none). Looked up once for each literal
+    /// that names it.
     int column(const char* field) const
     {
         auto it = m_places.constFind(field);
@@ -72,17 +63,22 @@ public:
             it = m_places.insert(field, int(m_names.indexOf(QLatin1StringView(field))));
         return *it;
     }
-    const QVariant& value(int row, int column) const
+    QVariant value(int row, int column) const
     {
-        static const QVariant none;
-        return column < 0 ? none : m_values.at(qsizetype(row) * m_source.size() + column);
+        if (column < 0)
+            return {};
+        if (row != m_at) {
+            m_rs.setBookmark(m_marks.at(row));
+            m_at = row;
+        }
+        return m_rs.field(column);
     }
 
 private:
+    mutable Recordset m_rs;
     QStringList m_names;
-    QList<int> m_source; ///< the recordset's field index of each field read
-    QList<QVariant> m_values;
-    int m_rows = 0;
+    QList<Bookmark> m_marks;
+    mutable int m_at = -1;
     mutable QHash<const void*, int> m_places;
 };
 
@@ -95,11 +91,15 @@ QStringView textOf(const QVariant& v, QString& scratch)
     return scratch;
 }
 
-const QList<const char*> CustomerFields = {
-    "CustID",   "Surname",   "GivenName",  "NickName",   "BirthDate",   "BirthPlace",
-    "PIDNo",    "IssueDate", "IssuePlace", "ValidUntil", "FirmName",    "Street",
-    "City",     "ZIP",       "State",      "Country",    "FirmAddress", "Phone",
-    "Cellular", "FAX",       "EMail",      "Web",        "ICQ",         "Comments"};
+// Dates as the text they are stored in: the report formats each text once, and a date
+// read as a date costs a look at the time zone for every row.
+QString withDatesAsText(const QString& source, std::initializer_list<const char*> dates)
+{
+    QString sql = QStringLiteral("SELECT *");
+    for (const char* d : dates)
+        sql += QStringLiteral(", %1 || '' AS %1_AsText").arg(QLatin1StringView(d));
+    return sql + QStringLiteral(" FROM ") + source;
+}
 
 class Writer
 {
@@ -160,13 +160,13 @@ public:
 
     void client(const Table& t, int r)
     {
-        auto v = [&](const char* field) -> const QVariant& { return t.value(r, t.column(field)); };
+        auto v = [&](const char* field) { return t.value(r, t.column(field)); };
         QString scratch;
         at(1).put(v("Surname")).put(QLatin1StringView(", ")).put(v("GivenName"));
         if (!blank(textOf(v("NickName"), scratch)))
             put(QLatin1StringView(" - ")).put(v("NickName"));
         if (opt.IncludeVamoris && opt.PrintBirthDetails) {
-            const QString born = reportDate(v("BirthDate"));
+            const QString born = reportDateText(v("BirthDate_AsText"));
             const bool place = !blank(textOf(v("BirthPlace"), scratch));
             if (!born.isEmpty()) {
                 put(QLatin1StringView(", born on ")).put(born);
@@ -193,7 +193,7 @@ public:
         };
         auto dateOrNa = [&](const char* label, const char* name) {
             line(label, [&] {
-                const QString d = reportDate(v(name));
+                const QString d = reportDateText(v(name));
                 if (blank(d))
                     put(QLatin1StringView("N/A"));
                 else
@@ -204,9 +204,9 @@ public:
             end();
             if (!blank(textOf(v("PIDNo"), scratch))) {
                 field("PID card number: ", "PIDNo");
-                dateOrNa("Date of issue: ", "IssueDate");
+                dateOrNa("Date of issue: ", "IssueDate_AsText");
                 fieldOrNa("Place of issue: ", "IssuePlace");
-                dateOrNa("Valid until: ", "ValidUntil");
+                dateOrNa("Valid until: ", "ValidUntil_AsText");
             }
         }
         if (opt.PrintAddressDetails) {
@@ -271,7 +271,7 @@ public:
     void computer(int r)
     {
         const Table& t = computerTable;
-        auto v = [&](const char* field) -> const QVariant& { return t.value(r, t.column(field)); };
+        auto v = [&](const char* field) { return t.value(r, t.column(field)); };
         at(5).put(QLatin1StringView("Computer name: ")).put(v("MachineName")).end();
         at(5).rule(50).end();
         auto block = [&](bool on, std::initializer_list<std::pair<const char*, const char*>> rows) {
@@ -370,13 +370,32 @@ public:
     // date) shows whenever it is set; the others from 2 January 1900 on.
     const Piece& date(const QVariant& value, bool always)
     {
+        if (value.typeId() != QMetaType::QString) {
+            scratchPiece = out.piece(dateOf(value, always));
+            return scratchPiece;
+        }
+        const QString& key = *static_cast<const QString*>(value.constData());
+        auto it = dates[always].constFind(key);
+        if (it == dates[always].constEnd())
+            it = dates[always].insert(key, out.piece(dateOf(value, always)));
+        return *it;
+    }
+    static QString dateOf(const QVariant& value, bool always)
+    {
         const QDateTime d = DbDate::fromStored(value);
         if (!d.isValid())
-            return noText;
-        const qint64 key = d.date().toJulianDay() * 2 + (always ? 1 : 0);
-        auto it = dates.constFind(key);
-        if (it == dates.constEnd())
-            it = dates.insert(key, out.piece(always ? Formats::date(d) : reportDate(QVariant(d))));
+            return {};
+        return always ? Formats::date(d) : reportDate(value);
+    }
+    // The customer's dates: the same texts come back from one customer to the next.
+    QString reportDateText(const QVariant& value)
+    {
+        if (value.typeId() != QMetaType::QString)
+            return reportDate(value);
+        const QString& key = *static_cast<const QString*>(value.constData());
+        auto it = customerDates.constFind(key);
+        if (it == customerDates.constEnd())
+            it = customerDates.insert(key, reportDate(value));
         return *it;
     }
     // Keyed by the bits of the Single, so that every NaN is found again.
@@ -425,7 +444,8 @@ public:
 
     const Piece noText;
     Piece scratchPiece;
-    QHash<qint64, Piece> dates;
+    QHash<QString, Piece> dates[2];
+    QHash<QString, QString> customerDates;
     QHash<quint32, Piece> moneys, percents;
     QHash<QString, std::pair<Piece, bool>> typeTexts;
 };
@@ -481,10 +501,9 @@ Result build(Database& db, int n, const ReportOptions& options, const Selection&
              const QStringList& serviceTypeNames)
 {
     Result result;
-    const Table customers(db,
-                          QStringLiteral("SELECT * FROM ") + queryName(Kind::Customers, n) +
-                              QStringLiteral(" ORDER BY Surname COLLATE UNOCASE ASC;"),
-                          CustomerFields);
+    const Table customers(db, withDatesAsText(queryName(Kind::Customers, n),
+                                              {"BirthDate", "IssueDate", "ValidUntil"}) +
+                                  QStringLiteral(" ORDER BY Surname COLLATE UNOCASE ASC;"));
     if (customers.rows() == 0) {
         result.outcome = Result::Outcome::Empty;
         return result;
@@ -515,20 +534,12 @@ Result build(Database& db, int n, const ReportOptions& options, const Selection&
     if (options.IncludeComputers) {
         try {
             w.computerTable =
-                Table(db,
-                      QStringLiteral("SELECT * FROM ") + queryName(Kind::Computers, n) +
-                          QStringLiteral(" ORDER BY MachineName COLLATE UNOCASE ASC;"),
-                      {"MachineID", "CustID",    "MachineName", "Processor", "MotherBoard",
-                       "CacheMem",  "RAMMem",    "HD",          "Floppy",    "CD",
-                       "CDWriter",  "VideoCard", "SoundCard",   "Modem",     "PowerSupply",
-                       "Monitor",   "Printer",   "Scanner",     "Network",   "InternetEquipment",
-                       "OS",        "Comments"});
-            w.serviceTable = Table(db,
-                                   QStringLiteral("SELECT * FROM ") + queryName(Kind::Services, n) +
-                                       QStringLiteral(" ORDER BY ServiceStarted ASC"),
-                                   {"ID", "MachineID", "ServiceStarted", "ServiceToBeFinished",
-                                    "ServiceFinished", "Price", "Discount", "GST", "Paid",
-                                    "ServiceTypes", "Comments"});
+                Table(db, QStringLiteral("SELECT * FROM ") + queryName(Kind::Computers, n) +
+                              QStringLiteral(" ORDER BY MachineName COLLATE UNOCASE ASC;"));
+            w.serviceTable = Table(
+                db, withDatesAsText(queryName(Kind::Services, n),
+                                    {"ServiceStarted", "ServiceToBeFinished", "ServiceFinished"}) +
+                        QStringLiteral(" ORDER BY ServiceStarted ASC"));
         } catch (const std::exception&) {
             result.sectionFailed = true;
         }
@@ -546,9 +557,9 @@ Result build(Database& db, int n, const ReportOptions& options, const Selection&
         w.sDiscount = s.column("Discount");
         w.sGst = s.column("GST");
         w.sPaid = s.column("Paid");
-        w.sStarted = s.column("ServiceStarted");
-        w.sDue = s.column("ServiceToBeFinished");
-        w.sFinished = s.column("ServiceFinished");
+        w.sStarted = s.column("ServiceStarted_AsText");
+        w.sDue = s.column("ServiceToBeFinished_AsText");
+        w.sFinished = s.column("ServiceFinished_AsText");
         w.sTypes = s.column("ServiceTypes");
         w.sComments = s.column("Comments");
     }
