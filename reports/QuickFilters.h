@@ -38,8 +38,7 @@ public:
     qint32 CurrentFilter = -1;
     /// The sixteen report options, read by LoadSettings and written by SaveSettings.
     ReportOptions Options;
-    /// Returns the names of the options whose stored text could not be read.
-    QStringList LoadSettings() { return Options.load(); }
+    void LoadSettings() { Options.load(); }
     void SaveSettings() const { Options.save(); }
 
     /// The report's path: the program folder's "Report.txt".

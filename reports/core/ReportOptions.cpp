@@ -37,17 +37,10 @@ const bool* ReportOptions::option(const QString& name) const
     return const_cast<ReportOptions*>(this)->option(name);
 }
 
-QStringList ReportOptions::load()
+void ReportOptions::load()
 {
-    QStringList unreadable;
-    for (const QString& n : names()) {
-        const QString text = SettingsStore::read(Section, n, SettingsStore::boolText(true));
-        // A text that reads as neither gives back whichever default it is offered.
-        if (SettingsStore::textToBool(text, true) != SettingsStore::textToBool(text, false))
-            unreadable << n;
-        *option(n) = SettingsStore::textToBool(text, true);
-    }
-    return unreadable;
+    for (const QString& n : names())
+        *option(n) = SettingsStore::readBool(Section, n, true);
 }
 
 void ReportOptions::save() const

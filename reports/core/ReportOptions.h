@@ -31,9 +31,8 @@ struct ReportOptions
     bool* option(const QString& name);
     const bool* option(const QString& name) const;
 
-    /// Reads the options from section "Settings" (missing ones True). Returns the names
-    /// of those whose text is no Boolean; they are True.
-    QStringList load();
+    /// Reads the options from section "Settings" (missing ones True).
+    void load();
     /// Writes them as "True" or "False".
     void save() const;
 

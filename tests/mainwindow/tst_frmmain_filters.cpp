@@ -164,9 +164,9 @@ private slots:
         QVERIFY2(p.done(), qPrintable(p.pending()));
     }
 
-    // A report option whose stored text is no Boolean keeps its default and is named in
-    // the start-up message about unreadable settings.
-    void unreadableReportOptionIsNamed()
+    // A report option whose stored text is no Boolean keeps its default and brings the
+    // start-up message about unreadable settings; the other options are read.
+    void unreadableReportOptionIsReported()
     {
         SettingsStore::write(S, QStringLiteral("PrintOSDetails"), QStringLiteral("Da"));
         SettingsStore::write(S, QStringLiteral("IncludeComputers"), QStringLiteral("False"));
@@ -176,7 +176,7 @@ private slots:
         auto w = std::make_unique<frmMain>();
         w->Display();
         QVERIFY2(p.done(), qPrintable(p.pending()));
-        QVERIFY(p.last().text.endsWith(QStringLiteral("\r\n[13] Type mismatch: PrintOSDetails")));
+        QVERIFY(p.last().text.endsWith(QStringLiteral("\r\n[13] Type mismatch")));
         QVERIFY(w->reportOptions().PrintOSDetails);
         QVERIFY(!w->reportOptions().IncludeComputers);
         w->close();
