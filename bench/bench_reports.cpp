@@ -205,9 +205,10 @@ int main(int argc, char** argv)
         QDir(QDir::tempPath()).filePath(QStringLiteral("dorvanel-bench/Report.txt"));
     qsizetype lines = 0;
     const double whole = best(3, [&] {
-        const TextReport::Result r = TextReport::build(host.db, host.n, all, {}, types);
+        TextFile::StreamWriter out(file);
+        const TextReport::Result r = TextReport::build(host.db, host.n, all, {}, types, out.text());
         QString error;
-        if (!TextFile::writeEncoded(file, r.text, error))
+        if (!out.commit(error))
             std::printf("the report could not be written: %s\n", qPrintable(error));
         lines = r.lineCount;
     });

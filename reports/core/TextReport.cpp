@@ -104,8 +104,9 @@ QString withDatesAsText(const QString& source, std::initializer_list<const char*
 class Writer
 {
 public:
-    Writer(const ReportOptions& o, const Selection& s, const QStringList& types)
-        : opt(o), sel(s), typeNames(types)
+    Writer(const ReportOptions& o, const Selection& s, const QStringList& types,
+           TextFile::Builder& b)
+        : opt(o), sel(s), typeNames(types), out(b)
     {}
 
     // --- Lines of items at column stops (columns from 1): a stop at or after the next
@@ -432,7 +433,7 @@ public:
     const ReportOptions& opt;
     const Selection& sel;
     const QStringList& typeNames;
-    TextFile::Builder out;
+    TextFile::Builder& out;
     bool failed = false;
 
     Table computerTable, serviceTable;
@@ -500,7 +501,17 @@ QString serviceTypesText(const QVariant& stored, const QStringList& names, bool&
 Result build(Database& db, int n, const ReportOptions& options, const Selection& selection,
              const QStringList& serviceTypeNames)
 {
+    TextFile::Builder text;
+    Result result = build(db, n, options, selection, serviceTypeNames, text);
+    result.text = text.take();
+    return result;
+}
+
+Result build(Database& db, int n, const ReportOptions& options, const Selection& selection,
+             const QStringList& serviceTypeNames, TextFile::Builder& text)
+{
     Result result;
+    const qsizetype linesBefore = text.lineCount();
     const Table customers(db, withDatesAsText(queryName(Kind::Customers, n),
                                               {"BirthDate", "IssueDate", "ValidUntil"}) +
                                   QStringLiteral(" ORDER BY Surname COLLATE UNOCASE ASC;"));
@@ -508,7 +519,7 @@ Result build(Database& db, int n, const ReportOptions& options, const Selection&
         result.outcome = Result::Outcome::Empty;
         return result;
     }
-    Writer w(options, selection, serviceTypeNames);
+    Writer w(options, selection, serviceTypeNames, text);
     const int custId = customers.column("CustID");
     QList<int> chosen;
     const bool allCustomers = !options.ShowOnlySelectedClient;
@@ -568,8 +579,7 @@ Result build(Database& db, int n, const ReportOptions& options, const Selection&
         w.end();
         w.computers(w.computersOf.value(customers.value(c, custId).toLongLong()), allCustomers);
     }
-    result.lineCount = w.out.lineCount();
-    result.text = w.out.take();
+    result.lineCount = text.lineCount() - linesBefore;
     result.sectionFailed = result.sectionFailed || w.failed;
     return result;
 }

@@ -5,6 +5,7 @@
 // sixteen report options. GUI-free: the filter component writes and opens the file.
 
 #include "reports/core/ReportOptions.h"
+#include "shell/core/TextFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -49,6 +50,10 @@ struct Result
 /// customer source itself cannot be read.
 Result build(Database& db, int n, const ReportOptions& options, const Selection& selection,
              const QStringList& serviceTypeNames);
+/// The same, the report going into text as it is built (to a file as it is written;
+/// Result::text stays empty). Nothing goes into text unless the outcome is Written.
+Result build(Database& db, int n, const ReportOptions& options, const Selection& selection,
+             const QStringList& serviceTypeNames, TextFile::Builder& text);
 
 /// An amount in the user's currency format (two decimals, rounded half away from zero).
 QString currency(double value);

@@ -39,8 +39,24 @@ bool writeEncoded(const QString& path, const QByteArray& encoded, QString& error
 
 Builder::Builder() : m_encoder(QStringConverter::System) {}
 
+void Builder::setSink(std::function<void(QByteArrayView)> sink, qsizetype blockBytes)
+{
+    m_sink = std::move(sink);
+    m_block = blockBytes;
+}
+
+void Builder::flush()
+{
+    if (m_sink && m_size > 0)
+        m_sink(QByteArrayView(m_bytes.constData(), m_size));
+    if (m_sink)
+        m_size = 0;
+}
+
 char* Builder::room(qsizetype bytes)
 {
+    if (m_sink && m_size + bytes > m_block)
+        flush();
     if (m_bytes.size() - m_size < bytes) {
         // Grows by half again at least, so that building a big file copies it a few
         // times only.
@@ -109,6 +125,37 @@ QByteArray Builder::take()
     m_bytes = QByteArray();
     m_size = m_column = m_lines = 0;
     return out;
+}
+
+StreamWriter::StreamWriter(const QString& path) : m_file(std::make_unique<QSaveFile>(path))
+{
+    if (!m_file->open(QIODevice::WriteOnly))
+        m_error = m_file->errorString();
+    m_text.setSink(
+        [this](QByteArrayView bytes) {
+            if (m_error.isEmpty() && m_file->write(bytes.data(), bytes.size()) != bytes.size())
+                m_error = m_file->errorString();
+        },
+        qsizetype(4) << 20);
+}
+
+StreamWriter::~StreamWriter()
+{
+    if (m_file->isOpen())
+        m_file->cancelWriting();
+}
+
+bool StreamWriter::commit(QString& error)
+{
+    m_text.flush();
+    if (m_error.isEmpty() && !m_file->commit())
+        m_error = m_file->errorString();
+    if (!m_error.isEmpty()) {
+        error = m_error;
+        m_file->cancelWriting();
+        return false;
+    }
+    return true;
 }
 
 } // namespace TextFile

@@ -5,6 +5,11 @@
 #include <QStringConverter>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
+
+class QSaveFile;
+
 /// The one writer of the text files the program gives the person (report, parts price
 /// list, failed-requisition list): the system's text encoding (UTF-8 on a Linux
 /// desktop), CR LF after every line, no byte-order mark. The file is written under a
@@ -57,14 +62,44 @@ public:
     /// The bytes built so far; the builder starts empty again.
     QByteArray take();
 
+    /// Hands the bytes to sink in blocks of about blockBytes as they are built, instead
+    /// of keeping them: a big file is written as it grows, through one small buffer.
+    void setSink(std::function<void(QByteArrayView)> sink, qsizetype blockBytes);
+    /// Hands what is left to the sink.
+    void flush();
+
 private:
     char* room(qsizetype bytes);
 
+    std::function<void(QByteArrayView)> m_sink;
+    qsizetype m_block = 0;
     QStringEncoder m_encoder;
     QByteArray m_bytes; ///< sized to its capacity; m_size bytes are used
     qsizetype m_size = 0;
     qsizetype m_column = 0;
     qsizetype m_lines = 0;
+};
+
+/// A file written as it is built, the way write() writes one: under a temporary name
+/// beside path, renamed into place by commit(). A writer dropped without commit()
+/// leaves whatever file was there as it was.
+class StreamWriter
+{
+public:
+    explicit StreamWriter(const QString& path);
+    ~StreamWriter();
+    StreamWriter(const StreamWriter&) = delete;
+    StreamWriter& operator=(const StreamWriter&) = delete;
+
+    Builder& text() { return m_text; }
+    /// Writes the rest and puts the file in place. Returns false and sets error to the
+    /// system's own reason when the file cannot be written.
+    bool commit(QString& error);
+
+private:
+    std::unique_ptr<QSaveFile> m_file;
+    Builder m_text;
+    QString m_error;
 };
 
 } // namespace TextFile
