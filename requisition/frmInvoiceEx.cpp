@@ -463,8 +463,10 @@ bool frmInvoiceEx::FillListView(QString& ErrText)
             m_wait->show();
             m_list->hide();
             QApplication::setOverrideCursor(Qt::WaitCursor);
-            m_wait->repaint();
+            // Pending messages first (they lay out and draw what changed), then the
+            // label is drawn: the window is painted once, not twice.
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            m_wait->repaint();
         }
         m_contents = PartsList::fill(rs, CeneDinarske, KursKupovni);
         static const QIcon rowIcon = drawnIcon(QColor(0x2e, 0x6d, 0xb4), QStringLiteral("S"));
@@ -494,7 +496,12 @@ bool frmInvoiceEx::FillListView(QString& ErrText)
         if (empty) {
             SetStatusText(StringTable::text(53021), true);
         } else {
+            // The bar is set to its end without being drawn at once (a progress bar
+            // repaints itself, and the window with it, on a large step): it is hidden
+            // again before anyone could see it.
+            m_progress->setUpdatesEnabled(false);
             m_progress->setValue(int(m_contents.rows.size()));
+            m_progress->setUpdatesEnabled(true);
             m_list->show();
             QApplication::restoreOverrideCursor();
             m_wait->hide();
