@@ -448,7 +448,12 @@ void frmInvoiceEx::UpdateDATA(const QString& KeyToBeSelected, bool Unsort)
 bool frmInvoiceEx::FillListView(QString& ErrText)
 {
     ErrText.clear();
-    m_list->clear();
+    {
+        // The old rows go without the view working out where their selection was
+        // drawn: they are all gone a moment later.
+        const QSignalBlocker quiet(m_list->selectionModel());
+        m_list->clear();
+    }
     m_contents = {};
     int line = 7;
     try {
