@@ -160,16 +160,16 @@ int main(int argc, char** argv)
     line("  (of which the binding's find)", ms(t),
          raw(db, QStringLiteral("SELECT * FROM Customers WHERE CustID=?"), {cust}));
 
+    // The search box looks in the picker's list, which is in memory, and then picks the
+    // entry it found: the rows it reads are the found customer's.
     auto* search = w->findChild<QLineEdit*>(QStringLiteral("Text2_0"));
     t.restart();
     search->setText(QStringLiteral("Žarković5"));
     emit search->textEdited(search->text());
     const double prefix = ms(t);
-    line(
-        "prefix search in the customers search box", prefix,
-        raw(db,
-            QStringLiteral("SELECT * FROM Customers WHERE Surname LIKE ? ORDER BY Surname LIMIT 1"),
-            {QStringLiteral("Žarković5%")}));
+    line("prefix search in the customers search box", prefix,
+         raw(db, QStringLiteral("SELECT * FROM Customers WHERE CustID=?"),
+             {customers->currentData().toLongLong()}));
 
     delete w;
     return 0;
