@@ -6,6 +6,7 @@
 
 #include "records/core/RecordSources.h"
 #include "reports/QuickFilters.h"
+#include "reports/core/ReportOptions.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/Twips.h"
@@ -111,6 +112,11 @@ void frmMain::LoadSettings()
         fail(5, QStringLiteral("Invalid procedure call or argument: ") +
                     rejected.join(QStringLiteral("; ")));
 
+    // The report options read themselves and keep their defaults when a value does not
+    // read; such a value is reported like any other.
+    for (const QString& name : ReportOptions::names())
+        if (!toBool(SettingsStore::read(S, name, SettingsStore::boolText(true))))
+            fail(13, QStringLiteral("Type mismatch"));
     m_filters->LoadSettings();
 
     readBool(QStringLiteral("AlwaysCreateBackupDB"), true, AlwaysCreateBackupDB);
