@@ -126,6 +126,7 @@ public:
     {
         m_blocks.clear();
         m_size = 0;
+        m_capacity = 0;
         m_text.clear();
         m_textUsed = BlockBytes;
     }
@@ -281,12 +282,29 @@ private:
     };
 
     static constexpr size_t CellsPerBlock = 16384;
+    static constexpr size_t FirstCells = 256;
     static constexpr size_t BlockBytes = size_t(1) << 20;
 
     void grow()
     {
-        if (m_size == m_blocks.size() * CellsPerBlock)
-            m_blocks.push_back(std::make_unique<Cell[]>(CellsPerBlock));
+        if (m_size == m_capacity) {
+            if (m_capacity < CellsPerBlock) {
+                // Most recordsets hold a few rows: the first block starts small and
+                // doubles until it is a whole block.
+                const size_t cap = m_capacity == 0 ? FirstCells : m_capacity * 2;
+                auto first = std::make_unique<Cell[]>(cap);
+                if (m_blocks.empty()) {
+                    m_blocks.push_back(std::move(first));
+                } else {
+                    std::copy(m_blocks[0].get(), m_blocks[0].get() + m_size, first.get());
+                    m_blocks[0] = std::move(first);
+                }
+                m_capacity = cap;
+            } else {
+                m_blocks.push_back(std::make_unique<Cell[]>(CellsPerBlock));
+                m_capacity += CellsPerBlock;
+            }
+        }
         ++m_size;
     }
     Cell& cellAt(size_t at) { return m_blocks[at / CellsPerBlock][at % CellsPerBlock]; }
@@ -315,6 +333,7 @@ private:
 
     std::vector<std::unique_ptr<Cell[]>> m_blocks;
     size_t m_size = 0;
+    size_t m_capacity = 0;
     std::vector<std::unique_ptr<char[]>> m_text;
     size_t m_textUsed = BlockBytes;
 };
