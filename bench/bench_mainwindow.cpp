@@ -130,21 +130,6 @@ int main(int argc, char** argv)
     line("Display until shown", display, rawOpen);
 
     QComboBox* customers = w->findChild<QComboBox*>(QStringLiteral("Combo1_0"));
-    const qint64 cust = customers->currentData().toLongLong();
-    t.restart();
-    w->selectTab(2);
-    const double toComputers = ms(t);
-    line("switch to the computers tab", toComputers,
-         raw(db, QStringLiteral("SELECT * FROM Computers WHERE CustID=?"), {cust}));
-
-    const qint64 machine = w->selectedKey(1);
-    t.restart();
-    w->selectTab(3);
-    const double toServices = ms(t);
-    line("switch to the services tab", toServices,
-         raw(db, QStringLiteral("SELECT * FROM Services WHERE MachineID=?"), {machine}));
-    w->selectTab(1);
-
     const int target = customers->count() / 2;
     const qint64 pickedKey = customers->itemData(target).toLongLong();
     t.restart();
@@ -158,20 +143,36 @@ int main(int argc, char** argv)
          raw(db, QStringLiteral("SELECT * FROM Customers WHERE CustID=?"), {pickedKey}));
 
     t.restart();
-    w->data(0)->FindFirst(QStringLiteral("CustID=%1").arg(cust));
+    w->data(0)->FindFirst(QStringLiteral("CustID=%1").arg(pickedKey));
     line("  (of which the binding's find)", ms(t),
-         raw(db, QStringLiteral("SELECT * FROM Customers WHERE CustID=?"), {cust}));
+         raw(db, QStringLiteral("SELECT * FROM Customers WHERE CustID=?"), {pickedKey}));
 
+    // After the pick the tabs to the right read the picked customer's rows; right
+    // after Display they would show the rows Display read, and read nothing.
+    t.restart();
+    w->selectTab(2);
+    const double toComputers = ms(t);
+    line("switch to the computers tab", toComputers,
+         raw(db, QStringLiteral("SELECT * FROM Computers WHERE CustID=?"), {pickedKey}));
+
+    const qint64 machine = w->selectedKey(1);
+    t.restart();
+    w->selectTab(3);
+    const double toServices = ms(t);
+    line("switch to the services tab", toServices,
+         raw(db, QStringLiteral("SELECT * FROM Services WHERE MachineID=?"), {machine}));
+    w->selectTab(1);
+
+    // The search box looks in the picker's list, which is in memory, and then picks the
+    // entry it found: the rows it reads are the found customer's.
     auto* search = w->findChild<QLineEdit*>(QStringLiteral("Text2_0"));
     t.restart();
     search->setText(QStringLiteral("Žarković5"));
     emit search->textEdited(search->text());
     const double prefix = ms(t);
-    line(
-        "prefix search in the customers search box", prefix,
-        raw(db,
-            QStringLiteral("SELECT * FROM Customers WHERE Surname LIKE ? ORDER BY Surname LIMIT 1"),
-            {QStringLiteral("Žarković5%")}));
+    line("prefix search in the customers search box", prefix,
+         raw(db, QStringLiteral("SELECT * FROM Customers WHERE CustID=?"),
+             {customers->currentData().toLongLong()}));
 
     delete w;
     return 0;

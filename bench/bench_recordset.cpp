@@ -101,7 +101,7 @@ int main(int argc, char** argv)
     rs.moveLast();
     std::printf("  rows %d (count %d), sum %.0f\n", n, rs.recordCount(), sum);
     rs.findFirst(QStringLiteral("ID=%1").arg(rows - 5));
-    report("FindFirst by key (first, builds the key index)", t);
+    report("FindFirst by key (the first)", t);
     for (int i = 0; i < 1000; ++i)
         rs.findFirst(QStringLiteral("ID=%1").arg(1 + (i * 97) % rows));
     report("1000 more FindFirst by key", t);

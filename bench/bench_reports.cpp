@@ -3,7 +3,7 @@
 // again, and the whole report written, each beside the raw query that reads the same
 // rows through the data layer, and as their ratio (targets: a filter within 2x and
 // under 1 s, the report under 2 s). Run by hand:
-//   bench_reports [customers]
+//   bench_reports [customers] [report]   ("report": the text report only)
 // The database is made once and kept in QDir::tempPath()/dorvanel-bench.
 
 #include "data/Database.h"
@@ -158,7 +158,8 @@ int main(int argc, char** argv)
     std::printf("%d customers, %d services\n", customers,
                 host.db.scalar(QStringLiteral("SELECT COUNT(*) FROM Services")).toInt());
 
-    for (int i = 0; i < FilterCount; ++i) {
+    const bool reportOnly = argc > 2 && QByteArray(argv[2]) == "report";
+    for (int i = 0; i < FilterCount && !reportOnly; ++i) {
         // Raw: the filter's own statement, then the customers it found, the first one's
         // computers and the first computer's services, as the window reads them.
         const QString statement = filterStatement(i);
@@ -188,13 +189,15 @@ int main(int argc, char** argv)
         report(QStringLiteral("filter %1 (%2 services)").arg(filterKey(i)).arg(found), filter,
                "filter statement and rows", raw);
     }
-    const double remove = best(3, [&] { filters.RemoveFilters(); });
-    const double removeRaw = best(3, [&] {
-        readAll(host.db, QStringLiteral("SELECT * FROM Customers"));
-        readAll(host.db, QStringLiteral("SELECT * FROM Computers WHERE CustID=1"));
-        readAll(host.db, QStringLiteral("SELECT * FROM Services WHERE MachineID=1"));
-    });
-    report(QStringLiteral("remove filters"), remove, "whole customers", removeRaw);
+    if (!reportOnly) {
+        const double remove = best(3, [&] { filters.RemoveFilters(); });
+        const double removeRaw = best(3, [&] {
+            readAll(host.db, QStringLiteral("SELECT * FROM Customers"));
+            readAll(host.db, QStringLiteral("SELECT * FROM Computers WHERE CustID=1"));
+            readAll(host.db, QStringLiteral("SELECT * FROM Services WHERE MachineID=1"));
+        });
+        report(QStringLiteral("remove filters"), remove, "whole customers", removeRaw);
+    }
 
     ReportOptions all;
     all.ShowOnlySelectedClient = false;
@@ -202,12 +205,14 @@ int main(int argc, char** argv)
                             QStringLiteral("Instalacija")};
     const QString file =
         QDir(QDir::tempPath()).filePath(QStringLiteral("dorvanel-bench/Report.txt"));
-    int lines = 0;
+    qsizetype lines = 0;
     const double whole = best(3, [&] {
-        const TextReport::Result r = TextReport::build(host.db, host.n, all, {}, types);
+        TextFile::StreamWriter out(file);
+        const TextReport::Result r = TextReport::build(host.db, host.n, all, {}, types, out.text());
         QString error;
-        TextFile::write(file, r.lines, error);
-        lines = int(r.lines.size());
+        if (!out.commit(error))
+            std::printf("the report could not be written: %s\n", qPrintable(error));
+        lines = r.lineCount;
     });
     const double wholeRaw = best(3, [&] {
         readAll(host.db, QStringLiteral("SELECT * FROM Customers ORDER BY Surname"));
@@ -219,10 +224,13 @@ int main(int argc, char** argv)
     TextReport::Result built;
     const double build =
         best(3, [&] { built = TextReport::build(host.db, host.n, all, {}, types); });
-    report(QStringLiteral("  of which building the lines"), build, "the three tables in order",
+    report(QStringLiteral("  of which building the text"), build, "the three tables in order",
            wholeRaw);
-    const double encode = best(3, [&] { TextFile::encode(built.lines); });
-    report(QStringLiteral("  of which encoding them"), encode, "the three tables in order",
-           wholeRaw);
+    const double save = best(3, [&] {
+        QString error;
+        TextFile::writeEncoded(file, built.text, error);
+    });
+    report(QStringLiteral("  of which saving it (%1 MB)").arg(built.text.size() >> 20), save,
+           "the three tables in order", wholeRaw);
     return 0;
 }

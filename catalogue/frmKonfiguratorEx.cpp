@@ -117,6 +117,71 @@ QIcon svgIcon(const QString& name)
     return icon;
 }
 
+/// A product row of the list. It keeps the row as read and makes its texts when the
+/// view asks for them (only the rows on screen), so a fill of thousands of products
+/// costs little more than reading them. A value set on the row later wins.
+class ProductItem : public QTreeWidgetItem
+{
+public:
+    ProductItem(ProductRow&& row, const QIcon& icon) : m_row(std::move(row)), m_icon(icon) {}
+
+    qint64 id() const { return m_row.id; }
+
+    QVariant data(int column, int role) const override
+    {
+        QVariant set = QTreeWidgetItem::data(column, role);
+        if (set.isValid())
+            return set;
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            switch (column) {
+            case 0:
+                return m_row.proizvodjac;
+            case 1:
+                return m_row.naziv;
+            case 2:
+                return m_row.opis;
+            case 3:
+                return Formats::money(m_row.cena1);
+            case 4:
+                return Formats::single(m_row.stanje);
+            default:
+                return {};
+            }
+        case Qt::DecorationRole:
+            return column == 0 ? QVariant(m_icon) : QVariant();
+        case Qt::TextAlignmentRole:
+            return column == 3 || column == 4 ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
+                                              : QVariant();
+        case KeyRole:
+            return column == 0 ? QVariant(QLatin1Char('K') + QString::number(m_row.id))
+                               : QVariant();
+        case TagRole:
+            return column == 0 ? QVariant(m_row.napomena + QLatin1Char('|') + m_row.jm)
+                               : QVariant();
+        default:
+            return {};
+        }
+    }
+
+private:
+    ProductRow m_row;
+    QIcon m_icon;
+};
+
+/// The product of a row key ("K" and the decimal ID, exactly), or -1.
+qint64 productKeyId(const QString& key)
+{
+    if (key.size() < 2 || key.at(0) != QLatin1Char('K'))
+        return -1;
+    bool ok = false;
+    const qint64 id = QStringView(key).mid(1).toLongLong(&ok);
+    if (!ok || QLatin1Char('K') + QString::number(id) != key)
+        return -1;
+    return id;
+}
+
 QCursor dragCursor(const QIcon& icon)
 {
     return icon.isNull() ? QCursor(Qt::ForbiddenCursor) : QCursor(icon.pixmap(32, 32), 0, 0);
@@ -623,11 +688,20 @@ void frmKonfiguratorEx::Picture1_DblClick(int index)
 // ---------------------------------------------------------------------------------
 // Data panes
 
+void frmKonfiguratorEx::setProgressValue(int value)
+{
+    // Set without drawing at once (a progress bar repaints itself, and with it the whole
+    // window, on a large step): the bar is hidden again before anyone could see it.
+    ProgressBar1->setUpdatesEnabled(false);
+    ProgressBar1->setValue(value);
+    ProgressBar1->setUpdatesEnabled(true);
+}
+
 void frmKonfiguratorEx::openDatabase()
 {
     const QString path = databasePath();
-    if (m_db.isOpen() &&
-        QFileInfo(m_db.path()).absoluteFilePath() == QFileInfo(path).absoluteFilePath())
+    if (m_db.isOpen() && (m_db.path() == path || QFileInfo(m_db.path()).absoluteFilePath() ==
+                                                     QFileInfo(path).absoluteFilePath()))
         return;
     m_db.close();
     m_db = Database::open(path, SettingsStore::databasePassword());
@@ -724,9 +798,9 @@ void frmKonfiguratorEx::DataUpdate(int DataIndex, const QString& ItemToBeSelecte
                 for (int r = 0; r < int(rows.size()); ++r)
                     m_list[DataIndex]->item(r)->setData(KeyRole, rows[size_t(r)].id);
                 m_list[DataIndex]->setUpdatesEnabled(true);
-                ProgressBar1->setValue(int(rows.size()));
+                setProgressValue(int(rows.size()));
                 SetStatusText({}, false);
-                ProgressBar1->setValue(0);
+                setProgressValue(0);
                 ProgressBar1->hide();
                 Picture1[5]->show();
             }
@@ -746,11 +820,16 @@ void frmKonfiguratorEx::DataUpdate(int DataIndex, const QString& ItemToBeSelecte
             const int sortColumn = int(columnKeys().indexOf(field));
             if (sorted && sortColumn >= 0)
                 m_listView->headerItem()->setIcon(sortColumn, image(how == Asc ? Asc : Desc));
-            const auto rows = loadProducts(m_db, f);
+            auto rows = loadProducts(m_db, f);
             DbEngine::idle();
             line = 7;
             ++m_programmatic;
-            m_listView->clear();
+            {
+                // The old rows go without the view working out where their selection
+                // was drawn: they are all gone a moment later.
+                const QSignalBlocker quiet(m_listView->selectionModel());
+                m_listView->clear();
+            }
             m_rowByKey.clear();
             if (rows.empty()) {
                 setCountText(2, 0);
@@ -764,27 +843,21 @@ void frmKonfiguratorEx::DataUpdate(int DataIndex, const QString& ItemToBeSelecte
                 SetStatusText(S(10508), false);
                 const QIcon ok = image(QStringLiteral("stanjeok"));
                 const QIcon none = image(QStringLiteral("stanjenula"));
-                const QLocale locale;
                 QList<QTreeWidgetItem*> items;
                 items.reserve(qsizetype(rows.size()));
+                m_rowByKey.reserve(qsizetype(rows.size()));
                 // The bar advances with the rows but is drawn at most every 50 ms, so
                 // a quick fill is not slowed down by drawing it.
                 QElapsedTimer drawn;
                 drawn.start();
                 for (size_t r = 0; r < rows.size(); ++r) {
-                    const ProductRow& p = rows[r];
-                    auto* item = new QTreeWidgetItem(QStringList{p.proizvodjac, p.naziv, p.opis,
-                                                                 Formats::money(p.cena1),
-                                                                 Formats::single(p.stanje)});
-                    const QString key = QStringLiteral("K%1").arg(p.id);
-                    item->setData(0, KeyRole, key);
-                    m_rowByKey.insert(key, item);
-                    item->setData(0, TagRole, p.napomena + QLatin1Char('|') + p.jm);
-                    item->setIcon(0, p.stanje <= 0 ? none : ok);
-                    item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
-                    item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+                    ProductRow& p = rows[r];
+                    const qint64 id = p.id;
+                    const bool inStock = p.stanje > 0;
+                    auto* item = new ProductItem(std::move(p), inStock ? ok : none);
+                    m_rowByKey.insert(id, item);
                     items.append(item);
-                    if (drawn.elapsed() >= 50) {
+                    if ((r & 63) == 0 && drawn.elapsed() >= 50) {
                         ProgressBar1->setValue(int(r));
                         drawn.restart();
                     }
@@ -793,7 +866,7 @@ void frmKonfiguratorEx::DataUpdate(int DataIndex, const QString& ItemToBeSelecte
                 m_listView->addTopLevelItems(items);
                 m_listView->setUpdatesEnabled(true);
                 SetStatusText({}, false);
-                ProgressBar1->setValue(0);
+                setProgressValue(0);
                 ProgressBar1->hide();
                 Picture1[5]->show();
             }
@@ -820,7 +893,7 @@ void frmKonfiguratorEx::DataUpdate(int DataIndex, const QString& ItemToBeSelecte
             const QString wanted = !ItemToBeSelected.isEmpty() ? ItemToBeSelected : before;
             QTreeWidgetItem* pick = nullptr;
             if (!wanted.isEmpty()) {
-                pick = m_rowByKey.value(wanted);
+                pick = m_rowByKey.value(productKeyId(wanted));
             } else if (m_listView->topLevelItemCount() > 0) {
                 pick = m_listView->topLevelItem(0);
             }
@@ -959,7 +1032,7 @@ void frmKonfiguratorEx::SplitItemTag(const QString& tag, QString& note, QString&
 
 bool frmKonfiguratorEx::ListItemExists(const QString& key) const
 {
-    return m_rowByKey.contains(key);
+    return m_rowByKey.contains(productKeyId(key));
 }
 
 // ---------------------------------------------------------------------------------
@@ -2052,7 +2125,7 @@ void frmKonfiguratorEx::DeleteProduct()
             msgBox(S(52147), MsgIcon::Exclamation);
         } else {
             ++m_programmatic;
-            m_rowByKey.remove(key);
+            m_rowByKey.remove(productKeyId(key));
             delete m_listView->takeTopLevelItem(position);
             --m_programmatic;
             if (m_listView->topLevelItemCount() == 0) {

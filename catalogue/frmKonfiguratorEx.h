@@ -129,6 +129,7 @@ private:
 
     // Helpers.
     void openDatabase();
+    void setProgressValue(int value);
     int selectedRow(int index) const;
     qint64 selectedId(int index) const;
     QString selectedText(int index) const;
@@ -162,8 +163,8 @@ private:
     PopupMenu* cP = nullptr;
     QHash<QString, QIcon> ImageList1;
     QStringList m_imageKeys;
-    QHash<QString, QTreeWidgetItem*> m_rowByKey; ///< the product rows by their key
-    QString m_countText[3];                      ///< the panes' own Tag: their count texts
+    QHash<qint64, QTreeWidgetItem*> m_rowByKey; ///< the product rows by their ID
+    QString m_countText[3];                     ///< the panes' own Tag: their count texts
 
     // State.
     Database m_db;

@@ -336,30 +336,100 @@ int compareNoCase(const QString& a, const QString& b)
 
 namespace {
 
-bool isAscii(const char* p, int n)
+/// Reads a UTF-8 text one UTF-16 unit at a time, as QString::fromUtf8 would give
+/// them, without building the string.
+class Utf8Units
 {
-    for (int i = 0; i < n; ++i)
-        if (uchar(p[i]) >= 0x80)
-            return false;
-    return true;
-}
+public:
+    Utf8Units(const void* p, int n) : m_p(static_cast<const uchar*>(p)), m_end(m_p + qMax(n, 0)) {}
+
+    enum Result
+    {
+        Unit,
+        End,
+        Invalid // not plain valid UTF-8: the caller decodes it as a whole
+    };
+
+    Result next(char16_t& out)
+    {
+        if (m_low) {
+            out = m_low;
+            m_low = 0;
+            return Unit;
+        }
+        if (m_p == m_end)
+            return End;
+        const uchar c = *m_p;
+        if (c < 0x80) {
+            out = c;
+            ++m_p;
+            return Unit;
+        }
+        int len = 0;
+        char32_t cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return Invalid;
+        }
+        if (m_end - m_p < len)
+            return Invalid;
+        for (int i = 1; i < len; ++i) {
+            if ((m_p[i] & 0xC0) != 0x80)
+                return Invalid;
+            cp = cp << 6 | (m_p[i] & 0x3F);
+        }
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || cp == 0xFEFF)
+            return Invalid;
+        m_p += len;
+        if (cp >= 0x10000) {
+            out = QChar::highSurrogate(cp);
+            m_low = QChar::lowSurrogate(cp);
+        } else {
+            out = char16_t(cp);
+        }
+        return Unit;
+    }
+
+private:
+    const uchar* m_p;
+    const uchar* m_end;
+    char16_t m_low = 0;
+};
 
 int unocaseCollation(void*, int n1, const void* p1, int n2, const void* p2)
 {
-    const auto* a = static_cast<const char*>(p1);
-    const auto* b = static_cast<const char*>(p2);
-    // Names are mostly ASCII: compare those without building strings.
-    if (isAscii(a, n1) && isAscii(b, n2)) {
-        const int n = qMin(n1, n2);
-        for (int i = 0; i < n; ++i) {
-            const int ca = (a[i] >= 'A' && a[i] <= 'Z') ? a[i] + 32 : a[i];
-            const int cb = (b[i] >= 'A' && b[i] <= 'Z') ? b[i] + 32 : b[i];
-            if (ca != cb)
-                return ca < cb ? -1 : 1;
-        }
-        return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
+    // Called for every comparison of a sort: the texts are compared as they are read,
+    // as compareNoCase compares them, without building strings.
+    Utf8Units a(p1, n1);
+    Utf8Units b(p2, n2);
+    for (;;) {
+        char16_t ca = 0;
+        char16_t cb = 0;
+        const Utf8Units::Result ra = a.next(ca);
+        const Utf8Units::Result rb = b.next(cb);
+        if (ra == Utf8Units::Invalid || rb == Utf8Units::Invalid)
+            return compareNoCase(QString::fromUtf8(static_cast<const char*>(p1), n1),
+                                 QString::fromUtf8(static_cast<const char*>(p2), n2));
+        if (ra == Utf8Units::End || rb == Utf8Units::End)
+            return ra == rb ? 0 : (ra == Utf8Units::End ? -1 : 1);
+        if (ca == cb)
+            continue;
+        const uint wa =
+            ca < 0x80 ? uint((ca >= 'A' && ca <= 'Z') ? ca + 32 : ca) * 4u : sortWeight(QChar(ca));
+        const uint wb =
+            cb < 0x80 ? uint((cb >= 'A' && cb <= 'Z') ? cb + 32 : cb) * 4u : sortWeight(QChar(cb));
+        if (wa != wb)
+            return wa < wb ? -1 : 1;
     }
-    return compareNoCase(QString::fromUtf8(a, n1), QString::fromUtf8(b, n2));
 }
 
 void ufoldFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -125,11 +126,21 @@ public:
     {
         m_blocks.clear();
         m_size = 0;
+        m_capacity = 0;
         m_text.clear();
         m_textUsed = BlockBytes;
     }
     void release() { clear(); }
     size_t size() const { return m_size; }
+    /// The whole number stored at a cell; false when the cell holds anything else.
+    bool integerAt(size_t at, qint64& out) const
+    {
+        const Cell& c = cellAt(at);
+        if (c.type != Int)
+            return false;
+        out = c.i;
+        return true;
+    }
 
     void appendFromStatement(sqlite3_stmt* st, int column)
     {
@@ -271,12 +282,29 @@ private:
     };
 
     static constexpr size_t CellsPerBlock = 16384;
+    static constexpr size_t FirstCells = 256;
     static constexpr size_t BlockBytes = size_t(1) << 20;
 
     void grow()
     {
-        if (m_size == m_blocks.size() * CellsPerBlock)
-            m_blocks.push_back(std::make_unique<Cell[]>(CellsPerBlock));
+        if (m_size == m_capacity) {
+            if (m_capacity < CellsPerBlock) {
+                // Most recordsets hold a few rows: the first block starts small and
+                // doubles until it is a whole block.
+                const size_t cap = m_capacity == 0 ? FirstCells : m_capacity * 2;
+                auto first = std::make_unique<Cell[]>(cap);
+                if (m_blocks.empty()) {
+                    m_blocks.push_back(std::move(first));
+                } else {
+                    std::copy(m_blocks[0].get(), m_blocks[0].get() + m_size, first.get());
+                    m_blocks[0] = std::move(first);
+                }
+                m_capacity = cap;
+            } else {
+                m_blocks.push_back(std::make_unique<Cell[]>(CellsPerBlock));
+                m_capacity += CellsPerBlock;
+            }
+        }
         ++m_size;
     }
     Cell& cellAt(size_t at) { return m_blocks[at / CellsPerBlock][at % CellsPerBlock]; }
@@ -305,6 +333,7 @@ private:
 
     std::vector<std::unique_ptr<Cell[]>> m_blocks;
     size_t m_size = 0;
+    size_t m_capacity = 0;
     std::vector<std::unique_ptr<char[]>> m_text;
     size_t m_textUsed = BlockBytes;
 };
@@ -347,8 +376,13 @@ public:
     QVector<char> deleted;
     int rowCount = 0;
     int liveCount = 0;
+    // Rows by key, built on the first look-up. When every key is one whole number,
+    // the usual case, the keys are kept side by side in row order and a look-up is a
+    // quick pass over them; otherwise a hash of their texts.
+    std::vector<qint64> rowNumbers;
     QHash<QString, int> keyIndex;
     bool keyIndexValid = false;
+    bool keyIndexNumeric = false;
     /// Which reading of the rows bookmarks belong to; new at every load, unique in
     /// the process, so a bookmark of other rows is never taken for one of these.
     qint64 generation = 0;
@@ -430,6 +464,11 @@ public:
     bool resolveNamedBase(sqlite3* h);
     bool refreshRow(int row);
     void buildKeyIndex();
+    bool buildNumberIndex();
+    void clearKeyIndex();
+    void indexKey(int row);
+    void unindexKey(const QVariantList& key);
+    int firstRowOfKeys(const QVector<QVariantList>& keys);
     int firstLive(int from) const;
     int lastLive(int from) const;
     QVariantList reserveKey();
@@ -505,10 +544,12 @@ void RecordsetData::load()
     rowCount = n ? int(cells.size() / n) : 0;
     liveCount = rowCount;
     deleted = QVector<char>(rowCount, 0);
-    keyIndex.clear();
-    keyIndexValid = false;
+    clearKeyIndex();
     generation = nextGeneration();
     resolveBase();
+    // Whole-number keys are gathered now, while the rows are fresh in memory: the
+    // first look-up (a pick in a long list) then costs no more than the next.
+    buildNumberIndex();
 }
 
 bool RecordsetData::resolveNamedBase(sqlite3* h)
@@ -646,16 +687,110 @@ bool RecordsetData::refreshRow(int row)
     return true;
 }
 
+namespace {
+/// The key as one whole number, when it is one.
+bool numberKey(const QVariantList& key, qint64& out)
+{
+    if (key.size() != 1 || key.first().typeId() != QMetaType::LongLong)
+        return false;
+    out = key.first().toLongLong();
+    return true;
+}
+} // namespace
+
+void RecordsetData::clearKeyIndex()
+{
+    rowNumbers.clear();
+    keyIndex.clear();
+    keyIndexValid = false;
+    keyIndexNumeric = false;
+}
+
+bool RecordsetData::buildNumberIndex()
+{
+    clearKeyIndex();
+    if (keyCols.size() != 1)
+        return false;
+    rowNumbers.assign(size_t(rowCount), 0);
+    const int col = keyCols.first();
+    for (int r = 0; r < rowCount; ++r) {
+        if (!cells.integerAt(at(r, col), rowNumbers[size_t(r)]) && !deleted.at(r)) {
+            rowNumbers.clear();
+            return false;
+        }
+    }
+    keyIndexNumeric = true;
+    keyIndexValid = true;
+    return true;
+}
+
 void RecordsetData::buildKeyIndex()
 {
-    if (keyIndexValid)
+    if (keyIndexValid || buildNumberIndex())
         return;
-    keyIndex.clear();
+    // Indexed from the last row, so that of two rows with one key the first wins.
     keyIndex.reserve(rowCount);
     for (int r = rowCount - 1; r >= 0; --r)
         if (!deleted.at(r))
             keyIndex.insert(keyString(keyOf(r)), r);
     keyIndexValid = true;
+}
+
+void RecordsetData::indexKey(int row)
+{
+    if (!keyIndexValid)
+        return;
+    const QVariantList key = keyOf(row);
+    qint64 n = 0;
+    if (!keyIndexNumeric) {
+        keyIndex.insert(keyString(key), row);
+    } else if (numberKey(key, n)) {
+        if (size_t(row) >= rowNumbers.size())
+            rowNumbers.resize(size_t(row) + 1, 0);
+        rowNumbers[size_t(row)] = n;
+    } else {
+        clearKeyIndex(); // built again, as texts, on the next look-up
+    }
+}
+
+void RecordsetData::unindexKey(const QVariantList& key)
+{
+    // A row's number is replaced where it stands, by indexKey.
+    if (keyIndexValid && !keyIndexNumeric)
+        keyIndex.remove(keyString(key));
+}
+
+int RecordsetData::firstRowOfKeys(const QVector<QVariantList>& keys)
+{
+    if (keys.isEmpty())
+        return -1;
+    buildKeyIndex();
+    if (keyIndexNumeric) {
+        // Only whole numbers can match.
+        QSet<qint64> numbers;
+        for (const QVariantList& key : keys) {
+            qint64 n = 0;
+            if (numberKey(key, n))
+                numbers.insert(n);
+        }
+        if (numbers.isEmpty())
+            return -1;
+        const qint64 only = *numbers.cbegin();
+        const bool one = numbers.size() == 1;
+        for (int r = 0; r < rowCount; ++r) {
+            const qint64 n = rowNumbers[size_t(r)];
+            if ((one ? n == only : numbers.contains(n)) && !deleted.at(r))
+                return r;
+        }
+        return -1;
+    }
+    int found = -1;
+    for (const QVariantList& key : keys) {
+        const int row = keyIndex.value(keyString(key), -1);
+        if (row >= 0 && !deleted.at(row) && (found < 0 || row < found))
+            found = row;
+    }
+    return found;
 }
 
 int RecordsetData::firstLive(int from) const
@@ -994,15 +1129,14 @@ bool Recordset::findFirst(const QString& fieldName, const QVariant& value)
                                        condition));
         if (!(value.isNull() || !value.isValid()))
             st.bind(1, value);
-        d->buildKeyIndex();
+        QVector<QVariantList> keys;
         while (st.step()) {
             QVariantList key;
             for (int i = 0; i < keyCols.size(); ++i)
                 key << readValue(st.raw(), i, ColumnKind::Plain);
-            const auto it = d->keyIndex.constFind(keyString(key));
-            if (it != d->keyIndex.cend() && !d->deleted.at(*it) && (found < 0 || *it < found))
-                found = *it;
+            keys << key;
         }
+        found = d->firstRowOfKeys(keys);
         if (found >= 0 && !d->refreshRow(found))
             found = -1;
     } else {
@@ -1157,8 +1291,7 @@ void Recordset::update()
         ++d->rowCount;
         ++d->liveCount;
         d->refreshRow(row);
-        if (d->keyIndexValid)
-            d->keyIndex.insert(keyString(d->keyOf(row)), row);
+        d->indexKey(row);
         c.lastModified = d->bookmarkOf(row);
         // Back on the row current before; a recordset that was empty stands on it.
         if (c.pos < 0 && d->liveCount == 1)
@@ -1178,14 +1311,12 @@ void Recordset::update()
                 throwLayer(DbErrorKind::Other, ErrRecordDeleted,
                            QStringLiteral("Record is deleted."));
             d->conn->lastChanges = 1;
-            const QString oldKey = keyString(d->keyOf(row));
+            const QVariantList oldKey = d->keyOf(row);
             for (int col = 0; col < d->visibleCount(); ++col)
                 if (c.dirty.at(col))
                     d->setCell(row, col, c.buffer.at(col));
-            if (d->keyIndexValid) {
-                d->keyIndex.remove(oldKey);
-                d->keyIndex.insert(keyString(d->keyOf(row)), row);
-            }
+            d->unindexKey(oldKey);
+            d->indexKey(row);
             d->refreshRow(row);
         }
         c.lastModified = d->bookmarkOf(row);

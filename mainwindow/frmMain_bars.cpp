@@ -207,7 +207,10 @@ void frmMain::setTabCaption(int tab, const QString& caption)
 {
     // Captions are texts, never access-key markup.
     QString text = caption;
-    m_tabBar->setTabText(tab - 1, text.replace(QLatin1Char('&'), QStringLiteral("&&")));
+    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    // Every new text lays the whole tab strip out again: a pick sets captions often.
+    if (m_tabBar->tabText(tab - 1) != text)
+        m_tabBar->setTabText(tab - 1, text);
 }
 
 // --- Toolbar.

@@ -436,10 +436,16 @@ void frmMain::Toolbar1_ButtonClick(const QString& Key)
                               "a filter to apply."),
                MsgIcon::Information, MsgButtons::Ok);
     else if (Key == QLatin1String("RemoveFilter")) {
-        if (QAction* a = toolbarButton(QStringLiteral("RemoveFilter")))
-            a->setEnabled(false);
-        if (currentFilter() != -1)
+        QAction* button = toolbarButton(QStringLiteral("RemoveFilter"));
+        if (button)
+            button->setEnabled(false);
+        if (currentFilter() != -1) {
             RemoveFilters();
+            // The person went back to a changed record, or its save failed: the filter
+            // is still in force, and so is the way to remove it.
+            if (button && currentFilter() != -1)
+                button->setEnabled(true);
+        }
     } else if (Key == QLatin1String("Refresh"))
         RefreshData();
     else if (Key == QLatin1String("ViewReport"))

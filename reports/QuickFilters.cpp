@@ -168,6 +168,8 @@ void QuickFilters::CreateReport()
         h.SetStatusText(QString(), false);
         p.setWaitCursor(false);
     };
+    // Written as it is built: the whole database makes a file of a few hundred MB.
+    TextFile::StreamWriter file(reportPath());
     TextReport::Result r;
     try {
         DbEngine::idle();
@@ -176,7 +178,7 @@ void QuickFilters::CreateReport()
         sel.computerId = h.selectedKey(1);
         sel.serviceKey = h.selectedServiceKey();
         r = TextReport::build(h.filtersDatabase(), h.QueryDefIndex(), Options, sel,
-                              h.ServiceTypeNames());
+                              h.ServiceTypeNames(), file.text());
     } catch (const std::exception& e) {
         const QString text = errorText(e);
         DbEngine::clearErrors();
@@ -191,7 +193,7 @@ void QuickFilters::CreateReport()
         return;
     }
     QString writeError;
-    const bool written = TextFile::write(reportPath(), r.lines, writeError);
+    const bool written = file.commit(writeError);
     // Only a file that was written is opened: an older report would pass for this one.
     if (written)
         ShellOpen(h.hostWindow(), reportPath());

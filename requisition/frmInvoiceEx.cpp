@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -52,6 +53,61 @@ QIcon drawnIcon(QColor color, const QString& letter)
     p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letter);
     return QIcon(pm);
 }
+
+/// A requisition row of the list: it shows the row as the fill read it, making each
+/// value only when the view (or a reader) asks for it. A value set on the row later
+/// wins.
+class PartItem : public QTreeWidgetItem
+{
+public:
+    PartItem(const PartsList::Row& row, const QIcon& icon) : m_row(row), m_icon(icon) {}
+
+    QVariant data(int column, int role) const override
+    {
+        QVariant set = QTreeWidgetItem::data(column, role);
+        if (set.isValid())
+            return set;
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            switch (column) {
+            case 0:
+                return m_row.manufacturer;
+            case 1:
+                return m_row.group;
+            case 2:
+                return m_row.name;
+            case 3:
+                return m_row.description;
+            case 4:
+                return m_row.serial;
+            case 5:
+                return m_row.price;
+            case 6:
+                return m_row.quantity;
+            case 7:
+                return m_row.subtotal;
+            default:
+                return {};
+            }
+        case Qt::DecorationRole:
+            return column == 0 ? QVariant(m_icon) : QVariant();
+        case Qt::TextAlignmentRole:
+            return column >= 5 && column < 8 ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
+                                             : QVariant();
+        case KeyRole:
+            return column == 0 ? QVariant(m_row.key) : QVariant();
+        case TagRole:
+            return column == 0 ? QVariant(m_row.unit) : QVariant();
+        default:
+            return {};
+        }
+    }
+
+private:
+    PartsList::Row m_row;
+    QIcon m_icon;
+};
 
 } // namespace
 
@@ -97,10 +153,14 @@ frmInvoiceEx::frmInvoiceEx(QWidget* owner) : QDialog(owner)
         m_buttons.insert(key, a);
         m_hints.insert(key, StringTable::text(b.caption + 1));
         connect(a, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
-        if (QWidget* w = m_toolbar->widgetForAction(a)) {
-            w->setAttribute(Qt::WA_Hover);
-            w->installEventFilter(this);
-        }
+    }
+    // The toolbar reads the pointer itself over its buttons and separators alike: a
+    // hint shows only strictly inside an enabled button.
+    m_toolbar->setMouseTracking(true);
+    m_toolbar->installEventFilter(this);
+    for (QWidget* w : m_toolbar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
     }
 
     m_list = new QTreeWidget(this);
@@ -108,6 +168,10 @@ frmInvoiceEx::frmInvoiceEx(QWidget* owner) : QDialog(owner)
     m_list->installEventFilter(this);
     m_list->viewport()->setMouseTracking(true);
     m_list->viewport()->installEventFilter(this);
+    // Hidden during a fill, the list keeps its place: the status bar stays a bar.
+    QSizePolicy keep = m_list->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_list->setSizePolicy(keep);
     connect(m_list->header(), &QHeaderView::sectionClicked, this,
             [this](int c) { ListView1_ColumnClick(c); });
     connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
@@ -125,6 +189,12 @@ frmInvoiceEx::frmInvoiceEx(QWidget* owner) : QDialog(owner)
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
     m_progress->setTextVisible(false);
     m_progress->hide();
+    for (QWidget* w : {static_cast<QWidget*>(m_status), static_cast<QWidget*>(m_statusLabel),
+                       static_cast<QWidget*>(m_progress)}) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+    setMouseTracking(true);
     m_wait = new QLabel(StringTable::text(53023), this);
     m_wait->setObjectName(QStringLiteral("Label1"));
     m_wait->adjustSize();
@@ -378,7 +448,12 @@ void frmInvoiceEx::UpdateDATA(const QString& KeyToBeSelected, bool Unsort)
 bool frmInvoiceEx::FillListView(QString& ErrText)
 {
     ErrText.clear();
-    m_list->clear();
+    {
+        // The old rows go without the view working out where their selection was
+        // drawn: they are all gone a moment later.
+        const QSignalBlocker quiet(m_list->selectionModel());
+        m_list->clear();
+    }
     m_contents = {};
     int line = 7;
     try {
@@ -393,25 +468,18 @@ bool frmInvoiceEx::FillListView(QString& ErrText)
             m_wait->show();
             m_list->hide();
             QApplication::setOverrideCursor(Qt::WaitCursor);
-            m_wait->repaint();
+            // Pending messages first (they lay out and draw what changed), then the
+            // label is drawn: the window is painted once, not twice.
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            m_wait->repaint();
         }
         m_contents = PartsList::fill(rs, CeneDinarske, KursKupovni);
         static const QIcon rowIcon = drawnIcon(QColor(0x2e, 0x6d, 0xb4), QStringLiteral("S"));
         static const QIcon totalIcon = drawnIcon(QColor(0x3a, 0x8a, 0x3a), QStringLiteral("T"));
         QList<QTreeWidgetItem*> items;
         items.reserve(m_contents.rows.size() + 1);
-        for (const PartsList::Row& r : m_contents.rows) {
-            auto* it =
-                new QTreeWidgetItem(QStringList{r.manufacturer, r.group, r.name, r.description,
-                                                r.serial, r.price, r.quantity, r.subtotal});
-            it->setData(0, KeyRole, r.key);
-            it->setData(0, TagRole, r.unit);
-            it->setIcon(0, rowIcon);
-            for (int c = 5; c < 8; ++c)
-                it->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-            items << it;
-        }
+        for (const PartsList::Row& r : std::as_const(m_contents.rows))
+            items << new PartItem(r, rowIcon);
         auto* total = new QTreeWidgetItem(QStringList{QStringLiteral(" "),
                                                       {},
                                                       {},
@@ -433,7 +501,12 @@ bool frmInvoiceEx::FillListView(QString& ErrText)
         if (empty) {
             SetStatusText(StringTable::text(53021), true);
         } else {
+            // The bar is set to its end without being drawn at once (a progress bar
+            // repaints itself, and the window with it, on a large step): it is hidden
+            // again before anyone could see it.
+            m_progress->setUpdatesEnabled(false);
             m_progress->setValue(int(m_contents.rows.size()));
+            m_progress->setUpdatesEnabled(true);
             m_list->show();
             QApplication::restoreOverrideCursor();
             m_wait->hide();
@@ -475,13 +548,16 @@ QString frmInvoiceEx::statusText() const
 void frmInvoiceEx::ShowProgressBar(bool show)
 {
     if (show) {
-        m_status->addWidget(m_progress);
+        // The bar covers the first panel of the status bar for the length of the fill.
+        const QRect panel = m_statusLabel->geometry();
+        m_progress->setParent(m_status);
+        m_progress->setGeometry(panel);
         m_progress->show();
+        m_progress->raise();
         m_progress->setValue(0);
     } else {
-        m_status->removeWidget(m_progress);
-        m_progress->setParent(this);
         m_progress->hide();
+        m_progress->setParent(this);
     }
 }
 
@@ -589,6 +665,44 @@ void frmInvoiceEx::Toolbar1_ButtonClick(const QString& key)
         TrebovanjeRefresh(true);
 }
 
+void frmInvoiceEx::measureToolbar()
+{
+    m_hitEdges.clear();
+    const QList<QAction*> actions = m_toolbar->actions();
+    bool first = true;
+    for (QAction* a : actions) {
+        QWidget* w = m_toolbar->widgetForAction(a);
+        if (a->isSeparator() || !w)
+            continue;
+        const QRect r = w->geometry();
+        if (first) {
+            m_hitTop = Twips::fromPixels(r.top());
+            m_hitBottom = Twips::fromPixels(r.top() + r.height());
+            first = false;
+        }
+        m_hitEdges.append({a->objectName(), Twips::fromPixels(r.left()),
+                           Twips::fromPixels(r.left() + r.width())});
+    }
+    m_hitMeasured = true;
+}
+
+void frmInvoiceEx::Toolbar1_MouseMove(const QPoint& posInToolbar)
+{
+    if (!m_hitMeasured)
+        measureToolbar();
+    const int x = Twips::fromPixels(posInToolbar.x());
+    const int y = Twips::fromPixels(posInToolbar.y());
+    if (m_hitTop < y && y < m_hitBottom) {
+        for (const HitEdges& b : std::as_const(m_hitEdges)) {
+            if (b.left < x && x < b.right && m_buttons.value(b.key)->isEnabled()) {
+                SetStatusText(m_hints.value(b.key), false);
+                return;
+            }
+        }
+    }
+    SetStatusText(QString(), false);
+}
+
 void frmInvoiceEx::OpenKonfigurator()
 {
     if (openCatalogue) {
@@ -642,21 +756,24 @@ bool frmInvoiceEx::eventFilter(QObject* watched, QEvent* event)
                 return true;
         }
         break;
-    case QEvent::Enter:
-    case QEvent::HoverEnter:
-        for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it) {
-            if (m_toolbar->widgetForAction(it.value()) == watched) {
-                SetStatusText(it.value()->isEnabled() ? m_hints.value(it.key()) : QString(), false);
-                break;
-            }
+    case QEvent::Resize:
+        if (watched == m_toolbar)
+            m_hitMeasured = false;
+        break;
+    case QEvent::MouseMove: {
+        if (!watched->isWidgetType())
+            break;
+        auto* me = static_cast<QMouseEvent*>(event);
+        auto* w = static_cast<QWidget*>(watched);
+        if (w == m_toolbar || w->parentWidget() == m_toolbar) {
+            Toolbar1_MouseMove(w->mapTo(m_toolbar, me->position().toPoint()));
+            // A button held down still follows the pointer; otherwise the move ends
+            // here, so that it does not reach the window as a move over its surface.
+            return me->buttons() == Qt::NoButton;
         }
+        SetStatusText(QString(), false);
         break;
-    case QEvent::Leave:
-    case QEvent::HoverLeave:
-    case QEvent::MouseMove:
-        if (watched != this)
-            SetStatusText(QString(), false);
-        break;
+    }
     default:
         break;
     }

@@ -85,6 +85,8 @@ private:
     bool ListItemExists(const QString& key) const;
     void ListView1_ColumnClick(int column);
     void Toolbar1_ButtonClick(const QString& key);
+    void measureToolbar();
+    void Toolbar1_MouseMove(const QPoint& posInToolbar);
     bool Form_KeyDown(int key, Qt::KeyboardModifiers shift);
     void TrebovanjePrint(QString& ErrText, bool& Ok);
     void OpenKonfigurator();
@@ -94,6 +96,18 @@ private:
     QToolBar* m_toolbar = nullptr;
     QHash<QString, QAction*> m_buttons;
     QHash<QString, QString> m_hints;
+    /// Where the pointer shows a button's hint, in twips of the toolbar: one common top
+    /// and bottom, a left and right edge for each button in toolbar order.
+    struct HitEdges
+    {
+        QString key;
+        int left = 0;
+        int right = 0;
+    };
+    QList<HitEdges> m_hitEdges;
+    int m_hitTop = 0;
+    int m_hitBottom = 0;
+    bool m_hitMeasured = false;
     QTreeWidget* m_list = nullptr;
     QStatusBar* m_status = nullptr;
     QLabel* m_statusLabel = nullptr;

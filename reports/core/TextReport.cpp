@@ -4,12 +4,14 @@
 #include "data/DbDate.h"
 #include "reports/core/QuickFilterRules.h"
 #include "shell/core/Formats.h"
+#include "shell/core/TextFile.h"
 
 #include <QHash>
 #include <QLocale>
+#include <QStringDecoder>
 
+#include <algorithm>
 #include <bit>
-#include <memory>
 
 namespace TextReport {
 
@@ -17,18 +19,14 @@ namespace {
 
 using QuickFilterRules::Kind;
 using QuickFilterRules::queryName;
+using TextFile::Piece;
 
 // Item stops of the services table.
 constexpr int ServiceStops[] = {10, 27, 44, 61, 78, 93, 100, 115};
 
-bool blank(const QString& text)
+bool blank(QStringView text)
 {
-    return text.trimmed().isEmpty();
-}
-
-QString orNa(const QString& text, const char* replacement = "N/A")
-{
-    return blank(text) ? QString::fromLatin1(replacement) : text;
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
 }
 
 float single(const QVariant& v)
@@ -38,132 +36,217 @@ float single(const QVariant& v)
     return ok ? f : 0.0f;
 }
 
-// The QString of a field name given as a literal, made once per literal.
-const QString& fieldName(const char* field)
-{
-    static QHash<const void*, QString> names;
-    auto it = names.constFind(field);
-    if (it == names.constEnd())
-        it = names.insert(field, QString::fromLatin1(field));
-    return *it;
-}
-
-// One row of a recordset, read once; its fields found by name through the shared
-// index of its query's columns.
-using Columns = std::shared_ptr<const QHash<QString, int>>;
-
-class Row
+// The rows of one query, read once and kept in their recordset; a row's fields are
+// read when it is printed. A report reads every row of the database: nothing is
+// copied, and each field's place is looked up once per query, not once per row.
+class Table
 {
 public:
-    Row(const Recordset& rs, const Columns& columns) : m_columns(columns)
+    Table() = default;
+    Table(Database& db, const QString& sql)
+        : m_rs(db.openRecordset(sql, RecordsetType::Snapshot)), m_names(m_rs.fieldNames())
     {
-        m_values.reserve(columns->size());
-        for (int i = 0; i < int(columns->size()); ++i)
-            m_values.append(rs.field(i));
+        if (!m_rs.bof() || !m_rs.eof()) {
+            m_rs.moveLast();
+            m_marks.reserve(m_rs.recordCount());
+            for (m_rs.moveFirst(); !m_rs.eof(); m_rs.moveNext())
+                m_marks.append(m_rs.bookmark());
+        }
     }
-    QVariant value(const char* field) const
+    int rows() const { return int(m_marks.size()); }
+    /// The place of a field (-1: the query has none). Looked up once for each literal
+    /// that names it.
+    int column(const char* field) const
     {
-        const int i = m_columns->value(fieldName(field), -1);
-        return i < 0 ? QVariant() : m_values.at(i);
+        auto it = m_places.constFind(field);
+        if (it == m_places.constEnd())
+            it = m_places.insert(field, int(m_names.indexOf(QLatin1StringView(field))));
+        return *it;
     }
-    QString text(const char* field) const { return value(field).toString(); }
+    QVariant value(int row, int column) const
+    {
+        if (column < 0)
+            return {};
+        if (row != m_at) {
+            m_rs.setBookmark(m_marks.at(row));
+            m_at = row;
+        }
+        return m_rs.field(column);
+    }
 
 private:
-    Columns m_columns;
-    QList<QVariant> m_values;
+    mutable Recordset m_rs;
+    QStringList m_names;
+    QList<Bookmark> m_marks;
+    mutable int m_at = -1;
+    mutable QHash<const void*, int> m_places;
 };
 
-QList<Row> readAll(Database& db, const QString& sql)
+// The text of a value without copying it when it is a text already.
+QStringView textOf(const QVariant& v, QString& scratch)
 {
-    QList<Row> rows;
-    Recordset rs = db.openRecordset(sql, RecordsetType::Snapshot);
-    auto columns = std::make_shared<QHash<QString, int>>();
-    const QStringList names = rs.fieldNames();
-    for (int i = 0; i < int(names.size()); ++i)
-        columns->insert(names.at(i), i);
-    if (!rs.bof() || !rs.eof()) {
-        rs.moveLast();
-        rows.reserve(rs.recordCount());
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-            rows.append(Row(rs, columns));
-    }
-    rs.close();
-    return rows;
+    if (v.typeId() == QMetaType::QString)
+        return *static_cast<const QString*>(v.constData());
+    scratch = v.toString();
+    return scratch;
+}
+
+// Dates as the text they are stored in: the report formats each text once, and a date
+// read as a date costs a look at the time zone for every row.
+QString withDatesAsText(const QString& source, std::initializer_list<const char*> dates)
+{
+    QString sql = QStringLiteral("SELECT *");
+    for (const char* d : dates)
+        sql += QStringLiteral(", %1 || '' AS %1_AsText").arg(QLatin1StringView(d));
+    return sql + QStringLiteral(" FROM ") + source;
 }
 
 class Writer
 {
 public:
-    Writer(const ReportOptions& o, const Selection& s, const QStringList& types)
-        : opt(o), sel(s), typeNames(types)
+    Writer(const ReportOptions& o, const Selection& s, const QStringList& types,
+           TextFile::Builder& b)
+        : opt(o), sel(s), typeNames(types), out(b)
     {}
 
-    void client(const Row& c)
+    // --- Lines of items at column stops (columns from 1): a stop at or after the next
+    // column pads with spaces, one before it starts a new line indented to the stop.
+    Writer& at(int column)
     {
-        QString header = c.text("Surname") + QStringLiteral(", ") + c.text("GivenName");
-        if (!blank(c.text("NickName")))
-            header += QStringLiteral(" - ") + c.text("NickName");
+        if (out.column() + 1 > column)
+            out.endLine();
+        out.padTo(column - 1);
+        return *this;
+    }
+    Writer& put(QStringView text)
+    {
+        out.append(text);
+        return *this;
+    }
+    Writer& put(const QString& text) { return put(QStringView(text)); }
+    Writer& put(QLatin1StringView text)
+    {
+        out.append(text);
+        return *this;
+    }
+    Writer& put(const Piece& piece)
+    {
+        out.append(piece);
+        return *this;
+    }
+    Writer& put(const QVariant& v)
+    {
+        QString scratch;
+        out.append(textOf(v, scratch));
+        return *this;
+    }
+    // The value, or the replacement when it is blank.
+    Writer& putOr(const QVariant& v, QLatin1StringView replacement)
+    {
+        QString scratch;
+        const QStringView t = textOf(v, scratch);
+        if (blank(t))
+            out.append(replacement);
+        else
+            out.append(t);
+        return *this;
+    }
+    void end() { out.endLine(); }
+    Writer& rule(int width)
+    {
+        static const QByteArray dashes(120, '-');
+        out.append(QLatin1StringView(dashes.constData(), width));
+        return *this;
+    }
+
+    void client(const Table& t, int r)
+    {
+        auto v = [&](const char* field) { return t.value(r, t.column(field)); };
+        QString scratch;
+        at(1).put(v("Surname")).put(QLatin1StringView(", ")).put(v("GivenName"));
+        if (!blank(textOf(v("NickName"), scratch)))
+            put(QLatin1StringView(" - ")).put(v("NickName"));
         if (opt.IncludeVamoris && opt.PrintBirthDetails) {
-            const QString born = reportDate(c.value("BirthDate"));
-            const QString place = c.text("BirthPlace");
+            const QString born = reportDateText(v("BirthDate_AsText"));
+            const bool place = !blank(textOf(v("BirthPlace"), scratch));
             if (!born.isEmpty()) {
-                header += QStringLiteral(", born on ") + born;
-                if (!blank(place))
-                    header += QStringLiteral(" in ") + place;
-            } else if (!blank(place)) {
-                header += QStringLiteral(", born in ") + place;
+                put(QLatin1StringView(", born on ")).put(born);
+                if (place)
+                    put(QLatin1StringView(" in ")).put(v("BirthPlace"));
+            } else if (place) {
+                put(QLatin1StringView(", born in ")).put(v("BirthPlace"));
             }
         }
-        w.at(1, header).end();
-        w.at(1, QString(60, QLatin1Char('-'))).end();
+        end();
+        at(1).rule(60).end();
         if (!opt.IncludeVamoris)
             return;
-        auto line = [this](const char* label, const QString& value) {
-            w.at(1, QString::fromLatin1(label)).at(20, value).end();
+        auto line = [&](const char* label, auto&& value) {
+            at(1).put(QLatin1StringView(label)).at(20);
+            value();
+            end();
+        };
+        auto field = [&](const char* label, const char* name) {
+            line(label, [&] { put(v(name)); });
+        };
+        auto fieldOrNa = [&](const char* label, const char* name) {
+            line(label, [&] { putOr(v(name), QLatin1StringView("N/A")); });
+        };
+        auto dateOrNa = [&](const char* label, const char* name) {
+            line(label, [&] {
+                const QString d = reportDateText(v(name));
+                if (blank(d))
+                    put(QLatin1StringView("N/A"));
+                else
+                    put(d);
+            });
         };
         if (opt.PrintPIDCardDetails) {
-            w.blank();
-            if (!blank(c.text("PIDNo"))) {
-                line("PID card number: ", c.text("PIDNo"));
-                line("Date of issue: ", orNa(reportDate(c.value("IssueDate"))));
-                line("Place of issue: ", orNa(c.text("IssuePlace")));
-                line("Valid until: ", orNa(reportDate(c.value("ValidUntil"))));
+            end();
+            if (!blank(textOf(v("PIDNo"), scratch))) {
+                field("PID card number: ", "PIDNo");
+                dateOrNa("Date of issue: ", "IssueDate_AsText");
+                fieldOrNa("Place of issue: ", "IssuePlace");
+                dateOrNa("Valid until: ", "ValidUntil_AsText");
             }
         }
         if (opt.PrintAddressDetails) {
-            w.blank();
-            line("Firm's name: ", orNa(c.text("FirmName")));
-            line("Street address: ", c.text("Street"));
-            line("City/town: ", c.text("City"));
-            line("ZIP (area) code: ", c.text("ZIP"));
-            line("State: ", orNa(c.text("State")));
-            line("Country: ", c.text("Country"));
-            if (c.value("FirmAddress").toBool())
-                w.at(20, QStringLiteral("(this is the firm's address)")).end();
+            end();
+            fieldOrNa("Firm's name: ", "FirmName");
+            field("Street address: ", "Street");
+            field("City/town: ", "City");
+            field("ZIP (area) code: ", "ZIP");
+            fieldOrNa("State: ", "State");
+            field("Country: ", "Country");
+            if (v("FirmAddress").toBool())
+                at(20).put(QLatin1StringView("(this is the firm's address)")).end();
         }
         if (opt.PrintContactDetails) {
-            w.blank();
-            line("Phone number: ", orNa(c.text("Phone")));
-            line("Cellular phone: ", orNa(c.text("Cellular")));
-            line("Fax number: ", orNa(c.text("FAX")));
-            line("E-mail address: ", orNa(c.text("EMail")));
-            line("Web site: ", orNa(c.text("Web")));
-            line("ICQ number: ", orNa(c.text("ICQ")));
+            end();
+            fieldOrNa("Phone number: ", "Phone");
+            fieldOrNa("Cellular phone: ", "Cellular");
+            fieldOrNa("Fax number: ", "FAX");
+            fieldOrNa("E-mail address: ", "EMail");
+            fieldOrNa("Web site: ", "Web");
+            fieldOrNa("ICQ number: ", "ICQ");
         }
         if (opt.PrintClientComments) {
-            w.blank();
-            w.put(QStringLiteral("Comments: ") + orNa(c.text("Comments"), "None")).end();
+            end();
+            put(QLatin1StringView("Comments: "))
+                .putOr(v("Comments"), QLatin1StringView("None"))
+                .end();
         }
     }
 
-    void computers(const QList<const Row*>& all, bool allCustomers)
+    void computers(const QList<int>& all, bool allCustomers)
     {
         if (!opt.IncludeComputers)
             return;
-        QList<const Row*> chosen;
+        QList<int> chosen;
         if (opt.ShowOnlySelectedComputer && !allCustomers) {
-            for (const Row* r : all)
-                if (sel.computerId != -1 && r->value("MachineID").toLongLong() == sel.computerId) {
+            for (int r : all)
+                if (sel.computerId != -1 &&
+                    computerTable.value(r, machineId).toLongLong() == sel.computerId) {
                     chosen.append(r);
                     break;
                 }
@@ -171,30 +254,37 @@ public:
             chosen = all;
         }
         if (chosen.isEmpty()) {
-            w.at(5, QStringLiteral("Computer name: There are no computers at the moment")).end();
-            w.at(5, QString(50, QLatin1Char('-'))).end();
-            w.blank();
+            at(5)
+                .put(QLatin1StringView("Computer name: There are no computers at the moment"))
+                .end();
+            at(5).rule(50).end();
+            end();
             return;
         }
-        for (const Row* m : chosen) {
-            computer(*m);
-            w.blank();
-            services(servicesOf.value(m->value("MachineID").toLongLong()), allCustomers);
+        for (int m : chosen) {
+            computer(m);
+            end();
+            services(servicesOf.value(computerTable.value(m, machineId).toLongLong()),
+                     allCustomers);
         }
     }
 
-    void computer(const Row& m)
+    void computer(int r)
     {
-        w.at(5, QStringLiteral("Computer name: ") + m.text("MachineName")).end();
-        w.at(5, QString(50, QLatin1Char('-'))).end();
+        const Table& t = computerTable;
+        auto v = [&](const char* field) { return t.value(r, t.column(field)); };
+        at(5).put(QLatin1StringView("Computer name: ")).put(v("MachineName")).end();
+        at(5).rule(50).end();
         auto block = [&](bool on, std::initializer_list<std::pair<const char*, const char*>> rows) {
             if (!on)
                 return;
-            w.blank();
+            end();
             for (const auto& [label, field] : rows) {
                 const bool comments = qstrcmp(field, "Comments") == 0;
-                w.at(5, QString::fromLatin1(label))
-                    .at(25, orNa(m.text(field), comments ? "None" : "N/A"))
+                at(5)
+                    .put(QLatin1StringView(label))
+                    .at(25)
+                    .putOr(v(field), QLatin1StringView(comments ? "None" : "N/A"))
                     .end();
             }
         };
@@ -219,14 +309,15 @@ public:
         block(opt.PrintComputerComments, {{"Comments: ", "Comments"}});
     }
 
-    void services(const QList<const Row*>& all, bool allCustomers)
+    void services(const QList<int>& all, bool allCustomers)
     {
-        QList<const Row*> chosen;
+        const Table& t = serviceTable;
+        QList<int> chosen;
         if (opt.ShowOnlySelectedService && !allCustomers) {
             const QString id = sel.serviceKey.mid(1);
-            for (const Row* r : all)
+            for (int r : all)
                 if (sel.serviceKey.startsWith(QLatin1Char('K')) && !id.isEmpty() &&
-                    r->value("ID").toString() == id) {
+                    t.value(r, sId).toString() == id) {
                     chosen.append(r);
                     break;
                 }
@@ -234,134 +325,140 @@ public:
             chosen = all;
         }
         if (chosen.isEmpty()) {
-            w.at(10, QStringLiteral("Service(s): No services at this time.")).end();
-            w.blank();
+            at(10).put(QLatin1StringView("Service(s): No services at this time.")).end();
+            end();
             return;
         }
-        const QString rule(115, QLatin1Char('-'));
-        w.at(10, QStringLiteral("Service(s):")).end();
-        w.at(10, rule).end();
+        at(10).put(QLatin1StringView("Service(s):")).end();
+        at(10).rule(115).end();
         const char* const headings[] = {"Started",  "Due date", "Finished", "Price",
                                         "Discount", "GST",      "Paid",     "Total"};
         for (int i = 0; i < 8; ++i)
-            w.at(ServiceStops[i], QString::fromLatin1(headings[i]));
-        w.end();
-        w.at(10, rule).end();
-        for (const Row* s : chosen) {
-            const float price = single(s->value("Price"));
-            const float discount = single(s->value("Discount"));
-            const float gst = single(s->value("GST"));
-            const float paid = single(s->value("Paid"));
+            at(ServiceStops[i]).put(QLatin1StringView(headings[i]));
+        end();
+        at(10).rule(115).end();
+        for (int s : chosen) {
+            const float price = single(t.value(s, sPrice));
+            const float discount = single(t.value(s, sDiscount));
+            const float gst = single(t.value(s, sGst));
+            const float paid = single(t.value(s, sPaid));
             const float total = (price - price * discount / 100.0f) * (1.0f + gst / 100.0f) - paid;
-            const QString values[] = {date(s->value("ServiceStarted"), true),
-                                      date(s->value("ServiceToBeFinished"), false),
-                                      date(s->value("ServiceFinished"), false),
-                                      money(price),
-                                      percentOf(discount),
-                                      percentOf(gst),
-                                      money(paid),
-                                      money(total)};
-            for (int i = 0; i < 8; ++i)
-                w.at(ServiceStops[i], values[i]);
-            w.end();
+            // Each piece is put before the next is looked up: a new one may move the
+            // others in their cache.
+            at(ServiceStops[0]).put(date(t.value(s, sStarted), true));
+            at(ServiceStops[1]).put(date(t.value(s, sDue), false));
+            at(ServiceStops[2]).put(date(t.value(s, sFinished), false));
+            at(ServiceStops[3]).put(money(price));
+            at(ServiceStops[4]).put(percentOf(discount));
+            at(ServiceStops[5]).put(percentOf(gst));
+            at(ServiceStops[6]).put(money(paid));
+            at(ServiceStops[7]).put(money(total));
+            end();
             bool ok = true;
-            w.at(10, QStringLiteral("Service(s): ") + types(s->value("ServiceTypes"), ok)).end();
+            at(10).put(QLatin1StringView("Service(s): ")).put(types(t.value(s, sTypes), ok)).end();
             if (!ok)
                 failed = true;
-            w.at(10, QStringLiteral("Comments: ") + orNa(s->text("Comments"), "None")).end();
-            w.blank();
+            at(10)
+                .put(QLatin1StringView("Comments: "))
+                .putOr(t.value(s, sComments), QLatin1StringView("None"))
+                .end();
+            end();
         }
     }
 
-    // A service date as printed (always: the start date, printed whenever it is not
-    // empty). A report meets the same stored texts again and again, and reading one
-    // goes through the local time zone: each text is read and printed once.
-    QString date(const QVariant& value, bool always)
+    // Pieces of the services table made once each: a report meets the same dates,
+    // amounts and kinds of work again and again. A date printed always (the start
+    // date) shows whenever it is set; the others from 2 January 1900 on.
+    const Piece& date(const QVariant& value, bool always)
     {
-        if (value.typeId() == QMetaType::QString) {
-            const QString key = value.toString();
-            auto it = textDates[always].constFind(key);
-            if (it == textDates[always].constEnd())
-                it = textDates[always].insert(key, dateOf(value, always));
-            return *it;
+        if (value.typeId() != QMetaType::QString) {
+            scratchPiece = out.piece(dateOf(value, always));
+            return scratchPiece;
         }
-        return dateOf(value, always);
+        const QString& key = *static_cast<const QString*>(value.constData());
+        auto it = dates[always].constFind(key);
+        if (it == dates[always].constEnd())
+            it = dates[always].insert(key, out.piece(dateOf(value, always)));
+        return *it;
     }
-    QString dateOf(const QVariant& value, bool always)
+    static QString dateOf(const QVariant& value, bool always)
     {
         const QDateTime d = DbDate::fromStored(value);
         if (!d.isValid())
             return {};
         return always ? Formats::date(d) : reportDate(value);
     }
-    QString money(float value)
+    // The customer's dates: the same texts come back from one customer to the next.
+    QString reportDateText(const QVariant& value)
+    {
+        if (value.typeId() != QMetaType::QString)
+            return reportDate(value);
+        const QString& key = *static_cast<const QString*>(value.constData());
+        auto it = customerDates.constFind(key);
+        if (it == customerDates.constEnd())
+            it = customerDates.insert(key, reportDate(value));
+        return *it;
+    }
+    // Keyed by the bits of the Single, so that every NaN is found again.
+    const Piece& money(float value)
     {
         const quint32 key = std::bit_cast<quint32>(value);
         auto it = moneys.constFind(key);
         if (it == moneys.constEnd())
-            it = moneys.insert(key, currency(value));
+            it = moneys.insert(key, out.piece(currency(value)));
         return *it;
     }
-    QString percentOf(float value)
+    const Piece& percentOf(float value)
     {
         const quint32 key = std::bit_cast<quint32>(value);
         auto it = percents.constFind(key);
         if (it == percents.constEnd())
-            it = percents.insert(key, percent(value));
+            it = percents.insert(key, out.piece(percent(value)));
         return *it;
     }
-    QString types(const QVariant& stored, bool& ok)
+    const Piece& types(const QVariant& stored, bool& ok)
     {
-        if (stored.typeId() != QMetaType::QString)
-            return serviceTypesText(stored, typeNames, ok);
-        const QString key = stored.toString();
+        if (stored.typeId() != QMetaType::QString) {
+            scratchPiece = out.piece(serviceTypesText(stored, typeNames, ok));
+            return scratchPiece;
+        }
+        const QString& key = *static_cast<const QString*>(stored.constData());
         auto it = typeTexts.constFind(key);
         if (it == typeTexts.constEnd())
-            it = typeTexts.insert(key, {serviceTypesText(stored, typeNames, ok), ok});
+            it = typeTexts.insert(key, {out.piece(serviceTypesText(stored, typeNames, ok)), ok});
         ok = it->second;
         return it->first;
     }
 
-    QHash<QString, QString> textDates[2];
-    // Keyed by the bits of the Single, so that every NaN is found again.
-    QHash<quint32, QString> moneys, percents;
-    QHash<QString, std::pair<QString, bool>> typeTexts;
     const ReportOptions& opt;
     const Selection& sel;
     const QStringList& typeNames;
-    LineWriter w;
+    TextFile::Builder& out;
     bool failed = false;
-    QHash<qint64, QList<const Row*>> computersOf; ///< by CustID, in machine-name order
-    QHash<qint64, QList<const Row*>> servicesOf;  ///< by MachineID, in start-date order
+
+    Table computerTable, serviceTable;
+    int machineId = -1;
+    int sId = -1, sPrice = -1, sDiscount = -1, sGst = -1, sPaid = -1, sStarted = -1, sDue = -1,
+        sFinished = -1, sTypes = -1, sComments = -1;
+    QHash<qint64, QList<int>> computersOf; ///< by CustID, in machine-name order
+    QHash<qint64, QList<int>> servicesOf;  ///< by MachineID, in start-date order
+
+    const Piece noText;
+    Piece scratchPiece;
+    QHash<QString, Piece> dates[2];
+    QHash<QString, QString> customerDates;
+    QHash<quint32, Piece> moneys, percents;
+    QHash<QString, std::pair<Piece, bool>> typeTexts;
 };
 
 } // namespace
 
-LineWriter& LineWriter::at(int column, const QString& text)
+QStringList Result::lines() const
 {
-    const int p = int(m_line.size()) + 1;
-    if (p > column) {
-        m_lines.append(std::move(m_line));
-        m_line = QString();
-    }
-    // Pads in place rather than through a string of spaces made for the purpose.
-    m_line.reserve(column - 1 + text.size());
-    if (m_line.size() < column - 1)
-        m_line.resize(column - 1, QLatin1Char(' '));
-    m_line += text;
-    return *this;
-}
-
-LineWriter& LineWriter::put(const QString& text)
-{
-    m_line += text;
-    return *this;
-}
-
-void LineWriter::end()
-{
-    m_lines.append(std::move(m_line));
-    m_line = QString();
+    QStringDecoder decoder(QStringConverter::System);
+    QStringList out = QString(decoder.decode(text)).split(QStringLiteral("\r\n"));
+    out.removeLast();
+    return out;
 }
 
 QString currency(double value)
@@ -404,24 +501,37 @@ QString serviceTypesText(const QVariant& stored, const QStringList& names, bool&
 Result build(Database& db, int n, const ReportOptions& options, const Selection& selection,
              const QStringList& serviceTypeNames)
 {
+    TextFile::Builder text;
+    Result result = build(db, n, options, selection, serviceTypeNames, text);
+    result.text = text.take();
+    return result;
+}
+
+Result build(Database& db, int n, const ReportOptions& options, const Selection& selection,
+             const QStringList& serviceTypeNames, TextFile::Builder& text)
+{
     Result result;
-    const QList<Row> customers =
-        readAll(db, QStringLiteral("SELECT * FROM ") + queryName(Kind::Customers, n) +
-                        QStringLiteral(" ORDER BY Surname COLLATE UNOCASE ASC;"));
-    if (customers.isEmpty()) {
+    const qsizetype linesBefore = text.lineCount();
+    const Table customers(db, withDatesAsText(queryName(Kind::Customers, n),
+                                              {"BirthDate", "IssueDate", "ValidUntil"}) +
+                                  QStringLiteral(" ORDER BY Surname COLLATE UNOCASE ASC;"));
+    if (customers.rows() == 0) {
         result.outcome = Result::Outcome::Empty;
         return result;
     }
-    QList<const Row*> chosen;
+    Writer w(options, selection, serviceTypeNames, text);
+    const int custId = customers.column("CustID");
+    QList<int> chosen;
     const bool allCustomers = !options.ShowOnlySelectedClient;
     if (allCustomers) {
-        for (const Row& c : customers)
-            chosen.append(&c);
+        chosen.reserve(customers.rows());
+        for (int r = 0; r < customers.rows(); ++r)
+            chosen.append(r);
     } else {
-        for (const Row& c : customers)
+        for (int r = 0; r < customers.rows(); ++r)
             if (selection.customerId != -1 &&
-                c.value("CustID").toLongLong() == selection.customerId) {
-                chosen.append(&c);
+                customers.value(r, custId).toLongLong() == selection.customerId) {
+                chosen.append(r);
                 break;
             }
         if (chosen.isEmpty()) {
@@ -430,31 +540,46 @@ Result build(Database& db, int n, const ReportOptions& options, const Selection&
         }
     }
 
-    Writer w(options, selection, serviceTypeNames);
     // Computers and services in two reads, grouped by owner, instead of one query per
     // customer and per computer.
-    QList<Row> computers, services;
     if (options.IncludeComputers) {
         try {
-            computers =
-                readAll(db, QStringLiteral("SELECT * FROM ") + queryName(Kind::Computers, n) +
-                                QStringLiteral(" ORDER BY MachineName COLLATE UNOCASE ASC;"));
-            services = readAll(db, QStringLiteral("SELECT * FROM ") + queryName(Kind::Services, n) +
-                                       QStringLiteral(" ORDER BY ServiceStarted ASC"));
+            w.computerTable =
+                Table(db, QStringLiteral("SELECT * FROM ") + queryName(Kind::Computers, n) +
+                              QStringLiteral(" ORDER BY MachineName COLLATE UNOCASE ASC;"));
+            w.serviceTable = Table(
+                db, withDatesAsText(queryName(Kind::Services, n),
+                                    {"ServiceStarted", "ServiceToBeFinished", "ServiceFinished"}) +
+                        QStringLiteral(" ORDER BY ServiceStarted ASC"));
         } catch (const std::exception&) {
             result.sectionFailed = true;
         }
-        for (const Row& m : computers)
-            w.computersOf[m.value("CustID").toLongLong()].append(&m);
-        for (const Row& s : services)
-            w.servicesOf[s.value("MachineID").toLongLong()].append(&s);
+        const Table& m = w.computerTable;
+        const Table& s = w.serviceTable;
+        w.machineId = m.column("MachineID");
+        const int owner = m.column("CustID");
+        for (int r = 0; r < m.rows(); ++r)
+            w.computersOf[m.value(r, owner).toLongLong()].append(r);
+        const int machine = s.column("MachineID");
+        for (int r = 0; r < s.rows(); ++r)
+            w.servicesOf[s.value(r, machine).toLongLong()].append(r);
+        w.sId = s.column("ID");
+        w.sPrice = s.column("Price");
+        w.sDiscount = s.column("Discount");
+        w.sGst = s.column("GST");
+        w.sPaid = s.column("Paid");
+        w.sStarted = s.column("ServiceStarted_AsText");
+        w.sDue = s.column("ServiceToBeFinished_AsText");
+        w.sFinished = s.column("ServiceFinished_AsText");
+        w.sTypes = s.column("ServiceTypes");
+        w.sComments = s.column("Comments");
     }
-    for (const Row* c : chosen) {
-        w.client(*c);
-        w.w.blank();
-        w.computers(w.computersOf.value(c->value("CustID").toLongLong()), allCustomers);
+    for (int c : chosen) {
+        w.client(customers, c);
+        w.end();
+        w.computers(w.computersOf.value(customers.value(c, custId).toLongLong()), allCustomers);
     }
-    result.lines = w.w.lines();
+    result.lineCount = text.lineCount() - linesBefore;
     result.sectionFailed = result.sectionFailed || w.failed;
     return result;
 }

@@ -5,9 +5,12 @@
 // sixteen report options. GUI-free: the filter component writes and opens the file.
 
 #include "reports/core/ReportOptions.h"
+#include "shell/core/TextFile.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class Database;
 
@@ -26,40 +29,31 @@ struct Result
 {
     enum class Outcome
     {
-        Written,       ///< lines hold the report
+        Written,       ///< text holds the report
         Empty,         ///< the customer source has no rows: nothing to write
         ClientNotFound ///< the selected customer is not in the source: nothing to write
     };
     Outcome outcome = Outcome::Written;
-    QStringList lines;
+    /// The report as its file holds it (TextFile's encoding, CR LF after every line),
+    /// built straight into bytes: the whole database makes millions of lines.
+    QByteArray text;
+    qsizetype lineCount = 0;
     /// A section met an error (a kind of work that names no service type, a failed
     /// read): the report is written all the same.
     bool sectionFailed = false;
+
+    /// The report's lines as text.
+    QStringList lines() const;
 };
 
 /// Builds the report from the saved queries of instance n. Throws DbException when the
 /// customer source itself cannot be read.
 Result build(Database& db, int n, const ReportOptions& options, const Selection& selection,
              const QStringList& serviceTypeNames);
-
-/// Lines made of items at column stops (columns from 1): a stop at or after the next
-/// column pads with spaces, one before it starts a new line indented to the stop.
-class LineWriter
-{
-public:
-    /// Places text at column stop (1: the start of the line).
-    LineWriter& at(int column, const QString& text);
-    /// Appends text where the line stands.
-    LineWriter& put(const QString& text);
-    /// Ends the current line.
-    void end();
-    void blank() { end(); }
-    QStringList& lines() { return m_lines; }
-
-private:
-    QStringList m_lines;
-    QString m_line;
-};
+/// The same, the report going into text as it is built (to a file as it is written;
+/// Result::text stays empty). Nothing goes into text unless the outcome is Written.
+Result build(Database& db, int n, const ReportOptions& options, const Selection& selection,
+             const QStringList& serviceTypeNames, TextFile::Builder& text);
 
 /// An amount in the user's currency format (two decimals, rounded half away from zero).
 QString currency(double value);

@@ -9,6 +9,9 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <utility>
+
 namespace PartsList {
 
 namespace {
@@ -94,21 +97,39 @@ Contents fill(Recordset& rs, bool dinars, float rate)
         c.ok = false;
     };
     if (!(rs.bof() && rs.eof())) {
+        // Each field's position is looked up once; a field the statement lacks is read
+        // by name in every row, and fails there.
+        const QStringList names = rs.fieldNames();
+        const auto column = [&names](const char* name) {
+            const QString n = QString::fromLatin1(name);
+            for (qsizetype i = 0; i < names.size(); ++i)
+                if (names.at(i).compare(n, Qt::CaseInsensitive) == 0)
+                    return std::pair{n, int(i)};
+            return std::pair{n, -1};
+        };
+        const auto fOpremaID = column("OpremaID"), fProizvodjac = column("Proizvodjac"),
+                   fJM = column("JM"), fGrupa = column("Grupa"), fNaziv = column("Naziv"),
+                   fOpis = column("Opis"), fSN = column("SN"), fCena = column("Cena"),
+                   fStanje = column("Stanje");
+        const auto field = [&rs](const std::pair<QString, int>& f) {
+            return f.second >= 0 ? rs.field(f.second) : rs.field(f.first);
+        };
+        inQueryOrder.reserve(rs.recordCount());
         rs.moveFirst();
         while (!rs.eof()) {
             Row r;
             try {
-                r.productId = rs.field(QStringLiteral("OpremaID")).toLongLong();
+                r.productId = field(fOpremaID).toLongLong();
                 r.key = QLatin1Char('K') + QString::number(r.productId);
-                r.manufacturer = text(rs.field(QStringLiteral("Proizvodjac")));
-                r.unit = text(rs.field(QStringLiteral("JM")));
-                r.group = text(rs.field(QStringLiteral("Grupa")));
-                r.name = text(rs.field(QStringLiteral("Naziv")));
-                r.description = text(rs.field(QStringLiteral("Opis")));
-                r.serial = text(rs.field(QStringLiteral("SN")));
+                r.manufacturer = text(field(fProizvodjac));
+                r.unit = text(field(fJM));
+                r.group = text(field(fGrupa));
+                r.name = text(field(fNaziv));
+                r.description = text(field(fOpis));
+                r.serial = text(field(fSN));
                 float cena = 0, stanje = 0;
-                const bool priceOk = number(rs.field(QStringLiteral("Cena")), cena);
-                const bool quantityOk = number(rs.field(QStringLiteral("Stanje")), stanje);
+                const bool priceOk = number(field(fCena), cena);
+                const bool quantityOk = number(field(fStanje), stanje);
                 const float price = dinars ? cena * rate : cena;
                 r.price = Formats::money(price);
                 r.priceValue = price;
@@ -127,13 +148,13 @@ Contents fill(Recordset& rs, bool dinars, float rate)
             } catch (const DbException& e) {
                 note(QStringLiteral("[%1] %2").arg(e.number()).arg(e.description()));
             }
-            inQueryOrder.append(r);
+            inQueryOrder.append(std::move(r));
             rs.moveNext();
         }
     }
-    c.rows.reserve(inQueryOrder.size());
-    for (auto it = inQueryOrder.crbegin(); it != inQueryOrder.crend(); ++it)
-        c.rows.append(*it);
+    // Shown in the reverse of the query's order.
+    std::reverse(inQueryOrder.begin(), inQueryOrder.end());
+    c.rows = std::move(inQueryOrder);
     c.total = Formats::money(sum);
     c.totalForPayment = float(readBack(c.total));
     return c;

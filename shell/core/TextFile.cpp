@@ -1,32 +1,158 @@
 #include "shell/core/TextFile.h"
 
 #include <QSaveFile>
-#include <QStringEncoder>
+
+#include <algorithm>
+#include <cstring>
 
 namespace TextFile {
 
 QByteArray encode(const QStringList& lines)
 {
-    QStringEncoder encoder(QStringConverter::System);
-    QByteArray bytes;
+    Builder b;
     for (const QString& line : lines) {
-        bytes += encoder.encode(line);
-        bytes += "\r\n";
+        b.append(QStringView(line));
+        b.endLine();
     }
-    return bytes;
+    return b.take();
 }
 
 bool write(const QString& path, const QStringList& lines, QString& error)
+{
+    return writeEncoded(path, encode(lines), error);
+}
+
+bool writeEncoded(const QString& path, const QByteArray& encoded, QString& error)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         error = file.errorString();
         return false;
     }
-    const QByteArray bytes = encode(lines);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (file.write(encoded) != encoded.size() || !file.commit()) {
         error = file.errorString();
         file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+Builder::Builder() : m_encoder(QStringConverter::System) {}
+
+void Builder::setSink(std::function<void(QByteArrayView)> sink, qsizetype blockBytes)
+{
+    m_sink = std::move(sink);
+    m_block = blockBytes;
+}
+
+void Builder::flush()
+{
+    if (m_sink && m_size > 0)
+        m_sink(QByteArrayView(m_bytes.constData(), m_size));
+    if (m_sink)
+        m_size = 0;
+}
+
+char* Builder::room(qsizetype bytes)
+{
+    if (m_sink && m_size + bytes > m_block)
+        flush();
+    if (m_bytes.size() - m_size < bytes) {
+        // Grows by half again at least, so that building a big file copies it a few
+        // times only.
+        const qsizetype want = std::max(m_size + bytes, m_bytes.size() + m_bytes.size() / 2 + 4096);
+        m_bytes.resize(want);
+    }
+    return m_bytes.data() + m_size;
+}
+
+void Builder::append(QStringView text)
+{
+    char* out = room(m_encoder.requiredSpace(text.size()));
+    m_size = m_encoder.appendToBuffer(out, text) - m_bytes.constData();
+    m_column += text.size();
+}
+
+void Builder::append(QLatin1StringView text)
+{
+    const char* s = text.data();
+    const qsizetype n = text.size();
+    if (std::all_of(s, s + n, [](char c) { return uchar(c) < 0x80; })) {
+        std::memcpy(room(n), s, size_t(n));
+        m_size += n;
+        m_column += n;
+    } else {
+        append(QStringView(QString(text)));
+    }
+}
+
+void Builder::append(const Piece& piece)
+{
+    const qsizetype n = piece.bytes.size();
+    std::memcpy(room(n), piece.bytes.constData(), size_t(n));
+    m_size += n;
+    m_column += piece.width;
+}
+
+void Builder::padTo(qsizetype width)
+{
+    if (m_column >= width)
+        return;
+    const qsizetype n = width - m_column;
+    // A space is one byte in every encoding the system may use for text files.
+    std::memset(room(n), ' ', size_t(n));
+    m_size += n;
+    m_column = width;
+}
+
+void Builder::endLine()
+{
+    std::memcpy(room(2), "\r\n", 2);
+    m_size += 2;
+    m_column = 0;
+    ++m_lines;
+}
+
+Piece Builder::piece(QStringView text)
+{
+    return {m_encoder.encode(text), text.size()};
+}
+
+QByteArray Builder::take()
+{
+    m_bytes.truncate(m_size);
+    QByteArray out = std::move(m_bytes);
+    m_bytes = QByteArray();
+    m_size = m_column = m_lines = 0;
+    return out;
+}
+
+StreamWriter::StreamWriter(const QString& path) : m_file(std::make_unique<QSaveFile>(path))
+{
+    if (!m_file->open(QIODevice::WriteOnly))
+        m_error = m_file->errorString();
+    m_text.setSink(
+        [this](QByteArrayView bytes) {
+            if (m_error.isEmpty() && m_file->write(bytes.data(), bytes.size()) != bytes.size())
+                m_error = m_file->errorString();
+        },
+        qsizetype(4) << 20);
+}
+
+StreamWriter::~StreamWriter()
+{
+    if (m_file->isOpen())
+        m_file->cancelWriting();
+}
+
+bool StreamWriter::commit(QString& error)
+{
+    m_text.flush();
+    if (m_error.isEmpty() && !m_file->commit())
+        m_error = m_file->errorString();
+    if (!m_error.isEmpty()) {
+        error = m_error;
+        m_file->cancelWriting();
         return false;
     }
     return true;

@@ -1,7 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringConverter>
 #include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QSaveFile;
 
 /// The one writer of the text files the program gives the person (report, parts price
 /// list, failed-requisition list): the system's text encoding (UTF-8 on a Linux
@@ -14,7 +21,85 @@ namespace TextFile {
 /// the file cannot be written.
 bool write(const QString& path, const QStringList& lines, QString& error);
 
+/// Writes content already built by a Builder (or returned by encode()) to path, the
+/// same way as write() above.
+bool writeEncoded(const QString& path, const QByteArray& encoded, QString& error);
+
 /// The bytes that write() puts in the file (for tests and for callers that compare).
 QByteArray encode(const QStringList& lines);
+
+/// A text that is met again and again, encoded once: its bytes and its width in
+/// UTF-16 units (the width a QString of it has).
+struct Piece
+{
+    QByteArray bytes;
+    qsizetype width = 0;
+};
+
+/// Builds a file's bytes line by line, straight in the file's encoding, for content too
+/// big to hold as a list of lines first. Gives exactly the bytes encode() gives for the
+/// same lines. Columns count UTF-16 units, as a QString's size does, so padding to a
+/// column lines up as padding the line's QString would.
+class Builder
+{
+public:
+    Builder();
+
+    void append(QStringView text);
+    /// Literal text of the program's own (ASCII is copied as it stands).
+    void append(QLatin1StringView text);
+    void append(const Piece& piece);
+    /// Pads the current line with spaces until it is width units wide.
+    void padTo(qsizetype width);
+    /// Ends the current line (CR LF).
+    void endLine();
+
+    /// The width of the current line so far.
+    qsizetype column() const { return m_column; }
+    qsizetype lineCount() const { return m_lines; }
+    /// Encodes text for append(const Piece&).
+    Piece piece(QStringView text);
+    /// The bytes built so far; the builder starts empty again.
+    QByteArray take();
+
+    /// Hands the bytes to sink in blocks of about blockBytes as they are built, instead
+    /// of keeping them: a big file is written as it grows, through one small buffer.
+    void setSink(std::function<void(QByteArrayView)> sink, qsizetype blockBytes);
+    /// Hands what is left to the sink.
+    void flush();
+
+private:
+    char* room(qsizetype bytes);
+
+    std::function<void(QByteArrayView)> m_sink;
+    qsizetype m_block = 0;
+    QStringEncoder m_encoder;
+    QByteArray m_bytes; ///< sized to its capacity; m_size bytes are used
+    qsizetype m_size = 0;
+    qsizetype m_column = 0;
+    qsizetype m_lines = 0;
+};
+
+/// A file written as it is built, the way write() writes one: under a temporary name
+/// beside path, renamed into place by commit(). A writer dropped without commit()
+/// leaves whatever file was there as it was.
+class StreamWriter
+{
+public:
+    explicit StreamWriter(const QString& path);
+    ~StreamWriter();
+    StreamWriter(const StreamWriter&) = delete;
+    StreamWriter& operator=(const StreamWriter&) = delete;
+
+    Builder& text() { return m_text; }
+    /// Writes the rest and puts the file in place. Returns false and sets error to the
+    /// system's own reason when the file cannot be written.
+    bool commit(QString& error);
+
+private:
+    std::unique_ptr<QSaveFile> m_file;
+    Builder m_text;
+    QString m_error;
+};
 
 } // namespace TextFile

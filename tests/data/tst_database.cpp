@@ -1,5 +1,6 @@
 #include "data/Database.h"
 #include "data/DbDate.h"
+#include "data/DbInternal.h"
 #include "data/Schema.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
@@ -92,6 +93,8 @@ private slots:
     void busyIsNotDamaged();
     void cascadingDeletes();
     void namesCompareWithoutLetterCase();
+    void sortOrderOfTexts_data();
+    void sortOrderOfTexts();
     void failingExecuteInTransactionChangesNothing();
     void nestedTransactionRollsBackItsOwnPart();
     void savedQueriesReadBackExactly();
@@ -280,6 +283,52 @@ void TestDatabaseLayer::namesCompareWithoutLetterCase()
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE sql LIKE "
                                       "'%UNOCASE%'")),
              0);
+}
+
+void TestDatabaseLayer::sortOrderOfTexts_data()
+{
+    QTest::addColumn<QByteArray>("a");
+    QTest::addColumn<QByteArray>("b");
+    QTest::addColumn<int>("order"); // of a against b
+    auto row = [](const char* name, const char* a, const char* b, int order) {
+        QTest::newRow(name) << QByteArray(a) << QByteArray(b) << order;
+    };
+    row("same", "Petrović", "Petrović", 0);
+    row("case only", "petroviĆ", "PETROVIĆ", 0);
+    row("number after a Serbian letter", "Petrović12", "Petrović3", -1);
+    row("Serbian letter after its base", "Šćepanović", "Szabo", 1);
+    row("č between c and ć", "Čolić", "Ćosić", -1);
+    row("đ after d", "Đorđević", "Dz", 1);
+    row("shorter first", "Ilić", "ILIĆA", -1);
+    row("empty first", "", "a", -1);
+    row("ASCII case only", "d'ambrosio", "D'AMBROSIO", 0);
+    row("ASCII against a capital Serbian letter", "Zec", "Žarko", -1);
+    row("outside the first plane", "a\xF0\x9F\x98\x80", "a\xF0\x9F\x98\x81", -1);
+    row("Cyrillic case only", "\xD0\x96\xD0\xB0", "\xD0\xB6\xD0\x90", 0);
+    row("bad bytes both read as one replacement", "ab\xFF", "ab\xC3", 0);
+    row("cut short", "ab\xC4", "Ab", 1);
+    row("leading byte-order mark dropped",
+        "\xEF\xBB\xBF"
+        "a",
+        "A", 0);
+}
+
+void TestDatabaseLayer::sortOrderOfTexts()
+{
+    QFETCH(QByteArray, a);
+    QFETCH(QByteArray, b);
+    QFETCH(int, order);
+    const QString path = createFixture();
+    Database db = Database::open(path, password());
+    // The engine's collation of names agrees with the program's comparison, both ways.
+    const QString sql = QStringLiteral(
+        "SELECT CASE WHEN CAST(?1 AS TEXT) = CAST(?2 AS TEXT) COLLATE UNOCASE THEN 0 "
+        "WHEN CAST(?1 AS TEXT) < CAST(?2 AS TEXT) COLLATE UNOCASE THEN -1 ELSE 1 END");
+    const int expected =
+        qBound(-1, DbInternal::compareNoCase(QString::fromUtf8(a), QString::fromUtf8(b)), 1);
+    QCOMPARE(expected, order);
+    QCOMPARE(db.scalar(sql, {a, b}).toInt(), order);
+    QCOMPARE(db.scalar(sql, {b, a}).toInt(), -order);
 }
 
 void TestDatabaseLayer::failingExecuteInTransactionChangesNothing()

@@ -30,6 +30,7 @@ private slots:
     void findFirst_data();
     void findFirst();
     void findFirstLooksTheRowUpAgain();
+    void findFirstTakesTheFirstRowInOrder();
     void addNewKnowsItsKeyBeforeUpdate();
     void cancelledAddNewSkipsTheNumber();
     void dynasetOverSavedQueryWritesTheTable();
@@ -166,6 +167,28 @@ void TestRecordset::findFirstLooksTheRowUpAgain()
     QVERIFY(other.exec(QStringLiteral("UPDATE Services SET Comments='Hitno' WHERE ID=1")));
     QVERIFY(rs.findFirst(QStringLiteral("Comments='HITNO'")));
     QCOMPARE(rs.field(QStringLiteral("ID")).toInt(), 1);
+}
+
+void TestRecordset::findFirstTakesTheFirstRowInOrder()
+{
+    Recordset rs =
+        m_db.openRecordset(QStringLiteral("SELECT * FROM Customers ORDER BY CustID DESC"));
+    QVERIFY(rs.findFirst(QStringLiteral("CustID=1")));
+    QCOMPARE(rs.absolutePosition(), 2);
+    // A row added after the first look-up is found by its key.
+    rs.addNew();
+    const int id = rs.field(QStringLiteral("CustID")).toInt();
+    rs.setField(QStringLiteral("Surname"), QStringLiteral("Novaković"));
+    rs.update();
+    QVERIFY(rs.findFirst(QStringLiteral("CustID=%1").arg(id)));
+    QCOMPARE(rs.field(QStringLiteral("Surname")).toString(), QStringLiteral("Novaković"));
+    // When every row matches, the first in the recordset's order is the one found.
+    m_db.execute(QStringLiteral("UPDATE Customers SET City='Niš'"));
+    QVERIFY(rs.findFirst(QStringLiteral("City='NIŠ'")));
+    QCOMPARE(rs.field(QStringLiteral("CustID")).toInt(), 3);
+    rs.moveLast();
+    QVERIFY(!rs.findFirst(QStringLiteral("CustID=%1").arg(id + 1)));
+    QCOMPARE(rs.field(QStringLiteral("CustID")).toInt(), id);
 }
 
 void TestRecordset::addNewKnowsItsKeyBeforeUpdate()

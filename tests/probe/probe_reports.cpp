@@ -113,10 +113,10 @@ QString createReport(const QStringList& a)
         if (r.outcome == TextReport::Result::Outcome::ClientNotFound)
             return LoadResStringEx(8008);
         QString error;
-        if (!TextFile::write(a.at(0), r.lines, error))
+        if (!TextFile::writeEncoded(a.at(0), r.text, error))
             throw Error{error};
         return QStringLiteral("%1 lines%2")
-            .arg(r.lines.size())
+            .arg(r.lineCount)
             .arg(r.sectionFailed ? QStringLiteral(", ") + LoadResStringEx(8009) : QString());
     } catch (const DbException& e) {
         throw Error{GetDAOErrors(e)};

@@ -7,6 +7,7 @@
 
 #include "reports/QuickFilters.h"
 #include "reports/core/TextReport.h"
+#include "shell/core/Formats.h"
 #include "shell/core/TextFile.h"
 #include "shell/core/modMain.h"
 #include "tests/reports/FiltersTestHost.h"
@@ -95,7 +96,7 @@ private slots:
         o.IncludeComputers = false;
         const TextReport::Result r = TextReport::build(host->db, 1, o, {}, Types);
         QCOMPARE(r.outcome, TextReport::Result::Outcome::Written);
-        QCOMPARE(r.lines, lines(R"(Anić, Ana
+        QCOMPARE(r.lines(), lines(R"(Anić, Ana
 ------------------------------------------------------------
 
 Petrović, Marko - Mare
@@ -141,11 +142,11 @@ Petrović, Marko - Mare
          Service(s): No services at this time.
 
 )");
-        QCOMPARE(r.lines, lines(QStringLiteral(R"(Petrović, Marko - Mare
+        QCOMPARE(r.lines(), lines(QStringLiteral(R"(Petrović, Marko - Mare
 ------------------------------------------------------------
 
 )") + (filtered ? QString() : laptop) +
-                                QStringLiteral(R"(    Computer name: Radna stanica
+                                  QStringLiteral(R"(    Computer name: Radna stanica
     --------------------------------------------------
 
     Operating system:   Linux
@@ -277,7 +278,7 @@ Comments: None
         o.IncludeVamoris = clientData;
         TextReport::Selection sel;
         sel.customerId = 2;
-        QCOMPARE(TextReport::build(host->db, 1, o, sel, Types).lines.value(0), header);
+        QCOMPARE(TextReport::build(host->db, 1, o, sel, Types).lines().value(0), header);
     }
 
     // Nothing to report: a message, no file, an older report left as it was.
@@ -342,6 +343,43 @@ Comments: None
         QVERIFY(p.last().text.size() > 60);
         QVERIFY(p.exchanges(ScriptedPrompter::Kind::OpenTarget).isEmpty());
         QDir(path).removeRecursively();
+    }
+
+    // Dates and amounts are formatted once and reused: with many different ones, every
+    // row still shows its own.
+    void manyDifferentRows()
+    {
+        Transaction tr(host->db);
+        const QDate first(2025, 1, 1);
+        for (int i = 0; i < 400; ++i)
+            host->db.execute(
+                QStringLiteral("INSERT INTO Services (MachineID, ServiceStarted, "
+                               "ServiceToBeFinished, ServiceFinished, Price, Discount, "
+                               "GST, Paid, ServiceTypes) VALUES (11, ?, ?, "
+                               "'1899-12-31 00:00:00', ?, 0, 0, 0, '1')"),
+                {first.addDays(i).toString(QStringLiteral("yyyy-MM-dd 08:00:00")),
+                 first.addDays(i + 1).toString(QStringLiteral("yyyy-MM-dd 00:00:00")), i + 1});
+        tr.commit();
+        ReportOptions o;
+        o.ShowOnlySelectedService = false;
+        o.IncludeVamoris = false;
+        TextReport::Selection sel;
+        sel.customerId = 1;
+        sel.computerId = 11;
+        const QStringList l = TextReport::build(host->db, 1, o, sel, Types).lines();
+        int rows = 0;
+        for (int i = 0; i < int(l.size()); ++i) {
+            if (!l[i].startsWith(QStringLiteral("         Service(s): Opšti servis")))
+                continue;
+            const QString row = l[i - 1];
+            const QDate started = first.addDays(rows);
+            QCOMPARE(row.mid(9, 17).trimmed(), Formats::date(QDateTime(started, QTime(8, 0))));
+            QCOMPARE(row.mid(26, 17).trimmed(),
+                     Formats::date(QDateTime(started.addDays(1), QTime(0, 0))));
+            QCOMPARE(row.mid(60, 17).trimmed(), TextReport::currency(rows + 1));
+            ++rows;
+        }
+        QCOMPARE(rows, 400);
     }
 
     void serviceTypes_data()

@@ -19,7 +19,11 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
@@ -278,6 +282,94 @@ private slots:
         emit h->sectionClicked(7);
         QVERIFY(ScriptedPrompter::current().done());
         QCOMPARE(w.Data1()->Tag(), u"1Naziv1"_s);
+    }
+
+    // A button's hint shows only while the pointer is strictly inside an enabled button;
+    // on its edge, on a separator's gap or on a disabled button the default text shows.
+    void toolbarHints()
+    {
+        frmInvoiceEx w;
+        w.setServiceID(2); // nothing listed: delete, delete all, print and unsort are off
+        w.show();
+        QToolBar* bar = w.Toolbar1();
+        const QString idle = StringTable::text(53021);
+        auto at = [&](const QPoint& p) {
+            QWidget* target = bar->childAt(p) ? bar->childAt(p) : bar;
+            const QPointF local = target->mapFrom(bar, p);
+            QMouseEvent move(QEvent::MouseMove, local, target->mapToGlobal(local), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &move);
+            return w.statusText();
+        };
+        auto rect = [&](const char* key) {
+            return bar->widgetForAction(child<QAction>(&w, key))->geometry();
+        };
+        const QRect konfig = rect("konfig");
+        const int y = konfig.center().y();
+        QCOMPARE(at(konfig.center()), StringTable::text(53042));
+        QCOMPARE(at({konfig.left(), y}), idle);
+        QCOMPARE(at({konfig.right(), y}), StringTable::text(53042));
+        QCOMPARE(at({konfig.left() + konfig.width(), y}), idle);
+        QCOMPARE(at({konfig.center().x(), konfig.top()}), idle);
+        QCOMPARE(at({konfig.center().x(), konfig.bottom()}), StringTable::text(53042));
+        QCOMPARE(at({konfig.center().x(), konfig.top() + konfig.height()}), idle);
+        const QRect del = rect("delete");
+        QCOMPARE(at({(konfig.right() + del.left()) / 2, y}), idle); // the separator
+        QCOMPARE(at(rect("refresh").center()), StringTable::text(53048));
+        QCOMPARE(at(del.center()), idle);
+        QCOMPARE(at(rect("help").center()), StringTable::text(53054));
+        // A move over the list brings the default text back.
+        QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w.ListView1()->viewport(), &move);
+        QCOMPARE(w.statusText(), idle);
+
+        // With rows listed and one selected the delete button shows its hint.
+        w.setServiceID(1);
+        w.UpdateDATA();
+        QCOMPARE(at(rect("delete").center()), StringTable::text(53044));
+        QCOMPARE(at(rect("print").center()), StringTable::text(53050));
+    }
+
+    // While a fill runs its progress bar lies over the first panel of the status bar;
+    // afterwards it is hidden and belongs to the window again.
+    void progressInTheStatusBar()
+    {
+        struct Spy : QObject
+        {
+            QWidget* parent = nullptr;
+            QRect geometry;
+            int maximum = -1;
+            int valueAtHide = -1;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                auto* bar = static_cast<QProgressBar*>(o);
+                if (e->type() == QEvent::Show) {
+                    parent = bar->parentWidget();
+                    geometry = bar->geometry();
+                    maximum = bar->maximum();
+                } else if (e->type() == QEvent::Hide && parent) {
+                    valueAtHide = bar->value();
+                }
+                return false;
+            }
+        } spy;
+        frmInvoiceEx w;
+        auto* bar = child<QProgressBar>(&w, "ProgressBar1");
+        bar->installEventFilter(&spy);
+        w.setServiceID(1);
+        w.show();
+        QCOMPARE(spy.parent, child<QStatusBar>(&w, "StatusBar1"));
+        QVERIFY(!spy.geometry.isEmpty());
+        QCOMPARE(spy.geometry, child<QLabel>(&w, "tekst")->geometry());
+        // The list kept its place while hidden: the status bar is still a bar.
+        QApplication::processEvents();
+        QCOMPARE(child<QLabel>(&w, "tekst")->geometry(), spy.geometry);
+        QVERIFY(child<QStatusBar>(&w, "StatusBar1")->height() < w.height() / 4);
+        QCOMPARE(spy.maximum, 2);
+        QCOMPARE(spy.valueAtHide, 2);
+        QVERIFY(bar->isHidden());
+        QCOMPARE(bar->parentWidget(), &w);
     }
 
     // The settings the window keeps come back at the next opening.

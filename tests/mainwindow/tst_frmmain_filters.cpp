@@ -1,0 +1,187 @@
+// The main window's quick filter, filter removal and refresh settle a changed record
+// first, by the save rules: what is written, whether the command runs, and what the
+// filter state shows afterwards.
+
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestMain.h"
+
+#include "data/Database.h"
+#include "mainwindow/frmMain.h"
+#include "reports/core/ReportOptions.h"
+#include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QtTest>
+
+#include <memory>
+
+using TestDatabase::OtherConnection;
+
+namespace {
+
+const QString S = QStringLiteral("Settings");
+
+QAction* action(frmMain& w, const QString& name)
+{
+    auto* a = w.findChild<QAction*>(name);
+    if (!a)
+        qFatal("no action %s", qPrintable(name));
+    return a;
+}
+
+enum class Command
+{
+    QuickFilter,
+    RemoveFilter,
+    Refresh
+};
+
+enum class Change
+{
+    Complete,   ///< a whole record: written without a question
+    FixIt,      ///< the surname emptied, "fix it?" answered Yes: the person stays on it
+    DropIt,     ///< the surname emptied, answered No: the change is dropped
+    WriteFails, ///< a whole record that another workstation keeps from being written
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Command)
+Q_DECLARE_METATYPE(Change)
+
+class TestFrmMainFilters : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        ScriptedPrompter::current().reset();
+        TestDatabase::createFixtureInProgramFolder();
+        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dorvanel"),
+                  QStringLiteral("Dorvanel"))
+            .clear();
+        SettingsStore::sync();
+        SettingsStore::write(S, QStringLiteral("DatabasePath"),
+                             programFile(QStringLiteral("Vamoris.mdb")));
+        SettingsStore::write(S, QStringLiteral("AlwaysCreateBackupDB"), QStringLiteral("False"));
+        Database::setDefaultBusyTimeout(200);
+    }
+    void cleanup()
+    {
+        QVERIFY2(ScriptedPrompter::current().failures().isEmpty(),
+                 qPrintable(ScriptedPrompter::current().failures().join(u'\n')));
+    }
+
+    void changedRecordIsSettledFirst_data()
+    {
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<bool>("runs");
+        const std::pair<const char*, Command> commands[] = {
+            {"quick filter", Command::QuickFilter},
+            {"remove filter", Command::RemoveFilter},
+            {"refresh", Command::Refresh}};
+        const std::tuple<const char*, Change, bool> changes[] = {
+            {"written", Change::Complete, true},
+            {"fix it", Change::FixIt, false},
+            {"dropped", Change::DropIt, true},
+            {"write fails", Change::WriteFails, false}};
+        for (const auto& [c, command] : commands)
+            for (const auto& [what, change, runs] : changes)
+                QTest::addRow("%s, %s", c, what) << command << change << runs;
+    }
+    void changedRecordIsSettledFirst()
+    {
+        QFETCH(Command, command);
+        QFETCH(Change, change);
+        QFETCH(bool, runs);
+        auto& p = ScriptedPrompter::current();
+        ShowTipsAtStartup = false;
+        auto w = std::make_unique<frmMain>();
+        w->Display();
+        // Filter 1 in force, its panel shown.
+        p.expectMessage(MsgResult::Ok, QStringLiteral("Filtering the database suceeded"));
+        w->mnuQuickSearch_Click(3);
+        QCOMPARE(w->currentFilter(), 1);
+        const qint64 shown = w->selectedKey(0);
+        QVERIFY(shown > 0);
+        OtherConnection other(databasePath(), TestDatabase::password());
+        const QString surnameSql =
+            QStringLiteral("SELECT Surname FROM Customers WHERE CustID=%1").arg(shown);
+        const QString stored = other.scalar(surnameSql);
+
+        auto* surname = w->findChild<QLineEdit*>(QStringLiteral("Text1_0"));
+        surname->setFocus();
+        if (change == Change::Complete || change == Change::WriteFails) {
+            surname->end(false);
+            QTest::keyClicks(surname, QStringLiteral("x"));
+        } else {
+            surname->selectAll();
+            QTest::keyClick(surname, Qt::Key_Delete);
+        }
+        if (change == Change::WriteFails)
+            QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        if (change == Change::FixIt || change == Change::DropIt)
+            p.expectMessage(change == Change::FixIt ? MsgResult::Yes : MsgResult::No,
+                            QStringLiteral("Missing Client's Surname."));
+        if (change == Change::WriteFails)
+            p.expectMessage(MsgResult::Ok, QStringLiteral("SaveRecord procedure"));
+        if (runs && command == Command::QuickFilter)
+            p.expectMessage(MsgResult::Ok, QStringLiteral("Filtering the database suceeded"));
+
+        switch (command) {
+        case Command::QuickFilter:
+            action(*w, QStringLiteral("NFNPDD"))->trigger();
+            break;
+        case Command::RemoveFilter:
+            action(*w, QStringLiteral("RemoveFilter"))->trigger();
+            break;
+        case Command::Refresh:
+            action(*w, QStringLiteral("Refresh"))->trigger();
+            break;
+        }
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        if (change == Change::WriteFails)
+            QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+
+        // What the database holds.
+        QCOMPARE(other.scalar(surnameSql),
+                 change == Change::Complete ? stored + QStringLiteral("x") : stored);
+        // What the window shows: the kept change stays in the box.
+        if (!runs)
+            QCOMPARE(surname->text(), change == Change::FixIt ? QString() : stored + u'x');
+        // The filter state.
+        const int filter = !runs ? 1 : (command == Command::QuickFilter ? 3 : -1);
+        QCOMPARE(w->currentFilter(), filter);
+        QCOMPARE(w->statusPanels().contains(QStringLiteral("Filter")), filter != -1);
+        QCOMPARE(action(*w, QStringLiteral("RemoveFilter"))->isEnabled(), filter != -1);
+        if (change == Change::FixIt)
+            p.expectMessage(MsgResult::No, QStringLiteral("Missing Client's Surname."));
+        w->close();
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+    }
+
+    // A report option whose stored text is no Boolean keeps its default and brings the
+    // start-up message about unreadable settings; the other options are read.
+    void unreadableReportOptionIsReported()
+    {
+        SettingsStore::write(S, QStringLiteral("PrintOSDetails"), QStringLiteral("Da"));
+        SettingsStore::write(S, QStringLiteral("IncludeComputers"), QStringLiteral("False"));
+        auto& p = ScriptedPrompter::current();
+        p.expectMessage(MsgResult::Ok, QStringLiteral("retriving application's settings"));
+        ShowTipsAtStartup = false;
+        auto w = std::make_unique<frmMain>();
+        w->Display();
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        QVERIFY(p.last().text.endsWith(QStringLiteral("\r\n[13] Type mismatch")));
+        QVERIFY(w->reportOptions().PrintOSDetails);
+        QVERIFY(!w->reportOptions().IncludeComputers);
+        w->close();
+    }
+};
+
+DORVANEL_TEST_MAIN(TestFrmMainFilters)
+#include "tst_frmmain_filters.moc"
