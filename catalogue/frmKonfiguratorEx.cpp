@@ -10,6 +10,7 @@
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "widgets/OnDemandItem.h"
 #include "widgets/PopupMenu.h"
 
 #include <QAction>
@@ -120,18 +121,16 @@ QIcon svgIcon(const QString& name)
 /// A product row of the list. It keeps the row as read and makes its texts when the
 /// view asks for them (only the rows on screen), so a fill of thousands of products
 /// costs little more than reading them. A value set on the row later wins.
-class ProductItem : public QTreeWidgetItem
+class ProductItem : public OnDemandItem
 {
 public:
     ProductItem(ProductRow&& row, const QIcon& icon) : m_row(std::move(row)), m_icon(icon) {}
 
     qint64 id() const { return m_row.id; }
 
-    QVariant data(int column, int role) const override
+protected:
+    QVariant made(int column, int role) const override
     {
-        QVariant set = QTreeWidgetItem::data(column, role);
-        if (set.isValid())
-            return set;
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:

@@ -12,6 +12,7 @@
 #include "shell/core/TextFile.h"
 #include "shell/core/modMain.h"
 #include "widgets/DataControl.h"
+#include "widgets/OnDemandItem.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,16 +58,14 @@ QIcon drawnIcon(QColor color, const QString& letter)
 /// A requisition row of the list: it shows the row as the fill read it, making each
 /// value only when the view (or a reader) asks for it. A value set on the row later
 /// wins.
-class PartItem : public QTreeWidgetItem
+class PartItem : public OnDemandItem
 {
 public:
     PartItem(const PartsList::Row& row, const QIcon& icon) : m_row(row), m_icon(icon) {}
 
-    QVariant data(int column, int role) const override
+protected:
+    QVariant made(int column, int role) const override
     {
-        QVariant set = QTreeWidgetItem::data(column, role);
-        if (set.isValid())
-            return set;
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:

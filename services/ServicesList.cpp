@@ -15,11 +15,14 @@
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "widgets/DataControl.h"
+#include "widgets/OnDemandItem.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTreeWidget>
+
+#include <optional>
 
 namespace {
 
@@ -75,6 +78,77 @@ template <typename F> void step(Failure* failure, F&& work)
             *failure = failureOf(e);
     }
 }
+
+/// A row of the list as the fill read it. Its state and icon are settled at once; the
+/// texts and the tag are made once, when the view (or a reader) first asks, since a
+/// view asks only for the rows on screen.
+class ServiceItem : public OnDemandItem
+{
+public:
+    struct Values
+    {
+        qint64 id = 0;
+        QVariant started, toBeFinished, finished;
+        double price = 0;
+        float discount = 0, gst = 0;
+        double paid = 0;
+        QString types, comments;
+        bool dinars = false;
+        float rate = 1;
+    };
+
+    ServiceItem(Values&& v, QString stateKey, const QIcon& icon)
+        : m_v(std::move(v)), m_stateKey(std::move(stateKey)), m_icon(icon)
+    {}
+
+    /// The state key of a row of these values.
+    static QString stateKeyOf(const Values& v)
+    {
+        return ServiceRow::stateOf(DbDate::fromStored(v.finished), v.price, v.discount, v.gst,
+                                   v.paid, v.dinars, v.rate);
+    }
+
+protected:
+    QVariant made(int column, int role) const override
+    {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return column >= 0 && column < ServiceRow::ColumnCount
+                       ? QVariant(row().texts.at(column))
+                       : QVariant();
+        case Qt::DecorationRole:
+            return column == 0 ? QVariant(m_icon) : QVariant();
+        case Qt::TextAlignmentRole:
+            return column >= ServiceRow::Price && column < ServiceRow::ColumnCount
+                       ? QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter))
+                       : QVariant();
+        case KeyRole:
+            return column == 0 ? QVariant(QLatin1Char('K') + QString::number(m_v.id)) : QVariant();
+        case TagRole:
+            return column == 0 ? QVariant(row().tag) : QVariant();
+        case StateRole:
+            return column == 0 ? QVariant(m_stateKey) : QVariant();
+        default:
+            return {};
+        }
+    }
+
+private:
+    const ServiceRow& row() const
+    {
+        if (!m_row)
+            m_row = ServiceRow::fromValues(m_v.id, m_v.started, m_v.toBeFinished, m_v.finished,
+                                           m_v.price, m_v.discount, m_v.gst, m_v.paid, m_v.types,
+                                           m_v.comments, m_v.dinars, m_v.rate);
+        return *m_row;
+    }
+
+    Values m_v;
+    QString m_stateKey;
+    QIcon m_icon;
+    mutable std::optional<ServiceRow> m_row;
+};
 
 } // namespace
 
@@ -310,7 +384,12 @@ QString ServicesList::RecordSourceFor(qint64 machineId) const
 
 void ServicesList::FillServicesListView(const QString& SelectKey)
 {
-    step(nullptr, [this] { m_list->clear(); });
+    step(nullptr, [this] {
+        // The old rows go without the view working out where their selection was
+        // drawn: they are all gone a moment later.
+        const QSignalBlocker quiet(m_list->selectionModel());
+        m_list->clear();
+    });
     Recordset& rs = m_host.ServicesData().Recordset();
     bool empty = true;
     step(nullptr, [&] {
@@ -329,12 +408,23 @@ void ServicesList::FillServicesListView(const QString& SelectKey)
         const int n = rs.recordCount();
         QList<QTreeWidgetItem*> items;
         items.reserve(n);
-        const ServiceFields fields = ServiceFields::of(rs);
+        const ServiceFields f = ServiceFields::of(rs);
         for (int i = 0; i < n && !rs.eof(); ++i) {
-            const ServiceRow row = ServiceRow::fromRecord(rs, fields, CeneDinarske, KursKupovni);
-            QTreeWidgetItem* item = newItem();
-            setRow(item, row.texts, row.key, row.stateKey, row.tag);
-            items << item;
+            ServiceItem::Values v{rs.field(f.id).toLongLong(),
+                                  rs.field(f.started),
+                                  rs.field(f.toBeFinished),
+                                  rs.field(f.finished),
+                                  rs.field(f.price).toDouble(),
+                                  float(rs.field(f.discount).toDouble()),
+                                  float(rs.field(f.gst).toDouble()),
+                                  rs.field(f.paid).toDouble(),
+                                  rs.field(f.types).toString(),
+                                  rs.field(f.comments).toString(),
+                                  CeneDinarske,
+                                  KursKupovni};
+            QString state = ServiceItem::stateKeyOf(v);
+            const QIcon icon = stateIcon(state);
+            items << new ServiceItem(std::move(v), std::move(state), icon);
             rs.moveNext();
         }
         m_list->addTopLevelItems(items);

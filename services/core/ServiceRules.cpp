@@ -240,10 +240,16 @@ ServiceRow ServiceRow::fromValues(qint64 id, const QVariant& started, const QVar
                Formats::single(discount),
                Formats::single(gst),
                Formats::money(ServiceMoney::toMoney(paid * factor))};
-    const ServiceMoney::Owed owed = ServiceMoney::listRow(price, discount, gst, paid, dinars, rate);
-    r.stateKey = ServiceState::key(ServiceState::isSet(finishedAt), owed.paid);
+    r.stateKey = stateOf(finishedAt, price, discount, gst, paid, dinars, rate);
     r.tag = ServiceTag{types, comments}.text();
     return r;
+}
+
+QString ServiceRow::stateOf(const QDateTime& finishedAt, double price, float discount, float gst,
+                            double paid, bool dinars, float rate)
+{
+    const ServiceMoney::Owed owed = ServiceMoney::listRow(price, discount, gst, paid, dinars, rate);
+    return ServiceState::key(ServiceState::isSet(finishedAt), owed.paid);
 }
 
 qint64 serviceIdOfKey(const QString& key)

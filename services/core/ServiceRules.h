@@ -121,6 +121,9 @@ struct ServiceRow
     /// The same with the field positions looked up beforehand.
     static ServiceRow fromRecord(const Recordset& rs, const ServiceFields& fields, bool dinars,
                                  float rate);
+    /// The state key of a row from its finish date and amounts (as stored).
+    static QString stateOf(const QDateTime& finished, double price, float discount, float gst,
+                           double paid, bool dinars, float rate);
     /// The same from the field values.
     static ServiceRow fromValues(qint64 id, const QVariant& started, const QVariant& toBeFinished,
                                  const QVariant& finished, double price, float discount, float gst,
