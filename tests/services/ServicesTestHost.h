@@ -103,11 +103,13 @@ public:
                 icon = frmLegend::stateIcon(key);
             return icon;
         }
-        if (key == QLatin1String("SortUp"))
-            return window.style()->standardIcon(QStyle::SP_ArrowUp);
-        if (key == QLatin1String("SortDown"))
-            return window.style()->standardIcon(QStyle::SP_ArrowDown);
-        return {};
+        // The arrows too are drawn once, as the main window's image list holds them.
+        QIcon& icon = sortIcons[key];
+        if (icon.isNull() && key == QLatin1String("SortUp"))
+            icon = window.style()->standardIcon(QStyle::SP_ArrowUp);
+        else if (icon.isNull() && key == QLatin1String("SortDown"))
+            icon = window.style()->standardIcon(QStyle::SP_ArrowDown);
+        return icon;
     }
 
     QWidget window;
@@ -129,4 +131,5 @@ public:
     QString columnsError;
     mutable QStringList iconRequests;
     mutable QHash<QString, QIcon> stateIcons;
+    mutable QHash<QString, QIcon> sortIcons;
 };

@@ -4,7 +4,9 @@
 #include "tests/services/ServicesTestHost.h"
 #include "tests/support/TestMain.h"
 
+#include "data/Recordset.h"
 #include "documents/frmPrintInvoiceEx.h"
+#include "services/core/ServiceRules.h"
 #include "shell/core/Clock.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
@@ -132,6 +134,51 @@ private slots:
         h.tab = 2;
         h.rebind();
         QVERIFY(!h.buttons["EditRecord"]);
+    }
+
+    void filledRowsShowTheRowsAsRead_data()
+    {
+        QTest::addColumn<bool>("dinars");
+        QTest::newRow("euros") << false;
+        QTest::newRow("dinars") << true;
+    }
+    void filledRowsShowTheRowsAsRead()
+    {
+        // The rows make their texts when asked: each must read as the row the fill
+        // builds from the record, down to its icon and alignment.
+        QFETCH(bool, dinars);
+        CeneDinarske = dinars;
+        ServicesTestHost h(TestDatabase::createFixture());
+        h.start();
+        Recordset& rs = h.data.Recordset();
+        rs.moveFirst();
+        QTreeWidget* list = h.list->ListView1();
+        QCOMPARE(list->topLevelItemCount(), 2);
+        for (int i = 0; i < list->topLevelItemCount(); ++i, rs.moveNext()) {
+            const ServiceRow want = ServiceRow::fromRecord(rs, dinars, KursKupovni);
+            QTreeWidgetItem* item = list->topLevelItem(i);
+            QCOMPARE(QStringList({ServicesList::itemKey(item), texts(item).join('|'),
+                                  ServicesList::itemState(item), ServicesList::itemTag(item)})
+                         .join('|'),
+                     want.line());
+            QCOMPARE(item->icon(0).cacheKey(), h.ImageListIcon(1, want.stateKey).cacheKey());
+            QVERIFY(item->icon(1).isNull());
+            for (int c = 0; c < 7; ++c)
+                QCOMPARE(item->data(c, Qt::TextAlignmentRole).toInt(),
+                         c >= 3 ? int(Qt::AlignRight | Qt::AlignVCenter) : 0);
+        }
+
+        // What is set on a row later wins over what it was read with.
+        QTreeWidgetItem* item = row(h, "K2");
+        QStringList shown = texts(item);
+        item->setText(3, "7,00");
+        item->setData(0, Qt::UserRole + 2, "FinishedPayed");
+        item->setIcon(0, QIcon());
+        shown[3] = "7,00";
+        QCOMPARE(texts(item), shown);
+        QVERIFY(item->icon(0).isNull());
+        QCOMPARE(ServicesList::itemState(item), QStringLiteral("FinishedPayed"));
+        QCOMPARE(ServicesList::itemKey(item), QStringLiteral("K2"));
     }
 
     void fillSelectsTheRowAskedFor()
