@@ -39,6 +39,7 @@ struct TableInfo
     QStringList defaults;   ///< SQL default expressions, "" when none
     bool integerPrimaryKey = false;
     bool autoincrement = false;
+    QString createSql; ///< the table's CREATE TABLE statement
 };
 
 /// One keyed connection to one file, shared by every handle of this process.

@@ -91,14 +91,14 @@ TableInfo readTableInfo(sqlite3* db, const QString& table)
     info.primaryKey = pk.values();
     info.integerPrimaryKey = info.primaryKey.size() == 1 &&
                              pkType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
-    if (info.integerPrimaryKey) {
-        Statement sql(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND "
-                                         "name=? COLLATE NOCASE"));
-        sql.bind(1, table);
-        if (sql.step())
-            info.autoincrement = sql.value(0).toString().contains(QLatin1String("AUTOINCREMENT"),
-                                                                  Qt::CaseInsensitive);
-    }
+    Statement sql(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND "
+                                     "name=? COLLATE NOCASE"));
+    sql.bind(1, table);
+    if (sql.step())
+        info.createSql = sql.value(0).toString();
+    info.autoincrement =
+        info.integerPrimaryKey &&
+        info.createSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
     return info;
 }
 
@@ -979,6 +979,11 @@ bool Recordset::updatable() const
 QString Recordset::baseTable() const
 {
     return d ? d->base : QString();
+}
+
+QString Recordset::baseTableDefinition() const
+{
+    return d && !d->base.isEmpty() ? d->baseInfo.createSql : QString();
 }
 
 QString Recordset::keyField() const

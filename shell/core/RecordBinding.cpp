@@ -206,11 +206,7 @@ void RecordBinding::readFieldTypes()
     m_fieldTypes.clear();
     if (!m_rs.isOpen() || m_rs.baseTable().isEmpty())
         return;
-    const QVariant sql = m_db.scalar(
-        QStringLiteral(
-            "SELECT sql FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"),
-        {m_rs.baseTable()});
-    m_fieldTypes = fieldTypesOfCreate(sql.toString());
+    m_fieldTypes = fieldTypesOfCreate(m_rs.baseTableDefinition());
 }
 
 // --- Connection

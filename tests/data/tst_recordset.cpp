@@ -393,6 +393,7 @@ void TestRecordset::tableDetailsFollowDefinitionChanges()
     }
     Recordset rs = open();
     QCOMPARE(rs.keyField(), key);
+    QVERIFY(rs.baseTableDefinition().contains(QLatin1Char('\'') + newValue + QLatin1Char('\'')));
     rs.addNew();
     QCOMPARE(rs.field(QStringLiteral("C")).toString(), newValue);
     rs.setField(QStringLiteral("B"), QStringLiteral("b1"));
