@@ -7,6 +7,7 @@
 #include "catalogue/core/CatalogueStore.h"
 #include "catalogue/frmKonfiguratorEx.h"
 #include "data/Schema.h"
+#include "shell/core/ProcessSetup.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "tests/support/ScriptedPrompter.h"
@@ -109,6 +110,7 @@ void report(const char* what, double window, double raw)
 
 int main(int argc, char** argv)
 {
+    ProcessSetup::settleTimeZone();
     const QString config = QDir(benchFolder()).filePath(QStringLiteral("config"));
     qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
     qputenv("DORVANEL_PROGRAM_FOLDER", benchFolder().toLocal8Bit());

@@ -7,6 +7,7 @@
 #include "data/Database.h"
 #include "documents/core/InvoiceReport.h"
 #include "documents/frmPrintInvoiceEx.h"
+#include "shell/core/ProcessSetup.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "tests/support/TestDatabase.h"
@@ -31,6 +32,7 @@ void line(const char* what, double ms, double rawMs)
 
 int main(int argc, char** argv)
 {
+    ProcessSetup::settleTimeZone();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir config;

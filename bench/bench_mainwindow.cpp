@@ -7,6 +7,7 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "mainwindow/frmMain.h"
+#include "shell/core/ProcessSetup.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "widgets/DataControl.h"
@@ -91,6 +92,7 @@ double raw(Database& db, const QString& sql, const QVariantList& params = {})
 
 int main(int argc, char** argv)
 {
+    ProcessSetup::settleTimeZone();
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QTemporaryDir config;

@@ -10,6 +10,7 @@
 #include "catalogue/core/PriceList.h"
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "shell/core/ProcessSetup.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "widgets/ReportPreview.h"
@@ -71,6 +72,7 @@ void line(const char* what, double ms, double rawMs)
 
 int main(int argc, char** argv)
 {
+    ProcessSetup::settleTimeZone();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The bench's own settings, never the user's.

@@ -7,6 +7,7 @@
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "records/core/RecordSources.h"
+#include "shell/core/ProcessSetup.h"
 #include "widgets/RecordPicker.h"
 
 #include <QApplication>
@@ -90,6 +91,7 @@ void report(const char* what, double ms, const char* rawWhat, double rawMs)
 
 int main(int argc, char** argv)
 {
+    ProcessSetup::settleTimeZone();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -4,6 +4,7 @@
 
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "shell/core/ProcessSetup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,6 +33,7 @@ void report(const char* what, QElapsedTimer& t)
 
 int main(int argc, char** argv)
 {
+    ProcessSetup::settleTimeZone();
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
     QTemporaryDir dir;

@@ -12,6 +12,7 @@
 #include "reports/core/QuickFilterRules.h"
 #include "reports/core/TextReport.h"
 #include "shell/core/Clock.h"
+#include "shell/core/ProcessSetup.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/TextFile.h"
 #include "tests/reports/FiltersTestHost.h"
@@ -139,6 +140,7 @@ public:
 
 int main(int argc, char** argv)
 {
+    ProcessSetup::settleTimeZone();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

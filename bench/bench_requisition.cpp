@@ -11,6 +11,7 @@
 #include "requisition/core/PartsList.h"
 #include "requisition/core/Requisition.h"
 #include "requisition/frmInvoiceEx.h"
+#include "shell/core/ProcessSetup.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
@@ -109,6 +110,7 @@ struct BenchHost : Requisition::Host
 
 int main(int argc, char** argv)
 {
+    ProcessSetup::settleTimeZone();
     QTemporaryDir dir;
     qputenv("DORVANEL_PROGRAM_FOLDER", dir.filePath(QStringLiteral("program")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());

@@ -6,6 +6,7 @@
 
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "shell/core/ProcessSetup.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "tests/services/ServicesTestHost.h"
@@ -133,6 +134,7 @@ const QString kAllColumns = QStringLiteral(
 
 int main(int argc, char** argv)
 {
+    ProcessSetup::settleTimeZone();
     // The settings are a temporary folder's: the bench never reads or writes the
     // user's own.
     QTemporaryDir settings;

@@ -131,10 +131,15 @@ QTreeWidgetItem* ServicesList::itemByKey(const QString& key) const
 
 QTreeWidgetItem* ServicesList::newItem() const
 {
-    auto* item = new QTreeWidgetItem;
-    for (int c = ServiceRow::Price; c < ServiceRow::ColumnCount; ++c)
-        item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-    return item;
+    // Every row starts as a copy of one item with the amounts' alignment set: a copy
+    // shares its values until a text is set, where setting the alignment anew on each
+    // row costs four look-ups and allocations.
+    if (!m_rowPrototype) {
+        m_rowPrototype = std::make_unique<QTreeWidgetItem>();
+        for (int c = ServiceRow::Price; c < ServiceRow::ColumnCount; ++c)
+            m_rowPrototype->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return m_rowPrototype->clone();
 }
 
 void ServicesList::setRow(QTreeWidgetItem* item, const QStringList& texts, const QString& key,
@@ -145,7 +150,15 @@ void ServicesList::setRow(QTreeWidgetItem* item, const QStringList& texts, const
     item->setData(0, KeyRole, key);
     item->setData(0, TagRole, tag);
     item->setData(0, StateRole, stateKey);
-    item->setIcon(0, m_host.ImageListIcon(1, stateKey));
+    item->setIcon(0, stateIcon(stateKey));
+}
+
+QIcon ServicesList::stateIcon(const QString& stateKey) const
+{
+    auto it = m_stateIcons.constFind(stateKey);
+    if (it == m_stateIcons.cend())
+        it = m_stateIcons.insert(stateKey, m_host.ImageListIcon(1, stateKey));
+    return *it;
 }
 
 void ServicesList::selectItem(QTreeWidgetItem* item)
@@ -316,8 +329,9 @@ void ServicesList::FillServicesListView(const QString& SelectKey)
         const int n = rs.recordCount();
         QList<QTreeWidgetItem*> items;
         items.reserve(n);
+        const ServiceFields fields = ServiceFields::of(rs);
         for (int i = 0; i < n && !rs.eof(); ++i) {
-            const ServiceRow row = ServiceRow::fromRecord(rs, CeneDinarske, KursKupovni);
+            const ServiceRow row = ServiceRow::fromRecord(rs, fields, CeneDinarske, KursKupovni);
             QTreeWidgetItem* item = newItem();
             setRow(item, row.texts, row.key, row.stateKey, row.tag);
             items << item;
@@ -612,7 +626,7 @@ void ServicesList::EditServicePriceList()
     item->setText(ServiceRow::Price, Formats::money(double(total)));
     const QString state = ServiceState::withPaid(itemState(item), owed.paid);
     item->setData(0, StateRole, state);
-    item->setIcon(0, m_host.ImageListIcon(1, state));
+    item->setIcon(0, stateIcon(state));
 }
 
 void ServicesList::ShowPrintInvoice(qint32 OpenType)

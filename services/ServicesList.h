@@ -3,8 +3,12 @@
 #include "services/ServicesHost.h"
 #include "shell/core/Twips.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -89,6 +93,8 @@ protected:
 
 private:
     QTreeWidgetItem* newItem() const;
+    /// The state picture of ImageList1(1), taken from the host once per key.
+    QIcon stateIcon(const QString& stateKey) const;
     void setRow(QTreeWidgetItem* item, const QStringList& texts, const QString& key,
                 const QString& stateKey, const QString& tag) const;
     void selectItem(QTreeWidgetItem* item);
@@ -102,4 +108,6 @@ private:
     QTreeWidget* m_list = nullptr;
     /// The stored widths, so that a column not resized gives its stored twips back.
     mutable Twips::Value m_widths[7];
+    mutable QHash<QString, QIcon> m_stateIcons;
+    mutable std::unique_ptr<QTreeWidgetItem> m_rowPrototype;
 };

@@ -11,6 +11,7 @@
 #include "shell/core/modMain.h"
 #include "widgets/DateBox.h"
 #include "widgets/EditAids.h"
+#include "widgets/WhatsThis.h"
 
 #include <QAction>
 #include <QCalendarWidget>
@@ -27,7 +28,6 @@ namespace {
 
 const QString kSettings = QStringLiteral("Settings");
 const QString kPositionKey = QStringLiteral("DetailsPosition");
-const char* const kHelpContext = "helpContext";
 constexpr int kCommentsMax = 255;
 
 int px(int twips)
@@ -108,7 +108,7 @@ frmDetails::frmDetails(QWidget* owner) : QDialog(owner)
         }
         box->setObjectName(QStringLiteral("Text1_%1").arg(b.index));
         box->setGeometry(px(b.left), px(b.top), px(b.width), px(b.height));
-        box->setProperty(kHelpContext, b.help);
+        WhatsThis::attach(box, b.help);
         Text1[b.index] = box;
         if (b.index != 3) {
             EditAids::selectAllOnFocus(box);
@@ -132,6 +132,10 @@ frmDetails::frmDetails(QWidget* owner) : QDialog(owner)
         if (arrow) {
             arrow->setIcon(arrowPicture(105));
             connect(arrow, &QAction::triggered, this, [this, i] { arrowClicked(i); });
+            // The arrow's own button, not the box the action was added to.
+            for (QObject* shown : arrow->associatedObjects())
+                if (auto* button = qobject_cast<QWidget*>(shown); button && button != Dates[i])
+                    WhatsThis::attach(button, 304 + i);
         }
     }
 
@@ -140,7 +144,7 @@ frmDetails::frmDetails(QWidget* owner) : QDialog(owner)
     Text1_4->setGeometry(px(4080), px(1680), px(3975), px(1065));
     Text1_4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1_4->setTabChangesFocus(true);
-    Text1_4->setProperty(kHelpContext, 312);
+    WhatsThis::attach(Text1_4, 312);
     EditAids::selectAllOnFocus(Text1_4);
     connect(Text1_4, &QPlainTextEdit::textChanged, this, [this] {
         // The description holds at most 255 characters.
@@ -157,7 +161,7 @@ frmDetails::frmDetails(QWidget* owner) : QDialog(owner)
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setGeometry(px(120), px(1680), px(3735), px(1410));
-    List1->setProperty(kHelpContext, 313);
+    WhatsThis::attach(List1, 313);
 
     Label4 = new QLabel(QStringLiteral("EUR"), this);
     Label4->setObjectName(QStringLiteral("Label4"));
@@ -166,11 +170,11 @@ frmDetails::frmDetails(QWidget* owner) : QDialog(owner)
     Label2 = new QLabel(QStringLiteral("Deselect all items"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->move(px(120), px(3120));
-    Label2->setProperty(kHelpContext, 316);
+    WhatsThis::attach(Label2, 316);
     Label3 = new QLabel(QStringLiteral("View price list"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->move(px(2880), px(3120));
-    Label3->setProperty(kHelpContext, 318);
+    WhatsThis::attach(Label3, 318);
     for (QLabel* link : {Label2, Label3}) {
         link->setCursor(Qt::PointingHandCursor);
         link->installEventFilter(this);
@@ -185,7 +189,7 @@ frmDetails::frmDetails(QWidget* owner) : QDialog(owner)
         Command1[i]->setObjectName(QStringLiteral("Command1_%1").arg(i));
         Command1[i]->setGeometry(px(lefts[i]), px(2880), px(1200), px(375));
         if (helps[i])
-            Command1[i]->setProperty(kHelpContext, helps[i]);
+            WhatsThis::attach(Command1[i], helps[i]);
         connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
     }
     Command1[0]->setDefault(true);
@@ -408,6 +412,7 @@ void frmDetails::arrowClicked(int Index)
         if (!popup->property("arrowWatched").toBool()) {
             popup->setProperty("arrowWatched", true);
             popup->installEventFilter(this);
+            WhatsThis::attach(cal, 317);
         }
     }
     showArrow(Index);

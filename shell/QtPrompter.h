@@ -21,6 +21,7 @@ public:
     OpenTargetResult openTarget(const QString& target) override;
     // Defined with the help viewer (QtPrompterHelp.cpp).
     bool showHelp(const QString& helpFile, HelpCommand command, int context = 0) override;
+    bool showHelpPopup(const QString& helpFile, int context, const QPoint& globalPos) override;
     void closeHelp() override;
     void setWaitCursor(bool on) override;
     bool waitCursor() const override { return m_wait; }

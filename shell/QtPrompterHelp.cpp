@@ -3,9 +3,16 @@
 
 #include "shell/HelpWindow.h"
 #include "shell/QtPrompter.h"
+#include "shell/core/HelpTopics.h"
+
+#include <QCursor>
+#include <QWhatsThis>
 
 bool QtPrompter::showHelp(const QString& helpFile, HelpCommand command, int context)
 {
+    // A popup is no viewer: it stands at the pointer, as the help engine put it.
+    if (command == HelpCommand::ContextPopup)
+        return showHelpPopup(helpFile, context, QCursor::pos());
     HelpWindow* viewer = HelpWindow::open(helpFile);
     if (!viewer)
         return false;
@@ -20,6 +27,8 @@ bool QtPrompter::showHelp(const QString& helpFile, HelpCommand command, int cont
     case HelpCommand::PartialKey:
         viewer->showIndex();
         break;
+    case HelpCommand::ContextPopup:
+        break;
     }
     return true;
 }
@@ -27,4 +36,13 @@ bool QtPrompter::showHelp(const QString& helpFile, HelpCommand command, int cont
 void QtPrompter::closeHelp()
 {
     HelpWindow::closeInstance();
+}
+
+bool QtPrompter::showHelpPopup(const QString& helpFile, int context, const QPoint& globalPos)
+{
+    const QString text = HelpTopics::popupTextOfFile(helpFile, context);
+    if (text.isEmpty())
+        return false;
+    QWhatsThis::showText(globalPos, text);
+    return true;
 }

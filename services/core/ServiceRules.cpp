@@ -48,12 +48,11 @@ QString text(const QDateTime& value)
 {
     if (!value.isValid())
         return {};
-    const QString d = QLocale().toString(value.date(), Formats::dateFormat());
+    const QString d = Formats::dateText(value.date());
     const QTime t = value.time();
     if (t == QTime(0, 0))
         return d;
-    return d + QLatin1Char(' ') +
-           QLocale().toString(t, t.second() ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+    return d + QLatin1Char(' ') + Formats::clock(t, t.second() != 0);
 }
 
 QString textIfSet(const QDateTime& value)
@@ -186,17 +185,42 @@ QString ServiceRow::line() const
     return QStringList{key, texts.join(QLatin1Char('|')), stateKey, tag}.join(QLatin1Char('|'));
 }
 
+ServiceFields ServiceFields::of(const Recordset& rs)
+{
+    const QStringList names = rs.fieldNames();
+    const auto at = [&names](QLatin1String name) {
+        for (int i = 0; i < names.size(); ++i)
+            if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    ServiceFields f;
+    f.id = at(QLatin1String("ID"));
+    f.started = at(QLatin1String("ServiceStarted"));
+    f.toBeFinished = at(QLatin1String("ServiceToBeFinished"));
+    f.finished = at(QLatin1String("ServiceFinished"));
+    f.price = at(QLatin1String("Price"));
+    f.discount = at(QLatin1String("Discount"));
+    f.gst = at(QLatin1String("GST"));
+    f.paid = at(QLatin1String("Paid"));
+    f.types = at(QLatin1String("ServiceTypes"));
+    f.comments = at(QLatin1String("Comments"));
+    return f;
+}
+
 ServiceRow ServiceRow::fromRecord(const Recordset& rs, bool dinars, float rate)
 {
-    const auto number = [&rs](const char* name) {
-        return rs.field(QLatin1String(name)).toDouble();
-    };
-    return fromValues(
-        rs.field(QStringLiteral("ID")).toLongLong(), rs.field(QStringLiteral("ServiceStarted")),
-        rs.field(QStringLiteral("ServiceToBeFinished")),
-        rs.field(QStringLiteral("ServiceFinished")), number("Price"), float(number("Discount")),
-        float(number("GST")), number("Paid"), rs.field(QStringLiteral("ServiceTypes")).toString(),
-        rs.field(QStringLiteral("Comments")).toString(), dinars, rate);
+    return fromRecord(rs, ServiceFields::of(rs), dinars, rate);
+}
+
+ServiceRow ServiceRow::fromRecord(const Recordset& rs, const ServiceFields& f, bool dinars,
+                                  float rate)
+{
+    return fromValues(rs.field(f.id).toLongLong(), rs.field(f.started), rs.field(f.toBeFinished),
+                      rs.field(f.finished), rs.field(f.price).toDouble(),
+                      float(rs.field(f.discount).toDouble()), float(rs.field(f.gst).toDouble()),
+                      rs.field(f.paid).toDouble(), rs.field(f.types).toString(),
+                      rs.field(f.comments).toString(), dinars, rate);
 }
 
 ServiceRow ServiceRow::fromValues(qint64 id, const QVariant& started, const QVariant& toBeFinished,

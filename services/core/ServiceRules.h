@@ -71,6 +71,26 @@ struct ServiceTag
     static ServiceTag parse(const QString& tag);
 };
 
+/// Where a row's fields stand in a services recordset: looked up by name once, so a
+/// fill reads every row by position.
+struct ServiceFields
+{
+    int id = -1;
+    int started = -1;
+    int toBeFinished = -1;
+    int finished = -1;
+    int price = -1;
+    int discount = -1;
+    int gst = -1;
+    int paid = -1;
+    int types = -1;
+    int comments = -1;
+
+    /// The positions in rs (names without regard to letter case); a field it lacks
+    /// stays -1, and reading it then fails as reading an unknown name does.
+    static ServiceFields of(const Recordset& rs);
+};
+
 /// One row of the services list.
 struct ServiceRow
 {
@@ -98,6 +118,9 @@ struct ServiceRow
     /// The row a fill builds from the recordset's current row. Amounts are shown in
     /// dinars (times rate) when dinars is set.
     static ServiceRow fromRecord(const Recordset& rs, bool dinars, float rate);
+    /// The same with the field positions looked up beforehand.
+    static ServiceRow fromRecord(const Recordset& rs, const ServiceFields& fields, bool dinars,
+                                 float rate);
     /// The same from the field values.
     static ServiceRow fromValues(qint64 id, const QVariant& started, const QVariant& toBeFinished,
                                  const QVariant& finished, double price, float discount, float gst,

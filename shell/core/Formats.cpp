@@ -1,7 +1,6 @@
 #include "shell/core/Formats.h"
 
 #include "data/DbDate.h"
-#include "shell/core/SettingsStore.h"
 
 #include <QLocale>
 
@@ -19,9 +18,72 @@ double round(double value, int decimals)
     return value < 0 ? -r : r;
 }
 
+namespace {
+
+/// "#,##0.00" written directly for a non-negative amount: a list fill writes hundreds.
+/// Used for a locale only when it writes a set of sample amounts exactly as QLocale
+/// does (digits, separators and grouping alike); any other locale keeps QLocale.
+struct MoneyForm
+{
+    QLocale locale;
+    bool ready = false;
+    bool direct = false;
+    QString point;
+    QString group;
+
+    QString write(double rounded) const
+    {
+        const qint64 cents = qRound64(rounded * 100.0);
+        const QString whole = QString::number(cents / 100);
+        QString out;
+        out.reserve(whole.size() + whole.size() / 3 + 3);
+        for (qsizetype i = 0; i < whole.size(); ++i) {
+            if (i > 0 && (whole.size() - i) % 3 == 0)
+                out += group;
+            out += whole.at(i);
+        }
+        out += point;
+        const int c = int(cents % 100);
+        out += QLatin1Char(char('0' + c / 10));
+        out += QLatin1Char(char('0' + c % 10));
+        return out;
+    }
+
+    void build()
+    {
+        point = locale.decimalPoint();
+        group = locale.groupSeparator();
+        direct = locale.zeroDigit() == QLatin1String("0");
+        const double samples[] = {0,      0.5,      1.05,       999.99,         1000,
+                                  1234.5, 12345.67, 123456.7,   1234567.89,     100000,
+                                  10000,  99999.99, 1234567890, 123456789012.34};
+        for (double v : samples)
+            if (direct && write(v) != locale.toString(v, 'f', 2))
+                direct = false;
+        ready = true;
+    }
+};
+
+const MoneyForm& moneyForm()
+{
+    thread_local MoneyForm form;
+    const QLocale now;
+    if (!form.ready || !(form.locale == now)) {
+        form.locale = now;
+        form.build();
+    }
+    return form;
+}
+
+} // namespace
+
 QString money(double value)
 {
-    return QLocale().toString(round(value, 2), 'f', 2);
+    const double rounded = round(value, 2);
+    const MoneyForm& form = moneyForm();
+    if (form.direct && rounded >= 0 && rounded < 1e13)
+        return form.write(rounded);
+    return form.locale.toString(rounded, 'f', 2);
 }
 
 QString number(double value, int decimals, bool groupSeparators)
@@ -41,7 +103,18 @@ QString fixed2(double value)
 
 QString single(float value)
 {
-    return SettingsStore::singleText(value);
+    if (value == 0.0f || std::isnan(value))
+        return QStringLiteral("0");
+    // A whole number below 10^7 is its own seven-digit text (a percent mostly is).
+    if (std::abs(value) < 1e7f && value == std::trunc(value))
+        return QString::number(qint64(value));
+    // Seven significant digits, no group separators, trailing zeros dropped.
+    QString s = QString::number(double(value), 'g', 7);
+    // The separator as the money texts have it, read once per locale.
+    const QString& point = moneyForm().point;
+    if (point != QLatin1String("."))
+        s.replace(QLatin1Char('.'), point);
+    return s;
 }
 
 bool parseNumber(const QString& text, double& value)
@@ -64,19 +137,155 @@ bool parseNumber(const QString& text, double& value)
     return true;
 }
 
+namespace {
+
+/// The user's short date format, read once per locale and taken apart, so that the
+/// digits-only forms (almost every locale's) are written without QLocale's format
+/// interpreter; a list fill writes hundreds of dates.
+struct DateForm
+{
+    struct Part
+    {
+        char field = 0; ///< 'd', 'M', 'y', or 0 for literal text
+        int width = 0;
+        QString text;
+    };
+
+    QLocale locale;
+    bool ready = false;
+    QString format;
+    bool direct = false; ///< numbers in the digits 0 to 9, names from the lists below
+    QList<Part> parts;
+    QString monthShort[12], monthLong[12], dayShort[7], dayLong[7];
+
+    void build()
+    {
+        format = locale.dateFormat(QLocale::ShortFormat);
+        if (!format.contains(QLatin1String("yyyy")))
+            format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        parts.clear();
+        direct = locale.zeroDigit() == QLatin1String("0");
+        for (qsizetype i = 0; i < format.size() && direct;) {
+            const QChar c = format.at(i);
+            qsizetype n = 1;
+            while (i + n < format.size() && format.at(i + n) == c)
+                ++n;
+            if (c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y')) {
+                const bool known = c == QLatin1Char('y') ? (n == 2 || n == 4) : n <= 4;
+                if (!known) // odd year forms
+                    direct = false;
+                else
+                    parts.append(Part{char(c.unicode()), int(n), QString()});
+                if (n == 3 || n == 4) {
+                    const auto form = n == 3 ? QLocale::ShortFormat : QLocale::LongFormat;
+                    for (int k = 1; k <= 12 && c == QLatin1Char('M'); ++k)
+                        (n == 3 ? monthShort : monthLong)[k - 1] = locale.monthName(k, form);
+                    for (int k = 1; k <= 7 && c == QLatin1Char('d'); ++k)
+                        (n == 3 ? dayShort : dayLong)[k - 1] = locale.dayName(k, form);
+                }
+            } else if (c.isLetter() || c == QLatin1Char('\'')) {
+                direct = false; // any other field or quoting: the locale's own way
+            } else {
+                if (parts.isEmpty() || parts.last().field != 0)
+                    parts.append(Part{});
+                parts.last().text += format.mid(i, n);
+            }
+            i += n;
+        }
+        ready = true;
+    }
+};
+
+DateForm& dateForm()
+{
+    thread_local DateForm form;
+    const QLocale now;
+    if (!form.ready || !(form.locale == now)) {
+        form.locale = now;
+        form.build();
+    }
+    return form;
+}
+
+void appendNumber(QString& out, int value, int width)
+{
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && n < 11);
+    for (int pad = n; pad < width; ++pad)
+        out += QLatin1Char('0');
+    while (n > 0)
+        out += QLatin1Char(digits[--n]);
+}
+
+} // namespace
+
 QString dateFormat()
 {
-    QString f = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!f.contains(QLatin1String("yyyy")))
-        f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return f;
+    return dateForm().format;
+}
+
+QString dateText(const QDate& value)
+{
+    if (!value.isValid())
+        return {};
+    const DateForm& form = dateForm();
+    if (!form.direct || value.year() < 1 || value.year() > 9999)
+        return form.locale.toString(value, form.format);
+    QString out;
+    out.reserve(form.format.size() + 2);
+    for (const DateForm::Part& p : form.parts) {
+        switch (p.field) {
+        case 'd':
+            if (p.width <= 2)
+                appendNumber(out, value.day(), p.width);
+            else
+                out += (p.width == 3 ? form.dayShort : form.dayLong)[value.dayOfWeek() - 1];
+            break;
+        case 'M':
+            if (p.width <= 2)
+                appendNumber(out, value.month(), p.width);
+            else
+                out += (p.width == 3 ? form.monthShort : form.monthLong)[value.month() - 1];
+            break;
+        case 'y':
+            appendNumber(out, p.width == 2 ? value.year() % 100 : value.year(), p.width);
+            break;
+        default:
+            out += p.text;
+        }
+    }
+    return out;
+}
+
+QString clock(const QTime& value, bool seconds)
+{
+    if (!value.isValid())
+        return {};
+    const QString format = seconds ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
+    const DateForm& form = dateForm();
+    if (!form.direct)
+        return form.locale.toString(value, format);
+    QString out;
+    out.reserve(8);
+    appendNumber(out, value.hour(), 2);
+    out += QLatin1Char(':');
+    appendNumber(out, value.minute(), 2);
+    if (seconds) {
+        out += QLatin1Char(':');
+        appendNumber(out, value.second(), 2);
+    }
+    return out;
 }
 
 QString date(const QDateTime& value)
 {
     if (!value.isValid() || DbDate::isEmpty(value))
         return {};
-    return QLocale().toString(value.date(), dateFormat());
+    return dateText(value.date());
 }
 
 QString date(const QVariant& value)
@@ -90,8 +299,7 @@ QString dateTime(const QDateTime& value)
 {
     if (!value.isValid() || DbDate::isEmpty(value))
         return {};
-    return date(value) + QLatin1Char(' ') +
-           QLocale().toString(value.time(), QStringLiteral("HH:mm"));
+    return date(value) + QLatin1Char(' ') + clock(value.time(), false);
 }
 
 } // namespace Formats

@@ -34,5 +34,9 @@ QString date(const QVariant& value);
 QString dateTime(const QDateTime& value);
 /// The short date format of the user's locale with the year always in four digits.
 QString dateFormat();
+/// A date in that format, whatever its year ("" for an invalid date).
+QString dateText(const QDate& value);
+/// A time of day as "HH:mm", or "HH:mm:ss" with seconds, in the user's digits.
+QString clock(const QTime& value, bool seconds);
 
 } // namespace Formats

@@ -54,7 +54,8 @@ enum class HelpCommand
     Context,
     Contents,
     Index,
-    PartialKey
+    PartialKey,
+    ContextPopup ///< the short topic of a context number, as a What's This popup
 };
 
 /// The one seam for every modal exchange with a person. The program installs the Qt
@@ -92,6 +93,15 @@ public:
     virtual OpenTargetResult openTarget(const QString& target) = 0;
     /// Opens the help file at a context number (or its contents, index or search).
     virtual bool showHelp(const QString& helpFile, HelpCommand command, int context = 0) = 0;
+    /// Shows the short topic of a context number as a What's This popup at a global
+    /// position; false when the file has no such topic. The popup closes by itself on
+    /// the next click or key. The default asks showHelp with ContextPopup, so stand-ins
+    /// record it as a help call.
+    virtual bool showHelpPopup(const QString& helpFile, int context, const QPoint& globalPos)
+    {
+        Q_UNUSED(globalPos);
+        return showHelp(helpFile, HelpCommand::ContextPopup, context);
+    }
     /// Closes the help viewer when it is open (HELP_QUIT).
     virtual void closeHelp() = 0;
     /// The wait (hourglass) pointer: one global state, set and cleared.

@@ -1,5 +1,7 @@
 #include "shell/core/SettingsStore.h"
 
+#include "shell/core/Formats.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -180,14 +182,7 @@ void writeInt(const QString& section, const QString& key, int value)
 
 QString singleText(float value)
 {
-    if (value == 0.0f || std::isnan(value))
-        return QStringLiteral("0");
-    // Seven significant digits, no group separators, trailing zeros dropped.
-    QString s = QString::number(double(value), 'g', 7);
-    const QString point = QLocale().decimalPoint();
-    if (point != QLatin1String("."))
-        s.replace(QLatin1Char('.'), point);
-    return s;
+    return Formats::single(value);
 }
 
 QString databasePassword()

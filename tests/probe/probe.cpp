@@ -12,6 +12,7 @@
 #include "tests/probe/Probe.h"
 
 #include "resources/StringTable.h"
+#include "shell/core/ProcessSetup.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
@@ -236,6 +237,7 @@ void quietNotices(QtMsgType type, const QMessageLogContext&, const QString& msg)
 
 int main(int argc, char** argv)
 {
+    ProcessSetup::settleTimeZone();
     qInstallMessageHandler(quietNotices);
     // Routines may build windows (a dialog answered through the prompter): no display
     // is needed for that.

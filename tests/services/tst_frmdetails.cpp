@@ -4,6 +4,7 @@
 #include "services/frmDetails.h"
 #include "services/frmLegend.h"
 #include "shell/core/Clock.h"
+#include "shell/core/HelpTopics.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "tests/support/TestMain.h"
@@ -11,6 +12,7 @@
 #include "widgets/DateBox.h"
 
 #include <QAction>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -246,6 +248,66 @@ private slots:
         QCOMPARE(afterDeselect, (QList<bool>{true, false, false, false, false}));
         QVERIFY(d->Cancelled());
         QCOMPARE(SettingsStore::read("Settings", "DetailsPosition"), QStringLiteral("4500;3000"));
+    }
+
+    // Each control's What's This (a click in What's This mode, or Shift+F1 in it) shows
+    // the help file's topic of the control's number as a popup.
+    void whatsThisShowsTheTopicOfTheControlsNumber_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("context");
+        QTest::addColumn<QString>("topic"); // a word the topic's text holds
+        QTest::newRow("start date") << "Text1_0" << 301 << "Service started on";
+        QTest::newRow("finished date") << "Text1_2" << 303 << "Service finished on";
+        QTest::newRow("price") << "Text1_5" << 307 << "Price";
+        QTest::newRow("tax") << "Text1_8" << 310 << "GST";
+        QTest::newRow("total, read only") << "Text1_3" << 311 << "For payment";
+        QTest::newRow("description") << "Text1_4" << 312 << "Service description";
+        QTest::newRow("kinds of work") << "List1" << 313 << "Service type";
+        QTest::newRow("Cancel") << "Command1_1" << 315 << "Cancel";
+        QTest::newRow("price list link") << "Label3" << 318 << "View price list";
+        QTest::newRow("due date's arrow") << "arrow 1" << 305 << "Kalendar roka";
+    }
+    void whatsThisShowsTheTopicOfTheControlsNumber()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, context);
+        QFETCH(QString, topic);
+        const QString helpFile = QFINDTESTDATA("../../resources/folder/Vamoris.hlp");
+        SettingsStore::write("Settings", "HelpFilePath", helpFile);
+        auto& p = ScriptedPrompter::current();
+        frmDetails d;
+        QWidget* w = nullptr;
+        if (control.startsWith("arrow")) {
+            auto* dateBox = d.findChild<DateBox*>("Text1_1");
+            auto* arrow = dateBox->findChild<QAction*>("calendarArrow");
+            for (QObject* o : arrow->associatedObjects())
+                if (auto* shown = qobject_cast<QWidget*>(o); shown && shown != dateBox)
+                    w = shown;
+        } else {
+            w = d.findChild<QWidget*>(control);
+        }
+        QVERIFY(w);
+
+        QEvent query(QEvent::QueryWhatsThis);
+        query.ignore();
+        QApplication::sendEvent(w, &query);
+        QVERIFY2(query.isAccepted(), "What's This mode must see help on the control");
+
+        QHelpEvent click(QEvent::WhatsThis, QPoint(2, 2), w->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(w, &click);
+        QCOMPARE(p.exchanges(ScriptedPrompter::Kind::Help).size(), 1);
+        QCOMPARE(p.last().helpCommand, HelpCommand::ContextPopup);
+        QCOMPARE(p.last().context, context);
+        QCOMPARE(p.last().text, helpFile);
+        const QString text = HelpTopics::popupTextOfFile(helpFile, context);
+        QVERIFY2(text.contains(topic), qPrintable(text));
+
+        if (w->focusPolicy() != Qt::NoFocus) {
+            QTest::keyClick(w, Qt::Key_F1, Qt::ShiftModifier);
+            QCOMPARE(p.exchanges(ScriptedPrompter::Kind::Help).size(), 2);
+            QCOMPARE(p.last().context, context);
+        }
     }
 
     void legendClosesWithEscOnRelease()

@@ -30,6 +30,25 @@ private slots:
         QCOMPARE(Formats::money(value), money);
     }
 
+    // Amounts are written without QLocale where the locale allows; in every locale Qt
+    // knows the text must be QLocale's own.
+    void moneyReadsAsTheLocaleWritesIt()
+    {
+        const QLocale before;
+        const QList<double> amounts{0,    0.004,       2.675,     -2.675,       7.1,
+                                    1000, 1234567.891, 55555.555, 987654321.99, -0.001};
+        QStringList wrong;
+        for (const QLocale& l : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
+                                                         QLocale::AnyTerritory)) {
+            QLocale::setDefault(l);
+            for (double v : amounts)
+                if (Formats::money(v) != l.toString(Formats::round(v, 2), 'f', 2))
+                    wrong << l.name() + u' ' + Formats::money(v);
+        }
+        QLocale::setDefault(before);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 20).join(u'\n')));
+    }
+
     void parsing_data()
     {
         QTest::addColumn<QString>("text");
@@ -61,6 +80,33 @@ private slots:
         QVERIFY(Formats::date(QVariant()).isEmpty());
         QVERIFY(
             Formats::date(DbDate::toStored(QDate(2030, 1, 2))).contains(QStringLiteral("2030")));
+    }
+
+    // Dates and times are written without the locale's format interpreter where the
+    // format allows; in every locale Qt knows the text must be the interpreter's.
+    void datesAndTimesReadAsTheLocaleWritesThem()
+    {
+        const QLocale before;
+        const QList<QDate> dates{QDate(2026, 12, 14), QDate(1990, 1, 1),  QDate(2005, 3, 7),
+                                 QDate(1899, 12, 31), QDate(2000, 2, 29), QDate(812, 6, 30)};
+        const QList<QTime> times{QTime(9, 5, 0), QTime(23, 59, 59), QTime(0, 0, 1)};
+        QStringList wrong;
+        for (const QLocale& l : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
+                                                         QLocale::AnyTerritory)) {
+            QLocale::setDefault(l);
+            for (const QDate& d : dates)
+                if (Formats::dateText(d) != l.toString(d, Formats::dateFormat()))
+                    wrong << l.name() + u' ' + Formats::dateText(d) + u" / "_qs +
+                                 l.toString(d, Formats::dateFormat());
+            for (const QTime& t : times)
+                if (Formats::clock(t, true) != l.toString(t, u"HH:mm:ss"_qs) ||
+                    Formats::clock(t, false) != l.toString(t, u"HH:mm"_qs))
+                    wrong << l.name() + u' ' + Formats::clock(t, true);
+        }
+        QLocale::setDefault(before);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 20).join(u'\n')));
+        QVERIFY(Formats::dateText(QDate()).isEmpty());
+        QVERIFY(Formats::clock(QTime(), false).isEmpty());
     }
 
     void clockCanBeFixed()

@@ -1,5 +1,6 @@
 #include "shell/HelpWindow.h"
 #include "shell/QtPrompter.h"
+#include "shell/core/HelpTopics.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "tests/support/TestMain.h"
@@ -32,6 +33,18 @@ QString storedHelpPath()
 QString shippedHelpFile()
 {
     return QFINDTESTDATA("../../resources/folder/Vamoris.hlp");
+}
+
+/// A help document with topics of every form.
+QString popupHtml()
+{
+    return u"<h2><a name=\"ctx7\">Chapter <i>seven</i></a></h2>\n<!-- index: x -->\n"
+           u"<p>Opening words.</p><p>More.</p>\n"
+           u"<h3><a name=\"fields\">Fields</a></h3>\n"
+           u"<p><a name=\"ctx31\"></a><b>Price</b> &ndash; the price.</p>\n"
+           u"<P class=\"x\"><A NAME=\"ctx32\"></A>Paid\nin two lines</P>\n"
+           u"<h2><a name=\"ctx8\">Bare chapter</a></h2>\n<h3>Next</h3><p>Not this.</p>\n"
+           u"<p>Before.</p><a name=\"ctx9\"></a>\n"_qs;
 }
 
 } // namespace
@@ -207,7 +220,9 @@ private slots:
             contexts << n;
         for (int n = 601; n <= 621; ++n)
             contexts << n;
-        contexts << 701 << 702 << 703;
+        contexts << 701 << 702 << 703 << 7002;
+        for (int n = 301; n <= 318; ++n)
+            contexts << n;
         for (int n : contexts)
             QVERIFY2(anchors.contains(QStringLiteral("ctx%1").arg(n)),
                      qPrintable(QString::number(n)));
@@ -215,6 +230,27 @@ private slots:
         QVERIFY(topics.size() >= 5);
         for (const auto& entry : index)
             QVERIFY2(anchors.contains(entry.anchor), qPrintable(entry.keyword));
+    }
+
+    // The short topic of a What's This popup: a control's paragraph, or a chapter's
+    // heading with its first paragraph.
+    void popupTopics_data()
+    {
+        QTest::addColumn<int>("context");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("paragraph") << 31 << u"<b>Price</b> &ndash; the price."_qs;
+        QTest::newRow("other letter case") << 32 << u"Paid\nin two lines"_qs;
+        QTest::newRow("chapter") << 7 << u"<b>Chapter <i>seven</i></b><p>Opening words.</p>"_qs;
+        QTest::newRow("chapter without a paragraph") << 8 << u"<b>Bare chapter</b>"_qs;
+        QTest::newRow("anchor outside any block") << 9 << QString();
+        QTest::newRow("no such number") << 4 << QString();
+        QTest::newRow("a number is not a prefix of another") << 3 << QString();
+    }
+    void popupTopics()
+    {
+        QFETCH(int, context);
+        QFETCH(QString, text);
+        QCOMPARE(HelpTopics::popupText(popupHtml(), context), text);
     }
 
     // The viewer opens at a context, shows contents, index and search, and closes.

@@ -227,6 +227,8 @@ void TestSettings::singleText_data()
     QTest::newRow("negative zero") << -0.0f << u"0"_qs << u"0"_qs;
     QTest::newRow("seven digits") << 117.1234f << u"117,1234"_qs << u"117.1234"_qs;
     QTest::newRow("large whole") << 9999999.0f << u"9999999"_qs << u"9999999"_qs;
+    QTest::newRow("ten million") << 1e7f << u"1e+07"_qs << u"1e+07"_qs;
+    QTest::newRow("negative whole") << -5.0f << u"-5"_qs << u"-5"_qs;
 }
 
 void TestSettings::singleText()

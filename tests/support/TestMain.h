@@ -5,6 +5,7 @@
 // folder (never the user's store or the source tree), and with the scripted prompter
 // installed, so that no modal exchange can block.
 
+#include "shell/core/ProcessSetup.h"
 #include "tests/support/ScriptedPrompter.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ inline QString& root()
 
 inline void prepareEnvironment(QTemporaryDir& dir)
 {
+    ProcessSetup::settleTimeZone();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     root() = dir.path();
     const QString config = dir.filePath(QStringLiteral("config"));
