@@ -31,6 +31,17 @@ public:
     int exclusiveHolds = 0; ///< handles opened exclusively
 };
 
+/// What a recordset needs to know of the table it writes to.
+struct TableInfo
+{
+    QStringList columns;
+    QStringList primaryKey; ///< in key order
+    QStringList defaults;   ///< SQL default expressions, "" when none
+    bool integerPrimaryKey = false;
+    bool autoincrement = false;
+    QString createSql; ///< the table's CREATE TABLE statement
+};
+
 /// One keyed connection to one file, shared by every handle of this process.
 class DatabaseConnection
 {
@@ -52,6 +63,12 @@ public:
     int lastChanges = 0;
     /// The exact text each saved query was last given through this connection.
     QHash<QString, QString> queryText;
+    /// Table details read through this connection, by the table's name as asked for.
+    /// Good only while the main schema's version (PRAGMA schema_version, which every
+    /// change of a table's definition moves, from any connection) is still
+    /// tableInfoSchema.
+    QHash<QString, TableInfo> tableInfo;
+    qint64 tableInfoSchema = -1;
 };
 
 namespace DbInternal {

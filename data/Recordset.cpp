@@ -72,16 +72,7 @@ bool valuesMatch(const QVariant& stored, const QVariant& sought)
     return compareNoCase(stored.toString(), sought.toString()) == 0;
 }
 
-struct TableInfo
-{
-    QStringList columns;
-    QStringList primaryKey; ///< in key order
-    QStringList defaults;   ///< SQL default expressions, "" when none
-    bool integerPrimaryKey = false;
-    bool autoincrement = false;
-};
-
-TableInfo tableInfo(sqlite3* db, const QString& table)
+TableInfo readTableInfo(sqlite3* db, const QString& table)
 {
     TableInfo info;
     Statement st(db, QStringLiteral("PRAGMA main.table_info(%1)").arg(quoteIdentifier(table)));
@@ -100,15 +91,47 @@ TableInfo tableInfo(sqlite3* db, const QString& table)
     info.primaryKey = pk.values();
     info.integerPrimaryKey = info.primaryKey.size() == 1 &&
                              pkType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
-    if (info.integerPrimaryKey) {
-        Statement sql(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND "
-                                         "name=? COLLATE NOCASE"));
-        sql.bind(1, table);
-        if (sql.step())
-            info.autoincrement = sql.value(0).toString().contains(QLatin1String("AUTOINCREMENT"),
-                                                                  Qt::CaseInsensitive);
-    }
+    Statement sql(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND "
+                                     "name=? COLLATE NOCASE"));
+    sql.bind(1, table);
+    if (sql.step())
+        info.createSql = sql.value(0).toString();
+    info.autoincrement =
+        info.integerPrimaryKey &&
+        info.createSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
     return info;
+}
+
+/// Drops the connection's table details when a table's definition has changed since
+/// they were read: one look at the schema's version, instead of reading every
+/// column and the key again for each recordset.
+/// Inside a transaction nothing is kept: a definition changed there and rolled back
+/// could leave a version number that a later change elsewhere reuses. Outside one,
+/// the version is the committed one, and each committed change moves it on.
+void checkTableInfo(DatabaseConnection& conn)
+{
+    qint64 version = -1;
+    if (sqlite3_get_autocommit(conn.db)) {
+        Statement st(conn.db, QStringLiteral("PRAGMA main.schema_version"));
+        if (st.step())
+            version = st.value(0).toLongLong();
+    }
+    if (version != conn.tableInfoSchema || version < 0) {
+        conn.tableInfo.clear();
+        conn.tableInfoSchema = version;
+    }
+}
+
+/// The table's details, from the connection's copy when it has one; call
+/// checkTableInfo first.
+TableInfo tableInfo(DatabaseConnection& conn, const QString& table)
+{
+    if (conn.tableInfoSchema < 0)
+        return readTableInfo(conn.db, table);
+    auto it = conn.tableInfo.constFind(table);
+    if (it == conn.tableInfo.cend())
+        it = conn.tableInfo.insert(table, readTableInfo(conn.db, table));
+    return *it;
 }
 
 [[noreturn]] void noCurrentRecord()
@@ -491,6 +514,10 @@ void RecordsetData::load()
     sqlite3* h = db();
     Statement st(h, sql);
     st.bindAll(params);
+    // Step first: when another connection has changed a table's definition since this
+    // one last looked, the first step prepares the statement again, and only then are
+    // its columns the table's current ones.
+    bool more = st.step();
     sqlite3_stmt* s = st.raw();
     const int n = st.columnCount();
     names.clear();
@@ -531,7 +558,7 @@ void RecordsetData::load()
     stride = n;
     cells.clear();
     const bool shifted = hiddenRowid == n - 1 && fromTableName;
-    while (st.step()) {
+    for (; more; more = st.step()) {
         if (shifted) {
             for (int i = 1; i < n; ++i)
                 cells.appendFromStatement(s, i);
@@ -561,7 +588,7 @@ bool RecordsetData::resolveNamedBase(sqlite3* h)
         throwLayer(DbErrorKind::Other, 3078,
                    QStringLiteral("Cannot find the input table or query '%1'.").arg(baseOverride));
     base = name.value(0).toString();
-    baseInfo = tableInfo(h, base);
+    baseInfo = tableInfo(*conn, base);
     const QStringList wanted = keyOverride.isEmpty() ? baseInfo.primaryKey : keyOverride;
     if (wanted.isEmpty()) {
         if (hiddenRowid < 0)
@@ -601,6 +628,7 @@ void RecordsetData::resolveBase()
     if (type == RecordsetType::Snapshot)
         return;
     sqlite3* h = db();
+    checkTableInfo(*conn);
     if (!baseOverride.isEmpty()) {
         resolveNamedBase(h);
     } else if (hiddenRowid >= 0) {
@@ -612,7 +640,7 @@ void RecordsetData::resolveBase()
             }
         if (base.isEmpty())
             return;
-        baseInfo = tableInfo(h, base);
+        baseInfo = tableInfo(*conn, base);
         keyNames = {QStringLiteral("rowid")};
         keyCols = {hiddenRowid};
     } else {
@@ -621,7 +649,7 @@ void RecordsetData::resolveBase()
             if (!t.isEmpty() && !seen.contains(t, Qt::CaseInsensitive))
                 seen << t;
         for (const QString& t : std::as_const(seen)) {
-            TableInfo info = tableInfo(h, t);
+            TableInfo info = tableInfo(*conn, t);
             if (info.primaryKey.isEmpty())
                 continue;
             QVector<int> cols;
@@ -951,6 +979,11 @@ bool Recordset::updatable() const
 QString Recordset::baseTable() const
 {
     return d ? d->base : QString();
+}
+
+QString Recordset::baseTableDefinition() const
+{
+    return d && !d->base.isEmpty() ? d->baseInfo.createSql : QString();
 }
 
 QString Recordset::keyField() const

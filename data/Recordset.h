@@ -65,6 +65,9 @@ public:
     bool updatable() const;
     /// The table that writes go to ("" for a snapshot of a join).
     QString baseTable() const;
+    /// The CREATE TABLE statement of baseTable() as it stood when the rows were read
+    /// ("" when there is no base table).
+    QString baseTableDefinition() const;
     QString keyField() const;
     QStringList fieldNames() const;
 

@@ -264,7 +264,10 @@ private:
     QString computersQuery() const;
     QString servicesQuery() const;
     void refreshBinding(int k, const QString& source);
-    void fillPicker(int k);
+    /// Fills picker k with the rows of its binding's record source: read again by a
+    /// query of their own, or, with fromBindingRows, taken from the rows the binding
+    /// holds, which must have just been read (right after refreshBinding).
+    void fillPicker(int k, bool fromBindingRows = false);
     /// Carries out SaveRecord or SaveRecordOnSelect for the record of tab.
     qint32 runSave(bool onSelect, int tab);
     /// The key of the row the binding of kind k stands on (-1 when none).

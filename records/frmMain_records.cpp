@@ -75,12 +75,15 @@ QString frmMain::displayTextOfRow(int k) const
     return Records::displayText(kindOf(k), [&rs](const QString& f) { return rs.field(f); });
 }
 
-void frmMain::fillPicker(int k)
+void frmMain::fillPicker(int k, bool fromBindingRows)
 {
     FillingControls = true;
     RecordPicker* c = Combo1[k];
     try {
-        c->fill(Data1[k]->Database(), kindOf(k), Data1[k]->RecordSource());
+        if (fromBindingRows)
+            c->setEntries(Records::pickerEntriesOfRows(kindOf(k), Data1[k]->Recordset()));
+        else
+            c->fill(Data1[k]->Database(), kindOf(k), Data1[k]->RecordSource());
     } catch (const std::exception&) {
         c->clearEntries();
     }
@@ -584,7 +587,8 @@ void frmMain::TabStrip1_Click()
                 return;
             SetStatusText(QStringLiteral("Working... Please Wait..."));
             refreshBinding(1, q);
-            FillComputersCombo();
+            // The binding has just read the computers; the picker lists the same rows.
+            fillPicker(1, true);
             SetStatusText(QString());
         });
     } else if (now == old + 1 && old == 2) {
@@ -606,7 +610,8 @@ void frmMain::TabStrip1_Click()
                 return;
             SetStatusText(QStringLiteral("Working... Please Wait..."));
             refreshBinding(1, q);
-            FillComputersCombo();
+            // The binding has just read the computers; the picker lists the same rows.
+            fillPicker(1, true);
             const QString s = servicesQuery();
             if (s.compare(Data1[2]->RecordSource(), Qt::CaseInsensitive) == 0) {
                 SetStatusText(QString());

@@ -5,6 +5,10 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 // The data layer's comparison behind its UNOCASE collation, so that entries sorted in
 // here fall where the database's ORDER BY puts them.
 namespace DbInternal {
@@ -156,6 +160,35 @@ PickerEntries loadPickerEntries(Database& db, RecordKind kind, const QString& re
         out.keys.append(rs.field(0).toInt());
         out.texts.append(rs.field(1).toString());
         rs.moveNext();
+    }
+    return out;
+}
+
+PickerEntries pickerEntriesOfRows(RecordKind kind, Recordset rows)
+{
+    PickerEntries read;
+    if (rows.bof() && rows.eof())
+        return read;
+    const QString key = keyField(kind);
+    rows.moveFirst();
+    while (!rows.eof()) {
+        read.keys.append(rows.field(key).toInt());
+        read.texts.append(displayText(kind, [&rows](const QString& f) { return rows.field(f); }));
+        rows.moveNext();
+    }
+    // pickerQuery's ORDER BY: the text as UNOCASE compares it, then the key.
+    std::vector<int> order(size_t(read.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&read](int a, int b) {
+        const int c = comparePickerTexts(read.texts.at(a), read.texts.at(b));
+        return c != 0 ? c < 0 : read.keys.at(a) < read.keys.at(b);
+    });
+    PickerEntries out;
+    out.keys.reserve(read.size());
+    out.texts.reserve(read.size());
+    for (int i : order) {
+        out.keys.append(read.keys.at(i));
+        out.texts.append(read.texts.at(i));
     }
     return out;
 }

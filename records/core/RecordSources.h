@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class Database;
+class Recordset;
 
 namespace Records {
 
@@ -76,5 +77,9 @@ int comparePickerTexts(const QString& a, const QString& b);
 QString pickerQuery(RecordKind kind, const QString& recordSource);
 /// Reads the picker entries of recordSource in the picker's order. Throws DbException.
 PickerEntries loadPickerEntries(Database& db, RecordKind kind, const QString& recordSource);
+/// The same entries, in the same order, built from rows already read: every row of
+/// rows (a copy of a binding's recordset, fresh from its record source; its own
+/// position does not move). Throws DbException when a field is missing.
+PickerEntries pickerEntriesOfRows(RecordKind kind, Recordset rows);
 
 } // namespace Records

@@ -203,14 +203,14 @@ FieldType RecordBinding::fieldType(const QString& fieldName) const
 
 void RecordBinding::readFieldTypes()
 {
-    m_fieldTypes.clear();
-    if (!m_rs.isOpen() || m_rs.baseTable().isEmpty())
+    const QString definition =
+        m_rs.isOpen() && !m_rs.baseTable().isEmpty() ? m_rs.baseTableDefinition() : QString();
+    // The same definition gives the same types: a rebinding to another customer's
+    // rows need not read it again.
+    if (definition == m_fieldTypesOf && !definition.isEmpty())
         return;
-    const QVariant sql = m_db.scalar(
-        QStringLiteral(
-            "SELECT sql FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"),
-        {m_rs.baseTable()});
-    m_fieldTypes = fieldTypesOfCreate(sql.toString());
+    m_fieldTypesOf = definition;
+    m_fieldTypes = fieldTypesOfCreate(definition);
 }
 
 // --- Connection
@@ -243,6 +243,7 @@ void RecordBinding::Refresh(RefreshMode mode)
         m_rs.close();
         m_rs = {};
         m_fieldTypes.clear();
+        m_fieldTypesOf.clear();
         m_currentDeleted = false;
         load();
         return;

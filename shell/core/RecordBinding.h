@@ -203,5 +203,6 @@ private:
     /// The row the slots were loaded from (NoBookmark: a new row or none).
     Bookmark m_loadedRow = NoBookmark;
     QHash<QString, FieldType> m_fieldTypes;
+    QString m_fieldTypesOf; ///< the table definition m_fieldTypes was read from
     std::function<void()> m_onLoaded;
 };

@@ -38,6 +38,8 @@ private slots:
     void editOfRowDeletedElsewhere();
     void deleteCurrentRow();
     void snapshotIsReadOnly();
+    void tableDetailsFollowDefinitionChanges_data();
+    void tableDetailsFollowDefinitionChanges();
     void tableWithoutKey();
     void requisitionRowsByTheirTwoPartKey();
     void fieldsByName();
@@ -338,6 +340,67 @@ void TestRecordset::snapshotIsReadOnly()
     Recordset agg = m_db.openRecordset(QStringLiteral("SELECT count(*) AS n FROM Oprema"));
     QVERIFY(!agg.updatable());
     QCOMPARE(agg.field(QStringLiteral("n")).toInt(), Fixture::ProductCount);
+}
+
+void TestRecordset::tableDetailsFollowDefinitionChanges_data()
+{
+    QTest::addColumn<QString>("where"); // who changes the definition
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("newValue"); // of C in a new row
+    const QString addColumn = QStringLiteral("ALTER TABLE Kljuc ADD COLUMN C TEXT DEFAULT 'nov'");
+    const QString newKey = QStringLiteral("DROP TABLE Kljuc; CREATE TABLE Kljuc (A INTEGER, "
+                                          "B TEXT PRIMARY KEY, C TEXT DEFAULT 'drugi')");
+    for (const QString& where :
+         {QStringLiteral("this connection"), QStringLiteral("another connection"),
+          QStringLiteral("another connection, after one rolled back here")}) {
+        QTest::addRow("%s: column added", qPrintable(where))
+            << where << addColumn << QStringLiteral("A") << QStringLiteral("nov");
+        QTest::addRow("%s: key changed", qPrintable(where))
+            << where << newKey << QStringLiteral("B") << QStringLiteral("drugi");
+    }
+}
+
+// A recordset learns its table's key and columns from a copy kept by the connection;
+// every change of a table's definition, wherever made, is seen by the next one.
+void TestRecordset::tableDetailsFollowDefinitionChanges()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, change);
+    QFETCH(QString, key);
+    QFETCH(QString, newValue);
+    m_db.execute(QStringLiteral("CREATE TABLE Kljuc (A INTEGER PRIMARY KEY, B TEXT)"));
+    auto open = [this] { return m_db.openRecordset(QStringLiteral("SELECT * FROM Kljuc")); };
+    QCOMPARE(open().keyField(), QStringLiteral("A"));
+    QCOMPARE(open().keyField(), QStringLiteral("A"));
+    if (where.endsWith(QLatin1String("here"))) {
+        // Changed and read inside a transaction that is then undone: what was read
+        // there must not outlive it.
+        Transaction t(m_db);
+        m_db.execute(QStringLiteral("ALTER TABLE Kljuc ADD COLUMN C TEXT DEFAULT 'vraćen'"));
+        Recordset inside = open();
+        inside.addNew();
+        QCOMPARE(inside.field(QStringLiteral("C")).toString(), QStringLiteral("vraćen"));
+        inside.cancelUpdate();
+        t.rollback();
+    }
+    if (where.startsWith(QLatin1String("this"))) {
+        for (const QString& statement : change.split(QStringLiteral("; ")))
+            m_db.execute(statement);
+    } else {
+        OtherConnection other(m_path, password());
+        QVERIFY2(other.exec(change), qPrintable(other.error()));
+    }
+    Recordset rs = open();
+    QCOMPARE(rs.keyField(), key);
+    QVERIFY(rs.baseTableDefinition().contains(QLatin1Char('\'') + newValue + QLatin1Char('\'')));
+    rs.addNew();
+    QCOMPARE(rs.field(QStringLiteral("C")).toString(), newValue);
+    rs.setField(QStringLiteral("B"), QStringLiteral("b1"));
+    rs.update();
+    QCOMPARE(count(QStringLiteral("SELECT count(*) FROM Kljuc WHERE B='b1' AND C=") +
+                   QLatin1Char('\'') + newValue + QLatin1Char('\'')),
+             1);
 }
 
 void TestRecordset::tableWithoutKey()

@@ -157,6 +157,11 @@ private slots:
         QCOMPARE(e.size(), 1);
         QCOMPARE(e.keys.at(0), 3);
         QCOMPARE(e.texts.at(0), text);
+        // The same entry built from a binding's rows, as the tab switch fills the picker.
+        const PickerEntries fromRows = pickerEntriesOfRows(
+            kind, db.openRecordset(QStringLiteral("SELECT * FROM %1").arg(tableName(kind))));
+        QCOMPARE(fromRows.keys, e.keys);
+        QCOMPARE(fromRows.texts, e.texts);
     }
 
     void validation_data()
@@ -383,6 +388,32 @@ private slots:
                       }));
         for (qsizetype i = 1; i < e.size(); ++i)
             QVERIFY(comparePickerTexts(e.texts.at(i - 1), e.texts.at(i)) <= 0);
+        // Built from the rows a binding read, the picker is the same, entry for entry.
+        auto sameFromRows = [&db](RecordKind kind, const QString& source) {
+            const PickerEntries queried = loadPickerEntries(db, kind, source);
+            Recordset rows = db.openRecordset(source);
+            if (!rows.eof())
+                rows.moveLast();
+            const PickerEntries built = pickerEntriesOfRows(kind, rows);
+            QCOMPARE(built.keys, queried.keys);
+            QCOMPARE(built.texts, queried.texts);
+            // The binding's own position stays where it was.
+            QVERIFY(rows.eof() || rows.absolutePosition() == rows.recordCount() - 1);
+        };
+        sameFromRows(RecordKind::Customer, QStringLiteral("SELECT * FROM Customers"));
+        sameFromRows(RecordKind::Customer,
+                     QStringLiteral("SELECT * FROM Customers WHERE CustID=-1"));
+        db.execute(QStringLiteral("DELETE FROM Computers"));
+        id = 50;
+        for (const QString& s : surnames + QStringList{QString(), QString(), QStringLiteral("")}) {
+            const int machine = id--;
+            db.execute(QStringLiteral("INSERT INTO Computers (MachineID, CustID, MachineName) "
+                                      "VALUES (?, ?, ?)"),
+                       {machine, machine % 2 ? 100 : 99, s.isNull() ? QVariant() : QVariant(s)});
+        }
+        sameFromRows(RecordKind::Computer, QStringLiteral("SELECT * FROM Computers"));
+        sameFromRows(RecordKind::Computer,
+                     QStringLiteral("SELECT * FROM Computers WHERE CustID=99"));
         const PickerEntries none = loadPickerEntries(
             db, RecordKind::Customer, QStringLiteral("SELECT * FROM Customers WHERE CustID=-1"));
         QCOMPARE(none.size(), 0);
