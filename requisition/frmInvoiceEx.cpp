@@ -1,4 +1,5 @@
 #include "requisition/frmInvoiceEx.h"
+#include "requisition/ListColumns.h"
 
 #include "catalogue/RequisitionHandOver.h"
 #include "catalogue/frmKonfiguratorEx.h"
@@ -274,13 +275,7 @@ void frmInvoiceEx::Form_Unload()
     if (!m_loaded)
         return;
     m_loaded = false;
-    QStringList widths, positions;
-    for (int i = 0; i < m_list->columnCount(); ++i) {
-        widths << SettingsStore::singleText(float(Twips::fromPixels(m_list->columnWidth(i))));
-        positions << QString::number(m_list->header()->visualIndex(i) + 1);
-    }
-    SettingsStore::write(Section, QStringLiteral("LVWColumnWidths"), widths.join(u';'));
-    SettingsStore::write(Section, QStringLiteral("LVWColumnPositions"), positions.join(u';'));
+    ListColumns::save(m_list, Section);
     SettingsStore::write(Section, QStringLiteral("LVWColumnSort"), m_data->Tag());
     if (!isMinimized()) {
         const QRect g = geometry();
@@ -313,37 +308,7 @@ bool frmInvoiceEx::CreateListView(QString& ErrText)
     for (int c = 5; c < 8; ++c)
         m_list->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
 
-    int failedLine = 0;
-    const QStringList widths =
-        SettingsStore::read(Section, QStringLiteral("LVWColumnWidths"),
-                            QStringLiteral("1440;1440;1440;1440;1440;1440;1440;1440"))
-            .split(u';');
-    for (int i = 0; i < widths.size(); ++i) {
-        if (i >= m_list->columnCount()) {
-            failedLine = 4;
-            break;
-        }
-        m_list->setColumnWidth(i, Twips::toPixels(std::nearbyint(StrToSingle(widths.at(i)))));
-    }
-    const QStringList positions = SettingsStore::read(Section, QStringLiteral("LVWColumnPositions"),
-                                                      QStringLiteral("1;2;3;4;5;6;7;8"))
-                                      .split(u';');
-    for (int i = 0; i < positions.size(); ++i) {
-        bool ok = false;
-        const int pos = positions.at(i).trimmed().toInt(&ok);
-        if (!ok || i >= m_list->columnCount() || pos < 1 || pos > m_list->columnCount()) {
-            failedLine = 5;
-            continue;
-        }
-        m_list->header()->moveSection(m_list->header()->visualIndex(i), pos - 1);
-    }
-    if (failedLine) {
-        ErrText = StringTable::text(53029) +
-                  QStringLiteral("\r\n\r\n[9] Subscript out of range\r\n") +
-                  StringTable::text(53030) + QString::number(failedLine);
-        return false;
-    }
-    return true;
+    return ListColumns::load(m_list, Section, ErrText);
 }
 
 void frmInvoiceEx::GetSortTagData(const QString& Tag, bool& isSorted, QString& field, QString& how)

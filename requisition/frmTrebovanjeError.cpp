@@ -1,4 +1,5 @@
 #include "requisition/frmTrebovanjeError.h"
+#include "requisition/ListColumns.h"
 
 #include "resources/StringTable.h"
 #include "shell/core/Formats.h"
@@ -94,13 +95,7 @@ frmTrebovanjeError::~frmTrebovanjeError()
 {
     if (!m_loaded)
         return;
-    QStringList widths, positions;
-    for (int i = 0; i < m_list->columnCount(); ++i) {
-        widths << SettingsStore::singleText(float(Twips::fromPixels(m_list->columnWidth(i))));
-        positions << QString::number(m_list->header()->visualIndex(i) + 1);
-    }
-    SettingsStore::write(Section, QStringLiteral("LVWColumnWidths"), widths.join(u';'));
-    SettingsStore::write(Section, QStringLiteral("LVWColumnPositions"), positions.join(u';'));
+    ListColumns::save(m_list, Section);
     if (!isMinimized())
         SettingsStore::write(Section, QStringLiteral("WindowData"),
                              m_place.write({pos().x(), pos().y(), width(), height()}));
@@ -141,36 +136,7 @@ bool frmTrebovanjeError::CreateListView(QString& ErrText)
                              StringTable::text(53066), StringTable::text(53069)});
     m_list->headerItem()->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
     m_list->headerItem()->setTextAlignment(5, Qt::AlignRight | Qt::AlignVCenter);
-    const QStringList widths = SettingsStore::read(Section, QStringLiteral("LVWColumnWidths"),
-                                                   QStringLiteral("1440;1440;1440;1440;1440;1440"))
-                                   .split(u';');
-    const QStringList positions = SettingsStore::read(Section, QStringLiteral("LVWColumnPositions"),
-                                                      QStringLiteral("1;2;3;4;5;6"))
-                                      .split(u';');
-    int failedLine = 0;
-    for (int i = 0; i < widths.size(); ++i) {
-        if (i >= m_list->columnCount()) {
-            failedLine = 4;
-            break;
-        }
-        m_list->setColumnWidth(i, Twips::toPixels(std::nearbyint(StrToSingle(widths.at(i)))));
-    }
-    for (int i = 0; i < positions.size(); ++i) {
-        bool ok = false;
-        const int pos = positions.at(i).trimmed().toInt(&ok);
-        if (!ok || i >= m_list->columnCount() || pos < 1 || pos > m_list->columnCount()) {
-            failedLine = 5;
-            continue;
-        }
-        m_list->header()->moveSection(m_list->header()->visualIndex(i), pos - 1);
-    }
-    if (failedLine) {
-        ErrText = StringTable::text(53029) +
-                  QStringLiteral("\r\n\r\n[9] Subscript out of range\r\n") +
-                  StringTable::text(53030) + QString::number(failedLine);
-        return false;
-    }
-    return true;
+    return ListColumns::load(m_list, Section, ErrText);
 }
 
 void frmTrebovanjeError::AddListItem(const QString& Kljuc, const QString& Proizvodjac,

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class QTreeWidget;
+
+/// The column widths (twips) and positions that the requisition windows keep in their
+/// settings section as "LVWColumnWidths" and "LVWColumnPositions".
+namespace ListColumns {
+
+/// Applies the saved widths and positions to the list's columns. A value that does not
+/// fit the list is skipped and reported in ErrText (53029, line 4 for widths, 5 for
+/// positions); returns false then.
+bool load(QTreeWidget* list, const QString& section, QString& ErrText);
+
+/// Writes the list's current widths and positions back.
+void save(const QTreeWidget* list, const QString& section);
+
+} // namespace ListColumns
