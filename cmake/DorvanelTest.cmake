@@ -1,11 +1,21 @@
 # Registers one Qt Test executable with CTest. Tests run offscreen, with a fixed
 # locale and their own settings and program folders (see tests/support).
+# A test named tst_desktop_* needs a real X server with a window manager (the one
+# DISPLAY names; scripts/test.sh starts one): it runs alone, labelled "desktop",
+# and counts as skipped where there is no display.
 function(dorvanel_add_test source)
     get_filename_component(name "${source}" NAME_WE)
     add_executable(${name} "${source}")
     target_link_libraries(${name} PRIVATE dorvanel_testsupport dorvanel_ui dorvanel_core Qt6::Test)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8"
-        TIMEOUT 300)
+    if(name MATCHES "^tst_desktop_")
+        set_tests_properties(${name} PROPERTIES
+            ENVIRONMENT "QT_QPA_PLATFORM=xcb;LANG=C.UTF-8;LC_ALL=C.UTF-8"
+            LABELS desktop RUN_SERIAL TRUE SKIP_RETURN_CODE 77
+            TIMEOUT 300)
+    else()
+        set_tests_properties(${name} PROPERTIES
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8"
+            TIMEOUT 300)
+    endif()
 endfunction()

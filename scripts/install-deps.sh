@@ -8,8 +8,12 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
     libsqlcipher-dev sqlcipher
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-liberation
 )
+# Tests that need a real display run on a virtual X server with a small window manager.
+if [ "${1:-}" = "--tests" ]; then
+    packages+=(xvfb xauth openbox x11-utils)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,8 +1,41 @@
 #!/usr/bin/env bash
-# Installs, builds and runs every test.
+# Installs, builds and runs every test. Most tests run offscreen; the desktop tests
+# (window places, menus, focus) run on a virtual X server with a window manager that
+# this script starts and stops.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
 scripts/build.sh
+
+display=""
+cleanup() {
+    [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true
+    [ -n "${x_pid:-}" ] && kill "$x_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+        display=":$n"
+        break
+    fi
+done
+if [ -z "$display" ]; then
+    echo "No free X display number for the desktop tests." >&2
+    exit 1
+fi
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+x_pid=$!
+for _ in $(seq 1 50); do
+    DISPLAY="$display" xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+done
+DISPLAY="$display" openbox >/dev/null 2>&1 &
+wm_pid=$!
+# The window manager is ready once it has set its check window on the root.
+for _ in $(seq 1 50); do
+    DISPLAY="$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+
 cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)"
+DISPLAY="$display" QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)"

@@ -4,6 +4,11 @@
 // fixed locale, a settings store and a program folder of its own in a temporary
 // folder (never the user's store or the source tree), and with the scripted prompter
 // installed, so that no modal exchange can block.
+//
+// DORVANEL_DESKTOP_TEST_MAIN is the same on a real X server (the one DISPLAY names,
+// with a window manager running), for what only a real display shows: window places
+// under a window manager, menus, focus. Without a display it exits with
+// TestMain::SkipCode, which CTest reports as skipped.
 
 #include "shell/core/ProcessSetup.h"
 #include "tests/support/ScriptedPrompter.h"
@@ -13,6 +18,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
 
 namespace TestMain {
 
@@ -24,10 +31,13 @@ inline QString& root()
     return r;
 }
 
-inline void prepareEnvironment(QTemporaryDir& dir)
+/// Exit code of a desktop test that found no display (CTest's SKIP_RETURN_CODE).
+constexpr int SkipCode = 77;
+
+inline void prepareEnvironment(QTemporaryDir& dir, bool desktop = false)
 {
     ProcessSetup::settleTimeZone();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", desktop ? "xcb" : "offscreen");
     root() = dir.path();
     const QString config = dir.filePath(QStringLiteral("config"));
     const QString program = dir.filePath(QStringLiteral("program"));
@@ -50,11 +60,19 @@ inline void prepareApplication()
 
 } // namespace TestMain
 
-#define DORVANEL_TEST_MAIN(TestObject)                                                             \
+#define DORVANEL_TEST_MAIN(TestObject) DORVANEL_TEST_MAIN_ON(TestObject, false)
+
+#define DORVANEL_DESKTOP_TEST_MAIN(TestObject) DORVANEL_TEST_MAIN_ON(TestObject, true)
+
+#define DORVANEL_TEST_MAIN_ON(TestObject, desktop)                                                 \
     int main(int argc, char** argv)                                                                \
     {                                                                                              \
+        if (desktop && qEnvironmentVariableIsEmpty("DISPLAY")) {                                   \
+            fprintf(stderr, "No DISPLAY: this test needs a real X server.\n");                    \
+            return TestMain::SkipCode;                                                             \
+        }                                                                                          \
         QTemporaryDir testDir;                                                                     \
-        TestMain::prepareEnvironment(testDir);                                                     \
+        TestMain::prepareEnvironment(testDir, desktop);                                            \
         QApplication app(argc, argv);                                                              \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
         TestMain::prepareApplication();                                                            \
