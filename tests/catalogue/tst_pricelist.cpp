@@ -354,10 +354,6 @@ private slots:
 
     void everyTextFitsItsBox()
     {
-        QVERIFY2(Report::fontFamilies().contains(ReportChecks::usedFamily()),
-                 qPrintable(QStringLiteral("The price list prints in %1, which is wider than "
-                                           "Arial (install fonts-liberation)")
-                                .arg(ReportChecks::usedFamily())));
         ActiveReport1 report;
         report.ReportHeader = QStringLiteral("Cenovnik racunarske opreme i rezervnih delova");
         report.ReportFooter =
@@ -376,6 +372,11 @@ private slots:
         }));
         const QStringList cut = ReportChecks::textsOutsideTheirBoxes(l);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        // Arial or a font of the same widths, so a text fits on every machine as here.
+        QVERIFY2(Report::fontFamilies().contains(ReportChecks::usedFamily()),
+                 qPrintable(QStringLiteral("The price list prints in %1, which is wider than "
+                                           "Arial (install fonts-liberation)")
+                                .arg(ReportChecks::usedFamily())));
     }
 
     // --- The print dialog's rules.

@@ -138,9 +138,6 @@ private slots:
     {
         QFETCH(int, type);
         QFETCH(int, decimals);
-        QVERIFY2(Report::fontFamilies().contains(ReportChecks::usedFamily()),
-                 qPrintable(u"The documents print in "_s + ReportChecks::usedFamily() +
-                            u", which is wider than Arial (install fonts-liberation)"_s));
         // A full document in dinars: every firm value, terms, footer and the widest
         // amounts a row and the totals of a shop's invoice come to.
         InvoiceDocument d = document(type);
@@ -180,6 +177,10 @@ private slots:
             QVERIFY2(texts.contains(QString::fromLatin1(t)), t);
         const QStringList cut = ReportChecks::textsOutsideTheirBoxes(l);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        // Arial or a font of the same widths, so a text fits on every machine as here.
+        QVERIFY2(Report::fontFamilies().contains(ReportChecks::usedFamily()),
+                 qPrintable(u"The documents print in "_s + ReportChecks::usedFamily() +
+                            u", which is wider than Arial (install fonts-liberation)"_s));
     }
 
     void logosFromTheProgramFolderElseTheProgramsOwn_data()
