@@ -389,23 +389,6 @@ private slots:
         QTEST(ProductInput::unitIndex(units, unit, newProduct), "index");
     }
 
-    void numberBoxesFilterKeys_data()
-    {
-        QTest::addColumn<QChar>("typed");
-        QTest::addColumn<QChar>("result");
-        QTest::newRow("digit") << QChar(u'7') << QChar(u'7');
-        QTest::newRow("point becomes comma") << QChar(u'.') << QChar(u',');
-        QTest::newRow("comma") << QChar(u',') << QChar(u',');
-        QTest::newRow("minus dropped") << QChar(u'-') << QChar();
-        QTest::newRow("letter dropped") << QChar(u'a') << QChar();
-        QTest::newRow("backspace passes") << QChar(8) << QChar(8);
-    }
-    void numberBoxesFilterKeys()
-    {
-        QFETCH(QChar, typed);
-        QTEST(ProductInput::filterNumberChar(typed, QLatin1Char(',')), "result");
-    }
-
     void saveRuleAndHint()
     {
         QVERIFY(ProductInput::canSave(QStringLiteral("x"), QStringLiteral("1,5"), true));

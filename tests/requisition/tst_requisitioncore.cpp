@@ -652,30 +652,6 @@ private slots:
         if (acceptable)
             QCOMPARE(v, value);
     }
-
-    void quantityTyping_data()
-    {
-        QTest::addColumn<QString>("separator");
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("kept");
-        QTest::newRow("dot becomes comma") << u","_s << u"1.5"_s << u"1,5"_s;
-        QTest::newRow("letters dropped") << u","_s << u"1a2-"_s << u"12"_s;
-        QTest::newRow("dot locale") << u"."_s << u"1.5,"_s << u"1.5"_s;
-        QTest::newRow("backspace passes") << u","_s << u"\b"_s << u"\b"_s;
-    }
-    void quantityTyping()
-    {
-        QFETCH(QString, separator);
-        QFETCH(QString, typed);
-        QFETCH(QString, kept);
-        QString out;
-        for (QChar c : typed) {
-            const QChar k = QuantityRules::filterChar(c, separator);
-            if (!k.isNull())
-                out += k;
-        }
-        QCOMPARE(out, kept);
-    }
 };
 
 DORVANEL_TEST_MAIN(tst_RequisitionCore)

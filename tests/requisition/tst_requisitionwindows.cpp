@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -424,22 +425,33 @@ private slots:
         QVERIFY(!QFile::exists(programFile(u"PriceList.txt"_s)));
     }
 
+    // Either separator key types the locale's own, in a "," and in a "." locale alike.
     void quantityOk_data()
     {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("okEnabled");
-        QTest::newRow("1.5 with a comma locale") << u"1.5"_s << u"1,5"_s << true;
-        QTest::newRow("letters refused") << u"2a"_s << u"2"_s << true;
-        QTest::newRow("empty") << u""_s << u""_s << false;
-        QTest::newRow("zero") << u"0"_s << u"0"_s << false;
-        QTest::newRow("two separators") << u"1,5,"_s << u"1,5,"_s << false;
+        QTest::newRow("comma locale, point") << u"sr_RS"_s << u"1.5"_s << u"1,5"_s << true;
+        QTest::newRow("comma locale, comma") << u"sr_RS"_s << u"1,5"_s << u"1,5"_s << true;
+        QTest::newRow("point locale, comma") << u"en_US"_s << u"1,5"_s << u"1.5"_s << true;
+        QTest::newRow("point locale, point") << u"en_US"_s << u"1.5"_s << u"1.5"_s << true;
+        QTest::newRow("letters refused") << u"sr_RS"_s << u"2a"_s << u"2"_s << true;
+        QTest::newRow("empty") << u"sr_RS"_s << u""_s << u""_s << false;
+        QTest::newRow("zero") << u"sr_RS"_s << u"0"_s << u"0"_s << false;
+        QTest::newRow("two separators") << u"sr_RS"_s << u"1,5,"_s << u"1,5,"_s << false;
+        QTest::newRow("two separators, point locale")
+            << u"en_US"_s << u"1.5,"_s << u"1.5."_s << false;
     }
     void quantityOk()
     {
+        QFETCH(QString, locale);
         QFETCH(QString, typed);
         QFETCH(QString, shown);
         QFETCH(bool, okEnabled);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
         frmInputBox d;
         d.show();
         auto* box = child<QLineEdit>(&d, "Text1_0");
@@ -448,6 +460,10 @@ private slots:
         TestWidgets::retype(box, typed);
         QCOMPARE(box->text(), shown);
         QCOMPARE(child<QPushButton>(&d, "Command1_0")->isEnabled(), okEnabled);
+        if (okEnabled) {
+            child<QPushButton>(&d, "Command1_0")->click();
+            QCOMPARE(d.Kolicina(), QLocale().toFloat(shown));
+        }
     }
 
     void quantityDialogAnswers_data()

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -377,6 +378,40 @@ private slots:
         });
         QCOMPARE(rate, u"81,5,2"_qs);
         QCOMPARE(days, u"12"_qs);
+    }
+
+    // The rate typed with either separator key is the rate meant, in a "," and in a
+    // "." locale alike: never 11725 for 117,25.
+    void rateTypedWithEitherSeparator_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("comma locale, comma") << u"sr_RS"_qs << u"117,25"_qs << u"117,25"_qs;
+        QTest::newRow("comma locale, point") << u"sr_RS"_qs << u"117.25"_qs << u"117,25"_qs;
+        QTest::newRow("point locale, comma") << u"en_US"_qs << u"117,25"_qs << u"117.25"_qs;
+        QTest::newRow("point locale, point") << u"en_US"_qs << u"117.25"_qs << u"117.25"_qs;
+    }
+    void rateTypedWithEitherSeparator()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        QString shown;
+        auto dialog = runDialog([&](QDialog* d) {
+            QTest::mouseClick(text1(d, 2), Qt::LeftButton);
+            text1(d, 2)->selectAll();
+            QTest::keyClick(text1(d, 2), Qt::Key_Delete);
+            QTest::keyClicks(text1(d, 2), typed);
+            shown = text1(d, 2)->text();
+            command1(d, 0)->click();
+            return d->result();
+        });
+        QTEST(shown, "shown");
+        QVERIFY(!dialog->Cancelled());
+        QCOMPARE(KursKupovni, 117.25f);
     }
 
     // The label of the days and tax rows puts the focus into its field.
