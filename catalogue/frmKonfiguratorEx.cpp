@@ -1,7 +1,6 @@
 #include "catalogue/frmKonfiguratorEx.h"
 
 #include "catalogue/CatalogueParent.h"
-#include "catalogue/RequisitionHandOver.h"
 #include "catalogue/core/CatalogueStore.h"
 #include "catalogue/core/SortTag.h"
 #include "catalogue/frmKonfigInput.h"
@@ -127,6 +126,7 @@ public:
     ProductItem(ProductRow&& row, const QIcon& icon) : m_row(std::move(row)), m_icon(icon) {}
 
     qint64 id() const { return m_row.id; }
+    const ProductRow& row() const { return m_row; }
 
 protected:
     QVariant made(int column, int role) const override
@@ -1745,9 +1745,24 @@ void frmKonfiguratorEx::dragEnd(const QPoint& g)
 
 void frmKonfiguratorEx::TrebovanjeExecute()
 {
-    if (!frmParent)
+    const auto* item = dynamic_cast<const ProductItem*>(selectedProduct());
+    if (!frmParent || !item)
         return;
-    RequisitionHandOver::Trebovanje(*this, *frmParent);
+    // The product goes over with the numbers the row was filled with: its texts are
+    // rounded for the eye and would not read back as the stock stored.
+    const ProductRow& row = item->row();
+    ShownProduct p;
+    p.id = row.id;
+    p.key = QLatin1Char('K') + QString::number(row.id);
+    p.manufacturer = row.proizvodjac;
+    p.name = row.naziv;
+    p.description = row.opis;
+    p.shownPrice = Formats::round(row.cena1, 2);
+    p.shownStock = row.stanje;
+    p.unit = row.jm;
+    if (QListWidgetItem* group = m_list[0]->currentItem())
+        p.group = group->text();
+    frmParent->Trebovanje(*this, p);
 }
 
 // ---------------------------------------------------------------------------------

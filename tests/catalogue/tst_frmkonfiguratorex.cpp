@@ -1,5 +1,4 @@
 #include "catalogue/CatalogueParent.h"
-#include "catalogue/RequisitionHandOver.h"
 #include "catalogue/frmKonfigInput.h"
 #include "catalogue/frmKonfigPrint.h"
 #include "catalogue/frmKonfiguratorEx.h"
@@ -35,14 +34,18 @@ public:
     }
     QWidget* form() override { return &window; }
     QTreeWidget* ListView1() override { return list; }
-    DataControl* Data1() override { return nullptr; }
     qint64 ServiceID() const override { return 1; }
+    void Trebovanje(frmKonfiguratorEx&, const ShownProduct& product) override
+    {
+        handed.append(product);
+    }
     void TrebovanjeRefresh(bool) override {}
     void UpdateDATA(const QString&, bool) override { ++updates; }
 
     QWidget window;
     QTreeWidget* list = nullptr;
     int updates = 0;
+    QList<ShownProduct> handed; ///< the products handed over to be requisitioned
 };
 
 } // namespace
@@ -494,7 +497,6 @@ private slots:
                           type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, {});
             QCoreApplication::sendEvent(vp, &e);
         };
-        const int before = RequisitionHandOver::calls();
         send(QEvent::MouseButtonPress, vp->mapToGlobal(start), Qt::LeftButton);
         send(QEvent::MouseMove, vp->mapToGlobal(start + QPoint(20, 0)), Qt::LeftButton);
         QCOMPARE(w->dragIcon(), QStringLiteral("drag"));
@@ -504,7 +506,7 @@ private slots:
         QTEST(w->dragIcon(), "icon");
         send(QEvent::MouseButtonRelease, target, Qt::NoButton);
         QCOMPARE(w->dragIcon(), QString());
-        QTEST(RequisitionHandOver::calls() - before, "requisitions");
+        QTEST(int(parts.handed.size()), "requisitions");
     }
 
     void noDragOfStockZeroAndEnterRequisitions()
@@ -524,10 +526,37 @@ private slots:
         QCOMPARE(w->dragIcon(), QString());
         QTest::mouseRelease(vp, Qt::LeftButton, {}, start);
         // Enter hands the product over whatever control has the focus.
-        const int before = RequisitionHandOver::calls();
         focus(search(1));
         QTest::keyClick(search(1), Qt::Key_Return);
-        QCOMPARE(RequisitionHandOver::calls() - before, 1);
+        QCOMPARE(parts.handed.size(), 1);
+    }
+
+    // The product goes to the parts list with the numbers its row was filled with: the
+    // stock as stored and the price as shown, not the row's texts read back.
+    void handsOverTheProductAsNumbers()
+    {
+        CeneDinarske = true;
+        KursKupovni = 80;
+        otherWorkstation(QStringLiteral("UPDATE Oprema SET Cena = 1234.567, Stanje = %1, "
+                                        "JM = 'm' WHERE ID = 1")
+                             .arg(10.0 - double(3.93f), 0, 'g', 17));
+        PartsList& parts = partsList();
+        open(&parts);
+        w->DataUpdate(2, QStringLiteral("K1"));
+        focus(w->ListView1());
+        QTest::keyClick(w->ListView1(), Qt::Key_Return);
+        QCOMPARE(parts.handed.size(), 1);
+        const ShownProduct& p = parts.handed.first();
+        QCOMPARE(w->ListView1()->currentItem()->text(4), QStringLiteral("6,07"));
+        QCOMPARE(p.shownStock, float(10.0 - double(3.93f)));
+        QCOMPARE(p.shownPrice, 98765.36);
+        QCOMPARE(p.id, qint64(1));
+        QCOMPARE(p.key, QStringLiteral("K1"));
+        QCOMPARE(p.manufacturer, QStringLiteral("Intel"));
+        QCOMPARE(p.group, QStringLiteral("Procesori"));
+        QCOMPARE(p.name, QStringLiteral("Core i5-12400"));
+        QCOMPARE(p.description, QStringLiteral("6 jezgara"));
+        QCOMPARE(p.unit, QStringLiteral("m"));
     }
 
     void printOpensThePrintDialogForTheSelection()
@@ -551,10 +580,10 @@ private slots:
 
     void withoutAParentNothingIsRequisitioned()
     {
+        PartsList& parts = partsList();
         open();
-        const int before = RequisitionHandOver::calls();
         w->TrebovanjeExecute();
-        QCOMPARE(RequisitionHandOver::calls(), before);
+        QVERIFY(parts.handed.isEmpty());
     }
 
     void settingsAreKeptBetweenOpenings()

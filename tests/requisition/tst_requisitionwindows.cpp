@@ -267,6 +267,45 @@ private slots:
         QCOMPARE(w.TotalForPayment(), 361.f);
     }
 
+    // A fractional stock is compared as stored: after 3.93 of 10 are taken, the stock
+    // left (shown as "6,07") is no change made by another workstation.
+    void fractionalStockIsNoChange()
+    {
+        {
+            Database db = Database::open(m_path, TestDatabase::password());
+            db.execute(u"UPDATE Oprema SET Stanje=10 WHERE ID=1"_s);
+        }
+        frmInvoiceEx w;
+        w.setServiceID(2);
+        w.show();
+        auto& p = ScriptedPrompter::current();
+        p.expectDialog([&](QDialog* d) {
+            auto* cat = qobject_cast<frmKonfiguratorEx*>(d);
+            if (!cat)
+                return int(QDialog::Rejected);
+            cat->DataUpdate(0, u"Procesori"_s);
+            cat->DataUpdate(1, u"Intel"_s);
+            cat->DataUpdate(2, u"K1"_s);
+            cat->TrebovanjeExecute();
+            cat->TrebovanjeExecute();
+            return int(QDialog::Rejected);
+        });
+        for (const QString& quantity : {u"3.93"_s, u"1"_s})
+            p.expectDialog([quantity](QDialog* d) {
+                TestWidgets::retype(child<QLineEdit>(d, "Text1_0"), quantity);
+                child<QPushButton>(d, "Command1_0")->click();
+                return d->result();
+            });
+        p.expectMessage(MsgResult::Yes, start(53005));
+        QTest::keyClick(w.ListView1(), Qt::Key_F12);
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        QVERIFY2(p.failures().isEmpty(), qPrintable(p.failures().join(u'\n')));
+        QCOMPARE(scalar(u"SELECT Stanje FROM Oprema WHERE ID=1"_s), 10.0 - double(3.93f) - 1.0);
+        QCOMPARE(
+            float(scalar(u"SELECT Stanje FROM InvoiceData WHERE ServiceID=2 AND OpremaID=1"_s)),
+            3.93f + 1.0f);
+    }
+
     void columnClicks()
     {
         frmInvoiceEx w;
