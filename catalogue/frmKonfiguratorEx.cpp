@@ -2092,13 +2092,15 @@ void frmKonfiguratorEx::EditProduct()
         return;
     }
     // The stock is written only when the person changed it: a requisition made
-    // meanwhile on another workstation stays.
+    // meanwhile on another workstation stays. So is the price: the dialog shows it to
+    // the cent, and saving it unchanged would cut off the decimals stored.
     const bool stockChanged = dlg->Stanje() != float(shownStock);
+    const bool priceChanged = dlg->Cena() != float(shownPrice);
     try {
         if (!editProduct(m_db, id,
                          {dlg->Naziv(), dlg->Opis(), dlg->Stanje(), dlg->Cena(), dlg->Napomena(),
                           dlg->JedinicaMere()},
-                         stockChanged)) {
+                         stockChanged, priceChanged)) {
             msgBox(S(52143), MsgIcon::Exclamation);
             finish();
             return;

@@ -456,6 +456,60 @@ private slots:
         QTEST(stored(QStringLiteral("SELECT Stanje FROM Oprema WHERE ID = 1")), "storedStock");
     }
 
+    // The dialog shows the price to the cent (in euros whatever the display currency):
+    // saving it untouched keeps the stored price, a price typed is stored as typed.
+    void editStoresThePriceOnlyWhenTyped_data()
+    {
+        QTest::addColumn<bool>("dinars");
+        QTest::addColumn<QString>("typedPrice");
+        QTest::addColumn<QString>("shownPrice");
+        QTest::addColumn<QString>("storedPrice");
+        QTest::newRow("description only, euros") << false << ""
+                                                 << "1234,57"
+                                                 << "1234.567";
+        QTest::newRow("description only, dinars") << true << ""
+                                                  << "1234,57"
+                                                  << "1234.567";
+        QTest::newRow("price typed, euros") << false << "1234.58"
+                                            << "1234,57"
+                                            << "1234.58";
+        QTest::newRow("price typed, dinars") << true << "1234.58"
+                                             << "1234,57"
+                                             << "1234.58";
+    }
+    void editStoresThePriceOnlyWhenTyped()
+    {
+        QFETCH(bool, dinars);
+        QFETCH(QString, typedPrice);
+        CeneDinarske = dinars;
+        KursKupovni = 80;
+        otherWorkstation(QStringLiteral("UPDATE Oprema SET Cena = 1234.567 WHERE ID = 1"));
+        open();
+        QString shown;
+        prompter().expectDialog([&](QDialog* d) {
+            auto* price = d->findChild<QLineEdit*>(QStringLiteral("Text1_2"));
+            shown = price->text();
+            auto* opis = d->findChild<QLineEdit*>(QStringLiteral("Text1_1"));
+            QTest::mouseClick(opis, Qt::LeftButton);
+            QTest::keyClick(opis, Qt::Key_End);
+            QTest::keyClicks(opis, QStringLiteral(" novo"));
+            if (!typedPrice.isEmpty()) {
+                QTest::mouseClick(price, Qt::LeftButton);
+                QTest::keyClick(price, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(price, typedPrice);
+            }
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("Command1_1")),
+                              Qt::LeftButton);
+            return d->result();
+        });
+        prompter().expectMessage(MsgResult::Ok, QStringLiteral("Broj promenjenih stavki je: 1."));
+        w->EditProduct();
+        QTEST(shown, "shownPrice");
+        QCOMPARE(stored(QStringLiteral("SELECT Opis FROM Oprema WHERE ID = 1")),
+                 QStringLiteral("6 jezgara novo"));
+        QTEST(stored(QStringLiteral("SELECT Cena FROM Oprema WHERE ID = 1")), "storedPrice");
+    }
+
     void addProductOpensWithTheDefaultUnit()
     {
         open();
