@@ -1,6 +1,7 @@
 #include "catalogue/frmKonfigInput.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 
@@ -9,7 +10,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 
 #include <memory>
 
@@ -152,9 +152,7 @@ private slots:
     {
         QFETCH(QString, locale);
         QFETCH(QString, typed);
-        const QLocale before;
-        QLocale::setDefault(QLocale(locale));
-        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        const ScopedLocale scoped(locale);
         show(1, QStringLiteral("m"));
         for (int i : {2, 3}) {
             QTest::mouseClick(text(i), Qt::LeftButton);

@@ -1,6 +1,7 @@
 // The parts list window, the quantity dialog and the failed-requisition list as a
 // person uses them.
 
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestWidgets.h"
@@ -23,7 +24,6 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -52,6 +52,23 @@ void select(QTreeWidget* list, const QString& key)
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         if (list->topLevelItem(i)->data(0, Qt::UserRole).toString() == key)
             list->setCurrentItem(list->topLevelItem(i));
+}
+
+/// Drives the catalogue opened over a parts list: selects product 1 (Intel, Procesori)
+/// and requisitions it the given number of times, then closes the catalogue.
+std::function<int(QDialog*)> requisitionInTheCatalogue(int times)
+{
+    return [times](QDialog* d) {
+        auto* cat = qobject_cast<frmKonfiguratorEx*>(d);
+        if (!cat)
+            return int(QDialog::Rejected);
+        cat->DataUpdate(0, u"Procesori"_s);
+        cat->DataUpdate(1, u"Intel"_s);
+        cat->DataUpdate(2, u"K1"_s);
+        for (int i = 0; i < times; ++i)
+            cat->TrebovanjeExecute();
+        return int(QDialog::Rejected);
+    };
 }
 
 } // namespace
@@ -242,16 +259,7 @@ private slots:
         w.setServiceID(2);
         w.show();
         auto& p = ScriptedPrompter::current();
-        p.expectDialog([&](QDialog* d) {
-            auto* cat = qobject_cast<frmKonfiguratorEx*>(d);
-            if (!cat)
-                return int(QDialog::Rejected);
-            cat->DataUpdate(0, u"Procesori"_s);
-            cat->DataUpdate(1, u"Intel"_s);
-            cat->DataUpdate(2, u"K1"_s);
-            cat->TrebovanjeExecute();
-            return int(QDialog::Rejected);
-        });
+        p.expectDialog(requisitionInTheCatalogue(1));
         p.expectDialog([](QDialog* d) {
             TestWidgets::retype(child<QLineEdit>(d, "Text1_0"), u"2"_s);
             TestWidgets::typeText(child<QLineEdit>(d, "Text1_1"), u"x9"_s);
@@ -279,17 +287,7 @@ private slots:
         w.setServiceID(2);
         w.show();
         auto& p = ScriptedPrompter::current();
-        p.expectDialog([&](QDialog* d) {
-            auto* cat = qobject_cast<frmKonfiguratorEx*>(d);
-            if (!cat)
-                return int(QDialog::Rejected);
-            cat->DataUpdate(0, u"Procesori"_s);
-            cat->DataUpdate(1, u"Intel"_s);
-            cat->DataUpdate(2, u"K1"_s);
-            cat->TrebovanjeExecute();
-            cat->TrebovanjeExecute();
-            return int(QDialog::Rejected);
-        });
+        p.expectDialog(requisitionInTheCatalogue(2));
         for (const QString& quantity : {u"3.93"_s, u"1"_s})
             p.expectDialog([quantity](QDialog* d) {
                 TestWidgets::retype(child<QLineEdit>(d, "Text1_0"), quantity);
@@ -488,9 +486,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, shown);
         QFETCH(bool, okEnabled);
-        const QLocale before;
-        QLocale::setDefault(QLocale(locale));
-        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        const ScopedLocale scoped(locale);
         frmInputBox d;
         d.show();
         auto* box = child<QLineEdit>(&d, "Text1_0");

@@ -4,6 +4,7 @@
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "shell/frmOptions.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestWidgets.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -396,9 +396,7 @@ private slots:
     {
         QFETCH(QString, locale);
         QFETCH(QString, typed);
-        const QLocale before;
-        QLocale::setDefault(QLocale(locale));
-        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        const ScopedLocale scoped(locale);
         QString shown;
         auto dialog = runDialog([&](QDialog* d) {
             QTest::mouseClick(text1(d, 2), Qt::LeftButton);

@@ -1,4 +1,5 @@
 #include "shell/core/Twips.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/TestMain.h"
 #include "widgets/DateBox.h"
 #include "widgets/EditAids.h"
@@ -10,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -179,9 +179,7 @@ private slots:
         QFETCH(bool, decimals);
         QFETCH(QString, typed);
         QFETCH(QString, expected);
-        const QLocale before;
-        QLocale::setDefault(QLocale(locale));
-        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        const ScopedLocale scoped(locale);
         QLineEdit box;
         EditAids::amountBox(&box, decimals);
         typeText(&box, typed);
