@@ -211,6 +211,22 @@ private slots:
         QCOMPARE(this->products(), products);
     }
 
+    // In a narrow window the status text keeps to its panel, left of the mode icon.
+    void statusTextStaysInItsPanel()
+    {
+        open();
+        w->resize(380, 533);
+        QCoreApplication::processEvents();
+        auto* text = w->findChild<QLabel*>(QStringLiteral("tekst"));
+        auto* mode = w->findChild<QWidget*>(QStringLiteral("progress"));
+        QVERIFY(text && mode);
+        QVERIFY(text->fontMetrics().horizontalAdvance(status()) > text->width());
+        QVERIFY2(text->geometry().right() < mode->geometry().left(),
+                 qPrintable(QStringLiteral("%1 >= %2")
+                                .arg(text->geometry().right())
+                                .arg(mode->geometry().left())));
+    }
+
     void reselectionAfterAReload_data()
     {
         QTest::addColumn<int>("pane");
