@@ -2,6 +2,7 @@
 // the menus' texts, the record tabs with long names and the labels' room, as a person
 // meets them.
 
+#include "tests/support/MainWindowTest.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestWidgets.h"
@@ -37,9 +38,7 @@ const QString S = QStringLiteral("Settings");
 
 std::unique_ptr<frmMain> openWindow()
 {
-    ShowTipsAtStartup = false;
-    auto w = std::make_unique<frmMain>();
-    w->Display();
+    auto w = MainWindowTest::open();
     if (!QTest::qWaitForWindowExposed(w.get()))
         qWarning("the main window was not exposed");
     return w;

@@ -1,6 +1,7 @@
 // The main window's frame: start-up, the database connection and its queries, menus,
 // toolbar, status bar and settings, driven through its widgets and the seams.
 
+#include "tests/support/MainWindowTest.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 
@@ -37,10 +38,7 @@ const QString S = QStringLiteral("Settings");
 
 std::unique_ptr<frmMain> openWindow()
 {
-    ShowTipsAtStartup = false;
-    auto w = std::make_unique<frmMain>();
-    w->Display();
-    return w;
+    return MainWindowTest::open();
 }
 
 QAction* action(frmMain& w, const QString& name)
