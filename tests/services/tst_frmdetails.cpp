@@ -8,6 +8,7 @@
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWidgets.h"
 
 #include "widgets/DateBox.h"
 
@@ -107,27 +108,42 @@ private slots:
             (QStringList{"1.1.2026.", "0", "18", "1", ""}));
     }
 
-    void liveTotal()
+    // The total is worked out from the numbers OK stores: an empty tax box is no tax.
+    void theTotalShownIsWhatOkStores_data()
     {
+        QTest::addColumn<QStringList>("typed"); // price, discount, tax, paid
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("gst"); // as OK hands it back
+        QTest::newRow("all four") << QStringList{"100", "10", "18", "50"} << "56,20"
+                                  << "18";
+        QTest::newRow("tax box empty") << QStringList{"2500", "", "", ""} << "2.500,00"
+                                       << "0";
+        QTest::newRow("paid more than the price") << QStringList{"100", "", "0", "150"} << "-50,00"
+                                                  << "0";
+    }
+    void theTotalShownIsWhatOkStores()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, total);
+        QFETCH(QString, gst);
         frmDetails d;
-        QStringList totals;
+        d.setAllServiceTypes(kTypes);
+        QString shown;
         ScriptedPrompter::current().expectDialog([&](QDialog* w) {
-            box(w, 5)->setText("100");
-            box(w, 6)->setText("10");
-            box(w, 8)->setText("18");
-            box(w, 7)->setText("50");
-            totals << box(w, 3)->text();
-            box(w, 6)->setText("");
-            box(w, 7)->setText("");
-            box(w, 8)->setText("");
-            totals << box(w, 3)->text();
-            box(w, 8)->setText("0");
-            box(w, 7)->setText("150");
-            totals << box(w, 3)->text();
-            return int(QDialog::Rejected);
+            QApplication::setActiveWindow(w);
+            const int boxes[] = {5, 6, 8, 7};
+            for (int i = 0; i < 4; ++i) {
+                QTest::mouseClick(box(w, boxes[i]), Qt::LeftButton);
+                TestWidgets::typeText(box(w, boxes[i]), typed[i]);
+            }
+            shown = box(w, 3)->text();
+            QTest::mouseClick(button(w, 0), Qt::LeftButton);
+            return w->result();
         });
         d.Display(false);
-        QCOMPARE(totals, (QStringList{"56,20", "118,00", "-50,00"}));
+        QCOMPARE(shown, total);
+        QVERIFY(!d.Cancelled());
+        QCOMPARE(d.GST(), gst);
     }
 
     void okReportsEveryFailingBoxAtOnce()
