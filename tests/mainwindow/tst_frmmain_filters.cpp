@@ -34,6 +34,20 @@ QAction* action(frmMain& w, const QString& name)
     return a;
 }
 
+/// The main window on the fixture, with filter 1 in force and its panel shown.
+std::unique_ptr<frmMain> openWithFilter1()
+{
+    ShowTipsAtStartup = false;
+    auto w = std::make_unique<frmMain>();
+    w->Display();
+    ScriptedPrompter::current().expectMessage(MsgResult::Ok,
+                                              QStringLiteral("Filtering the database suceeded"));
+    w->mnuQuickSearch_Click(3);
+    if (w->currentFilter() != 1)
+        qFatal("filter 1 is not in force");
+    return w;
+}
+
 enum class Command
 {
     QuickFilter,
@@ -102,13 +116,7 @@ private slots:
         QFETCH(Change, change);
         QFETCH(bool, runs);
         auto& p = ScriptedPrompter::current();
-        ShowTipsAtStartup = false;
-        auto w = std::make_unique<frmMain>();
-        w->Display();
-        // Filter 1 in force, its panel shown.
-        p.expectMessage(MsgResult::Ok, QStringLiteral("Filtering the database suceeded"));
-        w->mnuQuickSearch_Click(3);
-        QCOMPARE(w->currentFilter(), 1);
+        auto w = openWithFilter1();
         const qint64 shown = w->selectedKey(0);
         QVERIFY(shown > 0);
         OtherConnection other(databasePath(), TestDatabase::password());
@@ -187,11 +195,7 @@ private slots:
         QFETCH(QString, command);
         QFETCH(bool, writeFails);
         auto& p = ScriptedPrompter::current();
-        ShowTipsAtStartup = false;
-        auto w = std::make_unique<frmMain>();
-        w->Display();
-        p.expectMessage(MsgResult::Ok, QStringLiteral("Filtering the database suceeded"));
-        w->mnuQuickSearch_Click(3);
+        auto w = openWithFilter1();
         const qint64 shown = w->selectedKey(0);
         QVERIFY(shown > 0);
         OtherConnection other(databasePath(), TestDatabase::password());
