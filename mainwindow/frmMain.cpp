@@ -644,7 +644,7 @@ void frmMain::closeEvent(QCloseEvent* e)
     if (!m_unloaded) {
         // A changed or new record is settled before the window goes: Yes to the
         // question that the record needs correcting keeps the window open on it.
-        if (m_lastOpenOk && SaveRecord(selectedTab()) == 0) {
+        if (!settleShownRecord()) {
             e->ignore();
             return;
         }
@@ -657,6 +657,9 @@ void frmMain::closeEvent(QCloseEvent* e)
 void frmMain::Form_Unload()
 {
     m_unloaded = true;
+    // Closing the bindings drops what they hold: a pending change is written first.
+    if (m_lastOpenOk)
+        writePendingChanges();
     CloseDatabase();
     if (DetailsForm)
         delete DetailsForm.data();

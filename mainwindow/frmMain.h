@@ -352,9 +352,14 @@ private:
     ServicesList* m_services = nullptr;
     friend class MainFiltersHost;
     void createQuickFilters();
-    /// Saves the shown record before the bindings are read again; false when the
-    /// person chose to correct it.
+    /// Saves the shown record before the bindings are read again or closed, and writes
+    /// what the customer and computer bindings still hold (a changed date) as a move
+    /// would; false when the person chose to correct the record or a write failed.
     bool settleShownRecord();
+    /// Writes the changes the customer and computer bindings hold that the save rules
+    /// did not see, as a move writes them; false when a write failed, which is reported
+    /// (string 1044) and leaves the change pending.
+    bool writePendingChanges();
     std::unique_ptr<FiltersHost> m_filtersHost;
     QuickFilters* m_filters = nullptr;
     QPointer<frmDetails> DetailsForm;
