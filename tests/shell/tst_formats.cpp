@@ -131,6 +131,30 @@ private slots:
         QVERIFY(!TextFile::write(dir.filePath(QStringLiteral("missing/x.txt")), {}, error));
         QVERIFY(!error.isEmpty());
     }
+
+    // A line break inside a stored text is written as the file's own line end, however
+    // the text holds it, and a column counts from that break.
+    void lineBreaksInsideATextAreCrLf_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("LF") << u"Prvi\nDrugi"_qs << QByteArray("Prvi\r\nDrugi  |\r\n");
+        QTest::newRow("CR LF") << u"Prvi\r\nDrugi"_qs << QByteArray("Prvi\r\nDrugi  |\r\n");
+        QTest::newRow("CR") << u"Prvi\rDrugi"_qs << QByteArray("Prvi\r\nDrugi  |\r\n");
+        QTest::newRow("LF CR") << u"a\n\rb"_qs << QByteArray("a\r\n\r\nb      |\r\n");
+        QTest::newRow("breaks at the ends") << u"\nab\n"_qs << QByteArray("\r\nab\r\n       |\r\n");
+    }
+    void lineBreaksInsideATextAreCrLf()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        TextFile::Builder b;
+        b.append(QStringView(text));
+        b.padTo(7);
+        b.append(QLatin1StringView("|"));
+        b.endLine();
+        QCOMPARE(b.take(), bytes);
+    }
 };
 
 DORVANEL_TEST_MAIN(tst_Formats)
