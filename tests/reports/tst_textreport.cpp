@@ -2,6 +2,7 @@
 // note, the identity-card block, the services table, the option matrix and the
 // selection; and the file the report command writes and opens.
 
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 
@@ -409,11 +410,8 @@ Comments: None
         QFETCH(QString, locale);
         QFETCH(double, amount);
         QFETCH(QString, text);
-        const QLocale before;
-        QLocale::setDefault(QLocale(locale));
-        const QString shown = TextReport::currency(amount);
-        QLocale::setDefault(before);
-        QCOMPARE(shown, QString(text).replace(u'~', QChar(0xA0)));
+        const ScopedLocale inLocale(locale);
+        QCOMPARE(TextReport::currency(amount), QString(text).replace(u'~', QChar(0xA0)));
     }
 
     // A comment's line break is the file's own line end (CR LF), never a bare LF.
