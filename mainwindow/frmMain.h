@@ -171,6 +171,7 @@ public:
     QStringList serviceTypeNames() const { return ServiceTypeNames; }
     void setServiceTypeNames(const QStringList& names) { ServiceTypeNames = names; }
     DataControl* data(int k) const { return Data1[k]; }
+    /// The full caption of a tab (the strip may show it shortened).
     QString tabCaption(int tab) const;
     void setTabCaption(int tab, const QString& caption);
     QTreeWidget* listView() const { return ListView1; }
@@ -217,6 +218,7 @@ private:
     void buildCustomerPanel(QWidget* p);
     void buildComputerPanel(QWidget* p);
     void buildServicesPanel(QWidget* p);
+    void fitLabels(QWidget* panel);
     QLabel* addLabel(QWidget* panel, int index, const QString& caption, int x, int y);
     QWidget* addBox(QWidget* panel, int index, int x, int y, int w, int h = 0);
 
@@ -225,6 +227,8 @@ private:
     void LoadTabImages(QString& ErrText);
     void LoadColumnHeaderImages(QString& ErrText);
     bool CreateTabStrip(QString& ErrText);
+    /// Shows the captions within the strip's width, long ones shortened.
+    void fitTabCaptions();
     void CreateMenus(QString& ErrText);
     void CreateStatusBar(QString& ErrText);
     void CreateToolbar(QString& ErrText);
@@ -301,6 +305,7 @@ private:
     QWidget* m_central = nullptr;
     QWidget* TabStrip1 = nullptr;
     QTabBar* m_tabBar = nullptr;
+    QString m_tabCaptions[3];
     QWidget* Picture1[3] = {};
     /// QLineEdit, or QPlainTextEdit for the notes and service boxes 18, 36, 37, 38.
     QWidget* Text1[41] = {};

@@ -301,9 +301,9 @@ bool ServicesList::CreateListViewColumns(QString& ErrText)
         m_list->setHeaderItem(header);
     });
     guardedStep([&] {
+        const QString stored = SettingsStore::read(kSettings, QStringLiteral("LVWColumnWidths"));
         const QStringList widths =
-            SettingsStore::read(kSettings, QStringLiteral("LVWColumnWidths"),
-                                QStringLiteral("1440;1440;1440;1440;1440;1440;1440"))
+            (stored.isEmpty() ? QStringLiteral("1440;1440;1440;1440;1440;1440;1440") : stored)
                 .split(QLatin1Char(';'));
         for (int i = 0; i < widths.size(); ++i) {
             if (i >= m_list->columnCount())
@@ -311,6 +311,11 @@ bool ServicesList::CreateListViewColumns(QString& ErrText)
             const double twips = std::round(double(StrToSingle(widths.at(i))));
             m_list->setColumnWidth(i, m_widths[i].read(twips));
         }
+        // Columns nobody has sized yet are at least as wide as their headings need.
+        if (stored.isEmpty())
+            for (int c = 0; c < m_list->columnCount(); ++c)
+                m_list->setColumnWidth(
+                    c, qMax(m_list->columnWidth(c), m_list->header()->sectionSizeHint(c)));
     });
     guardedStep([&] {
         const QStringList positions =
