@@ -8,6 +8,7 @@
 #include "requisition/frmInvoiceEx.h"
 #include "services/core/ServiceMoney.h"
 #include "services/core/ServiceRules.h"
+#include "services/core/ServiceTypeList.h"
 #include "services/frmDetails.h"
 #include "services/frmLegend.h"
 #include "shell/core/Formats.h"
@@ -451,26 +452,7 @@ void ServicesList::ListView1_ItemClick(QTreeWidgetItem* Item)
 
 void ServicesList::LoadServiceTypes()
 {
-    QStringList names{QString()};
-    step(nullptr, [&] {
-        Recordset types = m_host.CustomersDatabase().openRecordset(QStringLiteral("ServiceTypes"),
-                                                                   RecordsetType::Table);
-        int n = 0;
-        step(nullptr, [&] {
-            types.moveLast();
-            types.moveFirst();
-            n = types.recordCount();
-        });
-        for (int k = 1; k <= n && !types.eof(); ++k) {
-            QString name;
-            step(nullptr, [&] { name = types.field(QStringLiteral("Service")).toString(); });
-            names << name;
-            types.moveNext();
-        }
-        types.close();
-    });
-    m_host.SetServiceTypeNames(names);
-    DbEngine::clearErrors();
+    m_host.SetServiceTypeNames(ServiceTypeList::load(m_host.CustomersDatabase()));
 }
 
 void ServicesList::UpdateServiceButtons()

@@ -1,7 +1,7 @@
 // The main window's quick filter, filter removal and refresh settle a changed record
 // first, by the save rules: what is written, whether the command runs, and what the
 // filter state shows afterwards. Every command that leaves the record writes a changed
-// date too.
+// date too. The text report made from the window.
 
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
@@ -15,6 +15,7 @@
 #include "widgets/DateBox.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -256,6 +257,47 @@ private slots:
         QVERIFY(w->reportOptions().PrintOSDetails);
         QVERIFY(!w->reportOptions().IncludeComputers);
         w->close();
+    }
+
+    // The text report names each service's kinds of work by the list the window itself
+    // loaded, as the services list shows them. The fixture's services hold "1|3", "2"
+    // and "1"; one more holds "2|7|10". The starting list names type 1 "Opšti servis",
+    // 2 "Dijagnostika kvara", 3 "Instalacija operativnog sistema", 7 "Zamena delova"
+    // and 10 "Čišćenje i održavanje".
+    void kindsOfWorkAreTheWindowsOwn()
+    {
+        {
+            Database db = Database::open(databasePath(), TestDatabase::password());
+            db.execute(QStringLiteral(
+                "INSERT INTO Services (ID, MachineID, ServiceStarted, ServiceToBeFinished, "
+                "ServiceFinished, Price, Discount, GST, Paid, ServiceTypes) VALUES (4, 2, "
+                "'2024-07-01 08:00:00', '1899-12-31 00:00:00', '1899-12-31 00:00:00', 10, 0, "
+                "0, 0, '2|7|10')"));
+        }
+        SettingsStore::write(S, QStringLiteral("ShowOnlySelectedClient"), QStringLiteral("False"));
+        auto& p = ScriptedPrompter::current();
+        ShowTipsAtStartup = false;
+        auto w = std::make_unique<frmMain>();
+        w->Display();
+        p.expectOpenTarget();
+        action(*w, QStringLiteral("ViewReport"))->trigger();
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        w->close();
+
+        QFile f(programFile(QStringLiteral("Report.txt")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString prefix = QStringLiteral("         Service(s): ");
+        QStringList kinds;
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n")))
+            if (line.startsWith(prefix) && !line.endsWith(QStringLiteral("at this time.")))
+                kinds << line.mid(prefix.size());
+        kinds.sort();
+        QCOMPARE(kinds, QStringList({QStringLiteral("Dijagnostika kvara"),
+                                     QStringLiteral("Dijagnostika kvara, Zamena delova, "
+                                                    "Čišćenje i održavanje"),
+                                     QStringLiteral("Opšti servis"),
+                                     QStringLiteral("Opšti servis, Instalacija operativnog "
+                                                    "sistema")}));
     }
 };
 
