@@ -8,11 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QLockFile>
 #include <QMap>
 #include <QPointer>
 #include <QSettings>
 #include <QStringList>
+#include <QThread>
 
 #include <cerrno>
 #include <cmath>
@@ -20,6 +20,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -227,7 +228,9 @@ QByteArray withPendingValues(const QByteArray& file)
         bool found = false;
         qsizetype sectionEnd = -1;
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QByteArray t = lines.at(i).trimmed();
+            QByteArray t = lines.at(i).trimmed();
+            if (i == 0 && t.startsWith("\xEF\xBB\xBF"))
+                t = t.mid(3).trimmed(); // a byte-order mark a text editor put there
             if (t.startsWith('[')) {
                 inSection = t == header;
                 if (inSection)
@@ -264,6 +267,42 @@ QByteArray withPendingValues(const QByteArray& file)
     return out;
 }
 
+/// Held while the settings file is rewritten: one instance of the program at a time.
+/// A lock on the folder needs no file of its own, so it is had on a full disk too.
+class FolderLock
+{
+public:
+    explicit FolderLock(const QString& folder)
+        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {}
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // also ends the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    /// Waits up to 10 s for another instance's write; false with errno set otherwise.
+    bool take()
+    {
+        if (m_fd < 0)
+            return false;
+        for (int tries = 0; tries < 200; ++tries) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+                return true;
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return false;
+            QThread::msleep(50);
+        }
+        errno = EWOULDBLOCK;
+        return false;
+    }
+
+private:
+    int m_fd = -1;
+};
+
 /// Puts the pending values into the settings file with the program's checked writer;
 /// they stay pending when it fails.
 bool writePendingValues(const QString& fileName)
@@ -271,12 +310,12 @@ bool writePendingValues(const QString& fileName)
     if (pendingValues().isEmpty())
         return true;
     QDir().mkpath(QFileInfo(fileName).absolutePath());
-    // The lock QSettings takes for its own writes: one writer of the file at a time.
-    QLockFile lock(fileName + QStringLiteral(".lock"));
-    if (!lock.tryLock(10000)) {
-        lastWriteError() = lock.error() == QLockFile::LockFailedError
-                               ? QStringLiteral("The settings file is locked by another program.")
-                               : QString::fromLocal8Bit(std::strerror(EACCES));
+    FolderLock lock(QFileInfo(fileName).absolutePath());
+    if (!lock.take()) {
+        lastWriteError() = errno == EWOULDBLOCK
+                               ? QStringLiteral("The settings file is being written by another "
+                                                "instance of the program.")
+                               : QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     QByteArray text;

@@ -369,8 +369,9 @@ void TestSettings::failedWriteKeepsTheFile()
 // keys of other sections stay as they stand.
 void TestSettings::otherLinesStayAsTheyStand()
 {
-    writeFile(iniPath(), "; the shop's settings\n"
-                         "[Settings]\n"
+    // Saved by a text editor, with a byte-order mark.
+    writeFile(iniPath(), "\xEF\xBB\xBF[Settings]\n"
+                         "; the shop's settings\n"
                          "KursKupovni=81,5\n"
                          "DatabasePassword=\"abc;def\"\n"
                          "\n"
@@ -380,8 +381,8 @@ void TestSettings::otherLinesStayAsTheyStand()
     SettingsStore::write(u"frmOprema"_qs, u"WindowData"_qs, u"301;401"_qs);
     SettingsStore::write(u"frmJM"_qs, u"Pos"_qs, u" x "_qs);
     QVERIFY(SettingsStore::sync());
-    QCOMPARE(fileText(iniPath()), QByteArray("; the shop's settings\n"
-                                             "[Settings]\n"
+    QCOMPARE(fileText(iniPath()), QByteArray("\xEF\xBB\xBF[Settings]\n"
+                                             "; the shop's settings\n"
                                              "KursKupovni=81,5\n"
                                              "DatabasePassword=\"abc;def\"\n"
                                              "MainPosition=\"500;500\"\n"
