@@ -6,6 +6,7 @@
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "widgets/EditAids.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -32,12 +33,6 @@ int px(int twips)
 QString S(int id)
 {
     return LoadResStringEx(id);
-}
-
-QChar decimalSeparator()
-{
-    const QString sep = GetLocaleString(14);
-    return sep.isEmpty() ? QLatin1Char('.') : sep.front();
 }
 
 } // namespace
@@ -67,6 +62,8 @@ frmKonfigInput::frmKonfigInput(QWidget* owner) : QDialog(owner)
     }
     Text1[2]->setAlignment(Qt::AlignRight);
     Text1[3]->setAlignment(Qt::AlignRight);
+    EditAids::amountBox(Text1[2], true);
+    EditAids::amountBox(Text1[3], true);
     Note = new QPlainTextEdit(this);
     Note->setObjectName(QStringLiteral("Text1_4"));
     Note->setGeometry(px(1080), px(2400), px(5655), px(735));
@@ -359,17 +356,6 @@ bool frmKonfigInput::eventFilter(QObject* watched, QEvent* event)
             // Enter moves on as Tab does.
             focusNextChild();
             return true;
-        }
-        if ((index == 2 || index == 3) && ke->text().size() == 1 &&
-            !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            const QChar typed = ke->text().front();
-            const QChar put = ProductInput::filterNumberChar(typed, decimalSeparator());
-            if (put.isNull())
-                return true;
-            if (put != typed) {
-                Text1[index]->insert(QString(put));
-                return true;
-            }
         }
         break;
     }

@@ -1,7 +1,6 @@
 #include "catalogue/frmKonfiguratorEx.h"
 
 #include "catalogue/CatalogueParent.h"
-#include "catalogue/RequisitionHandOver.h"
 #include "catalogue/core/CatalogueStore.h"
 #include "catalogue/core/SortTag.h"
 #include "catalogue/frmKonfigInput.h"
@@ -127,6 +126,7 @@ public:
     ProductItem(ProductRow&& row, const QIcon& icon) : m_row(std::move(row)), m_icon(icon) {}
 
     qint64 id() const { return m_row.id; }
+    const ProductRow& row() const { return m_row; }
 
 protected:
     QVariant made(int column, int role) const override
@@ -1745,9 +1745,24 @@ void frmKonfiguratorEx::dragEnd(const QPoint& g)
 
 void frmKonfiguratorEx::TrebovanjeExecute()
 {
-    if (!frmParent)
+    const auto* item = dynamic_cast<const ProductItem*>(selectedProduct());
+    if (!frmParent || !item)
         return;
-    RequisitionHandOver::Trebovanje(*this, *frmParent);
+    // The product goes over with the numbers the row was filled with: its texts are
+    // rounded for the eye and would not read back as the stock stored.
+    const ProductRow& row = item->row();
+    ShownProduct p;
+    p.id = row.id;
+    p.key = QLatin1Char('K') + QString::number(row.id);
+    p.manufacturer = row.proizvodjac;
+    p.name = row.naziv;
+    p.description = row.opis;
+    p.shownPrice = Formats::round(row.cena1, 2);
+    p.shownStock = row.stanje;
+    p.unit = row.jm;
+    if (QListWidgetItem* group = m_list[0]->currentItem())
+        p.group = group->text();
+    frmParent->Trebovanje(*this, p);
 }
 
 // ---------------------------------------------------------------------------------
@@ -2077,13 +2092,15 @@ void frmKonfiguratorEx::EditProduct()
         return;
     }
     // The stock is written only when the person changed it: a requisition made
-    // meanwhile on another workstation stays.
+    // meanwhile on another workstation stays. So is the price: the dialog shows it to
+    // the cent, and saving it unchanged would cut off the decimals stored.
     const bool stockChanged = dlg->Stanje() != float(shownStock);
+    const bool priceChanged = dlg->Cena() != float(shownPrice);
     try {
         if (!editProduct(m_db, id,
                          {dlg->Naziv(), dlg->Opis(), dlg->Stanje(), dlg->Cena(), dlg->Napomena(),
                           dlg->JedinicaMere()},
-                         stockChanged)) {
+                         stockChanged, priceChanged)) {
             msgBox(S(52143), MsgIcon::Exclamation);
             finish();
             return;

@@ -4,6 +4,7 @@
 #include "resources/StringTable.h"
 #include "shell/core/Formats.h"
 #include "shell/core/SettingsStore.h"
+#include "widgets/EditAids.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,6 +39,7 @@ frmInputBox::frmInputBox(QWidget* owner) : QDialog(owner)
         connect(Text1[i], &QLineEdit::textChanged, this, [this] { OkRule(); });
     }
     Text1[0]->setMinimumWidth(220);
+    EditAids::amountBox(Text1[0], true);
     Check1[1] = new QCheckBox(StringTable::text(53083), this);
     Check1[0] = new QCheckBox(StringTable::text(53084), this);
     Check1[0]->setObjectName(QStringLiteral("Check1_0"));
@@ -162,19 +164,6 @@ bool frmInputBox::eventFilter(QObject* watched, QEvent* event)
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         focusNextChild();
         return true;
-    }
-    if (watched == Text1[0] && !key->text().isEmpty() &&
-        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        const QChar typed = key->text().at(0);
-        if (typed.unicode() < 27)
-            return false;
-        const QChar kept = QuantityRules::filterChar(typed, QuantityRules::decimalSeparator());
-        if (kept.isNull())
-            return true;
-        if (kept != typed) {
-            Text1[0]->insert(QString(kept));
-            return true;
-        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -54,13 +54,6 @@ void report(int textId, const Failure& f, MsgIcon icon = MsgIcon::Critical)
            icon);
 }
 
-/// A Single as the database keeps it: its shortest decimal form, so that 1481.4 is
-/// stored as 1481.4 and not as the float's binary neighbour.
-double storedSingle(float value)
-{
-    return QString::number(value, 'g', 7).toDouble();
-}
-
 float numberOf(const QString& text)
 {
     double v = 0;
@@ -569,10 +562,10 @@ void ServicesList::ShowServiceDetails(qint16 Mode)
         rs.setField(QStringLiteral("ServiceStarted"), DbDate::toStored(started));
         rs.setField(QStringLiteral("ServiceToBeFinished"), DbDate::toStored(toBeFinished));
         rs.setField(QStringLiteral("ServiceFinished"), DbDate::toStored(finished));
-        rs.setField(QStringLiteral("Price"), storedSingle(stored(price)));
-        rs.setField(QStringLiteral("Paid"), storedSingle(stored(paid)));
-        rs.setField(QStringLiteral("Discount"), storedSingle(discount));
-        rs.setField(QStringLiteral("GST"), storedSingle(gst));
+        rs.setField(QStringLiteral("Price"), Formats::storedSingle(stored(price)));
+        rs.setField(QStringLiteral("Paid"), Formats::storedSingle(stored(paid)));
+        rs.setField(QStringLiteral("Discount"), Formats::storedSingle(discount));
+        rs.setField(QStringLiteral("GST"), Formats::storedSingle(gst));
         rs.setField(QStringLiteral("Comments"), d->Comments());
         rs.setField(QStringLiteral("ServiceTypes"), d->ServiceTypes());
         rs.update();

@@ -117,6 +117,11 @@ QString single(float value)
     return s;
 }
 
+double storedSingle(float value)
+{
+    return QString::number(double(value), 'g', 7).toDouble();
+}
+
 bool parseNumber(const QString& text, double& value)
 {
     QString t = text.trimmed();

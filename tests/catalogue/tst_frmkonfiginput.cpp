@@ -1,6 +1,7 @@
 #include "catalogue/frmKonfigInput.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 
@@ -125,6 +126,44 @@ private slots:
         text(3)->clear();
         QTest::keyClick(text(3), Qt::Key_Return);
         QCOMPARE(text(3)->text(), QStringLiteral("0"));
+    }
+
+    // Either separator key types the locale's own in the price and the stock, so that
+    // "117,25" is never read as 11725.
+    void bothSeparatorKeysTypeTheLocalesOwn_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("comma locale, comma") << "sr_RS"
+                                             << "117,25"
+                                             << "117,25";
+        QTest::newRow("comma locale, point") << "sr_RS"
+                                             << "117.25"
+                                             << "117,25";
+        QTest::newRow("point locale, comma") << "en_US"
+                                             << "117,25"
+                                             << "117.25";
+        QTest::newRow("point locale, point") << "en_US"
+                                             << "117.25"
+                                             << "117.25";
+    }
+    void bothSeparatorKeysTypeTheLocalesOwn()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        const ScopedLocale scoped(locale);
+        show(1, QStringLiteral("m"));
+        for (int i : {2, 3}) {
+            QTest::mouseClick(text(i), Qt::LeftButton);
+            text(i)->clear();
+            QTest::keyClicks(text(i), typed);
+            QTEST(text(i)->text(), "shown");
+        }
+        QTest::mouseClick(button(1), Qt::LeftButton);
+        QVERIFY(!d->Cancelled());
+        QCOMPARE(d->Cena(), 117.25f);
+        QCOMPARE(d->Stanje(), 117.25f);
     }
 
     void escCancels()

@@ -1,4 +1,5 @@
 #include "shell/core/Twips.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/TestMain.h"
 #include "widgets/DateBox.h"
 #include "widgets/EditAids.h"
@@ -148,34 +149,55 @@ private slots:
         QCOMPARE(seen.size(), 3);
     }
 
+    // Either separator key types the locale's own, in a "," and in a "." locale alike.
     void amountBoxes_data()
     {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<bool>("decimals");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
-        // The tests run with a decimal comma.
-        QTest::newRow("point becomes the separator") << true << "12.5"
-                                                     << "12,5";
-        QTest::newRow("separator as typed") << true << "3,25"
-                                            << "3,25";
-        QTest::newRow("letters refused") << true << "1a2b"
+        QTest::newRow("comma locale: point becomes comma") << "sr_RS" << true << "12.5"
+                                                           << "12,5";
+        QTest::newRow("comma locale: comma as typed") << "sr_RS" << true << "3,25"
+                                                      << "3,25";
+        QTest::newRow("point locale: comma becomes point") << "en_US" << true << "117,25"
+                                                           << "117.25";
+        QTest::newRow("point locale: point as typed") << "en_US" << true << "117.25"
+                                                      << "117.25";
+        QTest::newRow("letters refused") << "sr_RS" << true << "1a2b"
                                          << "12";
-        QTest::newRow("whole numbers refuse both") << false << "1.8,5"
+        QTest::newRow("whole numbers refuse both") << "sr_RS" << false << "1.8,5"
                                                    << "185";
-        QTest::newRow("minus refused") << false << "-7"
+        QTest::newRow("whole numbers refuse both, point locale") << "en_US" << false << "1.8,5"
+                                                                 << "185";
+        QTest::newRow("minus refused") << "sr_RS" << false << "-7"
                                        << "7";
     }
     void amountBoxes()
     {
+        QFETCH(QString, locale);
         QFETCH(bool, decimals);
         QFETCH(QString, typed);
         QFETCH(QString, expected);
+        const ScopedLocale scoped(locale);
         QLineEdit box;
         EditAids::amountBox(&box, decimals);
         typeText(&box, typed);
         QCOMPARE(box.text(), expected);
         QTest::keyClick(&box, Qt::Key_Backspace);
         QCOMPARE(box.text(), expected.chopped(1));
+    }
+
+    // A shortcut is no typed character, whatever text it carries: Ctrl+A selects all.
+    void amountBoxesLetShortcutsThrough()
+    {
+        QLineEdit box;
+        EditAids::amountBox(&box, true);
+        box.setText(QStringLiteral("12"));
+        box.setCursorPosition(2);
+        QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+        typeText(&box, QStringLiteral("3"));
+        QCOMPARE(box.text(), QStringLiteral("3"));
     }
 
     void amountBoxesLetEscAndDeleteThrough()
