@@ -85,7 +85,7 @@ unsigned databaseMode()
     {
     };
     if (::stat(QFile::encodeName(databasePath()).constData(), &st) == 0)
-        return st.st_mode & 0666;
+        return (st.st_mode & 0666) | 0600;
     return 0600;
 }
 

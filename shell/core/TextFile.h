@@ -16,9 +16,9 @@
 /// afterwards (ShellOpen) is the caller's step.
 namespace TextFile {
 
-/// The permission bits of the database file (without execute bits): what a file that
-/// holds the database's data may allow. Owner read and write when the database cannot
-/// be found.
+/// The permission bits of the database file (without execute bits, with read and
+/// write for the owner at least): what a file that holds the database's data may
+/// allow. Owner read and write alone when the database cannot be found.
 unsigned databaseMode();
 
 /// Gives the file at path the database's permission bits (databaseMode()), for a file
