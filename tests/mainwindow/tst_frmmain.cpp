@@ -90,6 +90,7 @@ void TestFrmMain::init()
     ScriptedPrompter::current().reset();
     TestDatabase::createFixtureInProgramFolder();
     QFile::remove(programFile(QStringLiteral("Vamoris.bkp")));
+    SettingsStore::sync();
     QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dorvanel"),
               QStringLiteral("Dorvanel"))
         .clear();
