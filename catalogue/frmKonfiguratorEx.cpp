@@ -1,7 +1,6 @@
 #include "catalogue/frmKonfiguratorEx.h"
 
 #include "catalogue/CatalogueParent.h"
-#include "catalogue/RequisitionHandOver.h"
 #include "catalogue/core/CatalogueStore.h"
 #include "catalogue/core/SortTag.h"
 #include "catalogue/frmKonfigInput.h"
@@ -41,6 +40,24 @@
 using namespace CatalogueStore;
 
 namespace {
+
+/// The status bar's text panel: a text longer than the panel ends in an ellipsis at
+/// the panel's edge instead of running under the panels beside it.
+class StatusTextLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        p.setPen(palette().color(foregroundRole()));
+        p.drawText(r, int(alignment()) | Qt::TextSingleLine,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+};
 
 const QString Section = QStringLiteral("frmKonfiguratorEx");
 const QString CrLf = QStringLiteral("\r\n");
@@ -127,6 +144,7 @@ public:
     ProductItem(ProductRow&& row, const QIcon& icon) : m_row(std::move(row)), m_icon(icon) {}
 
     qint64 id() const { return m_row.id; }
+    const ProductRow& row() const { return m_row; }
 
 protected:
     QVariant made(int column, int role) const override
@@ -593,8 +611,10 @@ bool frmKonfiguratorEx::CreateStatusBar(QString& ErrText)
     ErrText.clear();
     // Panels, left to right: the text, the mode indicator (or the progress bar while a
     // pane fills), the manufacturer toggle and the stock toggle.
-    StatusText = new QLabel(StatusBar1);
+    StatusText = new StatusTextLabel(StatusBar1);
     StatusText->setObjectName(QStringLiteral("tekst"));
+    // The panel takes the width the others leave, whatever its text.
+    StatusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusText->setMouseTracking(true);
     StatusText->installEventFilter(this);
     StatusBar1->addWidget(StatusText, 1);
@@ -1633,12 +1653,13 @@ bool frmKonfiguratorEx::eventFilter(QObject* watched, QEvent* event)
             Text1_GotFocus(2);
     }
     if (type == QEvent::MouseButtonDblClick) {
-        for (int i = 3; i < 6; ++i)
-            if (watched == Picture1[i] || (i < 6 && watched == Label1[i - 3]))
+        // Handled where it lands: a label would pass the event on to the picture it
+        // lies on, and the toggle would flip twice.
+        for (int i = 0; i < 6; ++i)
+            if (watched == Picture1[i] || (i >= 3 && watched == Label1[i - 3])) {
                 Picture1_DblClick(i);
-        for (int i = 0; i < 3; ++i)
-            if (watched == Picture1[i])
-                Picture1_DblClick(i);
+                return true;
+            }
     }
     if (type == QEvent::MouseButtonPress) {
         auto* me = static_cast<QMouseEvent*>(event);
@@ -1743,9 +1764,24 @@ void frmKonfiguratorEx::dragEnd(const QPoint& g)
 
 void frmKonfiguratorEx::TrebovanjeExecute()
 {
-    if (!frmParent)
+    const auto* item = dynamic_cast<const ProductItem*>(selectedProduct());
+    if (!frmParent || !item)
         return;
-    RequisitionHandOver::Trebovanje(*this, *frmParent);
+    // The product goes over with the numbers the row was filled with: its texts are
+    // rounded for the eye and would not read back as the stock stored.
+    const ProductRow& row = item->row();
+    ShownProduct p;
+    p.id = row.id;
+    p.key = QLatin1Char('K') + QString::number(row.id);
+    p.manufacturer = row.proizvodjac;
+    p.name = row.naziv;
+    p.description = row.opis;
+    p.shownPrice = Formats::round(row.cena1, 2);
+    p.shownStock = row.stanje;
+    p.unit = row.jm;
+    if (QListWidgetItem* group = m_list[0]->currentItem())
+        p.group = group->text();
+    frmParent->Trebovanje(*this, p);
 }
 
 // ---------------------------------------------------------------------------------
@@ -2075,13 +2111,15 @@ void frmKonfiguratorEx::EditProduct()
         return;
     }
     // The stock is written only when the person changed it: a requisition made
-    // meanwhile on another workstation stays.
+    // meanwhile on another workstation stays. So is the price: the dialog shows it to
+    // the cent, and saving it unchanged would cut off the decimals stored.
     const bool stockChanged = dlg->Stanje() != float(shownStock);
+    const bool priceChanged = dlg->Cena() != float(shownPrice);
     try {
         if (!editProduct(m_db, id,
                          {dlg->Naziv(), dlg->Opis(), dlg->Stanje(), dlg->Cena(), dlg->Napomena(),
                           dlg->JedinicaMere()},
-                         stockChanged)) {
+                         stockChanged, priceChanged)) {
             msgBox(S(52143), MsgIcon::Exclamation);
             finish();
             return;

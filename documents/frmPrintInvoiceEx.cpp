@@ -1,5 +1,6 @@
 #include "documents/frmPrintInvoiceEx.h"
 
+#include "catalogue/core/CatalogueStore.h"
 #include "data/Database.h"
 #include "documents/core/DocumentNumber.h"
 #include "documents/core/FooterText.h"
@@ -772,8 +773,10 @@ bool frmPrintInvoiceEx::PrepareDocument(bool takeNumber, InvoiceDocument& d,
             ~Restore() { Prompter::instance().setWaitCursor(false); }
         } restore;
         Database db = Database::open(databasePath(), SettingsStore::databasePassword());
-        const double factor = CeneDinarske ? double(KursKupovni) : 1.0;
-        rows = InvoiceQuery::rows(db, m_source.serviceId, factor, double(d.CalcPDV));
+        // Rate and tax as their texts show them (8,5 is 8.5, not the Single's neighbour).
+        rows = InvoiceQuery::rows(db, m_source.serviceId,
+                                  CatalogueStore::priceFactor(CeneDinarske, KursKupovni),
+                                  QString::number(d.CalcPDV, 'g', 7).toDouble());
     });
     if (failed) {
         commandError(*failed, line);

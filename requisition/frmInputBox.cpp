@@ -4,6 +4,7 @@
 #include "resources/StringTable.h"
 #include "shell/core/Formats.h"
 #include "shell/core/SettingsStore.h"
+#include "widgets/EditAids.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,6 +39,7 @@ frmInputBox::frmInputBox(QWidget* owner) : QDialog(owner)
         connect(Text1[i], &QLineEdit::textChanged, this, [this] { OkRule(); });
     }
     Text1[0]->setMinimumWidth(220);
+    EditAids::amountBox(Text1[0], true);
     Check1[1] = new QCheckBox(StringTable::text(53083), this);
     Check1[0] = new QCheckBox(StringTable::text(53084), this);
     Check1[0]->setObjectName(QStringLiteral("Check1_0"));
@@ -56,6 +58,7 @@ frmInputBox::frmInputBox(QWidget* owner) : QDialog(owner)
         Command1[i]->setObjectName(QStringLiteral("Command1_%1").arg(i));
         Command1[i]->setAutoDefault(false);
         Command1[i]->setCursor(Qt::PointingHandCursor);
+        Command1[i]->installEventFilter(this);
         buttons->addWidget(Command1[i]);
         connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
     }
@@ -154,22 +157,18 @@ bool frmInputBox::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        focusNextChild();
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    // Enter on a focused button presses it: neither button is a default button, so
+    // the button itself would let the key go.
+    if (enter && (watched == Command1[0] || watched == Command1[1])) {
+        auto* button = static_cast<QPushButton*>(watched);
+        if (button->isEnabled() && !key->isAutoRepeat())
+            button->click();
         return true;
     }
-    if (watched == Text1[0] && !key->text().isEmpty() &&
-        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        const QChar typed = key->text().at(0);
-        if (typed.unicode() < 27)
-            return false;
-        const QChar kept = QuantityRules::filterChar(typed, QuantityRules::decimalSeparator());
-        if (kept.isNull())
-            return true;
-        if (kept != typed) {
-            Text1[0]->insert(QString(kept));
-            return true;
-        }
+    if (enter) {
+        focusNextChild();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -1,7 +1,6 @@
 #include "requisition/frmInvoiceEx.h"
 #include "requisition/ListColumns.h"
 
-#include "catalogue/RequisitionHandOver.h"
 #include "catalogue/frmKonfiguratorEx.h"
 #include "data/DbError.h"
 #include "requisition/Trebovanje.h"
@@ -669,8 +668,12 @@ void frmInvoiceEx::OpenKonfigurator()
         openCatalogue(*this);
         return;
     }
-    RequisitionHandOver::setHandler(&Trebovanje::Execute);
     frmKonfiguratorEx::Open(this, this);
+}
+
+void frmInvoiceEx::Trebovanje(frmKonfiguratorEx& catalogue, const ShownProduct& product)
+{
+    ::Trebovanje::Execute(catalogue, *this, product);
 }
 
 bool frmInvoiceEx::Form_KeyDown(int key, Qt::KeyboardModifiers shift)

@@ -12,6 +12,7 @@
 #include <functional>
 
 class DataControl;
+class frmKonfiguratorEx;
 class QAction;
 class QLabel;
 class QProgressBar;
@@ -60,7 +61,8 @@ public:
 
     QWidget* form() override { return this; }
     QTreeWidget* ListView1() override { return m_list; }
-    DataControl* Data1() override { return m_data; }
+    DataControl* Data1() const { return m_data; }
+    void Trebovanje(frmKonfiguratorEx& catalogue, const ShownProduct& product) override;
     QToolBar* Toolbar1() const { return m_toolbar; }
     /// The status text shown now.
     QString statusText() const;

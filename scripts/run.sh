@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
+scripts/build.sh dorvanel dorvanel-newdb
 db="$(build/dorvanel-newdb --default-path)"
 if [ ! -e "$db" ]; then
     mkdir -p "$(dirname "$db")"

@@ -143,7 +143,7 @@ std::optional<QString> QtPrompter::openFile(const QString& title, const QList<Fi
 std::optional<QString> QtPrompter::saveFile(const QString& title, const QList<FileFilter>& filters,
                                             const QString& initialPath)
 {
-    QFileDialog dialog(ownerWindow(), title, initialPath);
+    QFileDialog dialog(ownerWindow(), title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
@@ -154,6 +154,9 @@ std::optional<QString> QtPrompter::saveFile(const QString& title, const QList<Fi
         dialog.setNameFilters(names);
     if (!filters.isEmpty() && filters.first().pattern.startsWith(QLatin1String("*.")))
         dialog.setDefaultSuffix(filters.first().pattern.mid(2));
+    // The name is proposed after the filters: setting a filter replaces the extension
+    // of the name already shown by the filter's own ("x.[pP][dD][fF]").
+    dialog.selectFile(initialPath);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();

@@ -155,6 +155,10 @@ protected:
         // here but are no typed characters (Esc must still reach the dialog).
         if (t.isEmpty() || !t.at(0).isPrint())
             return false;
+        // Shortcuts (Ctrl+A, Alt+mnemonic) are no typed characters, whatever text
+        // the platform gives them.
+        if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
         if (t.size() != 1)
             return true;
         const QChar c = t.at(0);
@@ -165,11 +169,12 @@ protected:
         const QString sep = EditAids::decimalSeparator();
         if (t == sep)
             return false;
-        if (c == u'.' && sep != QLatin1String(".")) {
+        // Either separator key types the user's own: a "," taken for a group separator
+        // in a "." locale would read 117,25 as 11725.
+        if (c == u'.' || c == u',') {
             QKeyEvent replaced(QEvent::KeyPress, k->key(), k->modifiers(), sep, k->isAutoRepeat(),
                                ushort(k->count()));
             QCoreApplication::sendEvent(watched, &replaced);
-            return true;
         }
         return true;
     }

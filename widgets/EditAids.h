@@ -38,8 +38,9 @@ inline void recordField(QWidget* control)
 void keyPreview(QWidget* window, std::function<bool(QKeyEvent*)> handler, bool withRelease = false);
 
 /// An amount box: typed characters other than digits and, when decimals is set, the
-/// user's decimal separator are refused; a typed "." becomes that separator. Control
-/// keys (Backspace, Ctrl+C/V/X, arrows, ...) pass. Pasted text is not looked at.
+/// user's decimal separator are refused; a typed "." or "," becomes that separator
+/// (the box takes no group separators). Control keys (Backspace, Ctrl+C/V/X, arrows,
+/// ...) pass. Pasted text is not looked at.
 void amountBox(QLineEdit* box, bool decimals);
 
 /// The user's decimal separator (",", "." ...).

@@ -188,15 +188,30 @@ void ReportPreview::printReport()
     m_preview->print();
 }
 
+QString ReportPreview::proposedPdfPath(const QString& title)
+{
+    // Characters no file name may hold (on this system or on a shared Windows folder)
+    // would make a folder of "Racun 1/" or a name the dialog cannot take.
+    QString name = title.trimmed();
+    for (QChar& c : name)
+        if (c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = u'-';
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        name = QStringLiteral("report");
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+}
+
 bool ReportPreview::exportPdf()
 {
-    QString name = m_title.isEmpty() ? QStringLiteral("report") : m_title;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const std::optional<QString> path =
-        Prompter::instance().saveFile(S(10854), {{S(10855), QStringLiteral("*.pdf")}},
-                                      QDir(folder).filePath(name + QStringLiteral(".pdf")));
+    std::optional<QString> path = Prompter::instance().saveFile(
+        S(10854), {{S(10855), QStringLiteral("*.pdf")}}, proposedPdfPath(m_title));
     if (!path || path->isEmpty())
         return false;
+    if (QFileInfo(*path).suffix().isEmpty())
+        *path += QStringLiteral(".pdf");
     QString error;
     Prompter::instance().setWaitCursor(true);
     const bool ok = Report::writePdf(m_layout, *path, error, m_title);

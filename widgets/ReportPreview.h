@@ -48,9 +48,14 @@ public:
 
     /// Asks for the printer in the print dialog and prints every page.
     void printReport();
-    /// Asks for a file name and writes the report there as PDF; false when cancelled or
-    /// failed (the failure is shown).
+    /// Asks for a file name and writes the report there as PDF (".pdf" added to a name
+    /// typed without an extension); false when cancelled or failed (the failure is
+    /// shown).
     bool exportPdf();
+    /// The name the PDF export proposes: the title with the characters a file name
+    /// cannot hold replaced by "-", and ".pdf", in the user's documents folder (the
+    /// home folder when there is none).
+    static QString proposedPdfPath(const QString& title);
 
 private:
     void paintPages(QPrinter* printer);

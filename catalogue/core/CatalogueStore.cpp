@@ -1,5 +1,7 @@
 #include "catalogue/core/CatalogueStore.h"
 
+#include "shell/core/Formats.h"
+
 namespace CatalogueStore {
 
 namespace {
@@ -43,7 +45,7 @@ double priceFactor(bool dinars, float rate)
 {
     if (!dinars)
         return 1.0;
-    return QString::number(rate, 'g', 7).toDouble();
+    return Formats::storedSingle(rate);
 }
 
 Query listQuery(Pane pane, const SortTag::State& sort)
@@ -191,24 +193,28 @@ qint64 addProduct(Database& db, qint64 groupId, qint64 manufacturerId, const Pro
     db.execute(
         QStringLiteral("INSERT INTO Oprema (Naziv, Opis, Stanje, Cena, Napomena, JM, IDGrupe, "
                        "IDProizvodjaca) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-        {v.naziv, v.opis, double(v.stanje), double(v.cena), v.napomena, v.jm, groupId,
-         manufacturerId});
+        {v.naziv, v.opis, Formats::storedSingle(v.stanje), Formats::storedSingle(v.cena),
+         v.napomena, v.jm, groupId, manufacturerId});
     const qint64 id = db.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
     tr.commit();
     DbEngine::idle();
     return id;
 }
 
-bool editProduct(Database& db, qint64 id, const ProductValues& v, bool writeStock)
+bool editProduct(Database& db, qint64 id, const ProductValues& v, bool writeStock, bool writePrice)
 {
     QVariantList params{v.naziv, v.opis};
     QString sql = QStringLiteral("UPDATE Oprema SET Naziv = ?, Opis = ?, ");
     if (writeStock) {
         sql += QStringLiteral("Stanje = ?, ");
-        params.append(double(v.stanje));
+        params.append(Formats::storedSingle(v.stanje));
     }
-    sql += QStringLiteral("Cena = ?, Napomena = ?, JM = ? WHERE ID = ?");
-    params << double(v.cena) << v.napomena << v.jm << id;
+    if (writePrice) {
+        sql += QStringLiteral("Cena = ?, ");
+        params.append(Formats::storedSingle(v.cena));
+    }
+    sql += QStringLiteral("Napomena = ?, JM = ? WHERE ID = ?");
+    params << v.napomena << v.jm << id;
     const int n = db.execute(sql, params);
     DbEngine::idle();
     return n > 0;

@@ -114,8 +114,9 @@ bool productNameExists(Database& db, const QString& naziv, qint64 exceptId = -1)
 qint64 addProduct(Database& db, qint64 groupId, qint64 manufacturerId, const ProductValues& v);
 /// Writes the dialog's values to the product; the stock only when writeStock is set,
 /// so a stock that another workstation changed meanwhile is kept unless the person
-/// changed it. False when the product is gone.
-bool editProduct(Database& db, qint64 id, const ProductValues& v, bool writeStock);
+/// changed it, and the price only when writePrice is set, so that a price the dialog
+/// showed rounded to the cent keeps its stored decimals. False when the product is gone.
+bool editProduct(Database& db, qint64 id, const ProductValues& v, bool writeStock, bool writePrice);
 /// Inside one transaction, gives the requisition rows whose name and description equal
 /// the old ones (letter case ignored; an empty description matches a missing one) the
 /// new name and description; returns the number of rows changed.

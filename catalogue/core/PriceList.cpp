@@ -1,5 +1,6 @@
 #include "catalogue/core/PriceList.h"
 
+#include "catalogue/core/CatalogueStore.h"
 #include "data/Database.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
@@ -182,11 +183,7 @@ Query query(const Options& options, double factor)
 
 double priceFactor()
 {
-    if (!CeneDinarske)
-        return 1.0;
-    // The rate as its text shows it, so 117,3 multiplies by 117.3 and not by the
-    // single-precision neighbour 117.300003.
-    return QString::number(double(KursKupovni), 'g', 7).toDouble();
+    return CatalogueStore::priceFactor(CeneDinarske, KursKupovni);
 }
 
 Result run(const Options& options, ActiveReport1& report, const Report::Progress& progress)

@@ -23,17 +23,6 @@ bool canSave(const QString& name, const QString& stockText, bool unitChosen)
            unitChosen;
 }
 
-QChar filterNumberChar(QChar typed, QChar decimalSeparator)
-{
-    if (typed.unicode() < 27)
-        return typed;
-    if (typed == QLatin1Char('.'))
-        return decimalSeparator;
-    if ((typed >= QLatin1Char('0') && typed <= QLatin1Char('9')) || typed == decimalSeparator)
-        return typed;
-    return {};
-}
-
 QString counterHint(int limit, int length, const QString& hint)
 {
     return QStringLiteral("Max. %1 karaktera - jos je %2 preostalo. %3")

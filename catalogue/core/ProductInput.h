@@ -19,11 +19,6 @@ inline const QString DefaultUnit = QStringLiteral("Kom.");
 /// a number and a unit chosen.
 bool canSave(const QString& name, const QString& stockText, bool unitChosen);
 
-/// What a typed character becomes in the price and stock boxes: control characters
-/// (codes below 27) pass; "." becomes the decimal separator; digits and the separator
-/// pass; anything else is dropped (returned as a null QChar).
-QChar filterNumberChar(QChar typed, QChar decimalSeparator);
-
 /// The hint line of the text fields with a length limit:
 /// "Max. 255 karaktera - jos je 250 preostalo. Naziv proizvoda."
 QString counterHint(int limit, int length, const QString& hint);

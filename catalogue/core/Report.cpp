@@ -5,6 +5,7 @@
 #include "shell/core/modMain.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QLocale>
@@ -13,15 +14,27 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 
 namespace Report {
 
+QStringList fontFamilies()
+{
+    // The documents' boxes are measured for Arial. Where it is missing, a font with
+    // the same widths takes its place; any other sans-serif is wider and cuts texts.
+    return {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+            QStringLiteral("Nimbus Sans")};
+}
+
 QFont font(double points, bool bold)
 {
-    QFont f(QStringLiteral("Arial"));
+    QFont f;
+    f.setFamilies(fontFamilies());
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(int(std::lround(points * TwipsPerPoint)));
     f.setBold(bold);
@@ -311,6 +324,15 @@ private:
         QList<double> growth; ///< per control: how much taller it gets
     };
 
+    /// The largest rectangle of the picture's proportions within box, centred in it.
+    static QRectF fitted(const QSize& picture, const QRectF& box)
+    {
+        const QSizeF size = QSizeF(picture).scaled(box.size(), Qt::KeepAspectRatio);
+        QRectF r(QPointF(), size);
+        r.moveCenter(box.center());
+        return r;
+    }
+
     static bool sameValue(const QVariant& a, const QVariant& b)
     {
         if (a.isNull() || b.isNull())
@@ -468,7 +490,7 @@ private:
                 if (c.picture.isNull())
                     continue;
                 it.kind = Item::Kind::Picture;
-                it.rect = c.rect.translated(x, dy);
+                it.rect = fitted(c.picture.size(), c.rect.translated(x, dy));
                 it.picture = c.picture;
                 break;
             }
@@ -583,6 +605,7 @@ void paintPage(QPainter& painter, const Layout& layout, int page, double dpiX, d
             painter.drawRect(it.rect);
             break;
         case Item::Kind::Picture:
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
             painter.drawImage(it.rect, it.picture);
             break;
         }
@@ -609,18 +632,51 @@ bool paint(const Layout& layout, QPagedPaintDevice& device)
     return painter.end();
 }
 
+namespace {
+
+/// The permission bits a document written beside the shop's data gets: the database's
+/// own (read and write for its owner at least), so a PDF is no more open than the data
+/// it shows; owner read and write alone when the database cannot be looked at.
+mode_t databaseMode()
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(databasePath()).constData(), &st) != 0)
+        return 0600;
+    return (st.st_mode & 0666) | 0600;
+}
+
+} // namespace
+
 bool writePdf(const Layout& layout, const QString& path, QString& error, const QString& title)
 {
     error.clear();
-    QPdfWriter writer(path);
-    writer.setResolution(600);
-    writer.setCreator(QStringLiteral("Dorvanel"));
-    if (!title.isEmpty())
-        writer.setTitle(title);
-    if (!paint(layout, writer)) {
+    const auto fail = [&](const QString& reason) {
         error = LoadResStringEx(10856, {{QStringLiteral("%1"), path}});
+        if (!reason.isEmpty())
+            error += QStringLiteral("\r\n") + reason;
         return false;
+    };
+    // Written under a temporary name and renamed into place only when every byte is
+    // out, so a failed export never replaces a good file with a broken one.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    ::fchmod(file.handle(), databaseMode());
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(600);
+        writer.setCreator(QStringLiteral("Dorvanel"));
+        if (!title.isEmpty())
+            writer.setTitle(title);
+        if (!paint(layout, writer)) {
+            file.cancelWriting();
+            return fail({});
+        }
     }
+    if (file.error() != QFileDevice::NoError || !file.commit())
+        return fail(file.errorString());
     return true;
 }
 

@@ -25,7 +25,7 @@
 // Controls: Label (shows text), Field (shows value in its outputFormat; a field with a
 // dataField takes the value of that column of the current row before the section's
 // handler runs), Line (from line.p1() to line.p2()), Box (a rectangle frame) and
-// Picture (an image scaled into rect).
+// Picture (an image scaled to fit rect with its proportions kept, centred in it).
 //
 // Paging is deterministic: a section that does not fit above the page footer starts a
 // new page (a group header also needs room for the declared height of one detail row,
@@ -75,8 +75,11 @@ namespace Report {
 inline constexpr double TwipsPerInch = 1440.0;
 inline constexpr double TwipsPerPoint = 20.0;
 
-/// Arial at a size in points, measured in twips (its pixel size is the size in twips),
-/// unhinted so that measuring and painting agree on every device.
+/// Arial, else the first of its metric-compatible stand-ins that the machine has, in
+/// the order of fontFamilies().
+QStringList fontFamilies();
+/// The documents' font at a size in points, measured in twips (its pixel size is the
+/// size in twips), unhinted so that measuring and painting agree on every device.
 QFont font(double points, bool bold = false);
 
 enum class ControlKind
@@ -286,7 +289,9 @@ void paintPage(QPainter& painter, const Layout& layout, int page, double dpiX, d
 /// with the device set to the layout's paper and no margins. False when the painter
 /// cannot start on the device.
 bool paint(const Layout& layout, QPagedPaintDevice& device);
-/// Writes the layout as a PDF file; false with the reason in error when it cannot.
+/// Writes the layout as a PDF file, under a temporary name renamed into place once all
+/// of it is written (a failure leaves any file at path as it was). The file gets the
+/// database's permission bits. False with the reason in error when it cannot.
 bool writePdf(const Layout& layout, const QString& path, QString& error, const QString& title = {});
 
 } // namespace Report

@@ -40,7 +40,8 @@ struct InvoiceRow
 
 namespace InvoiceQuery {
 
-/// The rows of a service's invoice, sorted by their names: prices times factor (the
+/// The rows of a service's invoice, sorted by their names without regard to letter
+/// case: prices times factor (the
 /// exchange rate when prices are shown in dinars, else 1) with vatPercent added.
 /// Throws DbException.
 QList<InvoiceRow> rows(Database& db, qint64 serviceId, double factor, double vatPercent);

@@ -62,6 +62,10 @@ template <typename F> void guarded(int messageId, const char* handler, F&& work)
 void buildReportHeader(Section& s)
 {
     s.height = 4215;
+    s.controls << Control::image(QStringLiteral("Image1"), {300, 0, 2302, 1020},
+                                 InvoiceReport::logo(1));
+    s.controls << Control::image(QStringLiteral("Image2"), {3118, 425, 6378, 709},
+                                 InvoiceReport::logo(2));
     s.controls << Control::lineFrom(QStringLiteral("Line1"), {0, 1050}, {9500, 1050});
     const char* captions[] = {
         "Maticni broj:", "Registarski broj:", "Sifra delatnosti:", "PIB:", "PDV:", "Racun broj:"};
@@ -285,6 +289,16 @@ void totals(Report::Definition& def, RunState& st)
 } // namespace
 
 namespace InvoiceReport {
+
+QImage logo(int which)
+{
+    // The shop's own picture, whatever its format (a JPEG under the name logo1.png
+    // too); the program's plain one when the shop has none or it cannot be read.
+    QImage own(programFile(QStringLiteral("logo%1.png").arg(which)));
+    if (!own.isNull())
+        return own;
+    return QImage(QStringLiteral(":/pictures/invoice-logo%1.png").arg(which));
+}
 
 Report::Definition definition()
 {

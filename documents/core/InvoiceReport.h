@@ -8,6 +8,9 @@
 /// block with the total in words, the terms and the footer.
 namespace InvoiceReport {
 
+/// The firm's logo picture 1 or 2: logo1.png or logo2.png of the program folder (PNG or
+/// JPEG), else the program's own plain picture of the same box.
+QImage logo(int which);
 /// The sections and controls of the document, before a run fills them.
 Report::Definition definition();
 /// The rows as the report reads them.

@@ -9,24 +9,6 @@
 
 namespace QuantityRules {
 
-QString decimalSeparator()
-{
-    const QString s = GetLocaleString(14);
-    return s.isEmpty() ? QStringLiteral(".") : s;
-}
-
-QChar filterChar(QChar typed, const QString& separator)
-{
-    if (typed.unicode() < 27)
-        return typed;
-    const QChar sep = separator.isEmpty() ? QLatin1Char('.') : separator.at(0);
-    if (typed == QLatin1Char('.'))
-        typed = sep;
-    if ((typed >= QLatin1Char('0') && typed <= QLatin1Char('9')) || typed == sep)
-        return typed;
-    return QChar();
-}
-
 bool quantityAcceptable(const QString& text, float* value)
 {
     bool ok = false;

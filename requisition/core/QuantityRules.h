@@ -6,12 +6,6 @@
 
 namespace QuantityRules {
 
-/// The decimal separator typed quantities use: the user's, "." when it has none.
-QString decimalSeparator();
-/// A typed character as the quantity box takes it: a "." becomes the user's separator;
-/// digits and the separator pass; characters below code 27 (Backspace, clipboard keys)
-/// pass; anything else is dropped (returns a null QChar).
-QChar filterChar(QChar typed, const QString& separator);
 /// OK may be pressed: the text is a number in the user's locale, above 0 and within
 /// the range of a Single.
 bool quantityAcceptable(const QString& text, float* value = nullptr);

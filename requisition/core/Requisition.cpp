@@ -7,6 +7,7 @@
 #include "shell/core/Prompter.h"
 #include "shell/core/modMain.h"
 
+#include <cmath>
 #include <optional>
 
 namespace Requisition {
@@ -98,7 +99,7 @@ bool productAsShown(Database& db, qint64 id, Product& p)
     p.description = text("Opis");
     p.unit = text("JM");
     const float cena = rs.field(QStringLiteral("Cena")).toFloat();
-    p.shownPrice = Formats::money(CeneDinarske ? cena * KursKupovni : cena);
+    p.shownPrice = Formats::round(CeneDinarske ? cena * KursKupovni : cena, 2);
     p.shownStock = rs.field(QStringLiteral("Stanje")).toFloat();
     return true;
 }
@@ -117,10 +118,10 @@ QString mergeSerial(const QString& old, const QString& entered, bool append)
     return entered;
 }
 
-bool storedPrice(const QString& shown, bool dinars, float rate, float& price)
+bool storedPrice(double shown, bool dinars, float rate, float& price)
 {
-    double v = 0;
-    if (!Formats::parseNumber(shown, v))
+    const double v = shown;
+    if (!std::isfinite(v))
         return false;
     if (dinars) {
         if (!(rate > 0))
@@ -152,7 +153,7 @@ Result execute(Database& db, qint64 serviceId, const Product& p, Host& host)
         return result;
     }
     if (!storedPrice(p.shownPrice, CeneDinarske, KursKupovni, price)) {
-        msgBox(LoadResStringEx(53009, {{QStringLiteral("|1"), p.shownPrice}}),
+        msgBox(LoadResStringEx(53009, {{QStringLiteral("|1"), Formats::money(p.shownPrice)}}),
                MsgIcon::Exclamation);
         result.outcome = Outcome::BadPrice;
         return result;

@@ -5,6 +5,8 @@
 // stored value, so two workstations never undo each other's change and a failure
 // leaves nothing half done. Messages go through the prompter seam.
 
+#include "catalogue/core/ShownProduct.h"
+
 #include <QList>
 #include <QString>
 
@@ -13,18 +15,7 @@ class Database;
 namespace Requisition {
 
 /// The product as the catalogue shows it when the requisition starts.
-struct Product
-{
-    qint64 id = 0;
-    QString key;          ///< "K" & ID
-    QString manufacturer; ///< the catalogue row's text
-    QString group;        ///< the selected group's name
-    QString name;
-    QString description;
-    QString shownPrice; ///< "#,##0.00" in the display currency
-    float shownStock = 0;
-    QString unit; ///< the unit name of the selected product
-};
+using Product = ShownProduct;
 
 /// The product as the catalogue shows it: names, the price in the display currency,
 /// the stock and unit. False when the product does not exist.
@@ -60,7 +51,7 @@ enum class Outcome
     NoStock,        ///< message 1
     ProductMissing, ///< message 2
     BadRate,        ///< dinar prices with an exchange rate of 0 or less
-    BadPrice,       ///< the shown price is not a number
+    BadPrice,       ///< the shown price is not a finite number
     Inserted,       ///< a new row
     Merged,         ///< merged into the service's row
     Failed          ///< message 6, nothing written
@@ -76,9 +67,9 @@ struct Result
 /// as empty); else appended after ", " when append is set; else replaced.
 QString mergeSerial(const QString& old, const QString& entered, bool append);
 
-/// The euro price stored for a shown price; false when the text is not a number or,
+/// The euro price stored for a shown price; false when it is not a finite number or,
 /// with dinar prices, the rate is not above 0.
-bool storedPrice(const QString& shown, bool dinars, float rate, float& price);
+bool storedPrice(double shown, bool dinars, float rate, float& price);
 
 /// Requisitions product into the service: asks the quantity (again while the stock
 /// does not suffice), checks the stock, lowers it and adds or merges the service's row

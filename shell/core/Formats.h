@@ -21,6 +21,10 @@ QString fixed2(double value);
 /// The shortest text of a Single as stored and shown in boxes (up to 7 significant
 /// digits, the user's decimal separator, no group separators).
 QString single(float value);
+/// A Single as the database keeps it: the number of its shortest text (up to 7
+/// significant digits), so that 1234.57 is stored as 1234.57 and not as the Single's
+/// binary neighbour 1234.56994628906.
+double storedSingle(float value);
 
 /// Reads a number typed with the user's decimal separator (a "." is taken too) and
 /// optional group separators. Returns false for anything that is not a number.

@@ -306,27 +306,50 @@ private slots:
         QCOMPARE(scalar(path, QStringLiteral("SELECT count(*) FROM Oprema")), QStringLiteral("0"));
     }
 
-    void productEditWritesStockOnlyWhenChanged_data()
+    // Stock and price are written only when the person changed them, each as typed
+    // (1234.57, not the Single's binary neighbour 1234.56994628906).
+    void productEditWritesStockAndPriceOnlyWhenChanged_data()
     {
         QTest::addColumn<bool>("writeStock");
+        QTest::addColumn<bool>("writePrice");
         QTest::addColumn<QString>("stock");
-        QTest::newRow("unchanged: the other workstation's stock stays") << false << "7.0";
-        QTest::newRow("changed by the person") << true << "2.5";
+        QTest::addColumn<QString>("price");
+        QTest::newRow("neither: the other workstation's stock and the stored price stay")
+            << false << false << "7.0"
+            << "45.0";
+        QTest::newRow("stock changed by the person") << true << false << "2.5"
+                                                     << "45.0";
+        QTest::newRow("price changed by the person") << false << true << "7.0"
+                                                     << "1234.57";
+        QTest::newRow("both") << true << true << "2.5"
+                              << "1234.57";
     }
-    void productEditWritesStockOnlyWhenChanged()
+    void productEditWritesStockAndPriceOnlyWhenChanged()
     {
         // Another workstation requisitions meanwhile: 10 -> 7.
         TestDatabase::OtherConnection other(path, TestDatabase::password());
         QVERIFY(other.exec(QStringLiteral("UPDATE Oprema SET Stanje = Stanje - 3 WHERE ID = 2")));
         QFETCH(bool, writeStock);
-        ProductValues v{QStringLiteral("DDR5 32GB"), QStringLiteral("5600 MHz"), 2.5f, 99.5f,
+        QFETCH(bool, writePrice);
+        ProductValues v{QStringLiteral("DDR5 32GB"), QStringLiteral("5600 MHz"), 2.5f, 1234.57f,
                         QStringLiteral("napomena"),  QStringLiteral("Kom.")};
-        QVERIFY(editProduct(db, 2, v, writeStock));
+        QVERIFY(editProduct(db, 2, v, writeStock, writePrice));
         QTEST(scalar(path, QStringLiteral("SELECT Stanje FROM Oprema WHERE ID = 2")), "stock");
-        QCOMPARE(scalar(path, QStringLiteral("SELECT Naziv || '/' || Cena || '/' || JM FROM Oprema "
-                                             "WHERE ID = 2")),
-                 QStringLiteral("DDR5 32GB/99.5/Kom."));
-        QVERIFY(!editProduct(db, 404, v, writeStock));
+        QTEST(scalar(path, QStringLiteral("SELECT Cena FROM Oprema WHERE ID = 2")), "price");
+        QCOMPARE(scalar(path, QStringLiteral("SELECT Naziv || '/' || JM FROM Oprema WHERE ID = 2")),
+                 QStringLiteral("DDR5 32GB/Kom."));
+        QVERIFY(!editProduct(db, 404, v, writeStock, writePrice));
+    }
+
+    void newProductKeepsThePriceAndStockTyped()
+    {
+        const qint64 id = addProduct(
+            db, 1, 1, {QStringLiteral("Core i3"), {}, 6.07f, 1234.57f, {}, QStringLiteral("Kom.")});
+        QCOMPARE(
+            scalar(
+                path,
+                QStringLiteral("SELECT Cena || '/' || Stanje FROM Oprema WHERE ID = %1").arg(id)),
+            QStringLiteral("1234.57/6.07"));
     }
 
     void productRenameCarriesIntoRequisitions()
@@ -387,23 +410,6 @@ private slots:
         QFETCH(QString, unit);
         QFETCH(bool, newProduct);
         QTEST(ProductInput::unitIndex(units, unit, newProduct), "index");
-    }
-
-    void numberBoxesFilterKeys_data()
-    {
-        QTest::addColumn<QChar>("typed");
-        QTest::addColumn<QChar>("result");
-        QTest::newRow("digit") << QChar(u'7') << QChar(u'7');
-        QTest::newRow("point becomes comma") << QChar(u'.') << QChar(u',');
-        QTest::newRow("comma") << QChar(u',') << QChar(u',');
-        QTest::newRow("minus dropped") << QChar(u'-') << QChar();
-        QTest::newRow("letter dropped") << QChar(u'a') << QChar();
-        QTest::newRow("backspace passes") << QChar(8) << QChar(8);
-    }
-    void numberBoxesFilterKeys()
-    {
-        QFETCH(QChar, typed);
-        QTEST(ProductInput::filterNumberChar(typed, QLatin1Char(',')), "result");
     }
 
     void saveRuleAndHint()

@@ -1,6 +1,7 @@
 #include "catalogue/frmKonfigInput.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 
@@ -125,6 +126,75 @@ private slots:
         text(3)->clear();
         QTest::keyClick(text(3), Qt::Key_Return);
         QCOMPARE(text(3)->text(), QStringLiteral("0"));
+    }
+
+    // Either separator key types the locale's own in the price and the stock, so that
+    // "117,25" is never read as 11725.
+    void bothSeparatorKeysTypeTheLocalesOwn_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("comma locale, comma") << "sr_RS"
+                                             << "117,25"
+                                             << "117,25";
+        QTest::newRow("comma locale, point") << "sr_RS"
+                                             << "117.25"
+                                             << "117,25";
+        QTest::newRow("point locale, comma") << "en_US"
+                                             << "117,25"
+                                             << "117.25";
+        QTest::newRow("point locale, point") << "en_US"
+                                             << "117.25"
+                                             << "117.25";
+    }
+    void bothSeparatorKeysTypeTheLocalesOwn()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        const ScopedLocale scoped(locale);
+        show(1, QStringLiteral("m"));
+        for (int i : {2, 3}) {
+            QTest::mouseClick(text(i), Qt::LeftButton);
+            text(i)->clear();
+            QTest::keyClicks(text(i), typed);
+            QTEST(text(i)->text(), "shown");
+        }
+        QTest::mouseClick(button(1), Qt::LeftButton);
+        QVERIFY(!d->Cancelled());
+        QCOMPARE(d->Cena(), 117.25f);
+        QCOMPARE(d->Stanje(), 117.25f);
+    }
+
+    // Every caption and hint shows whole, whichever box has the focus: the labels in
+    // their widths, the hint in its lines.
+    void textsFitTheirLabels()
+    {
+        show(0);
+        auto* note = d->findChild<QWidget*>(QStringLiteral("Text1_4"));
+        auto* hintLabel = d->findChild<QLabel*>(QStringLiteral("Label2"));
+        const QList<QWidget*> boxes{text(0), text(1), text(2), text(3), note};
+        for (QWidget* box : boxes) {
+            box->setFocus();
+            QCoreApplication::processEvents();
+            QVERIFY2(!hint().isEmpty(), qPrintable(box->objectName()));
+            const int lines = hintLabel->wordWrap() ? hintLabel->heightForWidth(hintLabel->width())
+                                                    : hintLabel->fontMetrics().height();
+            QVERIFY2(lines <= hintLabel->height() &&
+                         (hintLabel->wordWrap() ||
+                          hintLabel->fontMetrics().horizontalAdvance(hint()) <= hintLabel->width()),
+                     qPrintable(hint()));
+            QVERIFY(d->rect().contains(hintLabel->geometry()));
+            for (QLabel* l : d->findChildren<QLabel*>()) {
+                if (l == hintLabel || l->text().isEmpty())
+                    continue;
+                QString caption = l->text();
+                caption.remove(QLatin1Char('&'));
+                const int needed = l->wordWrap() ? l->heightForWidth(l->width())
+                                                 : l->fontMetrics().horizontalAdvance(caption);
+                QVERIFY2(needed <= (l->wordWrap() ? l->height() : l->width()), qPrintable(caption));
+            }
+        }
     }
 
     void escCancels()

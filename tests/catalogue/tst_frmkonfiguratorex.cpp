@@ -1,5 +1,4 @@
 #include "catalogue/CatalogueParent.h"
-#include "catalogue/RequisitionHandOver.h"
 #include "catalogue/frmKonfigInput.h"
 #include "catalogue/frmKonfigPrint.h"
 #include "catalogue/frmKonfiguratorEx.h"
@@ -18,6 +17,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString Section = QStringLiteral("frmKonfiguratorEx");
@@ -35,14 +36,18 @@ public:
     }
     QWidget* form() override { return &window; }
     QTreeWidget* ListView1() override { return list; }
-    DataControl* Data1() override { return nullptr; }
     qint64 ServiceID() const override { return 1; }
+    void Trebovanje(frmKonfiguratorEx&, const ShownProduct& product) override
+    {
+        handed.append(product);
+    }
     void TrebovanjeRefresh(bool) override {}
     void UpdateDATA(const QString&, bool) override { ++updates; }
 
     QWidget window;
     QTreeWidget* list = nullptr;
     int updates = 0;
+    QList<ShownProduct> handed; ///< the products handed over to be requisitioned
 };
 
 } // namespace
@@ -169,6 +174,60 @@ private slots:
         QCOMPARE(w->CurrentNote(), QStringLiteral("Garancija 3 godine"));
         QCOMPARE(status(), QStringLiteral("Broj Grupa proizvoda u bazi podataka: 3"));
         QCOMPARE(w->ListView1()->topLevelItem(0)->text(3), QStringLiteral("180,50"));
+    }
+
+    // A double click on a filter toggle of the status bar, on its words or beside them,
+    // switches the filter once and reloads the products with it.
+    void filterTogglesSwitchOncePerDoubleClick_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<int>("onTip");
+        QTest::addColumn<QStringList>("products");
+        QTest::newRow("words Stanja > 0")
+            << u"Label1_0"_s << u"Hard diskovi"_s << 10506 << QStringList();
+        QTest::newRow("beside Stanja > 0")
+            << u"stanjenula"_s << u"Hard diskovi"_s << 10506 << QStringList();
+        QTest::newRow("words Svi Proizvodjaci")
+            << u"Label1_1"_s << u"Procesori"_s << 10507
+            << QStringList{u"Core i5-12400"_s, u"Core i7-12700"_s};
+    }
+    void filterTogglesSwitchOncePerDoubleClick()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, group);
+        QFETCH(int, onTip);
+        QFETCH(QStringList, products);
+        open();
+        clickName(0, group);
+        auto* toggle = w->findChild<QWidget*>(target);
+        QVERIFY(toggle);
+        QLabel* label = qobject_cast<QLabel*>(toggle) ? static_cast<QLabel*>(toggle)
+                                                      : toggle->findChild<QLabel*>();
+        QVERIFY(label);
+        QVERIFY(label->toolTip() != LoadResStringEx(onTip));
+        // Beside the words: the toggle's corner, which its centred label leaves free.
+        const QPoint at = toggle == label ? label->rect().center() : QPoint(1, 1);
+        QVERIFY(toggle == label || !label->geometry().contains(at));
+        QTest::mouseDClick(toggle, Qt::LeftButton, {}, at);
+        QCOMPARE(label->toolTip(), LoadResStringEx(onTip));
+        QCOMPARE(this->products(), products);
+    }
+
+    // In a narrow window the status text keeps to its panel, left of the mode icon.
+    void statusTextStaysInItsPanel()
+    {
+        open();
+        w->resize(380, 533);
+        QCoreApplication::processEvents();
+        auto* text = w->findChild<QLabel*>(QStringLiteral("tekst"));
+        auto* mode = w->findChild<QWidget*>(QStringLiteral("progress"));
+        QVERIFY(text && mode);
+        QVERIFY(text->fontMetrics().horizontalAdvance(status()) > text->width());
+        QVERIFY2(text->geometry().right() < mode->geometry().left(),
+                 qPrintable(QStringLiteral("%1 >= %2")
+                                .arg(text->geometry().right())
+                                .arg(mode->geometry().left())));
     }
 
     void reselectionAfterAReload_data()
@@ -453,6 +512,60 @@ private slots:
         QTEST(stored(QStringLiteral("SELECT Stanje FROM Oprema WHERE ID = 1")), "storedStock");
     }
 
+    // The dialog shows the price to the cent (in euros whatever the display currency):
+    // saving it untouched keeps the stored price, a price typed is stored as typed.
+    void editStoresThePriceOnlyWhenTyped_data()
+    {
+        QTest::addColumn<bool>("dinars");
+        QTest::addColumn<QString>("typedPrice");
+        QTest::addColumn<QString>("shownPrice");
+        QTest::addColumn<QString>("storedPrice");
+        QTest::newRow("description only, euros") << false << ""
+                                                 << "1234,57"
+                                                 << "1234.567";
+        QTest::newRow("description only, dinars") << true << ""
+                                                  << "1234,57"
+                                                  << "1234.567";
+        QTest::newRow("price typed, euros") << false << "1234.58"
+                                            << "1234,57"
+                                            << "1234.58";
+        QTest::newRow("price typed, dinars") << true << "1234.58"
+                                             << "1234,57"
+                                             << "1234.58";
+    }
+    void editStoresThePriceOnlyWhenTyped()
+    {
+        QFETCH(bool, dinars);
+        QFETCH(QString, typedPrice);
+        CeneDinarske = dinars;
+        KursKupovni = 80;
+        otherWorkstation(QStringLiteral("UPDATE Oprema SET Cena = 1234.567 WHERE ID = 1"));
+        open();
+        QString shown;
+        prompter().expectDialog([&](QDialog* d) {
+            auto* price = d->findChild<QLineEdit*>(QStringLiteral("Text1_2"));
+            shown = price->text();
+            auto* opis = d->findChild<QLineEdit*>(QStringLiteral("Text1_1"));
+            QTest::mouseClick(opis, Qt::LeftButton);
+            QTest::keyClick(opis, Qt::Key_End);
+            QTest::keyClicks(opis, QStringLiteral(" novo"));
+            if (!typedPrice.isEmpty()) {
+                QTest::mouseClick(price, Qt::LeftButton);
+                QTest::keyClick(price, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(price, typedPrice);
+            }
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("Command1_1")),
+                              Qt::LeftButton);
+            return d->result();
+        });
+        prompter().expectMessage(MsgResult::Ok, QStringLiteral("Broj promenjenih stavki je: 1."));
+        w->EditProduct();
+        QTEST(shown, "shownPrice");
+        QCOMPARE(stored(QStringLiteral("SELECT Opis FROM Oprema WHERE ID = 1")),
+                 QStringLiteral("6 jezgara novo"));
+        QTEST(stored(QStringLiteral("SELECT Cena FROM Oprema WHERE ID = 1")), "storedPrice");
+    }
+
     void addProductOpensWithTheDefaultUnit()
     {
         open();
@@ -494,7 +607,6 @@ private slots:
                           type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, {});
             QCoreApplication::sendEvent(vp, &e);
         };
-        const int before = RequisitionHandOver::calls();
         send(QEvent::MouseButtonPress, vp->mapToGlobal(start), Qt::LeftButton);
         send(QEvent::MouseMove, vp->mapToGlobal(start + QPoint(20, 0)), Qt::LeftButton);
         QCOMPARE(w->dragIcon(), QStringLiteral("drag"));
@@ -504,7 +616,7 @@ private slots:
         QTEST(w->dragIcon(), "icon");
         send(QEvent::MouseButtonRelease, target, Qt::NoButton);
         QCOMPARE(w->dragIcon(), QString());
-        QTEST(RequisitionHandOver::calls() - before, "requisitions");
+        QTEST(int(parts.handed.size()), "requisitions");
     }
 
     void noDragOfStockZeroAndEnterRequisitions()
@@ -524,10 +636,38 @@ private slots:
         QCOMPARE(w->dragIcon(), QString());
         QTest::mouseRelease(vp, Qt::LeftButton, {}, start);
         // Enter hands the product over whatever control has the focus.
-        const int before = RequisitionHandOver::calls();
         focus(search(1));
         QTest::keyClick(search(1), Qt::Key_Return);
-        QCOMPARE(RequisitionHandOver::calls() - before, 1);
+        QCOMPARE(parts.handed.size(), 1);
+    }
+
+    // The product goes to the parts list with the numbers its row was filled with: the
+    // stock as stored and the price as shown, not the row's texts read back.
+    void handsOverTheProductAsNumbers()
+    {
+        CeneDinarske = true;
+        KursKupovni = 80;
+        otherWorkstation(QStringLiteral("UPDATE Oprema SET Cena = 1234.567, Stanje = %1, "
+                                        "JM = 'm' WHERE ID = 1")
+                             .arg(10.0 - double(3.93f), 0, 'g', 17));
+        PartsList& parts = partsList();
+        open(&parts);
+        w->DataUpdate(2, QStringLiteral("K1"));
+        focus(w->ListView1());
+        QTest::keyClick(w->ListView1(), Qt::Key_Return);
+        QCOMPARE(parts.handed.size(), 1);
+        const ShownProduct& p = parts.handed.first();
+        QCOMPARE(w->ListView1()->currentItem()->text(4), QStringLiteral("6,07"));
+        // Exactly the Single stored: QCOMPARE would forgive the text's 6.0700002.
+        QVERIFY(p.shownStock == float(10.0 - double(3.93f)));
+        QCOMPARE(p.shownPrice, 98765.36);
+        QCOMPARE(p.id, qint64(1));
+        QCOMPARE(p.key, QStringLiteral("K1"));
+        QCOMPARE(p.manufacturer, QStringLiteral("Intel"));
+        QCOMPARE(p.group, QStringLiteral("Procesori"));
+        QCOMPARE(p.name, QStringLiteral("Core i5-12400"));
+        QCOMPARE(p.description, QStringLiteral("6 jezgara"));
+        QCOMPARE(p.unit, QStringLiteral("m"));
     }
 
     void printOpensThePrintDialogForTheSelection()
@@ -551,10 +691,10 @@ private slots:
 
     void withoutAParentNothingIsRequisitioned()
     {
+        PartsList& parts = partsList();
         open();
-        const int before = RequisitionHandOver::calls();
         w->TrebovanjeExecute();
-        QCOMPARE(RequisitionHandOver::calls(), before);
+        QVERIFY(parts.handed.isEmpty());
     }
 
     void settingsAreKeptBetweenOpenings()

@@ -9,6 +9,7 @@
 #include "shell/core/Formats.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "tests/support/ReportChecks.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 
@@ -313,7 +314,8 @@ private slots:
         const auto picture = itemsOf(l.pages.at(0), QStringLiteral("Image1"));
         QCOMPARE(picture.size(), 1);
         QCOMPARE(picture.first()->kind, Report::Item::Kind::Picture);
-        QCOMPARE(picture.first()->rect, QRectF(1440 + 300, 1440, 2302, 1020));
+        // Scaled to fit the box with its proportions kept, in the middle of it.
+        QCOMPARE(picture.first()->rect, QRectF(1440 + 300 + 131, 1440, 2040, 1020));
         QCOMPARE(itemsOf(l.pages.at(0), QStringLiteral("Shape1")).first()->kind,
                  Report::Item::Kind::Box);
         // Report header first, then the page header; later pages have the page header only.
@@ -343,10 +345,38 @@ private slots:
         static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
         QCOMPARE(int(QString::fromLatin1(pdf).count(page)), int(l.pages.size()));
 
-        // A folder that does not exist cannot take the file.
-        QTest::ignoreMessage(QtWarningMsg, "QPainter::begin(): Returned false");
+        // A folder that does not exist cannot take the file: the message names it and
+        // says why.
         QVERIFY(!Report::writePdf(l, dir.filePath(QStringLiteral("no/such/x.pdf")), error));
         QVERIFY(error.contains(QStringLiteral("no/such/x.pdf")));
+        QVERIFY2(error.contains(QStringLiteral("\r\n")), qPrintable(error));
+    }
+
+    void everyTextFitsItsBox()
+    {
+        ActiveReport1 report;
+        report.ReportHeader = QStringLiteral("Cenovnik racunarske opreme i rezervnih delova");
+        report.ReportFooter =
+            QStringLiteral("Bulevar kralja Aleksandra 123, Beograd 11000, Srbija i Crna Gora\r\n"
+                           "011/123-4567  \u00B7\u00B7\u00B7  011/123-4568\r\n"
+                           "prodaja@dorvanel.rs  \u00B7\u00B7\u00B7  www.dorvanel.rs");
+        report.PriceRoundUp = 2;
+        const Report::Layout l = report.layOut(rows({
+            {QStringLiteral("Maticne ploce"), QStringLiteral("Gigabyte"),
+             QStringLiteral("B760M DS3H DDR4"),
+             QStringLiteral("LGA1700, 4x DDR4, 2x M.2, PCIe 4.0, mATX, 2.5 GbE LAN, HDMI, DP"),
+             1234567.89},
+            {QStringLiteral("Monitori"), QStringLiteral("Hewlett-Packard"),
+             QStringLiteral("E27 G5 FHD IPS 27 inca"), QStringLiteral("1920x1080, 75 Hz"),
+             98765.43},
+        }));
+        const QStringList cut = ReportChecks::textsOutsideTheirBoxes(l);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        // Arial or a font of the same widths, so a text fits on every machine as here.
+        QVERIFY2(Report::fontFamilies().contains(ReportChecks::usedFamily()),
+                 qPrintable(QStringLiteral("The price list prints in %1, which is wider than "
+                                           "Arial (install fonts-liberation)")
+                                .arg(ReportChecks::usedFamily())));
     }
 
     // --- The print dialog's rules.

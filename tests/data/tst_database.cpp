@@ -651,9 +651,6 @@ void TestDatabaseLayer::droppedFailuresLeaveTheReportedOne()
 
 void TestDatabaseLayer::oneThreadOnly()
 {
-#ifdef QT_NO_DEBUG
-    QSKIP("the single-thread checks are asserted in debug builds");
-#else
     const QString path = createFixture();
     // From another thread the layer stops the program at once (in a child process).
     const pid_t pid = ::fork();
@@ -675,7 +672,6 @@ void TestDatabaseLayer::oneThreadOnly()
     ::waitpid(pid, &status, 0);
     QVERIFY2(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0),
              "a database opened from another thread went unnoticed");
-#endif
 }
 
 void TestDatabaseLayer::compactKeepsRowsAndPassword()

@@ -1,5 +1,9 @@
 #include "documents/core/InvoiceReport.h"
+#include "shell/core/modMain.h"
+#include "tests/support/ReportChecks.h"
 #include "tests/support/TestMain.h"
+
+#include <QFile>
 
 using namespace Qt::StringLiterals;
 
@@ -105,7 +109,7 @@ private slots:
     {
         QList<InvoiceRow> rows;
         for (int i = 0; i < 60; ++i)
-            rows << row(u"Proizvod %1"_s.arg(i, 2, 10, u'0'), 1, 10);
+            rows << row(u"Proizvod %1"_s.arg(i, 2, 10, QLatin1Char('0')), 1, 10);
         const Report::Layout l = InvoiceReport::layOut(document(1), rows);
         QVERIFY(l.pages.size() >= 2);
         const QStringList second = l.pageTexts(1);
@@ -115,10 +119,118 @@ private slots:
         const QStringList one = l.pageTexts(0);
         int lastOnFirst = 0;
         for (int i = 0; i < 60; ++i)
-            if (one.contains(u"Proizvod %1"_s.arg(i, 2, 10, u'0')))
+            if (one.contains(u"Proizvod %1"_s.arg(i, 2, 10, QLatin1Char('0'))))
                 lastOnFirst = i;
-        QCOMPARE(second.at(first + 1), u"Proizvod %1"_s.arg(lastOnFirst + 1, 2, 10, u'0'));
+        QCOMPARE(second.at(first + 1),
+                 u"Proizvod %1"_s.arg(lastOnFirst + 1, 2, 10, QLatin1Char('0')));
         QVERIFY(all(l).contains(u"=648,00"_s));
+    }
+
+    void everyTextFitsItsBox_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("decimals");
+        QTest::newRow("invoice") << 1 << 2;
+        QTest::newRow("pro-forma") << 0 << 2;
+        QTest::newRow("whole numbers") << 1 << 0;
+    }
+    void everyTextFitsItsBox()
+    {
+        QFETCH(int, type);
+        QFETCH(int, decimals);
+        // A full document in dinars: every firm value, terms, footer and the widest
+        // amounts a row and the totals of a shop's invoice come to.
+        InvoiceDocument d = document(type);
+        d.PriceRoundUp = decimals;
+        d.FirmaMatBr = u"20123456"_s;
+        d.FirmaRegBr = u"BD 12345/2026"_s;
+        d.FirmaSifraDel = u"4741"_s;
+        d.FirmaPDV = u"134567890"_s;
+        d.FirmaRacunBr = u"160-0000000123456-78"_s;
+        d.KupacNaziv = u"Kompjuter Servis d.o.o."_s;
+        d.KupacAdresa = u"Bulevar kralja Aleksandra 123"_s;
+        d.KupacGrad = u"Beograd, 11000"_s;
+        d.KupacOstalo = u"Tel. 011/123-4567"_s;
+        d.DokumentBroj = u"1234/2026"_s;
+        d.DokumentDatum = QDate(2026, 12, 28);
+        d.CalcRest = 10;
+        d.OptRokPlacanja = u"Rok za uplatu:"_s;
+        d.OptRokPlacanja2 = u"Tri dana od datuma dokumenta."_s;
+        d.OptRokIsporuke = u"Rok isporuke:"_s;
+        d.OptRokIsporuke2 = u"Odmah nakon uplate."_s;
+        d.OptIsporuka = u"Isporuka:"_s;
+        d.OptIsporuka2 = u"FCO prostorije firme."_s;
+        d.OptNapomena2 = u"Roba se ne vraca."_s;
+        d.OptPecatSpor = u"Dokument je uradjen na racunaru i vazi bez pecata i potpisa. U "
+                         "slucaju spora, nadlezan je privredni sud u Brelovu."_s;
+        InvoiceRow wide = row(u"Procesori, Intel, Core i7-12700"_s, 6, 2108.16, u"SN-1"_s);
+        wide.PDV = 421.63;
+        wide.PDVPrice = 2529.79;
+        wide.MedjuTotal = 12648.94;
+        InvoiceRow big = row(u"Monitori, Dell, UltraSharp U3224KB"_s, 12.5, 98765.43);
+        big.PDV = 19753.09;
+        big.PDVPrice = 99999.99;
+        big.MedjuTotal = 999999.99;
+        const Report::Layout l = InvoiceReport::layOut(d, {wide, big});
+        const QStringList texts = l.pageTexts(0);
+        for (const char* t : {"Kolicina", "Cena+PDV", "Registarski broj:", "Sifra delatnosti:"})
+            QVERIFY2(texts.contains(QString::fromLatin1(t)), t);
+        const QStringList cut = ReportChecks::textsOutsideTheirBoxes(l);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        // Arial or a font of the same widths, so a text fits on every machine as here.
+        QVERIFY2(Report::fontFamilies().contains(ReportChecks::usedFamily()),
+                 qPrintable(u"The documents print in "_s + ReportChecks::usedFamily() +
+                            u", which is wider than Arial (install fonts-liberation)"_s));
+    }
+
+    void logosFromTheProgramFolderElseTheProgramsOwn_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("none") << QByteArray();
+        QTest::newRow("PNG") << QByteArray("PNG");
+        QTest::newRow("JPEG under the name logo1.png") << QByteArray("JPEG");
+    }
+    void logosFromTheProgramFolderElseTheProgramsOwn()
+    {
+        QFETCH(QByteArray, format);
+        const QString path = programFile(u"logo1.png"_s);
+        QFile::remove(path);
+        // A tall picture in the wide box: its height fills the box, its width keeps the
+        // proportions, and it stands in the middle.
+        QImage own(100, 200, QImage::Format_RGB32);
+        own.fill(Qt::red);
+        if (!format.isEmpty())
+            QVERIFY(own.save(path, format.constData()));
+        const Report::Layout l = InvoiceReport::layOut(document(1), {});
+        QFile::remove(path);
+        QList<const Report::Item*> pictures;
+        for (const Report::Item& it : l.pages.at(0).items)
+            if (it.kind == Report::Item::Kind::Picture)
+                pictures << &it;
+        QCOMPARE(pictures.size(), 2);
+        const Report::Item& first = *pictures.at(0);
+        const Report::Item& second = *pictures.at(1);
+        QCOMPARE(first.control, u"Image1"_s);
+        QCOMPARE(second.control, u"Image2"_s);
+        const QRectF box1(1203 + 300, 720, 2302, 1020);
+        const QRectF box2(1203 + 3118, 720 + 425, 6378, 709);
+        QVERIFY(box1.contains(first.rect.adjusted(0.5, 0.5, -0.5, -0.5)));
+        QVERIFY(box2.contains(second.rect.adjusted(0.5, 0.5, -0.5, -0.5)));
+        QCOMPARE(second.picture, InvoiceReport::logo(2));
+        QVERIFY(!second.picture.isNull());
+        if (format.isEmpty()) {
+            QVERIFY(!first.picture.isNull());
+            QCOMPARE(first.picture, QImage(u":/pictures/invoice-logo1.png"_s));
+            // The program's own pictures are made for the boxes: they fill them.
+            QVERIFY(std::abs(first.rect.width() - box1.width()) < 30);
+            QVERIFY(std::abs(second.rect.width() - box2.width()) < 30);
+        } else {
+            QCOMPARE(first.picture.size(), QSize(100, 200));
+            QCOMPARE(first.picture.pixelColor(50, 100).red() > 200, true);
+            QCOMPARE(first.rect.height(), box1.height());
+            QCOMPARE(first.rect.width(), box1.height() / 2);
+            QCOMPARE(first.rect.center(), box1.center());
+        }
     }
 
     void noRowsGiveZeros()

@@ -63,10 +63,14 @@ InvoiceSource sourceOf(qint64 service)
     return s;
 }
 
-/// Lays the service's document out as the print command would. Options: RAISE=1 takes
-/// the number; any other KEY=VALUE is a setting of the print dialog.
+/// Lays the service's document out as the print command would, with the prices'
+/// currency and rate the program reads at start. Options: RAISE=1 takes the number;
+/// any other KEY=VALUE is a setting of the print dialog.
 Report::Layout invoiceLayout(const QStringList& a)
 {
+    KursKupovni = GetExchangeRate();
+    CeneDinarske =
+        SettingsStore::readBool(QStringLiteral("Settings"), QStringLiteral("CeneDinarske"), true);
     const qint64 service = toInt(a.at(0), QStringLiteral("SERVICE"));
     const qint32 type = openType(a.at(1));
     bool raise = false;

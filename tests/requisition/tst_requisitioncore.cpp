@@ -58,7 +58,7 @@ Requisition::Answer ok(float q, const QString& sn = {}, bool append = false)
     return {false, q, sn, append};
 }
 
-Requisition::Product product(float shownStock, const QString& shownPrice = u"180,50"_s)
+Requisition::Product product(float shownStock, double shownPrice = 180.5)
 {
     Requisition::Product p;
     p.id = Product;
@@ -169,6 +169,11 @@ private slots:
         QTest::newRow("stock changed meanwhile")
             << 5.f << 4.0 << none << false << A{ok(2)} << M{{53003, MsgResult::Ok}}
             << int(O::Inserted) << 2.0 << QVariant(2.0) << QVariant(u""_s);
+        // What 10 - 3.93 leaves, as stored and as the list was filled with it: no change.
+        const double left = 10.0 - double(3.93f);
+        QTest::newRow("fractional stock as stored")
+            << float(left) << left << none << false << A{ok(1)} << M{} << int(O::Inserted)
+            << left - 1.0 << QVariant(1.0) << QVariant(u""_s);
         QTest::newRow("more than the stock, Yes")
             << 3.f << 3.0 << none << false << A{ok(5)} << M{{53004, MsgResult::Yes}}
             << int(O::Inserted) << 0.0 << QVariant(3.0) << QVariant(u""_s);
@@ -302,20 +307,20 @@ private slots:
     {
         QTest::addColumn<bool>("dinars");
         QTest::addColumn<float>("rate");
-        QTest::addColumn<QString>("shown");
+        QTest::addColumn<double>("shown");
         QTest::addColumn<int>("refusal"); // 0: accepted
         QTest::addColumn<double>("stored");
-        QTest::newRow("dinars at 80") << true << 80.f << u"800,00"_s << 0 << 10.0;
-        QTest::newRow("euros as shown") << false << 0.f << u"1.234,56"_s << 0 << 1234.56;
-        QTest::newRow("dinars at rate 0") << true << 0.f << u"800,00"_s << 53008 << 0.0;
-        QTest::newRow("dinars at a negative rate") << true << -5.f << u"800,00"_s << 53008 << 0.0;
-        QTest::newRow("price not a number") << false << 80.f << u"abc"_s << 53009 << 0.0;
+        QTest::newRow("dinars at 80") << true << 80.f << 800.0 << 0 << 10.0;
+        QTest::newRow("euros as shown") << false << 0.f << 1234.56 << 0 << 1234.56;
+        QTest::newRow("dinars at rate 0") << true << 0.f << 800.0 << 53008 << 0.0;
+        QTest::newRow("dinars at a negative rate") << true << -5.f << 800.0 << 53008 << 0.0;
+        QTest::newRow("price not a number") << false << 80.f << qInf() << 53009 << 0.0;
     }
     void prices()
     {
         QFETCH(bool, dinars);
         QFETCH(float, rate);
-        QFETCH(QString, shown);
+        QFETCH(double, shown);
         QFETCH(int, refusal);
         QFETCH(double, stored);
         CeneDinarske = dinars;
@@ -578,10 +583,19 @@ private slots:
 
     // The price list file byte for byte: CR LF after every line, no byte-order mark,
     // blanks that end the subtotals in one column, the "*" row as long as the longer
-    // heading line (a comment's line break counts as two characters).
+    // heading line (a comment's line break counts as two characters, whichever way
+    // the comment holds it).
+    void priceListFile_data()
+    {
+        QTest::addColumn<QString>("comment");
+        QTest::newRow("CR LF") << u"a\r\nb"_s;
+        QTest::newRow("LF") << u"a\nb"_s;
+        QTest::newRow("CR") << u"a\rb"_s;
+    }
     void priceListFile()
     {
-        PartsList::Heading h{u"Petrović Marko"_s, u"PC"_s, u"01.03.2024."_s, u"a\r\nb"_s};
+        QFETCH(QString, comment);
+        PartsList::Heading h{u"Petrović Marko"_s, u"PC"_s, u"01.03.2024."_s, comment};
         PartsList::Row a;
         a.manufacturer = u"Intel"_s;
         a.group = u"Procesori"_s;
@@ -651,30 +665,6 @@ private slots:
         QCOMPARE(QuantityRules::quantityAcceptable(text, &v), acceptable);
         if (acceptable)
             QCOMPARE(v, value);
-    }
-
-    void quantityTyping_data()
-    {
-        QTest::addColumn<QString>("separator");
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("kept");
-        QTest::newRow("dot becomes comma") << u","_s << u"1.5"_s << u"1,5"_s;
-        QTest::newRow("letters dropped") << u","_s << u"1a2-"_s << u"12"_s;
-        QTest::newRow("dot locale") << u"."_s << u"1.5,"_s << u"1.5"_s;
-        QTest::newRow("backspace passes") << u","_s << u"\b"_s << u"\b"_s;
-    }
-    void quantityTyping()
-    {
-        QFETCH(QString, separator);
-        QFETCH(QString, typed);
-        QFETCH(QString, kept);
-        QString out;
-        for (QChar c : typed) {
-            const QChar k = QuantityRules::filterChar(c, separator);
-            if (!k.isNull())
-                out += k;
-        }
-        QCOMPARE(out, kept);
     }
 };
 

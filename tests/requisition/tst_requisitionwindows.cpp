@@ -1,6 +1,7 @@
 // The parts list window, the quantity dialog and the failed-requisition list as a
 // person uses them.
 
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestWidgets.h"
@@ -51,6 +52,23 @@ void select(QTreeWidget* list, const QString& key)
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         if (list->topLevelItem(i)->data(0, Qt::UserRole).toString() == key)
             list->setCurrentItem(list->topLevelItem(i));
+}
+
+/// Drives the catalogue opened over a parts list: selects product 1 (Intel, Procesori)
+/// and requisitions it the given number of times, then closes the catalogue.
+std::function<int(QDialog*)> requisitionInTheCatalogue(int times)
+{
+    return [times](QDialog* d) {
+        auto* cat = qobject_cast<frmKonfiguratorEx*>(d);
+        if (!cat)
+            return int(QDialog::Rejected);
+        cat->DataUpdate(0, u"Procesori"_s);
+        cat->DataUpdate(1, u"Intel"_s);
+        cat->DataUpdate(2, u"K1"_s);
+        for (int i = 0; i < times; ++i)
+            cat->TrebovanjeExecute();
+        return int(QDialog::Rejected);
+    };
 }
 
 } // namespace
@@ -241,16 +259,7 @@ private slots:
         w.setServiceID(2);
         w.show();
         auto& p = ScriptedPrompter::current();
-        p.expectDialog([&](QDialog* d) {
-            auto* cat = qobject_cast<frmKonfiguratorEx*>(d);
-            if (!cat)
-                return int(QDialog::Rejected);
-            cat->DataUpdate(0, u"Procesori"_s);
-            cat->DataUpdate(1, u"Intel"_s);
-            cat->DataUpdate(2, u"K1"_s);
-            cat->TrebovanjeExecute();
-            return int(QDialog::Rejected);
-        });
+        p.expectDialog(requisitionInTheCatalogue(1));
         p.expectDialog([](QDialog* d) {
             TestWidgets::retype(child<QLineEdit>(d, "Text1_0"), u"2"_s);
             TestWidgets::typeText(child<QLineEdit>(d, "Text1_1"), u"x9"_s);
@@ -264,6 +273,35 @@ private slots:
         QCOMPARE(w.ListView1()->topLevelItem(0)->text(4), u"X9"_s);
         QCOMPARE(scalar(u"SELECT Stanje FROM Oprema WHERE ID=1"_s), 1.0);
         QCOMPARE(w.TotalForPayment(), 361.f);
+    }
+
+    // A fractional stock is compared as stored: after 3.93 of 10 are taken, the stock
+    // left (shown as "6,07") is no change made by another workstation.
+    void fractionalStockIsNoChange()
+    {
+        {
+            Database db = Database::open(m_path, TestDatabase::password());
+            db.execute(u"UPDATE Oprema SET Stanje=10 WHERE ID=1"_s);
+        }
+        frmInvoiceEx w;
+        w.setServiceID(2);
+        w.show();
+        auto& p = ScriptedPrompter::current();
+        p.expectDialog(requisitionInTheCatalogue(2));
+        for (const QString& quantity : {u"3.93"_s, u"1"_s})
+            p.expectDialog([quantity](QDialog* d) {
+                TestWidgets::retype(child<QLineEdit>(d, "Text1_0"), quantity);
+                child<QPushButton>(d, "Command1_0")->click();
+                return d->result();
+            });
+        p.expectMessage(MsgResult::Yes, start(53005));
+        QTest::keyClick(w.ListView1(), Qt::Key_F12);
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        QVERIFY2(p.failures().isEmpty(), qPrintable(p.failures().join(u'\n')));
+        QCOMPARE(scalar(u"SELECT Stanje FROM Oprema WHERE ID=1"_s), 10.0 - double(3.93f) - 1.0);
+        QCOMPARE(
+            float(scalar(u"SELECT Stanje FROM InvoiceData WHERE ServiceID=2 AND OpremaID=1"_s)),
+            3.93f + 1.0f);
     }
 
     void columnClicks()
@@ -424,22 +462,31 @@ private slots:
         QVERIFY(!QFile::exists(programFile(u"PriceList.txt"_s)));
     }
 
+    // Either separator key types the locale's own, in a "," and in a "." locale alike.
     void quantityOk_data()
     {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("okEnabled");
-        QTest::newRow("1.5 with a comma locale") << u"1.5"_s << u"1,5"_s << true;
-        QTest::newRow("letters refused") << u"2a"_s << u"2"_s << true;
-        QTest::newRow("empty") << u""_s << u""_s << false;
-        QTest::newRow("zero") << u"0"_s << u"0"_s << false;
-        QTest::newRow("two separators") << u"1,5,"_s << u"1,5,"_s << false;
+        QTest::newRow("comma locale, point") << u"sr_RS"_s << u"1.5"_s << u"1,5"_s << true;
+        QTest::newRow("comma locale, comma") << u"sr_RS"_s << u"1,5"_s << u"1,5"_s << true;
+        QTest::newRow("point locale, comma") << u"en_US"_s << u"1,5"_s << u"1.5"_s << true;
+        QTest::newRow("point locale, point") << u"en_US"_s << u"1.5"_s << u"1.5"_s << true;
+        QTest::newRow("letters refused") << u"sr_RS"_s << u"2a"_s << u"2"_s << true;
+        QTest::newRow("empty") << u"sr_RS"_s << u""_s << u""_s << false;
+        QTest::newRow("zero") << u"sr_RS"_s << u"0"_s << u"0"_s << false;
+        QTest::newRow("two separators") << u"sr_RS"_s << u"1,5,"_s << u"1,5,"_s << false;
+        QTest::newRow("two separators, point locale")
+            << u"en_US"_s << u"1.5,"_s << u"1.5."_s << false;
     }
     void quantityOk()
     {
+        QFETCH(QString, locale);
         QFETCH(QString, typed);
         QFETCH(QString, shown);
         QFETCH(bool, okEnabled);
+        const ScopedLocale scoped(locale);
         frmInputBox d;
         d.show();
         auto* box = child<QLineEdit>(&d, "Text1_0");
@@ -448,6 +495,10 @@ private slots:
         TestWidgets::retype(box, typed);
         QCOMPARE(box->text(), shown);
         QCOMPARE(child<QPushButton>(&d, "Command1_0")->isEnabled(), okEnabled);
+        if (okEnabled) {
+            child<QPushButton>(&d, "Command1_0")->click();
+            QCOMPARE(d.Kolicina(), QLocale().toFloat(shown));
+        }
     }
 
     void quantityDialogAnswers_data()

@@ -495,6 +495,35 @@ private slots:
         QVERIFY(!h.list->ListView1()->headerItem()->icon(3).isNull());
     }
 
+    // The parts list's total (service 1: 180.50 + 2 x 45.00 EUR) becomes the service's
+    // price, stored in euros: divided by the rate when prices are shown in dinars.
+    void priceFromThePartsList_data()
+    {
+        QTest::addColumn<bool>("dinars");
+        QTest::addColumn<float>("rate");
+        QTest::addColumn<QString>("shownPrice");
+        QTest::newRow("euros") << false << 117.5f << "270,50";
+        QTest::newRow("dinars at 117.5") << true << 117.5f << "31.783,75";
+        QTest::newRow("dinars at 80") << true << 80.f << "21.640,00";
+    }
+    void priceFromThePartsList()
+    {
+        QFETCH(bool, dinars);
+        QFETCH(float, rate);
+        CeneDinarske = dinars;
+        KursKupovni = rate;
+        const QString path = TestDatabase::createFixture();
+        SettingsStore::write(QStringLiteral("Settings"), QStringLiteral("DatabasePath"), path);
+        ServicesTestHost h(path);
+        h.start();
+        select(h, "K1");
+        ScriptedPrompter::current().expectDialog([](QDialog*) { return int(QDialog::Rejected); });
+        h.list->EditServicePriceList();
+        TestDatabase::OtherConnection other(path, TestDatabase::password());
+        QCOMPARE(other.scalar("SELECT Price FROM Services WHERE ID=1"), QStringLiteral("270.5"));
+        QTEST(row(h, "K1")->text(3), "shownPrice");
+    }
+
     void priceListWithoutAValidTotalLeavesThePrice()
     {
         const QString path = TestDatabase::createFixture();

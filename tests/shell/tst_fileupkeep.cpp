@@ -957,7 +957,7 @@ void TestFileUpkeep::repairSalvagesReadableRows()
 
     QString err;
     QVERIFY(!RepairDatabase(err));
-    // What was lost is said, table by table, under the Part's heading.
+    // What was lost is said, table by table, under the repair's own heading.
     QVERIFY2(err.startsWith(LoadResStringEx(1027) + kCrLf + QStringLiteral("[11] Table JM: ")),
              qPrintable(err));
     QVERIFY2(err.endsWith(LoadResStringEx(1010, {{QStringLiteral("%1"), kept}})), qPrintable(err));

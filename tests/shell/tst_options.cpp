@@ -4,6 +4,7 @@
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "shell/frmOptions.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestWidgets.h"
@@ -377,6 +378,38 @@ private slots:
         });
         QCOMPARE(rate, u"81,5,2"_qs);
         QCOMPARE(days, u"12"_qs);
+    }
+
+    // The rate typed with either separator key is the rate meant, in a "," and in a
+    // "." locale alike: never 11725 for 117,25.
+    void rateTypedWithEitherSeparator_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("comma locale, comma") << u"sr_RS"_qs << u"117,25"_qs << u"117,25"_qs;
+        QTest::newRow("comma locale, point") << u"sr_RS"_qs << u"117.25"_qs << u"117,25"_qs;
+        QTest::newRow("point locale, comma") << u"en_US"_qs << u"117,25"_qs << u"117.25"_qs;
+        QTest::newRow("point locale, point") << u"en_US"_qs << u"117.25"_qs << u"117.25"_qs;
+    }
+    void rateTypedWithEitherSeparator()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        const ScopedLocale scoped(locale);
+        QString shown;
+        auto dialog = runDialog([&](QDialog* d) {
+            QTest::mouseClick(text1(d, 2), Qt::LeftButton);
+            text1(d, 2)->selectAll();
+            QTest::keyClick(text1(d, 2), Qt::Key_Delete);
+            QTest::keyClicks(text1(d, 2), typed);
+            shown = text1(d, 2)->text();
+            command1(d, 0)->click();
+            return d->result();
+        });
+        QTEST(shown, "shown");
+        QVERIFY(!dialog->Cancelled());
+        QCOMPARE(KursKupovni, 117.25f);
     }
 
     // The label of the days and tax rows puts the focus into its field.

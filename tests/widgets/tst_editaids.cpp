@@ -1,4 +1,5 @@
 #include "shell/core/Twips.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/TestMain.h"
 #include "widgets/DateBox.h"
 #include "widgets/EditAids.h"
@@ -148,34 +149,55 @@ private slots:
         QCOMPARE(seen.size(), 3);
     }
 
+    // Either separator key types the locale's own, in a "," and in a "." locale alike.
     void amountBoxes_data()
     {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<bool>("decimals");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
-        // The tests run with a decimal comma.
-        QTest::newRow("point becomes the separator") << true << "12.5"
-                                                     << "12,5";
-        QTest::newRow("separator as typed") << true << "3,25"
-                                            << "3,25";
-        QTest::newRow("letters refused") << true << "1a2b"
+        QTest::newRow("comma locale: point becomes comma") << "sr_RS" << true << "12.5"
+                                                           << "12,5";
+        QTest::newRow("comma locale: comma as typed") << "sr_RS" << true << "3,25"
+                                                      << "3,25";
+        QTest::newRow("point locale: comma becomes point") << "en_US" << true << "117,25"
+                                                           << "117.25";
+        QTest::newRow("point locale: point as typed") << "en_US" << true << "117.25"
+                                                      << "117.25";
+        QTest::newRow("letters refused") << "sr_RS" << true << "1a2b"
                                          << "12";
-        QTest::newRow("whole numbers refuse both") << false << "1.8,5"
+        QTest::newRow("whole numbers refuse both") << "sr_RS" << false << "1.8,5"
                                                    << "185";
-        QTest::newRow("minus refused") << false << "-7"
+        QTest::newRow("whole numbers refuse both, point locale") << "en_US" << false << "1.8,5"
+                                                                 << "185";
+        QTest::newRow("minus refused") << "sr_RS" << false << "-7"
                                        << "7";
     }
     void amountBoxes()
     {
+        QFETCH(QString, locale);
         QFETCH(bool, decimals);
         QFETCH(QString, typed);
         QFETCH(QString, expected);
+        const ScopedLocale scoped(locale);
         QLineEdit box;
         EditAids::amountBox(&box, decimals);
         typeText(&box, typed);
         QCOMPARE(box.text(), expected);
         QTest::keyClick(&box, Qt::Key_Backspace);
         QCOMPARE(box.text(), expected.chopped(1));
+    }
+
+    // A shortcut is no typed character, whatever text it carries: Ctrl+A selects all.
+    void amountBoxesLetShortcutsThrough()
+    {
+        QLineEdit box;
+        EditAids::amountBox(&box, true);
+        box.setText(QStringLiteral("12"));
+        box.setCursorPosition(2);
+        QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+        typeText(&box, QStringLiteral("3"));
+        QCOMPARE(box.text(), QStringLiteral("3"));
     }
 
     void amountBoxesLetEscAndDeleteThrough()
@@ -280,6 +302,55 @@ private slots:
         QCOMPARE(box.value(), expected.isValid() ? expected : before);
         // The box shows the date it holds, with a four-digit year.
         QVERIFY(box.text().contains(QString::number(box.value().year())));
+    }
+
+    // The value is that of the text shown, whoever wrote it. Leaving the box puts a
+    // text that is no date back to the last date, unless the box keeps its text: then
+    // the text stays as it is for its owner to check.
+    void dateBoxLeftByTheFocus_data()
+    {
+        QTest::addColumn<bool>("keepsText");
+        QTest::addColumn<bool>("typed"); // else set by code
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown"); // once the focus has left the box
+        QTest::addColumn<QDate>("value");
+        const QDate april(2024, 4, 1);
+        QTest::newRow("set by code") << false << false << "1.4.2024."
+                                     << "1.4.2024." << april;
+        QTest::newRow("typed") << false << true << "1.4.2024"
+                               << "1.4.2024." << april;
+        QTest::newRow("mistyped, back to the last date") << false << true << "32.3.2024"
+                                                         << "1.3.2024." << QDate(2024, 3, 1);
+        QTest::newRow("kept, set by code") << true << false << "1.4.2024."
+                                           << "1.4.2024." << april;
+        QTest::newRow("kept, a time of day") << true << false << "1.4.2024. 10:30"
+                                             << "1.4.2024. 10:30" << QDate();
+        QTest::newRow("kept, mistyped") << true << true << "32.3.2024"
+                                        << "32.3.2024" << QDate();
+    }
+    void dateBoxLeftByTheFocus()
+    {
+        QFETCH(bool, keepsText);
+        QFETCH(bool, typed);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QFETCH(QDate, value);
+        Form f;
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        f.date->setKeepsText(keepsText);
+        f.date->setValue(QDate(2024, 3, 1));
+        QTest::mouseClick(f.date, Qt::LeftButton);
+        QVERIFY(f.date->hasFocus());
+        if (typed) {
+            f.date->selectAll();
+            typeText(f.date, text);
+        } else {
+            f.date->setText(text);
+        }
+        QTest::mouseClick(f.last, Qt::LeftButton);
+        QVERIFY(f.last->hasFocus());
+        QCOMPARE(f.date->text(), shown);
+        QCOMPARE(f.date->value(), value);
     }
 
     void dateBoxClearedByTheUserIsEmpty()

@@ -1,0 +1,178 @@
+// The invoice's rows as the print command reads them: prices in euros or in dinars at
+// the buying rate, with the service's VAT; their order; the probe's reading of the
+// same settings.
+
+#include "data/Database.h"
+#include "documents/frmPrintInvoiceEx.h"
+#include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestMain.h"
+
+#include <QProcess>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/// The fixture's first service (Procesori 180.5 EUR x 1, Memorije 45 EUR x 2) with a
+/// VAT of 8,5 as the services list shows it.
+InvoiceSource serviceOne()
+{
+    InvoiceSource s;
+    s.surname = u"Petrović"_s;
+    s.givenName = u"Marko"_s;
+    s.serviceId = 1;
+    s.discountText = u"0"_s;
+    s.gstText = u"8,5"_s;
+    return s;
+}
+
+/// The rows the print command hands to the document.
+QList<InvoiceRow> printedRows()
+{
+    frmPrintInvoiceEx dialog;
+    dialog.setOpenType(1);
+    dialog.setSource(serviceOne());
+    dialog.Load();
+    InvoiceDocument doc;
+    QList<InvoiceRow> rows;
+    if (!dialog.PrepareDocument(false, doc, rows))
+        return {};
+    return rows;
+}
+
+/// Equal to the last of a double's digits that a price can carry.
+bool same(double a, double b)
+{
+    return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b));
+}
+
+} // namespace
+
+class TestInvoiceQuery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        ScriptedPrompter::current().reset();
+        TestDatabase::createFixtureInProgramFolder();
+    }
+    void cleanup()
+    {
+        auto& p = ScriptedPrompter::current();
+        QVERIFY2(p.failures().isEmpty(), qPrintable(p.failures().join(u'\n')));
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        CeneDinarske = true;
+        KursKupovni = 80.0f;
+    }
+
+    void pricesInTheShownCurrency_data()
+    {
+        QTest::addColumn<bool>("dinars");
+        QTest::addColumn<float>("rate");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("unit");
+        QTest::addColumn<double>("vat");
+        QTest::addColumn<double>("withVat");
+        QTest::addColumn<double>("total");
+        // Unit price, VAT of one unit (8.5 %), price with VAT, row total (quantity 1 and 2).
+        QTest::newRow("euros, one unit") << false << 117.5f << u"Procesori, Intel, Core i5-12400"_s
+                                         << 180.5 << 15.3425 << 195.8425 << 195.8425;
+        QTest::newRow("euros, two units") << false << 117.5f << u"Memorije, Kingston, DDR4 16GB"_s
+                                          << 45.0 << 3.825 << 48.825 << 97.65;
+        QTest::newRow("dinars, one unit") << true << 117.5f << u"Procesori, Intel, Core i5-12400"_s
+                                          << 21208.75 << 1802.74375 << 23011.49375 << 23011.49375;
+        QTest::newRow("dinars, two units") << true << 117.5f << u"Memorije, Kingston, DDR4 16GB"_s
+                                           << 5287.5 << 449.4375 << 5736.9375 << 11473.875;
+        // The rate as the Options dialog shows it, not the Single's neighbour 117.300003.
+        QTest::newRow("dinars at a rate a Single cannot hold")
+            << true << 117.3f << u"Memorije, Kingston, DDR4 16GB"_s << 5278.5 << 448.6725
+            << 5727.1725 << 11454.345;
+    }
+    void pricesInTheShownCurrency()
+    {
+        QFETCH(bool, dinars);
+        QFETCH(float, rate);
+        QFETCH(QString, name);
+        QFETCH(double, unit);
+        QFETCH(double, vat);
+        QFETCH(double, withVat);
+        QFETCH(double, total);
+        CeneDinarske = dinars;
+        KursKupovni = rate;
+        const QList<InvoiceRow> rows = printedRows();
+        QCOMPARE(rows.size(), 2);
+        const auto it = std::find_if(rows.begin(), rows.end(),
+                                     [&](const InvoiceRow& r) { return r.XXX == name; });
+        QVERIFY2(it != rows.end(), qPrintable(name));
+        QVERIFY2(same(it->Cena1, unit), qPrintable(QString::number(it->Cena1, 'g', 17)));
+        QVERIFY2(same(it->PDV, vat), qPrintable(QString::number(it->PDV, 'g', 17)));
+        QVERIFY2(same(it->PDVPrice, withVat), qPrintable(QString::number(it->PDVPrice, 'g', 17)));
+        QVERIFY2(same(it->MedjuTotal, total), qPrintable(QString::number(it->MedjuTotal, 'g', 17)));
+    }
+
+    void rowsSortWithoutRegardToLetterCase()
+    {
+        {
+            Database db = Database::open(databasePath(), TestDatabase::password());
+            db.execute(u"INSERT INTO InvoiceData (ServiceID, OpremaID, Proizvodjac, Grupa, Naziv, "
+                       "Stanje, Cena, JM) VALUES (1, 4, 'Ugreen', 'kablovi', 'HDMI 2m', 1, 5, "
+                       "'Kom.')"_s);
+        }
+        QStringList names;
+        for (const InvoiceRow& r : printedRows())
+            names << r.XXX;
+        QCOMPARE(names,
+                 (QStringList{u"kablovi, Ugreen, HDMI 2m"_s, u"Memorije, Kingston, DDR4 16GB"_s,
+                              u"Procesori, Intel, Core i5-12400"_s}));
+    }
+
+    void probeUsesTheProgramsRateAndCurrency_data()
+    {
+        QTest::addColumn<QString>("dinars");
+        QTest::addColumn<QString>("unitPrice");
+        QTest::newRow("dinars at 117,5") << u"True"_s << u"21.208,75"_s;
+        QTest::newRow("euros") << u"False"_s << u"180,50"_s;
+    }
+    void probeUsesTheProgramsRateAndCurrency()
+    {
+        QFETCH(QString, dinars);
+        QFETCH(QString, unitPrice);
+        // The probe is built beside the test programs.
+        const QString probe =
+            QDir(QCoreApplication::applicationDirPath()).filePath(u"dorvanel-probe"_s);
+        if (!QFileInfo(probe).isExecutable())
+            QSKIP("dorvanel-probe is not built");
+        QTemporaryDir dir;
+        QDir().mkpath(dir.filePath(u"program"_s));
+        TestDatabase::createFixtureAt(dir.filePath(u"program/Vamoris.mdb"_s));
+        QDir().mkpath(dir.filePath(u"config/Dorvanel"_s));
+        QFile ini(dir.filePath(u"config/Dorvanel/Dorvanel.ini"_s));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Settings]\nKursKupovni=117,5\nCeneDinarske=" + dinars.toLatin1() + "\n");
+        ini.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
+        env.insert(u"DORVANEL_PROGRAM_FOLDER"_s, dir.filePath(u"program"_s));
+        env.insert(u"LC_ALL"_s, u"sr_RS.UTF-8@latin"_s);
+        env.insert(u"LANG"_s, u"sr_RS.UTF-8@latin"_s);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(probe, {u"InvoicePages"_s, u"1"_s, u"1"_s});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(p.readAllStandardError()).trimmed(), QString());
+        QCOMPARE(p.exitCode(), 0);
+        const QStringList texts =
+            QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(u" | "_s);
+        const qsizetype name = texts.indexOf(u"Procesori, Intel, Core i5-12400"_s);
+        QVERIFY2(name >= 0, qPrintable(texts.join(u" | "_s)));
+        // Name, unit, quantity, then the unit price.
+        QCOMPARE(texts.value(name + 3), unitPrice);
+    }
+};
+
+DORVANEL_TEST_MAIN(TestInvoiceQuery)
+#include "tst_invoicequery.moc"
