@@ -391,7 +391,7 @@ void TestFrmMain::settingsWrittenAtExit()
 {
     {
         auto w = openWindow();
-        QCOMPARE(w->pos(), QPoint(33, 33));
+        QCOMPARE(w->geometry().topLeft(), QPoint(33, 33));
         QVERIFY(w->reportOptions().IncludeVamoris && w->reportOptions().PrintComputerComments &&
                 w->ShowMsgBoxFilterResults);
         QCOMPARE(w->DueDateDiff, 5);
