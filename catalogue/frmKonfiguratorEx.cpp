@@ -1,6 +1,8 @@
 #include "catalogue/frmKonfiguratorEx.h"
 
+#include "catalogue/CatalogueMaintenance.h"
 #include "catalogue/CatalogueParent.h"
+#include "catalogue/KonfiguratorCommon.h"
 #include "catalogue/core/CatalogueStore.h"
 #include "catalogue/core/SortTag.h"
 #include "catalogue/frmKonfigInput.h"
@@ -38,6 +40,7 @@
 #include <optional>
 
 using namespace CatalogueStore;
+using namespace KonfiguratorCommon;
 
 namespace {
 
@@ -60,54 +63,15 @@ protected:
 };
 
 const QString Section = QStringLiteral("frmKonfiguratorEx");
-const QString CrLf = QStringLiteral("\r\n");
 const QString Asc = QStringLiteral("ASC");
 const QString Desc = QStringLiteral("DESC");
 const QString ListMenu = QStringLiteral("mnu_listpopup");
 const QString ProductMenu = QStringLiteral("mnu_lvwpopup");
-const QString FormText = QStringLiteral(" of Form frmKonfiguratorEx");
-constexpr int KeyRole = Qt::UserRole;
-constexpr int TagRole = Qt::UserRole + 1;
 constexpr int ColumnCount = 5;
 
 int px(double twips)
 {
     return Twips::toPixels(twips);
-}
-
-QString S(int id)
-{
-    return LoadResStringEx(id);
-}
-
-int errorNumber(const std::exception& e)
-{
-    if (const auto* db = dynamic_cast<const DbException*>(&e))
-        return db->number();
-    if (const auto* pm = dynamic_cast<const PopupMenuError*>(&e))
-        return pm->number();
-    return 0;
-}
-
-QString errorDescription(const std::exception& e)
-{
-    if (const auto* db = dynamic_cast<const DbException*>(&e))
-        return db->description();
-    return QString::fromUtf8(e.what());
-}
-
-/// "[number] description"
-QString errorText(const std::exception& e)
-{
-    return QStringLiteral("[%1] %2").arg(errorNumber(e)).arg(errorDescription(e));
-}
-
-/// The catalogue's error form: "[n] d ; Code line no.: L", a line break and the
-/// procedure that failed.
-QString procedureError(const std::exception& e, int line, const QString& procedure)
-{
-    return errorText(e) + QStringLiteral(" ; Code line no.: %1").arg(line) + CrLf +
-           QStringLiteral("Occured in procedure ") + procedure + FormText;
 }
 
 QStringList columnKeys()
@@ -186,18 +150,6 @@ private:
     ProductRow m_row;
     QIcon m_icon;
 };
-
-/// The product of a row key ("K" and the decimal ID, exactly), or -1.
-qint64 productKeyId(const QString& key)
-{
-    if (key.size() < 2 || key.at(0) != QLatin1Char('K'))
-        return -1;
-    bool ok = false;
-    const qint64 id = QStringView(key).mid(1).toLongLong(&ok);
-    if (!ok || QLatin1Char('K') + QString::number(id) != key)
-        return -1;
-    return id;
-}
 
 QCursor dragCursor(const QIcon& icon)
 {
@@ -1785,436 +1737,46 @@ void frmKonfiguratorEx::TrebovanjeExecute()
 }
 
 // ---------------------------------------------------------------------------------
-// Group and manufacturer maintenance
+// Maintenance, done by the component the window hosts
 
 void frmKonfiguratorEx::AddNewGrpMft()
 {
-    const int focus = focusedControl();
-    if (focus != 0 && focus != 1 && focus != 10 && focus != 11)
-        return;
-    const int p = focus % 10;
-    const Pane pane = Pane(p);
-    QListWidget* list = m_list[p];
-    QString lastName;
-    int lastRow = -1;
-    int line = 0;
-    try {
-        line = 1;
-        openDatabase();
-        for (;;) {
-            line = 2;
-            QString prompt = S(52100 + p);
-            if (MakeProperCase)
-                prompt += CrLf + S(52131);
-            QString name = Prompter::instance().input(prompt, S(52102 + p), {}).trimmed();
-            if (name.isEmpty())
-                return;
-            // The name is looked up in the table now, so that a name another workstation
-            // has just added counts too.
-            line = 3;
-            if (nameExists(m_db, pane, name)) {
-                msgBox(S(52132), MsgIcon::Exclamation);
-                return;
-            }
-            if (MakeProperCase)
-                name = ChangeCase(name, 0);
-            qint64 id = 0;
-            try {
-                id = addName(m_db, pane, name);
-            } catch (const std::exception& e) {
-                msgBox(S(52104 + p) + QStringLiteral(" (ADDNEW deo):") + CrLf + CrLf +
-                           procedureError(e, 6, QStringLiteral("DoGroupAddNew")),
-                       MsgIcon::Exclamation);
-                return;
-            }
-            line = 8;
-            auto* item = new QListWidgetItem(name);
-            item->setData(KeyRole, id);
-            ++m_programmatic;
-            list->addItem(item);
-            --m_programmatic;
-            lastRow = list->count() - 1;
-            lastName = name;
-            setCountText(p, list->count());
-            line = 9;
-            if (msgBox(S(52106 + p), MsgIcon::Question, MsgButtons::YesNo, MsgResult::Yes) !=
-                MsgResult::Yes)
-                break;
-        }
-        // The final step, after No only.
-        line = 10;
-        bool sorted = false;
-        QString field, how;
-        GetSortTagData(m_tag[p], sorted, field, how);
-        if (sorted)
-            DataUpdate(p, lastName, false);
-        else
-            selectRow(p, lastRow, false);
-        if (list->isVisible())
-            list->setFocus();
-        List1_Click(p);
-    } catch (const std::exception& e) {
-        msgBox(S(52104 + p) + QStringLiteral(":") + CrLf + CrLf +
-                   procedureError(e, line, QStringLiteral("AddNewGrpMft")),
-               MsgIcon::Exclamation);
-    }
+    m_maintenance.AddNewGrpMft();
 }
 
 void frmKonfiguratorEx::EditGrpMft()
 {
-    const int focus = focusedControl();
-    if (focus != 0 && focus != 1)
-        return;
-    const int p = focus;
-    const Pane pane = Pane(p);
-    QListWidget* list = m_list[p];
-    const int row = selectedRow(p);
-    if (list->count() == 0 || row < 0)
-        return;
-    const QString oldName = list->item(row)->text();
-    const qint64 id = list->item(row)->data(KeyRole).toLongLong();
-    QString prompt = S(52108 + p);
-    if (MakeProperCase)
-        prompt += CrLf + S(52131);
-    QString newName = Prompter::instance().input(prompt, S(52102 + p), oldName).trimmed();
-    if (newName.isEmpty())
-        return;
-    if (MakeProperCase)
-        newName = ChangeCase(newName, 0);
-    try {
-        openDatabase();
-        if (!renameRow(m_db, pane, id, newName)) {
-            msgBox(S(52112 + p), MsgIcon::Exclamation);
-            return;
-        }
-    } catch (const std::exception& e) {
-        msgBox(S(52110 + p) + QStringLiteral(" (EDIT deo):") + CrLf + CrLf +
-                   procedureError(e, 6, QStringLiteral("EditGrpMft")),
-               MsgIcon::Exclamation);
-        return;
-    }
-    // 7. The new name on screen.
-    bool sorted = false;
-    QString field, how;
-    GetSortTagData(m_tag[p], sorted, field, how);
-    if (sorted)
-        DataUpdate(p, newName, false);
-    else
-        list->item(row)->setText(newName);
-    // 8. Product rows show the manufacturer's name.
-    if (p == 1)
-        DataUpdate(2, {}, false);
-    // 9.
-    setSearchText(p, newName);
-    LastListText[p] = selectedText(p);
-    if (list->isVisible())
-        list->setFocus();
-    // 10-12. The requisition rows' copies, all or none.
-    int changed = 0;
-    try {
-        changed = renameInRequisitions(m_db, pane, oldName, newName);
-    } catch (const std::exception& e) {
-        msgBox(S(52110 + p) + QStringLiteral(" u tabeli trebovanih stavki. Greska je data kao:") +
-                   CrLf + CrLf + procedureError(e, 10, QStringLiteral("EditGrpMft")),
-               MsgIcon::Exclamation);
-        return;
-    }
-    if (frmParent)
-        frmParent->UpdateDATA();
-    if (changed > 0)
-        msgBox(LoadResStringEx(52133, {{QStringLiteral("|1"), changed}}));
+    m_maintenance.EditGrpMft();
 }
 
 void frmKonfiguratorEx::DeleteGrpMft()
 {
-    const int focus = focusedControl();
-    if (focus != 0 && focus != 1)
-        return;
-    const int p = focus;
-    QListWidget* list = m_list[p];
-    const int row = selectedRow(p);
-    if (list->count() == 0 || row < 0)
-        return;
-    if (AskBeforeDelete &&
-        msgBox(S(52114 + p) + CrLf + S(52116 + p) + CrLf + CrLf + S(52130), MsgIcon::Exclamation,
-               MsgButtons::YesNo, MsgResult::Yes) == MsgResult::No)
-        return;
-    const qint64 id = list->item(row)->data(KeyRole).toLongLong();
-    bool deleted = false;
-    try {
-        openDatabase();
-        if (deleteRow(m_db, Pane(p), id))
-            deleted = true;
-        else
-            msgBox(S(52118 + p), MsgIcon::Exclamation);
-    } catch (const std::exception& e) {
-        msgBox(S(52124 + p) + QStringLiteral(" (DELETE deo):") + CrLf + CrLf +
-                   procedureError(e, 5, QStringLiteral("DeleteGrpMft")),
-               MsgIcon::Exclamation);
-    }
-    if (deleted) {
-        ++m_programmatic;
-        delete list->takeItem(row);
-        --m_programmatic;
-        bool reloaded = false;
-        if (list->count() == 0) {
-            selectRow(p, -1, false);
-        } else {
-            selectRow(p, row < list->count() ? row : 0, false);
-            reloaded = List1_Click(p);
-        }
-        // The cascade removed the entry's products: the product pane never goes on
-        // listing them.
-        if (!reloaded)
-            DataUpdate(2, {}, false);
-    }
-    m_countText[p] = LoadResStringEx(
-        10510, {{QStringLiteral("|1"), countLabel(p)}, {QStringLiteral("|2"), list->count()}});
-    SetStatusText(m_countText[p], true);
+    m_maintenance.DeleteGrpMft();
 }
 
 void frmKonfiguratorEx::DeleteAllGrpMft()
 {
-    const int focus = focusedControl();
-    if (focus != 0 && focus != 1 && focus != 10 && focus != 11)
-        return;
-    const int p = focus % 10;
-    QListWidget* list = m_list[p];
-    if (list->count() == 0)
-        return;
-    if (AskBeforeDelete &&
-        msgBox(S(52120 + p) + CrLf + S(52122 + p) + CrLf + CrLf + S(52130), MsgIcon::Exclamation,
-               MsgButtons::YesNo, MsgResult::Yes) == MsgResult::No)
-        return;
-    try {
-        openDatabase();
-        deleteAll(m_db, Pane(p));
-    } catch (const std::exception& e) {
-        msgBox(S(52124 + p) + QStringLiteral(" (DELETE ALL deo):") + CrLf + CrLf +
-                   procedureError(e, 3, QStringLiteral("DeleteAllGrpMft")),
-               MsgIcon::Exclamation);
-        return;
-    }
-    ++m_programmatic;
-    list->clear();
-    --m_programmatic;
-    setCountText(p, 0);
-    SetStatusText(m_countText[p], true);
-    setSearchText(p, QString());
-    LastListText[p].clear();
-    DataUpdate(2, {}, false);
-    if (list->isVisible())
-        list->setFocus();
+    m_maintenance.DeleteAllGrpMft();
 }
-
-// ---------------------------------------------------------------------------------
-// Product maintenance
 
 void frmKonfiguratorEx::AddNewProduct()
 {
-    if (selectedRow(0) < 0 || selectedRow(1) < 0)
-        return;
-    try {
-        openDatabase();
-    } catch (const std::exception& e) {
-        msgBox(S(52140) + CrLf + CrLf + errorText(e) + QStringLiteral(" ; Code line: 2"),
-               MsgIcon::Exclamation);
-        return;
-    }
-    const qint64 groupId = selectedId(0), manufacturerId = selectedId(1);
-    QString keyToSelect;
-    bool again = true;
-    while (again) {
-        auto dlg = std::make_unique<frmKonfigInput>(this);
-        dlg->ParentForm(this);
-        dlg->setOpenMode(0);
-        dlg->setProizvodjac(selectedText(1));
-        dlg->setGrupa(selectedText(0));
-        for (;;) {
-            Prompter::instance().execDialog(dlg.get());
-            again = dlg->ContinueInput();
-            if (dlg->Cancelled())
-                break;
-            try {
-                if (productNameExists(m_db, dlg->Naziv())) {
-                    msgBox(S(52132), MsgIcon::Exclamation);
-                    continue;
-                }
-                const qint64 id = addProduct(m_db, groupId, manufacturerId,
-                                             {dlg->Naziv(), dlg->Opis(), dlg->Stanje(), dlg->Cena(),
-                                              dlg->Napomena(), dlg->JedinicaMere()});
-                keyToSelect = QStringLiteral("K%1").arg(id);
-            } catch (const std::exception& e) {
-                msgBox(S(52141) + CrLf + CrLf + errorText(e) + QStringLiteral(" ; Code line: 7"),
-                       MsgIcon::Exclamation);
-            }
-            break;
-        }
-        if (dlg->Cancelled())
-            again = false;
-    }
-    DataUpdate(2, keyToSelect, false);
-    if (m_listView->isVisible())
-        m_listView->setFocus();
+    m_maintenance.AddNewProduct();
 }
 
 void frmKonfiguratorEx::EditProduct()
 {
-    QTreeWidgetItem* item = selectedProduct();
-    if (selectedRow(0) < 0 || selectedRow(1) < 0 || m_listView->topLevelItemCount() == 0 || !item)
-        return;
-    const QString key = item->data(0, KeyRole).toString();
-    const qint64 id = key.mid(1).toLongLong();
-    try {
-        openDatabase();
-    } catch (const std::exception& e) {
-        msgBox(S(52140) + CrLf + CrLf + errorText(e) + QStringLiteral(" ; Code line: 2"),
-               MsgIcon::Exclamation);
-        return;
-    }
-    const QString oldNaziv = item->text(1), oldOpis = item->text(2);
-    double shownPrice = 0, shownStock = 0;
-    Formats::parseNumber(item->text(3), shownPrice);
-    Formats::parseNumber(item->text(4), shownStock);
-    if (CeneDinarske && KursKupovni != 0)
-        Formats::parseNumber(Formats::money(shownPrice / double(KursKupovni)), shownPrice);
-    auto dlg = std::make_unique<frmKonfigInput>(this);
-    dlg->ParentForm(this);
-    dlg->setOpenMode(1);
-    dlg->setProizvodjac(item->text(0));
-    dlg->setGrupa(selectedText(0));
-    dlg->setNaziv(oldNaziv);
-    dlg->setOpis(oldOpis);
-    dlg->setCena(float(shownPrice));
-    dlg->setNapomena(m_currentNote);
-    dlg->setJedinicaMere(m_currentUnit);
-    dlg->setStanje(float(shownStock));
-    Prompter::instance().execDialog(dlg.get());
-    if (dlg->Cancelled())
-        return;
-    auto finish = [&] {
-        DataUpdate(2, key, false);
-        if (m_listView->isVisible())
-            m_listView->setFocus();
-    };
-    try {
-        if (productNameExists(m_db, dlg->Naziv(), id) &&
-            msgBox(S(52142), MsgIcon::Exclamation, MsgButtons::YesNo, MsgResult::No) !=
-                MsgResult::Yes) {
-            finish();
-            return;
-        }
-    } catch (const std::exception& e) {
-        msgBox(S(52144) + CrLf + CrLf + procedureError(e, 5, QStringLiteral("EditProduct")),
-               MsgIcon::Exclamation);
-        finish();
-        return;
-    }
-    // The stock is written only when the person changed it: a requisition made
-    // meanwhile on another workstation stays. So is the price: the dialog shows it to
-    // the cent, and saving it unchanged would cut off the decimals stored.
-    const bool stockChanged = dlg->Stanje() != float(shownStock);
-    const bool priceChanged = dlg->Cena() != float(shownPrice);
-    try {
-        if (!editProduct(m_db, id,
-                         {dlg->Naziv(), dlg->Opis(), dlg->Stanje(), dlg->Cena(), dlg->Napomena(),
-                          dlg->JedinicaMere()},
-                         stockChanged, priceChanged)) {
-            msgBox(S(52143), MsgIcon::Exclamation);
-            finish();
-            return;
-        }
-    } catch (const std::exception& e) {
-        msgBox(S(52144) + CrLf + CrLf + procedureError(e, 7, QStringLiteral("EditProduct")),
-               MsgIcon::Exclamation);
-        finish();
-        return;
-    }
-    try {
-        const int changed =
-            renameProductInRequisitions(m_db, oldNaziv, oldOpis, dlg->Naziv(), dlg->Opis());
-        if (frmParent)
-            frmParent->UpdateDATA();
-        if (changed > 0)
-            msgBox(LoadResStringEx(52133, {{QStringLiteral("|1"), changed}}));
-    } catch (const std::exception& e) {
-        msgBox(S(52145) + CrLf + CrLf + procedureError(e, 8, QStringLiteral("EditProduct")),
-               MsgIcon::Exclamation);
-    }
-    finish();
+    m_maintenance.EditProduct();
 }
 
 void frmKonfiguratorEx::DeleteProduct()
 {
-    QTreeWidgetItem* item = selectedProduct();
-    if (m_listView->topLevelItemCount() == 0 || !item)
-        return;
-    if (AskBeforeDelete &&
-        msgBox(S(52146), MsgIcon::Exclamation, MsgButtons::YesNo, MsgResult::Yes) == MsgResult::No)
-        return;
-    const QString key = item->data(0, KeyRole).toString();
-    const int position = m_listView->indexOfTopLevelItem(item);
-    try {
-        openDatabase();
-        if (!deleteProduct(m_db, key.mid(1).toLongLong())) {
-            msgBox(S(52147), MsgIcon::Exclamation);
-        } else {
-            ++m_programmatic;
-            m_rowByKey.remove(productKeyId(key));
-            delete m_listView->takeTopLevelItem(position);
-            --m_programmatic;
-            if (m_listView->topLevelItemCount() == 0) {
-                NoteBox->clear();
-                ListView1_ItemClick(nullptr);
-            } else {
-                QTreeWidgetItem* next = m_listView->topLevelItem(
-                    position < m_listView->topLevelItemCount() ? position : 0);
-                selectProduct(next);
-                ListView1_ItemClick(next);
-            }
-        }
-    } catch (const std::exception& e) {
-        msgBox(S(52148) + CrLf + CrLf + procedureError(e, 5, QStringLiteral("DeleteProduct")),
-               MsgIcon::Exclamation);
-    }
-    m_countText[2] =
-        LoadResStringEx(10510, {{QStringLiteral("|1"), countLabel(2)},
-                                {QStringLiteral("|2"), m_listView->topLevelItemCount()}});
-    SetStatusText(m_countText[2], true);
+    m_maintenance.DeleteProduct();
 }
 
 void frmKonfiguratorEx::DeleteAllProduct()
 {
-    if (m_listView->topLevelItemCount() == 0)
-        return;
-    std::optional<std::pair<qint64, qint64>> scope;
-    if (AskBeforeDelete) {
-        const MsgResult answer =
-            msgBox(S(52149), MsgIcon::Exclamation, MsgButtons::YesNoCancel, MsgResult::Cancel);
-        if (answer == MsgResult::No) {
-            if (selectedRow(0) < 0 || selectedRow(1) < 0) {
-                msgBox(S(52150), MsgIcon::Exclamation);
-                return;
-            }
-            scope = std::pair{selectedId(0), selectedId(1)};
-        } else if (answer != MsgResult::Yes) {
-            return;
-        }
-    }
-    int deleted = 0;
-    try {
-        openDatabase();
-        deleted = deleteAllProducts(m_db, scope);
-    } catch (const std::exception&) {
-        msgBox(S(52151) + CrLf + CrLf + GetDAOErrors(), MsgIcon::Exclamation);
-        return;
-    }
-    clearProducts();
-    ListView1_ItemClick(nullptr);
-    m_countText[2] =
-        LoadResStringEx(10510, {{QStringLiteral("|1"), countLabel(2)}, {QStringLiteral("|2"), 0}});
-    SetStatusText(m_countText[2], true);
-    msgBox(LoadResStringEx(52152, {{QStringLiteral("|1"), deleted}}));
+    m_maintenance.DeleteAllProduct();
 }
 
 void frmKonfiguratorEx::RefreshProduct(bool bUnsort)

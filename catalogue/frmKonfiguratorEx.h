@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/CatalogueMaintenance.h"
 #include "data/Database.h"
 #include "shell/core/ColumnWidths.h"
 #include "widgets/WindowPlace.h"
@@ -88,6 +89,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class CatalogueMaintenance;
+
     void Form_Load();
     void Form_Activate();
     void Form_Unload();
@@ -186,6 +189,8 @@ private:
     bool m_unloaded = false;
     WindowPlace m_place;
     ColumnWidths m_widths; ///< LVWColumnWidths as read
+
+    CatalogueMaintenance m_maintenance{*this};
 
     bool m_dragPressed = false;
     bool m_dragging = false;
