@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/core/SortTag.h"
 #include "data/Database.h"
 #include "shell/core/modMain.h"
 #include "widgets/PopupMenu.h"
@@ -16,6 +17,16 @@ inline const QString CrLf = QStringLiteral("\r\n");
 inline const QString FormText = QStringLiteral(" of Form frmKonfiguratorEx");
 constexpr int KeyRole = Qt::UserRole;
 constexpr int TagRole = Qt::UserRole + 1;
+/// The window's settings section.
+inline const QString Section = QStringLiteral("frmKonfiguratorEx");
+inline const QString Asc = QStringLiteral("ASC");
+inline const QString Desc = QStringLiteral("DESC");
+constexpr int ColumnCount = 5;
+
+inline QStringList columnKeys()
+{
+    return SortTag::productFields();
+}
 
 inline QString S(int id)
 {

@@ -1,6 +1,7 @@
 #include "catalogue/frmKonfiguratorEx.h"
 
 #include "catalogue/CatalogueMaintenance.h"
+#include "catalogue/CataloguePanes.h"
 #include "catalogue/CatalogueParent.h"
 #include "catalogue/KonfiguratorCommon.h"
 #include "catalogue/core/CatalogueStore.h"
@@ -62,21 +63,12 @@ protected:
     }
 };
 
-const QString Section = QStringLiteral("frmKonfiguratorEx");
-const QString Asc = QStringLiteral("ASC");
-const QString Desc = QStringLiteral("DESC");
 const QString ListMenu = QStringLiteral("mnu_listpopup");
 const QString ProductMenu = QStringLiteral("mnu_lvwpopup");
-constexpr int ColumnCount = 5;
 
 int px(double twips)
 {
     return Twips::toPixels(twips);
-}
-
-QStringList columnKeys()
-{
-    return SortTag::productFields();
 }
 
 QIcon svgIcon(const QString& name)
@@ -98,58 +90,6 @@ QIcon svgIcon(const QString& name)
     cache.insert(name, icon);
     return icon;
 }
-
-/// A product row of the list. It keeps the row as read and makes its texts when the
-/// view asks for them (only the rows on screen), so a fill of thousands of products
-/// costs little more than reading them. A value set on the row later wins.
-class ProductItem : public OnDemandItem
-{
-public:
-    ProductItem(ProductRow&& row, const QIcon& icon) : m_row(std::move(row)), m_icon(icon) {}
-
-    qint64 id() const { return m_row.id; }
-    const ProductRow& row() const { return m_row; }
-
-protected:
-    QVariant made(int column, int role) const override
-    {
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::EditRole:
-            switch (column) {
-            case 0:
-                return m_row.proizvodjac;
-            case 1:
-                return m_row.naziv;
-            case 2:
-                return m_row.opis;
-            case 3:
-                return Formats::money(m_row.cena1);
-            case 4:
-                return Formats::single(m_row.stanje);
-            default:
-                return {};
-            }
-        case Qt::DecorationRole:
-            return column == 0 ? QVariant(m_icon) : QVariant();
-        case Qt::TextAlignmentRole:
-            return column == 3 || column == 4 ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
-                                              : QVariant();
-        case KeyRole:
-            return column == 0 ? QVariant(QLatin1Char('K') + QString::number(m_row.id))
-                               : QVariant();
-        case TagRole:
-            return column == 0 ? QVariant(m_row.napomena + QLatin1Char('|') + m_row.jm)
-                               : QVariant();
-        default:
-            return {};
-        }
-    }
-
-private:
-    ProductRow m_row;
-    QIcon m_icon;
-};
 
 QCursor dragCursor(const QIcon& icon)
 {
@@ -691,202 +631,18 @@ void frmKonfiguratorEx::setCountText(int index, int count)
 void frmKonfiguratorEx::GetSortTagData(const QString& Tag, bool& Sorted, QString& SortField,
                                        QString& SortedHow)
 {
-    SortTag::State s;
-    SortTag::Failure why;
-    if (!SortTag::parse(Tag, s, &why))
-        Prompter::instance().message(
-            S(52010) + CrLf + CrLf +
-                QStringLiteral("[%1] %2").arg(why.number).arg(why.description) + CrLf +
-                QStringLiteral("Linija koda: 1"),
-            QStringLiteral("frmKonfigurator -> GetSortTagData(%1)").arg(Tag), MsgIcon::Exclamation,
-            MsgButtons::Ok, MsgResult::Ok);
-    Sorted = s.sorted;
-    SortField = s.field;
-    SortedHow = s.how;
+    m_panes.GetSortTagData(Tag, Sorted, SortField, SortedHow);
 }
 
 void frmKonfiguratorEx::SetSortTagData(QString& Tag, bool Sorted, const QString& SortField,
                                        const QString& SortedHow)
 {
-    Tag = SortTag::build(Sorted, SortField, SortedHow);
+    m_panes.SetSortTagData(Tag, Sorted, SortField, SortedHow);
 }
 
 void frmKonfiguratorEx::DataUpdate(int DataIndex, const QString& ItemToBeSelected, bool Unsort)
 {
-    if (DataIndex < 0 || DataIndex > 2)
-        return;
-    int line = 0;
-    try {
-        // 1, 2.
-        line = 1;
-        openDatabase();
-        // 3.
-        line = 3;
-        bool sorted = false;
-        QString field, how;
-        GetSortTagData(m_tag[DataIndex], sorted, field, how);
-        // 4.
-        line = 4;
-        QString before;
-        if (DataIndex < 2)
-            before = selectedText(DataIndex);
-        else if (QTreeWidgetItem* item = selectedProduct())
-            before = item->data(0, KeyRole).toString();
-        // 5.
-        if (Unsort) {
-            sorted = false;
-            how = Asc;
-            field = QStringLiteral("Naziv");
-        }
-        const SortTag::State sort{sorted, field, how};
-        // 6, 7. The rows, then the pane.
-        line = 6;
-        if (DataIndex < 2) {
-            const auto rows = loadList(m_db, Pane(DataIndex), sort);
-            DbEngine::idle();
-            line = 7;
-            const QSignalBlocker block(m_list[DataIndex]);
-            ++m_programmatic;
-            m_list[DataIndex]->clear();
-            if (rows.empty()) {
-                setCountText(DataIndex, 0);
-            } else {
-                setCountText(DataIndex, int(rows.size()));
-                Picture1[5]->hide();
-                ProgressBar1->setRange(0, int(rows.size()));
-                ProgressBar1->setValue(0);
-                ProgressBar1->show();
-                SetStatusText(S(10508), false);
-                QStringList names;
-                names.reserve(qsizetype(rows.size()));
-                for (const NamedRow& r : rows)
-                    names << r.name;
-                m_list[DataIndex]->setUpdatesEnabled(false);
-                m_list[DataIndex]->addItems(names);
-                for (int r = 0; r < int(rows.size()); ++r)
-                    m_list[DataIndex]->item(r)->setData(KeyRole, rows[size_t(r)].id);
-                m_list[DataIndex]->setUpdatesEnabled(true);
-                setProgressValue(int(rows.size()));
-                SetStatusText({}, false);
-                setProgressValue(0);
-                ProgressBar1->hide();
-                Picture1[5]->show();
-            }
-            --m_programmatic;
-        } else {
-            ProductFilter f;
-            f.groupId = selectedRow(0) >= 0 ? selectedId(0) : -1;
-            if (selectedRow(1) >= 0)
-                f.manufacturerId = selectedId(1);
-            f.allManufacturers = PrikaziSveProizvodjace;
-            f.stockOnly = PrikaziStanjaVecaOdNule;
-            f.sort = sort;
-            f.priceFactor = priceFactor(CeneDinarske, KursKupovni);
-            // Header arrows follow the sort of this reload.
-            for (int c = 0; c < ColumnCount; ++c)
-                m_listView->headerItem()->setIcon(c, QIcon());
-            const int sortColumn = int(columnKeys().indexOf(field));
-            if (sorted && sortColumn >= 0)
-                m_listView->headerItem()->setIcon(sortColumn, image(how == Asc ? Asc : Desc));
-            auto rows = loadProducts(m_db, f);
-            DbEngine::idle();
-            line = 7;
-            ++m_programmatic;
-            {
-                // The old rows go without the view working out where their selection
-                // was drawn: they are all gone a moment later.
-                const QSignalBlocker quiet(m_listView->selectionModel());
-                m_listView->clear();
-            }
-            m_rowByKey.clear();
-            if (rows.empty()) {
-                setCountText(2, 0);
-                NoteBox->clear();
-            } else {
-                setCountText(2, int(rows.size()));
-                Picture1[5]->hide();
-                ProgressBar1->setRange(0, int(rows.size()));
-                ProgressBar1->setValue(0);
-                ProgressBar1->show();
-                SetStatusText(S(10508), false);
-                const QIcon ok = image(QStringLiteral("stanjeok"));
-                const QIcon none = image(QStringLiteral("stanjenula"));
-                QList<QTreeWidgetItem*> items;
-                items.reserve(qsizetype(rows.size()));
-                m_rowByKey.reserve(qsizetype(rows.size()));
-                // The bar advances with the rows but is drawn at most every 50 ms, so
-                // a quick fill is not slowed down by drawing it.
-                QElapsedTimer drawn;
-                drawn.start();
-                for (size_t r = 0; r < rows.size(); ++r) {
-                    ProductRow& p = rows[r];
-                    const qint64 id = p.id;
-                    const bool inStock = p.stanje > 0;
-                    auto* item = new ProductItem(std::move(p), inStock ? ok : none);
-                    m_rowByKey.insert(id, item);
-                    items.append(item);
-                    if ((r & 63) == 0 && drawn.elapsed() >= 50) {
-                        ProgressBar1->setValue(int(r));
-                        drawn.restart();
-                    }
-                }
-                m_listView->setUpdatesEnabled(false);
-                m_listView->addTopLevelItems(items);
-                m_listView->setUpdatesEnabled(true);
-                SetStatusText({}, false);
-                setProgressValue(0);
-                ProgressBar1->hide();
-                Picture1[5]->show();
-            }
-            --m_programmatic;
-        }
-        // 8. The selection.
-        line = 8;
-        ++m_programmatic;
-        if (DataIndex < 2) {
-            QListWidget* list = m_list[DataIndex];
-            const QString wanted = !ItemToBeSelected.isEmpty() ? ItemToBeSelected : before;
-            int row = -1;
-            if (!wanted.isEmpty()) {
-                for (int r = 0; r < list->count(); ++r)
-                    if (list->item(r)->text().startsWith(wanted, Qt::CaseInsensitive)) {
-                        row = r;
-                        break;
-                    }
-            } else if (list->count() > 0) {
-                row = 0;
-            }
-            selectRow(DataIndex, row, true);
-        } else {
-            const QString wanted = !ItemToBeSelected.isEmpty() ? ItemToBeSelected : before;
-            QTreeWidgetItem* pick = nullptr;
-            if (!wanted.isEmpty()) {
-                pick = m_rowByKey.value(productKeyId(wanted));
-            } else if (m_listView->topLevelItemCount() > 0) {
-                pick = m_listView->topLevelItem(0);
-            }
-            selectProduct(pick);
-        }
-        --m_programmatic;
-        // 9.
-        if (DataIndex == 2)
-            ListView1_ItemClick(selectedProduct());
-        // 10.
-        ToolbarUpdate();
-    } catch (const std::exception& e) {
-        if (ProgressBar1->isVisible()) {
-            ProgressBar1->hide();
-            Picture1[5]->show();
-            SetStatusText({}, false);
-        }
-        m_programmatic = 0;
-        Prompter::instance().message(S(52012) + CrLf + CrLf + errorText(e) + CrLf +
-                                         QStringLiteral("Linija koda: %1").arg(line),
-                                     QStringLiteral("frmKonfiguratorEx -> DataUpdate(%1, %2, %3)")
-                                         .arg(DataIndex)
-                                         .arg(ItemToBeSelected, SettingsStore::boolText(Unsort)),
-                                     MsgIcon::Exclamation, MsgButtons::Ok, MsgResult::Ok);
-    }
+    m_panes.DataUpdate(DataIndex, ItemToBeSelected, Unsort);
 }
 
 bool frmKonfiguratorEx::CreateListView(QString& ErrText)
@@ -937,75 +693,6 @@ bool frmKonfiguratorEx::CreateListView(QString& ErrText)
         return false;
     }
 }
-
-void frmKonfiguratorEx::SortList(int action, bool force)
-{
-    const int focus = focusedControl();
-    if (focus != 0 && focus != 1)
-        return;
-    const int i = focus;
-    // 1.
-    const QString remembered = selectedText(i);
-    // 2.
-    bool sorted = false;
-    QString field, how;
-    GetSortTagData(m_tag[i], sorted, field, how);
-    switch (action) {
-    case 3:
-        m_list[i]->setToolTip(QString());
-        sorted = false;
-        break;
-    case 1:
-        if (sorted && how == Asc && !force) {
-            msgBox(S(52004), MsgIcon::Information);
-            return;
-        }
-        sorted = true;
-        how = Asc;
-        m_list[i]->setToolTip(S(52002));
-        break;
-    case 2:
-        if (sorted && how == Desc && !force) {
-            msgBox(S(52005), MsgIcon::Information);
-            return;
-        }
-        sorted = true;
-        how = Desc;
-        m_list[i]->setToolTip(S(52006));
-        break;
-    default:
-        break;
-    }
-    // 7.
-    field = nameField(Pane(i));
-    SetSortTagData(m_tag[i], sorted, field, how);
-    // 8.
-    DataUpdate(i, remembered, action == 3);
-    // 9.
-    if (m_list[i]->isVisible())
-        m_list[i]->setFocus();
-}
-
-void frmKonfiguratorEx::SplitItemTag(const QString& tag, QString& note, QString& unit)
-{
-    note.clear();
-    unit.clear();
-    if (tag.isEmpty())
-        return;
-    const QStringList parts = tag.split(QLatin1Char('|'));
-    if (parts.size() < 2)
-        return;
-    note = parts.at(0);
-    unit = parts.at(1);
-}
-
-bool frmKonfiguratorEx::ListItemExists(const QString& key) const
-{
-    return m_rowByKey.contains(productKeyId(key));
-}
-
-// ---------------------------------------------------------------------------------
-// Selections and focus
 
 int frmKonfiguratorEx::selectedRow(int index) const
 {
@@ -1188,7 +875,7 @@ void frmKonfiguratorEx::ListView1_ItemClick(QTreeWidgetItem* item)
         m_currentUnit.clear();
         return;
     }
-    SplitItemTag(item->data(0, TagRole).toString(), m_currentNote, m_currentUnit);
+    m_panes.SplitItemTag(item->data(0, TagRole).toString(), m_currentNote, m_currentUnit);
     NoteBox->setPlainText(!m_currentNote.isEmpty() ? m_currentNote : item->text(2));
 }
 
@@ -1373,13 +1060,13 @@ void frmKonfiguratorEx::cP_Click(int itemNumber)
     else if (key == QLatin1String("delall"))
         DeleteAllGrpMft();
     else if (key == QLatin1String("asc"))
-        SortList(1, false);
+        m_panes.SortList(1, false);
     else if (key == QLatin1String("desc"))
-        SortList(2, false);
+        m_panes.SortList(2, false);
     else if (key == QLatin1String("unsort"))
-        SortList(3, false);
+        m_panes.SortList(3, false);
     else if (key == QLatin1String("refresh"))
-        SortList(0, false);
+        m_panes.SortList(0, false);
 }
 
 void frmKonfiguratorEx::cP_ItemHighlight(int itemNumber, bool enabled, bool)
@@ -1413,9 +1100,9 @@ void frmKonfiguratorEx::Toolbar1_ButtonClick(const QString& key)
     } else if (key == QLatin1String("delall")) {
         onList ? DeleteAllGrpMft() : DeleteAllProduct();
     } else if (key == QLatin1String("refresh")) {
-        onList ? SortList(0, false) : RefreshProduct(false);
+        onList ? m_panes.SortList(0, false) : RefreshProduct(false);
     } else if (key == QLatin1String("unsort")) {
-        onList ? SortList(3, false) : RefreshProduct(true);
+        onList ? m_panes.SortList(3, false) : RefreshProduct(true);
     } else if (key == QLatin1String("print")) {
         printDialog();
     } else if (key == QLatin1String("help")) {
@@ -1509,13 +1196,13 @@ bool frmKonfiguratorEx::Form_KeyDown(QObject* watched, int key, Qt::KeyboardModi
         return false;
     case Qt::Key_F5:
         if (onList)
-            SortList(0, false);
+            m_panes.SortList(0, false);
         else if (focus == 2)
             RefreshProduct(false);
         return false;
     case Qt::Key_F8:
         if (onList)
-            SortList(3, false);
+            m_panes.SortList(3, false);
         else if (focus == 2)
             RefreshProduct(true);
         return false;

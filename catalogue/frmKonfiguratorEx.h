@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/CatalogueMaintenance.h"
+#include "catalogue/CataloguePanes.h"
 #include "data/Database.h"
 #include "shell/core/ColumnWidths.h"
 #include "widgets/WindowPlace.h"
@@ -90,6 +91,7 @@ protected:
 
 private:
     friend class CatalogueMaintenance;
+    friend class CataloguePanes;
 
     void Form_Load();
     void Form_Activate();
@@ -111,9 +113,6 @@ private:
     void printDialog();
 
     bool CreateListView(QString& ErrText);
-    void SortList(int action, bool force);
-    static void SplitItemTag(const QString& tag, QString& note, QString& unit);
-    bool ListItemExists(const QString& key) const;
 
     /// Returns whether the products were reloaded.
     bool List1_Click(int index);
@@ -190,6 +189,7 @@ private:
     WindowPlace m_place;
     ColumnWidths m_widths; ///< LVWColumnWidths as read
 
+    CataloguePanes m_panes{*this};
     CatalogueMaintenance m_maintenance{*this};
 
     bool m_dragPressed = false;

@@ -1,0 +1,289 @@
+#include "catalogue/CataloguePanes.h"
+
+#include "catalogue/core/SortTag.h"
+#include "catalogue/frmKonfiguratorEx.h"
+#include "shell/core/Prompter.h"
+#include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
+
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTreeWidget>
+
+using namespace CatalogueStore;
+using namespace KonfiguratorCommon;
+
+void CataloguePanes::GetSortTagData(const QString& Tag, bool& Sorted, QString& SortField,
+                                    QString& SortedHow)
+{
+    SortTag::State s;
+    SortTag::Failure why;
+    if (!SortTag::parse(Tag, s, &why))
+        Prompter::instance().message(
+            S(52010) + CrLf + CrLf +
+                QStringLiteral("[%1] %2").arg(why.number).arg(why.description) + CrLf +
+                QStringLiteral("Linija koda: 1"),
+            QStringLiteral("frmKonfigurator -> GetSortTagData(%1)").arg(Tag), MsgIcon::Exclamation,
+            MsgButtons::Ok, MsgResult::Ok);
+    Sorted = s.sorted;
+    SortField = s.field;
+    SortedHow = s.how;
+}
+
+void CataloguePanes::SetSortTagData(QString& Tag, bool Sorted, const QString& SortField,
+                                    const QString& SortedHow)
+{
+    Tag = SortTag::build(Sorted, SortField, SortedHow);
+}
+
+void CataloguePanes::DataUpdate(int DataIndex, const QString& ItemToBeSelected, bool Unsort)
+{
+    if (DataIndex < 0 || DataIndex > 2)
+        return;
+    int line = 0;
+    try {
+        // 1, 2.
+        line = 1;
+        w.openDatabase();
+        // 3.
+        line = 3;
+        bool sorted = false;
+        QString field, how;
+        GetSortTagData(w.m_tag[DataIndex], sorted, field, how);
+        // 4.
+        line = 4;
+        QString before;
+        if (DataIndex < 2)
+            before = w.selectedText(DataIndex);
+        else if (QTreeWidgetItem* item = w.selectedProduct())
+            before = item->data(0, KeyRole).toString();
+        // 5.
+        if (Unsort) {
+            sorted = false;
+            how = Asc;
+            field = QStringLiteral("Naziv");
+        }
+        const SortTag::State sort{sorted, field, how};
+        // 6, 7. The rows, then the pane.
+        line = 6;
+        if (DataIndex < 2) {
+            const auto rows = loadList(w.m_db, Pane(DataIndex), sort);
+            DbEngine::idle();
+            line = 7;
+            const QSignalBlocker block(w.m_list[DataIndex]);
+            ++w.m_programmatic;
+            w.m_list[DataIndex]->clear();
+            if (rows.empty()) {
+                w.setCountText(DataIndex, 0);
+            } else {
+                w.setCountText(DataIndex, int(rows.size()));
+                w.Picture1[5]->hide();
+                w.ProgressBar1->setRange(0, int(rows.size()));
+                w.ProgressBar1->setValue(0);
+                w.ProgressBar1->show();
+                w.SetStatusText(S(10508), false);
+                QStringList names;
+                names.reserve(qsizetype(rows.size()));
+                for (const NamedRow& r : rows)
+                    names << r.name;
+                w.m_list[DataIndex]->setUpdatesEnabled(false);
+                w.m_list[DataIndex]->addItems(names);
+                for (int r = 0; r < int(rows.size()); ++r)
+                    w.m_list[DataIndex]->item(r)->setData(KeyRole, rows[size_t(r)].id);
+                w.m_list[DataIndex]->setUpdatesEnabled(true);
+                w.setProgressValue(int(rows.size()));
+                w.SetStatusText({}, false);
+                w.setProgressValue(0);
+                w.ProgressBar1->hide();
+                w.Picture1[5]->show();
+            }
+            --w.m_programmatic;
+        } else {
+            ProductFilter f;
+            f.groupId = w.selectedRow(0) >= 0 ? w.selectedId(0) : -1;
+            if (w.selectedRow(1) >= 0)
+                f.manufacturerId = w.selectedId(1);
+            f.allManufacturers = w.PrikaziSveProizvodjace;
+            f.stockOnly = w.PrikaziStanjaVecaOdNule;
+            f.sort = sort;
+            f.priceFactor = priceFactor(CeneDinarske, KursKupovni);
+            // Header arrows follow the sort of &w reload.
+            for (int c = 0; c < ColumnCount; ++c)
+                w.m_listView->headerItem()->setIcon(c, QIcon());
+            const int sortColumn = int(columnKeys().indexOf(field));
+            if (sorted && sortColumn >= 0)
+                w.m_listView->headerItem()->setIcon(sortColumn, w.image(how == Asc ? Asc : Desc));
+            auto rows = loadProducts(w.m_db, f);
+            DbEngine::idle();
+            line = 7;
+            ++w.m_programmatic;
+            {
+                // The old rows go without the view working out where their selection
+                // was drawn: they are all gone a moment later.
+                const QSignalBlocker quiet(w.m_listView->selectionModel());
+                w.m_listView->clear();
+            }
+            w.m_rowByKey.clear();
+            if (rows.empty()) {
+                w.setCountText(2, 0);
+                w.NoteBox->clear();
+            } else {
+                w.setCountText(2, int(rows.size()));
+                w.Picture1[5]->hide();
+                w.ProgressBar1->setRange(0, int(rows.size()));
+                w.ProgressBar1->setValue(0);
+                w.ProgressBar1->show();
+                w.SetStatusText(S(10508), false);
+                const QIcon ok = w.image(QStringLiteral("stanjeok"));
+                const QIcon none = w.image(QStringLiteral("stanjenula"));
+                QList<QTreeWidgetItem*> items;
+                items.reserve(qsizetype(rows.size()));
+                w.m_rowByKey.reserve(qsizetype(rows.size()));
+                // The bar advances with the rows but is drawn at most every 50 ms, so
+                // a quick fill is not slowed down by drawing it.
+                QElapsedTimer drawn;
+                drawn.start();
+                for (size_t r = 0; r < rows.size(); ++r) {
+                    ProductRow& p = rows[r];
+                    const qint64 id = p.id;
+                    const bool inStock = p.stanje > 0;
+                    auto* item = new ProductItem(std::move(p), inStock ? ok : none);
+                    w.m_rowByKey.insert(id, item);
+                    items.append(item);
+                    if ((r & 63) == 0 && drawn.elapsed() >= 50) {
+                        w.ProgressBar1->setValue(int(r));
+                        drawn.restart();
+                    }
+                }
+                w.m_listView->setUpdatesEnabled(false);
+                w.m_listView->addTopLevelItems(items);
+                w.m_listView->setUpdatesEnabled(true);
+                w.SetStatusText({}, false);
+                w.setProgressValue(0);
+                w.ProgressBar1->hide();
+                w.Picture1[5]->show();
+            }
+            --w.m_programmatic;
+        }
+        // 8. The selection.
+        line = 8;
+        ++w.m_programmatic;
+        if (DataIndex < 2) {
+            QListWidget* list = w.m_list[DataIndex];
+            const QString wanted = !ItemToBeSelected.isEmpty() ? ItemToBeSelected : before;
+            int row = -1;
+            if (!wanted.isEmpty()) {
+                for (int r = 0; r < list->count(); ++r)
+                    if (list->item(r)->text().startsWith(wanted, Qt::CaseInsensitive)) {
+                        row = r;
+                        break;
+                    }
+            } else if (list->count() > 0) {
+                row = 0;
+            }
+            w.selectRow(DataIndex, row, true);
+        } else {
+            const QString wanted = !ItemToBeSelected.isEmpty() ? ItemToBeSelected : before;
+            QTreeWidgetItem* pick = nullptr;
+            if (!wanted.isEmpty()) {
+                pick = w.m_rowByKey.value(productKeyId(wanted));
+            } else if (w.m_listView->topLevelItemCount() > 0) {
+                pick = w.m_listView->topLevelItem(0);
+            }
+            w.selectProduct(pick);
+        }
+        --w.m_programmatic;
+        // 9.
+        if (DataIndex == 2)
+            w.ListView1_ItemClick(w.selectedProduct());
+        // 10.
+        w.ToolbarUpdate();
+    } catch (const std::exception& e) {
+        if (w.ProgressBar1->isVisible()) {
+            w.ProgressBar1->hide();
+            w.Picture1[5]->show();
+            w.SetStatusText({}, false);
+        }
+        w.m_programmatic = 0;
+        Prompter::instance().message(S(52012) + CrLf + CrLf + errorText(e) + CrLf +
+                                         QStringLiteral("Linija koda: %1").arg(line),
+                                     QStringLiteral("frmKonfiguratorEx -> DataUpdate(%1, %2, %3)")
+                                         .arg(DataIndex)
+                                         .arg(ItemToBeSelected, SettingsStore::boolText(Unsort)),
+                                     MsgIcon::Exclamation, MsgButtons::Ok, MsgResult::Ok);
+    }
+}
+
+void CataloguePanes::SortList(int action, bool force)
+{
+    const int focus = w.focusedControl();
+    if (focus != 0 && focus != 1)
+        return;
+    const int i = focus;
+    // 1.
+    const QString remembered = w.selectedText(i);
+    // 2.
+    bool sorted = false;
+    QString field, how;
+    GetSortTagData(w.m_tag[i], sorted, field, how);
+    switch (action) {
+    case 3:
+        w.m_list[i]->setToolTip(QString());
+        sorted = false;
+        break;
+    case 1:
+        if (sorted && how == Asc && !force) {
+            msgBox(S(52004), MsgIcon::Information);
+            return;
+        }
+        sorted = true;
+        how = Asc;
+        w.m_list[i]->setToolTip(S(52002));
+        break;
+    case 2:
+        if (sorted && how == Desc && !force) {
+            msgBox(S(52005), MsgIcon::Information);
+            return;
+        }
+        sorted = true;
+        how = Desc;
+        w.m_list[i]->setToolTip(S(52006));
+        break;
+    default:
+        break;
+    }
+    // 7.
+    field = nameField(Pane(i));
+    SetSortTagData(w.m_tag[i], sorted, field, how);
+    // 8.
+    DataUpdate(i, remembered, action == 3);
+    // 9.
+    if (w.m_list[i]->isVisible())
+        w.m_list[i]->setFocus();
+}
+
+void CataloguePanes::SplitItemTag(const QString& tag, QString& note, QString& unit)
+{
+    note.clear();
+    unit.clear();
+    if (tag.isEmpty())
+        return;
+    const QStringList parts = tag.split(QLatin1Char('|'));
+    if (parts.size() < 2)
+        return;
+    note = parts.at(0);
+    unit = parts.at(1);
+}
+
+bool CataloguePanes::ListItemExists(const QString& key) const
+{
+    return w.m_rowByKey.contains(productKeyId(key));
+}
+
+// ---------------------------------------------------------------------------------
+// Selections and focus
