@@ -83,7 +83,8 @@ void frmMain::fillPicker(int k, bool fromBindingRows)
         if (fromBindingRows)
             c->setEntries(Records::pickerEntriesOfRows(kindOf(k), Data1[k]->Recordset()));
         else
-            c->fill(Data1[k]->Database(), kindOf(k), Data1[k]->RecordSource());
+            c->setEntries(Records::loadPickerEntries(Data1[k]->Database(), kindOf(k),
+                                                     Data1[k]->RecordSource()));
     } catch (const std::exception&) {
         c->clearEntries();
     }

@@ -9,18 +9,7 @@
 #include <numeric>
 #include <vector>
 
-// The data layer's comparison behind its UNOCASE collation, so that entries sorted in
-// here fall where the database's ORDER BY puts them.
-namespace DbInternal {
-int compareNoCase(const QString& a, const QString& b);
-}
-
 namespace Records {
-
-int comparePickerTexts(const QString& a, const QString& b)
-{
-    return DbInternal::compareNoCase(a, b);
-}
 
 const QStringList& servicesColumnKeys()
 {
