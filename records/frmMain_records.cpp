@@ -510,13 +510,23 @@ void frmMain::OpenLink(const QString& Target, bool IsWeb)
 
 QString frmMain::computersQuery() const
 {
-    return Records::computersRecordSource(QueryDefIndex, Combo1[0]->currentKey());
+    return computersQueryOf(Combo1[0]->currentKey());
 }
 
 QString frmMain::servicesQuery() const
 {
+    return servicesQueryOf(Combo1[1]->currentKey());
+}
+
+QString frmMain::computersQueryOf(qint64 custKey) const
+{
+    return Records::computersRecordSource(QueryDefIndex, int(custKey));
+}
+
+QString frmMain::servicesQueryOf(qint64 machineKey) const
+{
     return Records::servicesRecordSource(
-        QueryDefIndex, Combo1[1]->currentKey(),
+        QueryDefIndex, int(machineKey),
         Records::ServicesSort{LVWSorted, LVWSortField, LVWSortOrder});
 }
 

@@ -81,9 +81,14 @@ QString servicesQueryName(int suffix)
     return QStringLiteral("QDServices") + QString::number(suffix);
 }
 
+QString wholeQuerySource(const QString& queryName)
+{
+    return QStringLiteral("SELECT * FROM ") + queryName;
+}
+
 QString customersRecordSource(int suffix)
 {
-    return QStringLiteral("SELECT * FROM ") + customersQueryName(suffix);
+    return wholeQuerySource(customersQueryName(suffix));
 }
 
 QString computersRecordSource(int suffix, int custKey)

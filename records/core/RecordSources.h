@@ -46,6 +46,8 @@ QString customersQueryName(int suffix);
 QString computersQueryName(int suffix);
 QString servicesQueryName(int suffix);
 
+/// "SELECT * FROM <queryName>": every row of a saved query.
+QString wholeQuerySource(const QString& queryName);
 /// "SELECT * FROM QDCustomers<n>": the customers binding's source.
 QString customersRecordSource(int suffix);
 /// "SELECT * FROM QDComputers<n> WHERE CustID=<k>"; custKey is NoKey (-1) when no

@@ -248,7 +248,7 @@ void RecordBinding::Refresh(RefreshMode mode)
         load();
         return;
     }
-    ::Recordset rs = m_db.openRecordset(m_recordSource, RecordsetType::Dynaset);
+    ::Recordset rs = m_db.openRecordset(m_recordSource, RecordsetType::Dynaset, m_recordParams);
     m_rs.close();
     m_rs = rs;
     m_currentDeleted = false;
@@ -630,7 +630,8 @@ bool RecordBinding::searchAndMove(const std::function<bool(::Recordset&)>& searc
         // The recordset's own search drops its pending row, and building it again
         // would take another number: look in a fresh read of the rows first, and
         // leave the pending row alone when nothing matches.
-        ::Recordset probe = m_db.openRecordset(m_recordSource, RecordsetType::Snapshot);
+        ::Recordset probe =
+            m_db.openRecordset(m_recordSource, RecordsetType::Snapshot, m_recordParams);
         const bool matches = search(probe);
         probe.close();
         if (!matches)
