@@ -136,6 +136,9 @@ void frmMain::CreateMenus(QString& ErrText)
         try {
             QString text = LoadResStringEx(id);
             if (text == QLatin1String("-")) {
+                // A separator keeps no text: styles draw a separator's text as a
+                // section heading.
+                a->setText(QString());
                 a->setSeparator(true);
                 return;
             }
@@ -211,8 +214,8 @@ void frmMain::mnuDDatabase_Click()
 
 void frmMain::mnuVView_Click()
 {
-    mnuView[0]->setChecked(Toolbar1->isVisible());
-    mnuView[1]->setChecked(StatusBar1->isVisible());
+    mnuView[0]->setChecked(!Toolbar1->isHidden());
+    mnuView[1]->setChecked(!StatusBar1->isHidden());
     const MainRules::ViewMenu v = MainRules::viewMenu(stateOf(*this));
     mnuView[3]->setEnabled(v.reportOptions);
     mnuView[4]->setEnabled(v.report);
@@ -360,13 +363,16 @@ void frmMain::mnuView_Click(int Index)
     try {
         switch (Index) {
         case 0:
-            Toolbar1->setVisible(!mnuView[0]->isChecked());
+        case 1: {
+            // The bar's own state decides: a checkable entry has already flipped its
+            // check mark when it is chosen, and a hidden bar may not have its mark yet.
+            QWidget* bar = Index == 0 ? static_cast<QWidget*>(Toolbar1) : StatusBar1;
+            const bool show = bar->isHidden();
+            bar->setVisible(show);
+            mnuView[Index]->setChecked(show);
             LayoutForm();
             break;
-        case 1:
-            StatusBar1->setVisible(!mnuView[1]->isChecked());
-            LayoutForm();
-            break;
+        }
         case 3:
             ShowReportOptions();
             break;

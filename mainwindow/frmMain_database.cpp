@@ -232,7 +232,7 @@ void frmMain::reloadAfterOpen(const QString& failureHeading, bool bracketed, QSt
 bool frmMain::ReopenDatabase(QString& ErrText)
 {
     ErrText.clear();
-    if (SaveRecord(selectedTab()) == 0)
+    if (!settleShownRecord())
         return false;
     closeBindings();
     Prompter::instance().setWaitCursor(true);
@@ -252,7 +252,7 @@ bool frmMain::ReopenDatabase(QString& ErrText)
 bool frmMain::RepairAndCompactDatabase(QString& ErrText)
 {
     ErrText.clear();
-    if (SaveRecord(selectedTab()) == 0)
+    if (!settleShownRecord())
         return false;
     closeBindings();
     m_lastOpenOk = false;
