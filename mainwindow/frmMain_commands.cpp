@@ -3,6 +3,7 @@
 
 #include "mainwindow/frmMain.h"
 
+#include "data/Database.h"
 #include "services/ServicesList.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/modMain.h"
@@ -325,11 +326,23 @@ void frmMain::mnuUtilities_Click(int Index)
         QString ErrText;
         if (RepairAndCompactDatabase(ErrText) || ErrText.isEmpty())
             return;
-        msgBox(
-            QStringLiteral("Database is opened in multiuser environment and at least one user is "
-                           "on line thus it is impossible to compact database. Application will "
-                           "try to restart the database."),
-            MsgIcon::Exclamation, MsgButtons::Ok);
+        // Refused for another instance or program on line: the multi-user message. Any
+        // other failure in the repair's own words: the rows it lost and the name of the
+        // kept original, or why it could not run.
+        const bool othersOnLine =
+            ErrText.contains(QStringLiteral("[%1] ").arg(DbErrorNumber::InUse)) ||
+            ErrText.contains(QStringLiteral("[%1] ").arg(DbErrorNumber::OpenedExclusively)) ||
+            ErrText.contains(LoadResStringEx(1006)) || Database::othersConnectedTo(databasePath());
+        if (othersOnLine)
+            msgBox(QStringLiteral(
+                       "Database is opened in multiuser environment and at least one user is "
+                       "on line thus it is impossible to compact database. Application will "
+                       "try to restart the database."),
+                   MsgIcon::Exclamation, MsgButtons::Ok);
+        else
+            msgBox(ErrText +
+                       QStringLiteral("\r\n\r\nApplication will try to restart the database."),
+                   MsgIcon::Exclamation, MsgButtons::Ok);
         restartSequence();
         break;
     }

@@ -148,6 +148,11 @@ bool frmMain::OpenDatabase(QString& ErrText)
             ErrText = failureText;
             return false;
         }
+        // A file that does not open with the password is not damaged: no repair.
+        if (DatabasePasswordRefused(*failure, databasePath())) {
+            ErrText = DatabasePasswordText(databasePath());
+            return false;
+        }
         if (repaired) {
             ErrText = LoadResStringEx(1048);
             return false;
