@@ -163,7 +163,9 @@ void frmMain::SaveSettings()
     });
     run(7, [&] {
         if (!SettingsStore::sync())
-            throw std::runtime_error("The settings file could not be written");
+            throw std::runtime_error((QStringLiteral("The settings file could not be written: ") +
+                                      SettingsStore::lastError())
+                                         .toStdString());
     });
     if (last)
         msgBox(LoadResStringEx(1040) + QStringLiteral("\r\n[%1] %2 in line %3")
