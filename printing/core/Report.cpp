@@ -1,4 +1,4 @@
-#include "catalogue/core/Report.h"
+#include "printing/core/Report.h"
 
 #include "shell/core/TextFile.h"
 
