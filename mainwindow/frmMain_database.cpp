@@ -157,21 +157,14 @@ bool frmMain::OpenDatabase(QString& ErrText)
             ErrText = LoadResStringEx(1048);
             return false;
         }
-        msgBox(LoadResStringEx(1049), MsgIcon::Exclamation, MsgButtons::Ok);
-        QString repairText;
-        if (RepairDatabase(repairText)) {
+        switch (RepairThenRestore(LoadResStringEx(1049), QStringLiteral("\r\n"), ErrText)) {
+        case DamageRemedy::Repaired:
             repaired = true;
-            continue;
-        }
-        if (msgBox(LoadResStringEx(1015, {{QStringLiteral("%1"), repairText}}),
-                   MsgIcon::Exclamation, MsgButtons::YesNo, MsgResult::Yes) != MsgResult::Yes) {
-            ErrText = LoadResStringEx(1013);
+            break;
+        case DamageRemedy::Failed:
             return false;
-        }
-        QString restoreText;
-        if (!RestoreBackupDatabase(restoreText)) {
-            ErrText = LoadResStringEx(1014) + QStringLiteral("\r\n") + restoreText;
-            return false;
+        case DamageRemedy::Restored:
+            break;
         }
     }
 }

@@ -477,6 +477,18 @@ bool ServicesList::lookUp(qint64 id)
     return true;
 }
 
+bool ServicesList::lookUpOrReport(qint64 id, int goneText, int failedText)
+{
+    try {
+        if (lookUp(id))
+            return true;
+        msgBox(LoadResStringEx(goneText), MsgIcon::Exclamation);
+    } catch (const std::exception& e) {
+        report(failedText, failureOf(e));
+    }
+    return false;
+}
+
 void ServicesList::ShowServiceDetails(qint16 Mode)
 {
     frmDetails* d = m_host.DetailsForm();
@@ -505,15 +517,8 @@ void ServicesList::ShowServiceDetails(qint16 Mode)
         d->Display(true);
         if (d->Cancelled())
             return;
-        try {
-            if (!lookUp(id)) {
-                msgBox(LoadResStringEx(177), MsgIcon::Exclamation);
-                return;
-            }
-        } catch (const std::exception& e) {
-            report(178, failureOf(e));
+        if (!lookUpOrReport(id, 177, 178))
             return;
-        }
     } else {
         d->setDefaultGST(m_host.DefaultGST());
         d->Display(false);
@@ -598,11 +603,9 @@ void ServicesList::DeleteSelectedService()
         return;
     const qint64 id = serviceIdOfKey(itemKey(item));
     DataControl& data = m_host.ServicesData();
+    if (!lookUpOrReport(id, 171, 173))
+        return;
     try {
-        if (!lookUp(id)) {
-            msgBox(LoadResStringEx(171), MsgIcon::Exclamation);
-            return;
-        }
         data.Delete();
     } catch (const std::exception& e) {
         report(173, failureOf(e));
@@ -659,15 +662,8 @@ void ServicesList::EditServicePriceList()
         total = parts.TotalForPayment();
         valid = parts.TotalValid();
     }
-    try {
-        if (!lookUp(id)) {
-            msgBox(LoadResStringEx(177), MsgIcon::Exclamation);
-            return;
-        }
-    } catch (const std::exception& e) {
-        report(178, failureOf(e));
+    if (!lookUpOrReport(id, 177, 178))
         return;
-    }
     if (!valid) {
         m_host.SetStatusText(QStringLiteral("The parts list gave no total: the price is left as "
                                             "it was."),

@@ -104,6 +104,9 @@ private:
     /// Refreshes the engine's cache and finds the service on the binding. Returns 1
     /// found, 0 not found; throws the lookup's failure.
     bool lookUp(qint64 id);
+    /// lookUp before a change: reports goneText when another workstation removed the
+    /// service, failedText with the failure when the lookup failed; true when found.
+    bool lookUpOrReport(qint64 id, int goneText, int failedText);
 
     ServicesHost& m_host;
     QTreeWidget* m_list = nullptr;

@@ -101,6 +101,19 @@ void KillFile(const QString& path);
 bool DatabasePasswordRefused(const DbException& e, const QString& path);
 /// The message for that: the file does not open with the password in the settings.
 QString DatabasePasswordText(const QString& path);
+/// What became of a damaged database in RepairThenRestore.
+enum class DamageRemedy
+{
+    Repaired,
+    Restored,
+    Failed
+};
+/// Shows notice, then repairs the damaged database; when the repair fails and the
+/// person takes the backup instead, restores it. Restored: the backup is in place and
+/// must be opened again. Failed: ErrText says why, the person declining the backup or
+/// the restore's heading, restoreBreak and the restore's own text.
+DamageRemedy RepairThenRestore(const QString& notice, const QString& restoreBreak,
+                               QString& ErrText);
 /// Records that this process opened the database successfully; CheckDatabase's
 /// test-open calls it. The backup routine never sets it.
 void NoteDatabaseOpened();

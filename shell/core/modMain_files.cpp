@@ -385,8 +385,8 @@ public:
             };
             if (::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode))
                 ::unlink(name.constData());
-            m_fd.reset(::open(name.constData(),
-                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+            m_fd.reset(
+                ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
             if (m_fd.valid())
                 ::fchmod(m_fd.get(), mode);
             else
@@ -729,22 +729,35 @@ static bool runCheckDatabase(QString& ErrText)
             ErrText = LoadResStringEx(1017) + kCrLf + GetDAOErrors(*failure);
             return false;
         }
-        msgBox(LoadResStringEx(1016), MsgIcon::Exclamation);
         repairTried = true;
-        QString repairText;
-        if (RepairDatabase(repairText))
+        switch (RepairThenRestore(LoadResStringEx(1016), kCrLf + kCrLf, ErrText)) {
+        case DamageRemedy::Repaired:
             return true;
-        if (msgBox(LoadResStringEx(1015, {{QStringLiteral("%1"), repairText}}),
-                   MsgIcon::Exclamation, MsgButtons::YesNo, MsgResult::Yes) != MsgResult::Yes) {
-            ErrText = LoadResStringEx(1013);
+        case DamageRemedy::Failed:
             return false;
-        }
-        QString restoreText;
-        if (!RestoreBackupDatabase(restoreText)) {
-            ErrText = LoadResStringEx(1014) + kCrLf + kCrLf + restoreText;
-            return false;
+        case DamageRemedy::Restored:
+            break;
         }
     }
+}
+
+DamageRemedy RepairThenRestore(const QString& notice, const QString& restoreBreak, QString& ErrText)
+{
+    msgBox(notice, MsgIcon::Exclamation);
+    QString repairText;
+    if (RepairDatabase(repairText))
+        return DamageRemedy::Repaired;
+    if (msgBox(LoadResStringEx(1015, {{QStringLiteral("%1"), repairText}}), MsgIcon::Exclamation,
+               MsgButtons::YesNo, MsgResult::Yes) != MsgResult::Yes) {
+        ErrText = LoadResStringEx(1013);
+        return DamageRemedy::Failed;
+    }
+    QString restoreText;
+    if (!RestoreBackupDatabase(restoreText)) {
+        ErrText = LoadResStringEx(1014) + restoreBreak + restoreText;
+        return DamageRemedy::Failed;
+    }
+    return DamageRemedy::Restored;
 }
 
 static bool runRepairDatabase(QString& ErrText)
