@@ -892,7 +892,8 @@ void frmKonfiguratorEx::DataUpdate(int DataIndex, const QString& ItemToBeSelecte
             const QString wanted = !ItemToBeSelected.isEmpty() ? ItemToBeSelected : before;
             QTreeWidgetItem* pick = nullptr;
             if (!wanted.isEmpty()) {
-                pick = m_rowByKey.value(productKeyId(wanted));
+                if (ListItemExists(wanted))
+                    pick = m_rowByKey.value(productKeyId(wanted));
             } else if (m_listView->topLevelItemCount() > 0) {
                 pick = m_listView->topLevelItem(0);
             }
