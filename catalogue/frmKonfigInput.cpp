@@ -82,8 +82,6 @@ frmKonfigInput::frmKonfigInput(QWidget* owner) : QDialog(owner)
     Label1[2]->move(Text1[2]->geometry().right() + 1 - Label1[2]->width(), px(1560));
     Label1[3]->move(Text1[3]->geometry().right() + 1 - Label1[3]->width(), px(1560));
     Label1[5]->move(px(4740), px(1560));
-    // The note's label stands in the 960 twips left of its box, on as many lines as
-    // its longer focus caption needs.
     // The note's label stands left of its box, on as many lines as its longer focus
     // caption needs; the box gives way where the caption's words are wider than the
     // place left for them.
@@ -95,6 +93,13 @@ frmKonfigInput::frmKonfigInput(QWidget* owner) : QDialog(owner)
     captions.remove(QLatin1Char('&'));
     for (const QString& word : captions.split(QLatin1Char(' ')))
         labelWidth = qMax(labelWidth, bm.horizontalAdvance(word) + 2);
+    // ... and widens until the longer caption's lines fit the box's height.
+    QString longer = S(52208);
+    longer.remove(QLatin1Char('&'));
+    while (labelWidth < px(6615) / 2 &&
+           bm.boundingRect(QRect(0, 0, labelWidth, 10000), Qt::TextWordWrap, longer).height() >
+               px(735))
+        labelWidth += 4;
     Label1[4]->setWordWrap(true);
     Label1[4]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1[4]->setGeometry(px(120), px(2400), labelWidth, px(735));
@@ -121,7 +126,13 @@ frmKonfigInput::frmKonfigInput(QWidget* owner) : QDialog(owner)
     }
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(px(120), px(3960), px(6615), px(255));
+    // A hint with its character count takes two lines in most fonts: the dialog grows
+    // by what the second line needs.
+    Label2->setWordWrap(true);
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    const int hintHeight = qMax(px(255), 2 * Label2->fontMetrics().lineSpacing());
+    Label2->setGeometry(px(120), px(3960), px(6615), hintHeight);
+    setFixedSize(px(6855), Label2->geometry().bottom() + 1 + px(60));
 
     setTabOrder(Text1[0], Text1[1]);
     setTabOrder(Text1[1], Text1[2]);

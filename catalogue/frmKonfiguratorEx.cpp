@@ -41,6 +41,24 @@ using namespace CatalogueStore;
 
 namespace {
 
+/// The status bar's text panel: a text longer than the panel ends in an ellipsis at
+/// the panel's edge instead of running under the panels beside it.
+class StatusTextLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        p.setPen(palette().color(foregroundRole()));
+        p.drawText(r, int(alignment()) | Qt::TextSingleLine,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+};
+
 const QString Section = QStringLiteral("frmKonfiguratorEx");
 const QString CrLf = QStringLiteral("\r\n");
 const QString Asc = QStringLiteral("ASC");
@@ -596,8 +614,10 @@ bool frmKonfiguratorEx::CreateStatusBar(QString& ErrText)
     ErrText.clear();
     // Panels, left to right: the text, the mode indicator (or the progress bar while a
     // pane fills), the manufacturer toggle and the stock toggle.
-    StatusText = new QLabel(StatusBar1);
+    StatusText = new StatusTextLabel(StatusBar1);
     StatusText->setObjectName(QStringLiteral("tekst"));
+    // The panel takes the width the others leave, whatever its text.
+    StatusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusText->setMouseTracking(true);
     StatusText->installEventFilter(this);
     StatusBar1->addWidget(StatusText, 1);
@@ -1636,12 +1656,13 @@ bool frmKonfiguratorEx::eventFilter(QObject* watched, QEvent* event)
             Text1_GotFocus(2);
     }
     if (type == QEvent::MouseButtonDblClick) {
-        for (int i = 3; i < 6; ++i)
-            if (watched == Picture1[i] || (i < 6 && watched == Label1[i - 3]))
+        // Handled where it lands: a label would pass the event on to the picture it
+        // lies on, and the toggle would flip twice.
+        for (int i = 0; i < 6; ++i)
+            if (watched == Picture1[i] || (i >= 3 && watched == Label1[i - 3])) {
                 Picture1_DblClick(i);
-        for (int i = 0; i < 3; ++i)
-            if (watched == Picture1[i])
-                Picture1_DblClick(i);
+                return true;
+            }
     }
     if (type == QEvent::MouseButtonPress) {
         auto* me = static_cast<QMouseEvent*>(event);

@@ -5,6 +5,7 @@
 #include "data/Schema.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
 #include <limits>
@@ -271,4 +272,83 @@ QList<SalvageLoss> salvageDatabase(Database& source, const QString& target, cons
         throwLayer(DbErrorKind::Io, rc, QString::fromUtf8(sqlite3_errstr(rc)));
     }
     return losses;
+}
+
+namespace {
+
+const char* const kCounterFields[] = {"PredracunBroj", "RacunBroj"};
+
+DocumentCounters countersOf(sqlite3* h)
+{
+    DocumentCounters counters;
+    std::optional<qint64>* counterOf[] = {&counters.proForma, &counters.invoice};
+    for (int i = 0; i < 2; ++i) {
+        try {
+            // Every row, not only the first: a number any of them holds may have been
+            // handed out.
+            Statement st(h, QStringLiteral("SELECT max(%1) FROM main.DocNumber WHERE typeof(%1) "
+                                           "= 'integer'")
+                                .arg(QLatin1String(kCounterFields[i])));
+            if (st.step() && !st.value(0).isNull())
+                *counterOf[i] = st.value(0).toLongLong();
+        } catch (const DbException&) {
+        }
+    }
+    return counters;
+}
+
+} // namespace
+
+void DocumentCounters::raiseTo(const DocumentCounters& other)
+{
+    auto raise = [](std::optional<qint64>& mine, const std::optional<qint64>& theirs) {
+        if (theirs && (!mine || *theirs > *mine))
+            mine = theirs;
+    };
+    raise(proForma, other.proForma);
+    raise(invoice, other.invoice);
+}
+
+DocumentCounters readDocumentCounters(Database& db)
+{
+    if (!db.handle())
+        return {};
+    return countersOf(db.handle());
+}
+
+DocumentCounters readDocumentCounters(const QString& path, const QString& password)
+{
+    if (!QFileInfo(path).isFile())
+        return {};
+    sqlite3* h = nullptr;
+    try {
+        h = openKeyed(path, password, false);
+    } catch (const DbException&) {
+        return {};
+    }
+    const DocumentCounters counters = countersOf(h);
+    sqlite3_close_v2(h);
+    return counters;
+}
+
+void writeDocumentCounters(const QString& path, const QString& password,
+                           const DocumentCounters& counters)
+{
+    sqlite3* h = openKeyed(path, password, false);
+    try {
+        run(h, QStringLiteral("BEGIN IMMEDIATE"));
+        run(h, QStringLiteral("CREATE TABLE IF NOT EXISTS DocNumber (PredracunBroj INTEGER, "
+                              "RacunBroj INTEGER)"));
+        run(h, QStringLiteral("DELETE FROM DocNumber"));
+        auto value = [](const std::optional<qint64>& c) { return c ? QVariant(*c) : QVariant(); };
+        run(h, QStringLiteral("INSERT INTO DocNumber (PredracunBroj, RacunBroj) VALUES (?, ?)"),
+            {value(counters.proForma), value(counters.invoice)});
+        run(h, QStringLiteral("COMMIT"));
+    } catch (...) {
+        sqlite3_close_v2(h);
+        throw;
+    }
+    const int rc = sqlite3_close(h);
+    if (rc != SQLITE_OK)
+        throwLayer(DbErrorKind::Io, rc, QString::fromUtf8(sqlite3_errstr(rc)));
 }

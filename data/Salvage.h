@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class Database;
 
 /// Rows of one table that a salvage could not carry over.
@@ -24,3 +26,26 @@ struct SalvageLoss
 /// it. Throws DbException; the target is then removed.
 QList<SalvageLoss> salvageDatabase(Database& source, const QString& target,
                                    const QString& password);
+
+/// The two document counters of table DocNumber (the last pro-forma invoice and the
+/// last invoice); a counter that could not be read is empty.
+struct DocumentCounters
+{
+    std::optional<qint64> proForma;
+    std::optional<qint64> invoice;
+    /// Each counter raised to other's where other's is higher.
+    void raiseTo(const DocumentCounters& other);
+};
+
+/// The highest value of each counter that can be read from db (empty where the table,
+/// its rows or the value cannot be read). Never throws.
+DocumentCounters readDocumentCounters(Database& db);
+/// The same for the keyed file at path, through a connection of its own that leaves
+/// no trace (no presence lock); nothing when the file does not open.
+DocumentCounters readDocumentCounters(const QString& path, const QString& password);
+/// Makes counters the only row of DocNumber in the keyed file at path (creating the
+/// table when it is missing). A counter that is empty is written as NULL: not set, so
+/// no document of that kind is numbered until someone sets the number. Throws
+/// DbException and then changes nothing.
+void writeDocumentCounters(const QString& path, const QString& password,
+                           const DocumentCounters& counters);

@@ -30,10 +30,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
@@ -286,6 +288,37 @@ void frmMain::buildServicesPanel(QWidget* p)
         static_cast<QPlainTextEdit*>(Text1[i])->setReadOnly(true);
 }
 
+void frmMain::fitLabels(QWidget* panel)
+{
+    // A column of labels is as wide as its longest caption in the font the machine has;
+    // the boxes beside it give way to the right and keep their right edges.
+    QMap<int, QList<QLabel*>> columns;
+    for (QLabel* l : panel->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        if (l->buddy())
+            columns[l->x()] << l;
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+        int need = 0;
+        for (QLabel* l : it.value()) {
+            QString text = l->text();
+            text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+            need = qMax(need, l->fontMetrics().horizontalAdvance(text) + 2);
+        }
+        const int boxLeft = it.key() + need + 4;
+        for (QLabel* l : it.value()) {
+            l->resize(need, l->height());
+            QWidget* box = l->buddy();
+            const int shift = boxLeft - box->x();
+            if (shift <= 0)
+                continue;
+            // A date box keeps its width; a text box keeps its right edge.
+            if (qobject_cast<DateBox*>(box))
+                box->move(boxLeft, box->y());
+            else
+                box->setGeometry(boxLeft, box->y(), box->width() - shift, box->height());
+        }
+    }
+}
+
 void frmMain::buildPanels()
 {
     TabStrip1 = new QWidget(m_central);
@@ -295,6 +328,10 @@ void frmMain::buildPanels()
     m_tabBar->setObjectName(QStringLiteral("TabStrip1Tabs"));
     m_tabBar->setExpanding(false);
     m_tabBar->setDrawBase(false);
+    // The strip shortens long captions itself (fitTabCaptions): no tab is ever out of
+    // sight behind scroll arrows.
+    m_tabBar->setUsesScrollButtons(false);
+    m_tabBar->setElideMode(Qt::ElideNone);
     m_tabBar->move(0, 0);
     connect(m_tabBar, &QTabBar::currentChanged, this, [this] { TabStrip1_Click(); });
     auto* frame = new QFrame(TabStrip1);
@@ -311,6 +348,8 @@ void frmMain::buildPanels()
     buildCustomerPanel(Picture1[0]);
     buildComputerPanel(Picture1[1]);
     buildServicesPanel(Picture1[2]);
+    fitLabels(Picture1[0]);
+    fitLabels(Picture1[1]);
 
     for (int k = 0; k < 2; ++k) {
         Text2[k]->setObjectName(QStringLiteral("Text2_%1").arg(k));
@@ -558,8 +597,9 @@ void frmMain::LayoutForm()
     // keeps its 125 twips from the client's top; the window's height follows.
     const int stripTop = px(125);
     TabStrip1->move(px(120), stripTop);
-    m_tabBar->adjustSize();
     const int tabsHeight = m_tabBar->sizeHint().height();
+    m_tabBar->setGeometry(0, 0, TabStrip1->width(), tabsHeight);
+    fitTabCaptions();
     if (auto* frame = TabStrip1->findChild<QFrame*>(QStringLiteral("TabStrip1Frame")))
         frame->setGeometry(0, tabsHeight - 1, TabStrip1->width(),
                            TabStrip1->height() - tabsHeight + 1);
@@ -595,7 +635,7 @@ void frmMain::closeEvent(QCloseEvent* e)
     if (!m_unloaded) {
         // A changed or new record is settled before the window goes: Yes to the
         // question that the record needs correcting keeps the window open on it.
-        if (m_lastOpenOk && SaveRecord(selectedTab()) == 0) {
+        if (!settleShownRecord()) {
             e->ignore();
             return;
         }
@@ -608,6 +648,9 @@ void frmMain::closeEvent(QCloseEvent* e)
 void frmMain::Form_Unload()
 {
     m_unloaded = true;
+    // Closing the bindings drops what they hold: a pending change is written first.
+    if (m_lastOpenOk)
+        writePendingChanges();
     CloseDatabase();
     if (DetailsForm)
         delete DetailsForm.data();

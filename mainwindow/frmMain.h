@@ -168,6 +168,7 @@ public:
     QStringList serviceTypeNames() const { return ServiceTypeNames; }
     void setServiceTypeNames(const QStringList& names) { ServiceTypeNames = names; }
     DataControl* data(int k) const { return Data1[k]; }
+    /// The full caption of a tab (the strip may show it shortened).
     QString tabCaption(int tab) const;
     void setTabCaption(int tab, const QString& caption);
     QTreeWidget* listView() const { return ListView1; }
@@ -212,6 +213,7 @@ private:
     void buildCustomerPanel(QWidget* p);
     void buildComputerPanel(QWidget* p);
     void buildServicesPanel(QWidget* p);
+    void fitLabels(QWidget* panel);
     QLabel* addLabel(QWidget* panel, int index, const QString& caption, int x, int y);
     QWidget* addBox(QWidget* panel, int index, int x, int y, int w, int h = 0);
 
@@ -220,6 +222,8 @@ private:
     void LoadTabImages(QString& ErrText);
     void LoadColumnHeaderImages(QString& ErrText);
     bool CreateTabStrip(QString& ErrText);
+    /// Shows the captions within the strip's width, long ones shortened.
+    void fitTabCaptions();
     void CreateMenus(QString& ErrText);
     void CreateStatusBar(QString& ErrText);
     void CreateToolbar(QString& ErrText);
@@ -295,6 +299,7 @@ private:
     QWidget* m_central = nullptr;
     QWidget* TabStrip1 = nullptr;
     QTabBar* m_tabBar = nullptr;
+    QString m_tabCaptions[3];
     QWidget* Picture1[3] = {};
     /// QLineEdit, or QPlainTextEdit for the notes and service boxes 18, 36, 37, 38.
     QWidget* Text1[41] = {};
@@ -341,9 +346,14 @@ private:
     ServicesList* m_services = nullptr;
     friend class MainFiltersHost;
     void createQuickFilters();
-    /// Saves the shown record before the bindings are read again; false when the
-    /// person chose to correct it.
+    /// Saves the shown record before the bindings are read again or closed, and writes
+    /// what the customer and computer bindings still hold (a changed date) as a move
+    /// would; false when the person chose to correct the record or a write failed.
     bool settleShownRecord();
+    /// Writes the changes the customer and computer bindings hold that the save rules
+    /// did not see, as a move writes them; false when a write failed, which is reported
+    /// (string 1044) and leaves the change pending.
+    bool writePendingChanges();
     std::unique_ptr<FiltersHost> m_filtersHost;
     QuickFilters* m_filters = nullptr;
     QPointer<frmDetails> DetailsForm;

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QLocale>
@@ -25,6 +26,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <iterator>
 
 namespace {
 
@@ -56,6 +59,12 @@ struct Picture
     const char* resource;
     bool bitmap;
 };
+
+/// Captions are texts, never access-key markup.
+QString escapedCaption(QString caption)
+{
+    return caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
 
 QString failureText(int id, const QString& last)
 {
@@ -159,7 +168,8 @@ bool frmMain::CreateTabStrip(QString& ErrText)
         static const char* keys[] = {"vamoris", "computers", "services"};
         for (int i = 0; i < 3; ++i) {
             line = 2 + i;
-            m_tabBar->addTab(LoadResStringEx(101 + i));
+            m_tabCaptions[i] = LoadResStringEx(101 + i);
+            m_tabBar->addTab(escapedCaption(m_tabCaptions[i]));
             m_tabBar->setTabData(i, QString::fromLatin1(keys[i]));
             m_tabBar->setTabToolTip(i, LoadResStringEx(104 + i));
         }
@@ -200,17 +210,60 @@ void frmMain::selectTab(int tab)
 
 QString frmMain::tabCaption(int tab) const
 {
-    return m_tabBar->tabText(tab - 1);
+    return m_tabCaptions[tab - 1];
 }
 
 void frmMain::setTabCaption(int tab, const QString& caption)
 {
-    // Captions are texts, never access-key markup.
-    QString text = caption;
-    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    if (m_tabCaptions[tab - 1] == caption)
+        return;
+    m_tabCaptions[tab - 1] = caption;
+    fitTabCaptions();
+}
+
+void frmMain::fitTabCaptions()
+{
+    // All three tabs stay within the strip: the captions of the customer and computer
+    // tabs (record names, of any length) give up their ends to an ellipsis, the longer
+    // one first; the full name is the tab's tooltip.
+    const int count = int(std::size(m_tabCaptions));
+    if (m_tabBar->count() != count)
+        return;
+    const QFontMetrics fm(m_tabBar->font());
     // Every new text lays the whole tab strip out again: a pick sets captions often.
-    if (m_tabBar->tabText(tab - 1) != text)
-        m_tabBar->setTabText(tab - 1, text);
+    auto show = [this](int i, const QString& text) {
+        const QString shown = escapedCaption(text);
+        if (m_tabBar->tabText(i) != shown)
+            m_tabBar->setTabText(i, shown);
+    };
+    for (int i = 0; i < count; ++i)
+        show(i, m_tabCaptions[i]);
+    const int room = TabStrip1->width();
+    auto shownWidth = [&](int i) {
+        return fm.horizontalAdvance(
+            m_tabBar->tabText(i).replace(QStringLiteral("&&"), QStringLiteral("&")));
+    };
+    for (int round = 0; round < 8; ++round) {
+        const int excess = m_tabBar->sizeHint().width() - room;
+        if (excess <= 0)
+            break;
+        // The longer text gives way down to the shorter one, then both alike.
+        const int w0 = shownWidth(0), w1 = shownWidth(1);
+        int cap0 = w0, cap1 = w1;
+        if (qAbs(w0 - w1) >= excess) {
+            (w0 > w1 ? cap0 : cap1) = qMax(w0, w1) - excess;
+        } else {
+            const int cap = (w0 + w1 - excess) / 2;
+            cap0 = qMin(w0, cap);
+            cap1 = qMin(w1, cap);
+        }
+        show(0, fm.elidedText(m_tabCaptions[0], Qt::ElideRight, qMax(0, cap0)));
+        show(1, fm.elidedText(m_tabCaptions[1], Qt::ElideRight, qMax(0, cap1)));
+    }
+    for (int i = 0; i < count; ++i)
+        m_tabBar->setTabToolTip(i, m_tabCaptions[i] == LoadResStringEx(101 + i)
+                                       ? LoadResStringEx(104 + i)
+                                       : m_tabCaptions[i]);
 }
 
 // --- Toolbar.

@@ -3,6 +3,7 @@
 
 #include "mainwindow/frmMain.h"
 
+#include "data/Database.h"
 #include "services/ServicesList.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/modMain.h"
@@ -136,6 +137,9 @@ void frmMain::CreateMenus(QString& ErrText)
         try {
             QString text = LoadResStringEx(id);
             if (text == QLatin1String("-")) {
+                // A separator keeps no text: styles draw a separator's text as a
+                // section heading.
+                a->setText(QString());
                 a->setSeparator(true);
                 return;
             }
@@ -211,8 +215,8 @@ void frmMain::mnuDDatabase_Click()
 
 void frmMain::mnuVView_Click()
 {
-    mnuView[0]->setChecked(Toolbar1->isVisible());
-    mnuView[1]->setChecked(StatusBar1->isVisible());
+    mnuView[0]->setChecked(!Toolbar1->isHidden());
+    mnuView[1]->setChecked(!StatusBar1->isHidden());
     const MainRules::ViewMenu v = MainRules::viewMenu(stateOf(*this));
     mnuView[3]->setEnabled(v.reportOptions);
     mnuView[4]->setEnabled(v.report);
@@ -322,11 +326,23 @@ void frmMain::mnuUtilities_Click(int Index)
         QString ErrText;
         if (RepairAndCompactDatabase(ErrText) || ErrText.isEmpty())
             return;
-        msgBox(
-            QStringLiteral("Database is opened in multiuser environment and at least one user is "
-                           "on line thus it is impossible to compact database. Application will "
-                           "try to restart the database."),
-            MsgIcon::Exclamation, MsgButtons::Ok);
+        // Refused for another instance or program on line: the multi-user message. Any
+        // other failure in the repair's own words: the rows it lost and the name of the
+        // kept original, or why it could not run.
+        const bool othersOnLine =
+            ErrText.contains(QStringLiteral("[%1] ").arg(DbErrorNumber::InUse)) ||
+            ErrText.contains(QStringLiteral("[%1] ").arg(DbErrorNumber::OpenedExclusively)) ||
+            ErrText.contains(LoadResStringEx(1006)) || Database::othersConnectedTo(databasePath());
+        if (othersOnLine)
+            msgBox(QStringLiteral(
+                       "Database is opened in multiuser environment and at least one user is "
+                       "on line thus it is impossible to compact database. Application will "
+                       "try to restart the database."),
+                   MsgIcon::Exclamation, MsgButtons::Ok);
+        else
+            msgBox(ErrText +
+                       QStringLiteral("\r\n\r\nApplication will try to restart the database."),
+                   MsgIcon::Exclamation, MsgButtons::Ok);
         restartSequence();
         break;
     }
@@ -360,13 +376,16 @@ void frmMain::mnuView_Click(int Index)
     try {
         switch (Index) {
         case 0:
-            Toolbar1->setVisible(!mnuView[0]->isChecked());
+        case 1: {
+            // The bar's own state decides: a checkable entry has already flipped its
+            // check mark when it is chosen, and a hidden bar may not have its mark yet.
+            QWidget* bar = Index == 0 ? static_cast<QWidget*>(Toolbar1) : StatusBar1;
+            const bool show = bar->isHidden();
+            bar->setVisible(show);
+            mnuView[Index]->setChecked(show);
             LayoutForm();
             break;
-        case 1:
-            StatusBar1->setVisible(!mnuView[1]->isChecked());
-            LayoutForm();
-            break;
+        }
         case 3:
             ShowReportOptions();
             break;

@@ -163,6 +163,11 @@ bool frmMain::OpenDatabase(QString& ErrText)
             ErrText = failureText;
             return false;
         }
+        // A file that does not open with the password is not damaged: no repair.
+        if (DatabasePasswordRefused(*failure, databasePath())) {
+            ErrText = DatabasePasswordText(databasePath());
+            return false;
+        }
         if (repaired) {
             ErrText = LoadResStringEx(1048);
             return false;
@@ -251,7 +256,7 @@ void frmMain::reloadAfterOpen(const QString& failureHeading, bool bracketed, QSt
 bool frmMain::ReopenDatabase(QString& ErrText)
 {
     ErrText.clear();
-    if (SaveRecord(selectedTab()) == 0)
+    if (!settleShownRecord())
         return false;
     closeBindings();
     Prompter::instance().setWaitCursor(true);
@@ -271,7 +276,7 @@ bool frmMain::ReopenDatabase(QString& ErrText)
 bool frmMain::RepairAndCompactDatabase(QString& ErrText)
 {
     ErrText.clear();
-    if (SaveRecord(selectedTab()) == 0)
+    if (!settleShownRecord())
         return false;
     closeBindings();
     m_lastOpenOk = false;

@@ -6,9 +6,11 @@
 
 #include "data/Database.h"
 #include "mainwindow/core/MainRules.h"
+#include "records/core/SaveRules.h"
 #include "reports/FiltersHost.h"
 #include "reports/QuickFilters.h"
 #include "services/ServicesList.h"
+#include "shell/core/Prompter.h"
 #include "shell/core/modMain.h"
 #include "widgets/DataControl.h"
 
@@ -32,8 +34,8 @@ public:
         DataControl* d = m.data(k);
         d->setRecordSource(recordSource);
         DbEngine::idle();
-        // The shown record was settled by the window before the filter ran (see
-        // settleShownRecord): what the binding still holds is nothing to keep.
+        // The window settled the records shown before the filter ran (settleShownRecord,
+        // which stops the filter when a write fails): nothing held here is to be kept.
         d->Refresh(RefreshMode::DiscardChanges);
     }
     void FillCustomersCombo() override { m.FillCustomersCombo(); }
@@ -101,7 +103,32 @@ bool frmMain::settleShownRecord()
 {
     // A changed record is saved (or dropped) by the window's rules before the bindings
     // are read again; 0 means the person chose to correct it, so nothing is rebound.
-    return !m_lastOpenOk || SaveRecord(selectedTab()) != 0;
+    if (!m_lastOpenOk)
+        return true;
+    return SaveRecord(selectedTab()) != 0 && writePendingChanges();
+}
+
+bool frmMain::writePendingChanges()
+{
+    // A change that raised no change flag (a date: the save rules do not see it) is
+    // written as a move to another record writes it, without a question. A failed
+    // write keeps it, as a failed save does.
+    bool written = true;
+    for (int k : {0, 1}) {
+        DataControl* d = Data1[k];
+        if (d->isAddingNew() || !d->hasUnsavedChanges())
+            continue;
+        DbEngine::clearErrors();
+        try {
+            d->UpdateRecord();
+        } catch (const std::exception&) {
+            written = false;
+            msgBox(Records::saveErrorText(1044, k + 1, GetDAOErrors()), MsgIcon::Critical,
+                   MsgButtons::Ok);
+        }
+        DbEngine::clearErrors();
+    }
+    return written;
 }
 
 bool frmMain::QuickFilter(qint16 Index)

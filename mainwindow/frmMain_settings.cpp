@@ -161,9 +161,13 @@ void frmMain::SaveSettings()
                       float(m_placeRead ? m_top.write(p.y()) : Twips::fromPixels(p.y()))));
     });
     run(2, [&] {
-        // A bar never shown yet (the window was not shown) keeps its own setting.
-        writeBool(QStringLiteral("ToolbarVisible"), !Toolbar1->isHidden());
-        writeBool(QStringLiteral("StatusbarVisible"), !StatusBar1->isHidden());
+        // A bar never shown yet (the window was not shown) keeps its own setting. A bar
+        // hidden because it could not be built is no choice of the person's: the stored
+        // value stays, so the bar is back once it builds again.
+        if (!m_toolbarBroken)
+            writeBool(QStringLiteral("ToolbarVisible"), !Toolbar1->isHidden());
+        if (!m_statusBarBroken)
+            writeBool(QStringLiteral("StatusbarVisible"), !StatusBar1->isHidden());
     });
     run(3, [&] {
         writeBool(QStringLiteral("LVWSorted"), LVWSorted);

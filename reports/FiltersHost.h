@@ -35,6 +35,7 @@ public:
     virtual QString LVWSortOrder() const = 0;
     /// The key of the services list's selected row ("K" + ID), "" when none.
     virtual QString selectedServiceKey() const = 0;
+    /// The main window's names of the kinds of work (ServiceTypeList::load).
     virtual QStringList ServiceTypeNames() const = 0;
     /// Captions of the Price and Paid columns end in the currency mark (" [DIN]" or
     /// " [EUR]").

@@ -58,6 +58,7 @@ frmInputBox::frmInputBox(QWidget* owner) : QDialog(owner)
         Command1[i]->setObjectName(QStringLiteral("Command1_%1").arg(i));
         Command1[i]->setAutoDefault(false);
         Command1[i]->setCursor(Qt::PointingHandCursor);
+        Command1[i]->installEventFilter(this);
         buttons->addWidget(Command1[i]);
         connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
     }
@@ -161,7 +162,16 @@ bool frmInputBox::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    // Enter on a focused button presses it: neither button is a default button, so
+    // the button itself would let the key go.
+    if (enter && (watched == Command1[0] || watched == Command1[1])) {
+        auto* button = static_cast<QPushButton*>(watched);
+        if (button->isEnabled() && !key->isAutoRepeat())
+            button->click();
+        return true;
+    }
+    if (enter) {
         focusNextChild();
         return true;
     }

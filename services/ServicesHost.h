@@ -57,7 +57,8 @@ public:
     virtual void SetSortState(const ServiceSort::State& state) = 0;
     /// DefaultGST: the tax percent of a new service.
     virtual qint16 DefaultGST() const = 0;
-    /// ServiceTypeNames: element k names type k (element 0 empty).
+    /// ServiceTypeNames: as ServiceTypeList::load gives them (element k names type k,
+    /// element 0 empty).
     virtual QStringList ServiceTypeNames() const = 0;
     virtual void SetServiceTypeNames(const QStringList& names) = 0;
     /// DetailsForm: the window's one service details dialog (null before the database

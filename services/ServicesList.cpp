@@ -8,6 +8,7 @@
 #include "requisition/frmInvoiceEx.h"
 #include "services/core/ServiceMoney.h"
 #include "services/core/ServiceRules.h"
+#include "services/core/ServiceTypeList.h"
 #include "services/frmDetails.h"
 #include "services/frmLegend.h"
 #include "shell/core/Formats.h"
@@ -300,9 +301,9 @@ bool ServicesList::CreateListViewColumns(QString& ErrText)
         m_list->setHeaderItem(header);
     });
     guardedStep([&] {
+        const QString stored = SettingsStore::read(kSettings, QStringLiteral("LVWColumnWidths"));
         const QStringList widths =
-            SettingsStore::read(kSettings, QStringLiteral("LVWColumnWidths"),
-                                QStringLiteral("1440;1440;1440;1440;1440;1440;1440"))
+            (stored.isEmpty() ? QStringLiteral("1440;1440;1440;1440;1440;1440;1440") : stored)
                 .split(QLatin1Char(';'));
         for (int i = 0; i < widths.size(); ++i) {
             if (i >= m_list->columnCount())
@@ -310,6 +311,11 @@ bool ServicesList::CreateListViewColumns(QString& ErrText)
             const double twips = std::round(double(StrToSingle(widths.at(i))));
             m_list->setColumnWidth(i, m_widths[i].read(twips));
         }
+        // Columns nobody has sized yet are at least as wide as their headings need.
+        if (stored.isEmpty())
+            for (int c = 0; c < m_list->columnCount(); ++c)
+                m_list->setColumnWidth(
+                    c, qMax(m_list->columnWidth(c), m_list->header()->sectionSizeHint(c)));
     });
     guardedStep([&] {
         const QStringList positions =
@@ -446,26 +452,7 @@ void ServicesList::ListView1_ItemClick(QTreeWidgetItem* Item)
 
 void ServicesList::LoadServiceTypes()
 {
-    QStringList names{QString()};
-    step(nullptr, [&] {
-        Recordset types = m_host.CustomersDatabase().openRecordset(QStringLiteral("ServiceTypes"),
-                                                                   RecordsetType::Table);
-        int n = 0;
-        step(nullptr, [&] {
-            types.moveLast();
-            types.moveFirst();
-            n = types.recordCount();
-        });
-        for (int k = 1; k <= n && !types.eof(); ++k) {
-            QString name;
-            step(nullptr, [&] { name = types.field(QStringLiteral("Service")).toString(); });
-            names << name;
-            types.moveNext();
-        }
-        types.close();
-    });
-    m_host.SetServiceTypeNames(names);
-    DbEngine::clearErrors();
+    m_host.SetServiceTypeNames(ServiceTypeList::load(m_host.CustomersDatabase()));
 }
 
 void ServicesList::UpdateServiceButtons()

@@ -44,7 +44,8 @@ public:
     /// Rebuilds the list from the services binding's rows and selects the row with
     /// SelectKey (the first row when "" or not found); no message.
     void FillServicesListView(const QString& SelectKey);
-    /// Reads the names of the kinds of work into the host's ServiceTypeNames.
+    /// Reads the names of the kinds of work (ServiceTypeList::load) into the host's
+    /// ServiceTypeNames.
     void LoadServiceTypes();
     /// Enables PriceList, Invoice, Quotation and EditRecord when the services tab is
     /// shown and the list has a row.

@@ -102,6 +102,9 @@ frmDetails::frmDetails(QWidget* owner) : QDialog(owner)
         QLineEdit* box = nullptr;
         if (b.index <= 2) {
             Dates[b.index] = new DateBox(this);
+            // The boxes show what the service holds (a time of day too) and what the
+            // person typed, as it stands, until OK checks it.
+            Dates[b.index]->setKeepsText(true);
             box = Dates[b.index];
         } else {
             box = new QLineEdit(this);
@@ -256,24 +259,24 @@ void frmDetails::Display(bool Edit)
     FillingControls = true;
     EditMode = Edit;
     if (Edit) {
-        setBoxText(0, m_started);
-        setBoxText(1, m_toBeFinished);
-        setBoxText(2, m_finished);
+        Text1[0]->setText(m_started);
+        Text1[1]->setText(m_toBeFinished);
+        Text1[2]->setText(m_finished);
         Text1_4->setPlainText(m_comments);
-        setBoxText(5, m_price);
-        setBoxText(6, m_discount);
-        setBoxText(7, m_paid);
-        setBoxText(8, m_gst);
+        Text1[5]->setText(m_price);
+        Text1[6]->setText(m_discount);
+        Text1[7]->setText(m_paid);
+        Text1[8]->setText(m_gst);
         SelectServiceTypes(m_serviceTypes, false);
     } else {
-        setBoxText(0, Formats::date(QDateTime(Clock::today(), QTime(0, 0))));
+        Text1[0]->setText(Formats::date(QDateTime(Clock::today(), QTime(0, 0))));
         for (int i = 1; i <= 7; ++i) {
             if (i == 4)
                 Text1_4->clear();
             else
-                setBoxText(i, QString());
+                Text1[i]->setText(QString());
         }
-        setBoxText(8, m_defaultGST != 0 ? QString::number(m_defaultGST) : QString());
+        Text1[8]->setText(m_defaultGST != 0 ? QString::number(m_defaultGST) : QString());
         SelectServiceTypes(QStringLiteral("1"), true);
     }
     FillingControls = false;
@@ -281,23 +284,6 @@ void frmDetails::Display(bool Edit)
         Text1_Change(i);
     Text1[0]->setFocus();
     Prompter::instance().execDialog(this);
-}
-
-void frmDetails::setBoxText(int Index, const QString& text)
-{
-    if (Index <= 2) {
-        // A date the box reads as the same text becomes its value, so that the box
-        // keeps it; any other text is shown as it came.
-        const auto d = ServiceDates::parse(text);
-        if (d && d->time() == QTime(0, 0) && d->date() >= DateBox::firstDate() &&
-            ServiceDates::text(*d) == text.trimmed()) {
-            Dates[Index]->setValue(d->date());
-            return;
-        }
-        if (text.trimmed().isEmpty())
-            Dates[Index]->clear();
-    }
-    Text1[Index]->setText(text);
 }
 
 QString frmDetails::boxText(int Index) const
@@ -400,12 +386,16 @@ void frmDetails::arrowClicked(int Index)
 {
     DateBox* box = Dates[Index];
     const QString t = box->text();
-    if (!t.trimmed().isEmpty() && !DateBox::parse(t)) {
+    // The text is read as OK reads it, so a date with a time of day is a date here too.
+    const auto typed = ServiceDates::parse(t);
+    if (!t.trimmed().isEmpty() && !typed) {
         // The calendar cannot open on a text that is no date: say what is removed.
         box->hidePopup();
         msgBox(LoadResStringEx(310, {{QStringLiteral("%1"), t}}), MsgIcon::Exclamation);
         box->clear();
         box->showPopup();
+    } else if (typed && box->calendar()) {
+        box->calendar()->setSelectedDate(typed->date());
     }
     if (QCalendarWidget* cal = box->calendar()) {
         QWidget* popup = cal->window();

@@ -82,7 +82,6 @@ private:
     void Label3_Click();
     void arrowClicked(int Index);
     void showArrow(int Index);
-    void setBoxText(int Index, const QString& text);
     QString boxText(int Index) const;
     void setLinkLit(QLabel* label, bool lit);
     /// The upper bound of AllServiceTypes; 0 when it was never written.

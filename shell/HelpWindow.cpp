@@ -6,12 +6,14 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -72,10 +74,28 @@ HelpWindow* HelpWindow::open(const QString& helpFile)
         if (!fresh)
             viewer->setGeometry(place);
     }
+    if (fresh)
+        viewer->placeOnScreen();
     viewer->show();
     viewer->raise();
     viewer->activateWindow();
     return viewer;
+}
+
+void HelpWindow::placeOnScreen()
+{
+    // A new viewer opens whole on the screen of the window that asked for it, title
+    // bar and frame included, centred there.
+    QWidget* from = QApplication::activeWindow();
+    QScreen* screen = from ? from->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    // Room for a window manager's frame around the client area.
+    const int frameWidth = 16, frameHeight = 48;
+    resize(qMin(width(), room.width() - frameWidth), qMin(height(), room.height() - frameHeight));
+    move(room.x() + (room.width() - width() - frameWidth) / 2,
+         room.y() + (room.height() - height() - frameHeight) / 2);
 }
 
 void HelpWindow::closeInstance()

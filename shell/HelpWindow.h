@@ -66,6 +66,8 @@ private:
     explicit HelpWindow(QWidget* parent = nullptr);
     ~HelpWindow() override;
     bool load(const QString& helpFile);
+    /// Gives a new viewer its place: whole on the screen of the window that asked.
+    void placeOnScreen();
     void goToAnchor(const QString& anchor);
     void filterIndex(const QString& text);
     void runSearch(const QString& text);

@@ -17,7 +17,8 @@ DateBox::DateBox(QWidget* parent) : QLineEdit(parent)
     m_arrow = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
     m_arrow->setObjectName(QStringLiteral("calendarArrow"));
     connect(m_arrow, &QAction::triggered, this, &DateBox::showPopup);
-    connect(this, &QLineEdit::textEdited, this, &DateBox::onTextEdited);
+    // Text set by code counts as typed text: the value is always that of the text shown.
+    connect(this, &QLineEdit::textChanged, this, &DateBox::onTextChanged);
     connect(this, &QLineEdit::editingFinished, this, &DateBox::settle);
 }
 
@@ -117,16 +118,19 @@ void DateBox::setValueInternal(const QDate& date, bool rewriteText)
     }
 }
 
-void DateBox::onTextEdited(const QString& t)
+void DateBox::onTextChanged(const QString& t)
 {
     if (const auto d = parse(t))
         setValueInternal(*d, false);
+    else if (m_keepsText)
+        setValueInternal(QDate(), false);
 }
 
 void DateBox::settle()
 {
     // Typed text that is no date goes back to the last date it read as.
-    setValueInternal(m_value, true);
+    if (!m_keepsText)
+        setValueInternal(m_value, true);
 }
 
 void DateBox::keyPressEvent(QKeyEvent* e)

@@ -16,6 +16,11 @@ class QCalendarWidget;
 /// The date that was never set (31 December 1899) and every date before 1 January 1900
 /// show as empty; an empty box's value is a null QDate, and storedValue() gives the
 /// never-set date for it.
+///
+/// Its value follows its text, typed or set by code: a text that reads as a date sets
+/// it. When the box loses the focus (or Enter is pressed) a text that is no date goes
+/// back to the last date it read as, unless the box keeps its text
+/// (setKeepsText): then its owner reads and checks the text as typed.
 class DateBox : public QLineEdit
 {
     Q_OBJECT
@@ -24,8 +29,8 @@ public:
     explicit DateBox(QWidget* parent = nullptr);
     ~DateBox() override;
 
-    /// The date shown; a null QDate when the box is empty. While the person is typing,
-    /// the last date the text read as.
+    /// The date shown; a null QDate when the box is empty. While the text is no date,
+    /// the last date the text read as (null in a box that keeps its text).
     QDate value() const { return m_value; }
     /// Shows date; a null or invalid date, or one before 1900, empties the box.
     void setValue(const QDate& date);
@@ -44,6 +49,11 @@ public:
     /// empty text.
     static std::optional<QDate> parse(const QString& text);
 
+    /// true: the text stays as typed or set until the owner changes it, even when it
+    /// is no date (a date with a time of day, a mistyped date), so that the owner's
+    /// checks see it. Off by default.
+    void setKeepsText(bool keeps) { m_keepsText = keeps; }
+
     void showPopup();
     void hidePopup();
     bool isPopupVisible() const;
@@ -59,12 +69,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    void onTextEdited(const QString& text);
+    void onTextChanged(const QString& text);
     void settle();
     void setValueInternal(const QDate& date, bool rewriteText);
     void pick(const QDate& date);
 
     QDate m_value;
+    bool m_keepsText = false;
     QAction* m_arrow = nullptr;
     QWidget* m_popup = nullptr;
     QCalendarWidget* m_calendar = nullptr;

@@ -3,11 +3,16 @@
 #include "data/Database.h"
 #include "shell/core/modMain.h"
 
+#include <QDeadlineTimer>
+
 #include <limits>
 
 namespace {
 
 constexpr qint64 Largest = std::numeric_limits<qint32>::max();
+/// The message for a counter that is not set (NULL): a repair or restore could not read
+/// it, and no document of that kind is numbered until someone sets it.
+constexpr int UnsetText = 57011;
 const QString Table = QStringLiteral("DocNumber");
 // The table has no key: its first row is the one with the lowest rowid.
 const QString FirstRow = QStringLiteral("(SELECT min(rowid) FROM DocNumber)");
@@ -97,23 +102,42 @@ Outcome get(const QString& path, const QString& password, qint32 openType)
     try {
         Database db = Database::open(path, password, OpenMode::Shared);
         step = 2;
-        Transaction t(db);
-        if (!db.tableNames().contains(Table)) {
-            step = 3;
-            db.createLongTable(Table,
-                               {QStringLiteral("PredracunBroj"), QStringLiteral("RacunBroj")});
+        QVariant v;
+        bool hasRow = false;
+        {
+            // A read: it takes no write lock, so it works on a read-only file and
+            // while another workstation writes.
+            ReadTransaction read(db);
+            if (db.hasTable(Table) &&
+                db.scalar(QStringLiteral("SELECT count(*) FROM DocNumber")).toLongLong() > 0) {
+                hasRow = true;
+                step = 5;
+                v = db.scalar(QStringLiteral("SELECT \"%1\" FROM DocNumber WHERE rowid = %2")
+                                  .arg(field, FirstRow));
+            }
         }
-        step = 4;
-        if (db.scalar(QStringLiteral("SELECT count(*) FROM DocNumber")).toLongLong() == 0)
-            db.execute(
-                QStringLiteral("INSERT INTO DocNumber (PredracunBroj, RacunBroj) VALUES (0, 0)"));
-        step = 5;
-        const QVariant v = db.scalar(
-            QStringLiteral("SELECT \"%1\" FROM DocNumber WHERE rowid = %2").arg(field, FirstRow));
-        t.commit();
+        if (!hasRow) {
+            // The first use of a new database: the counters start at zero.
+            Transaction t(db);
+            if (!db.hasTable(Table)) {
+                step = 3;
+                db.createLongTable(Table,
+                                   {QStringLiteral("PredracunBroj"), QStringLiteral("RacunBroj")});
+            }
+            step = 4;
+            if (db.scalar(QStringLiteral("SELECT count(*) FROM DocNumber")).toLongLong() == 0)
+                db.execute(QStringLiteral(
+                    "INSERT INTO DocNumber (PredracunBroj, RacunBroj) VALUES (0, 0)"));
+            step = 5;
+            v = db.scalar(QStringLiteral("SELECT \"%1\" FROM DocNumber WHERE rowid = %2")
+                              .arg(field, FirstRow));
+            t.commit();
+        }
+        if (v.isNull())
+            return failure(UnsetText);
         bool ok = false;
         const qint64 n = v.toLongLong(&ok);
-        if (v.isNull() || !ok || n < 0 || n > Largest)
+        if (!ok || n < 0 || n > Largest)
             return {-1,
                     LoadResStringEx(
                         57006,
@@ -130,8 +154,45 @@ Outcome get(const QString& path, const QString& password, qint32 openType)
 
 namespace {
 
+/// The wait pointer from construction to destruction, then the pointer as it was.
+class WaitPointer
+{
+public:
+    WaitPointer() : m_was(Prompter::instance().waitCursor())
+    {
+        Prompter::instance().setWaitCursor(true);
+    }
+    ~WaitPointer() { Prompter::instance().setWaitCursor(m_was); }
+    WaitPointer(const WaitPointer&) = delete;
+    WaitPointer& operator=(const WaitPointer&) = delete;
+
+private:
+    bool m_was;
+};
+
+/// Gives the connection of db a busy timeout until destroyed, then the default one.
+class BusyTimeout
+{
+public:
+    BusyTimeout(Database& db, qint64 milliseconds) : m_db(db)
+    {
+        m_db.setBusyTimeout(
+            int(qBound(qint64(1), milliseconds, qint64(Database::defaultBusyTimeout()))));
+    }
+    ~BusyTimeout()
+    {
+        if (m_db.isOpen())
+            m_db.setBusyTimeout(Database::defaultBusyTimeout());
+    }
+    BusyTimeout(const BusyTimeout&) = delete;
+    BusyTimeout& operator=(const BusyTimeout&) = delete;
+
+private:
+    Database& m_db;
+};
+
 Outcome setOnce(const QString& path, const QString& password, qint32 openType, qint64 value,
-                bool lastTry)
+                const QDeadlineTimer& deadline)
 {
     const QString field = counterField(openType);
     const bool raise = value == -1;
@@ -140,6 +201,8 @@ Outcome setOnce(const QString& path, const QString& password, qint32 openType, q
     int step = 1;
     try {
         Database db = Database::open(path, password, OpenMode::Shared);
+        // The connection may be the main window's: its own timeout comes back after.
+        const BusyTimeout wait(db, deadline.remainingTime());
         // Replacing a counter others may be printing from is refused while another
         // workstation has the file open.
         if (!raise && db.othersConnected())
@@ -156,6 +219,8 @@ Outcome setOnce(const QString& path, const QString& password, qint32 openType, q
         if (raise) {
             const QVariant before = db.scalar(
                 QStringLiteral("SELECT typeof(\"%1\") FROM DocNumber").arg(field) + where);
+            if (before.toString() == QStringLiteral("null"))
+                return failure(UnsetText);
             if (before.toString() != QStringLiteral("integer"))
                 return failure(57004);
             // Computed from the stored value inside the transaction, so two
@@ -176,7 +241,7 @@ Outcome setOnce(const QString& path, const QString& password, qint32 openType, q
         t.commit();
         return {qint32(stored), {}, MsgIcon::None};
     } catch (const DbException& e) {
-        if (e.kind() == DbErrorKind::Busy && !lastTry)
+        if (e.kind() == DbErrorKind::Busy && !deadline.hasExpired())
             throw;
         return {-1, procedureMessage(e, step, QStringLiteral("SetDocumentNumber")),
                 MsgIcon::Critical};
@@ -188,11 +253,13 @@ Outcome setOnce(const QString& path, const QString& password, qint32 openType, q
 Outcome set(const QString& path, const QString& password, qint32 openType, qint64 value)
 {
     // Another workstation taking its number holds the file only for a moment, but the
-    // engine's wait for it is not fair: try again before giving up.
-    constexpr int Tries = 4;
-    for (int i = 1;; ++i) {
+    // engine's wait for it is not fair: try again while the time of one busy timeout
+    // lasts, never longer. The person sees the wait pointer meanwhile.
+    const WaitPointer pointer;
+    const QDeadlineTimer deadline(Database::defaultBusyTimeout());
+    for (;;) {
         try {
-            return setOnce(path, password, openType, value, i == Tries);
+            return setOnce(path, password, openType, value, deadline);
         } catch (const DbException&) {
         }
     }

@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/DbDate.h"
 #include "reports/core/QuickFilterRules.h"
+#include "services/core/ServiceTypeList.h"
 #include "shell/core/Formats.h"
 #include "shell/core/TextFile.h"
 
@@ -463,7 +464,9 @@ QStringList Result::lines() const
 
 QString currency(double value)
 {
-    return QLocale().toCurrencyString(Formats::round(value, 2), QLocale().currencySymbol(), 2);
+    // Stored amounts are euros, whatever the locale's own currency.
+    static const QString euro(QChar(0x20AC));
+    return QLocale().toCurrencyString(Formats::round(value, 2), euro, 2);
 }
 
 QString percent(float value)
@@ -489,11 +492,12 @@ QString serviceTypesText(const QVariant& stored, const QStringList& names, bool&
     for (const QString& piece : text.split(QLatin1Char('|'))) {
         bool whole = false;
         const int k = piece.toInt(&whole);
-        if (!whole || k < 1 || k > names.size()) {
+        const QString* name = whole ? ServiceTypeList::name(names, k) : nullptr;
+        if (!name) {
             ok = false;
             continue;
         }
-        out << names.at(k - 1);
+        out << *name;
     }
     return out.join(QStringLiteral(", "));
 }

@@ -46,8 +46,9 @@ struct Result
     QStringList lines() const;
 };
 
-/// Builds the report from the saved queries of instance n. Throws DbException when the
-/// customer source itself cannot be read.
+/// Builds the report from the saved queries of instance n; serviceTypeNames is the list
+/// of kinds of work as ServiceTypeList::load gives it (element k names type k). Throws
+/// DbException when the customer source itself cannot be read.
 Result build(Database& db, int n, const ReportOptions& options, const Selection& selection,
              const QStringList& serviceTypeNames);
 /// The same, the report going into text as it is built (to a file as it is written;
@@ -55,13 +56,15 @@ Result build(Database& db, int n, const ReportOptions& options, const Selection&
 Result build(Database& db, int n, const ReportOptions& options, const Selection& selection,
              const QStringList& serviceTypeNames, TextFile::Builder& text);
 
-/// An amount in the user's currency format (two decimals, rounded half away from zero).
+/// A stored amount, in euros: the user's currency format (placement, grouping,
+/// negative form) with the euro's mark, two decimals rounded half away from zero.
 QString currency(double value);
 /// A percentage: the shortest text of the Single and "%".
 QString percent(float value);
 /// A date printed in the report: set from 2 January 1900 on, else "".
 QString reportDate(const QVariant& value);
-/// The kinds of work of a ServiceTypes value; ok false when a piece names no type.
+/// The kinds of work of a ServiceTypes value, by the list ServiceTypeList::load gives;
+/// ok false when a piece names no type.
 QString serviceTypesText(const QVariant& stored, const QStringList& names, bool& ok);
 
 } // namespace TextReport

@@ -5,6 +5,7 @@
 #include "records/core/Records.h"
 #include "resources/StringTable.h"
 #include "shell/core/Formats.h"
+#include "shell/core/TextFile.h"
 #include "shell/core/modMain.h"
 
 #include <QLocale>
@@ -169,10 +170,11 @@ Contents load(Database& db, qint64 serviceId, const SortState& state, bool dinar
 QStringList priceListLines(const Heading& heading, const QList<Row>& rows, const QString& total)
 {
     QStringList lines;
-    const QString line1 =
-        heading.customer + QLatin1Char('/') + heading.computer + StringTable::text(53110);
-    const QString line2 =
-        StringTable::text(53111) + heading.service + QStringLiteral(" ~ ") + heading.comment;
+    // The "*" row counts a line break as the file holds it: CR LF, two characters.
+    const QString line1 = TextFile::crlf(heading.customer + QLatin1Char('/') + heading.computer +
+                                         StringTable::text(53110));
+    const QString line2 = TextFile::crlf(StringTable::text(53111) + heading.service +
+                                         QStringLiteral(" ~ ") + heading.comment);
     lines << line1 << line2 << QString(std::max(line1.size(), line2.size()), QLatin1Char('*'))
           << QString() << QString();
     const QChar tab(u'\t');

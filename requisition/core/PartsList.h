@@ -78,7 +78,7 @@ struct Heading
     QString comment;  ///< the service's comment
 };
 /// The lines of the parts price list file (without line ends; a comment's line
-/// breaks stay inside line 2).
+/// breaks stay inside line 2, as CR LF).
 QStringList priceListLines(const Heading& heading, const QList<Row>& rows, const QString& total);
 /// The heading as the main window shows it for a stored service; false when the
 /// service does not exist.

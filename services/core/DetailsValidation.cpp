@@ -33,19 +33,19 @@ bool isBlank(const QString& t)
     return t.trimmed().isEmpty();
 }
 
-/// A Single from the text, or nothing when it does not convert.
-bool toSingle(const QString& text, float& out)
+} // namespace
+
+std::optional<float> amount(const QString& text)
 {
+    if (isBlank(text))
+        return 0.0f;
     double v = 0;
     if (!Formats::parseNumber(text, v))
-        return false;
+        return std::nullopt;
     if (std::abs(v) > double(std::numeric_limits<float>::max()))
-        return false;
-    out = float(v);
-    return true;
+        return std::nullopt;
+    return float(v);
 }
-
-} // namespace
 
 Result validate(const Boxes& b)
 {
@@ -108,11 +108,12 @@ Result validate(const Boxes& b)
             write(property, QStringLiteral("0"));
             continue;
         }
-        float v = 0;
-        if (!toSingle(*c.text, v)) {
+        const std::optional<float> number = amount(*c.text);
+        if (!number) {
             fail(c.box, c.message, LoadResStringEx(c.message));
             continue;
         }
+        const float v = *number;
         if (c.box == 8 && v >= 100.0f) {
             fail(c.box, 309, LoadResStringEx(309));
             continue;

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <utility>
 
 /// The check that one press of OK in the service details dialog runs over its boxes.
@@ -41,6 +42,11 @@ struct Result
     QString value(const QString& property) const;
     bool wrote(const QString& property) const;
 };
+
+/// The number OK stores for an amount box's text (price, paid, discount or tax, before
+/// the tax's upper bound is checked): 0 for a blank box, nullopt for a text that is no
+/// number (OK then reports it).
+std::optional<float> amount(const QString& text);
 
 /// Runs the seven checks in order, then builds ServiceTypes and takes Comments.
 /// Dates are read in the user's short date order and written back in the short date

@@ -1,5 +1,6 @@
 #include "services/core/ServiceMoney.h"
 
+#include "services/core/DetailsValidation.h"
 #include "shell/core/Formats.h"
 
 #include <cfenv>
@@ -43,10 +44,10 @@ Owed singleOwed(float price, float discount, float gst, float paid)
     return o;
 }
 
-float boxNumber(const QString& text, float whenNot)
+float boxNumber(const QString& text)
 {
-    double v = 0;
-    return Formats::parseNumber(text, v) ? float(v) : whenNot;
+    // A box OK would refuse stores nothing; until it is corrected it adds nothing.
+    return DetailsValidation::amount(text).value_or(0.0f);
 }
 
 } // namespace
@@ -64,10 +65,10 @@ Owed priceUpdate(float total, float discount, float gst, float paid)
 float liveTotal(const QString& price, const QString& discount, const QString& gst,
                 const QString& paid)
 {
-    const float p = boxNumber(price, 0.0f);
-    const float d = boxNumber(discount, 0.0f);
-    const float g = boxNumber(gst, 18.0f);
-    const float pd = boxNumber(paid, 0.0f);
+    const float p = boxNumber(price);
+    const float d = boxNumber(discount);
+    const float g = boxNumber(gst);
+    const float pd = boxNumber(paid);
     return (p - p * d / 100.0f) * (1.0f + g / 100.0f) - pd;
 }
 

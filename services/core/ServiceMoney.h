@@ -38,9 +38,10 @@ Owed detailsResult(float price, float discount, float gst, float paid);
 /// nothing owed and a total above 0.
 Owed priceUpdate(float total, float discount, float gst, float paid);
 
-/// The dialog's live "for payment" total from the four boxes' texts. A box that is not
-/// a number counts as 0, the tax box as 18. Single precision, no settling: negative
-/// and small amounts stay as they are.
+/// The dialog's live "for payment" total from the four boxes' texts, worked out from
+/// the numbers OK stores for them (DetailsValidation::amount): a blank box counts as 0,
+/// the tax box too, and so does a text that is no number. Single precision, no
+/// settling: negative and small amounts stay as they are.
 float liveTotal(const QString& price, const QString& discount, const QString& gst,
                 const QString& paid);
 

@@ -3,6 +3,7 @@
 #include "data/DbDate.h"
 #include "data/Recordset.h"
 #include "services/core/ServiceMoney.h"
+#include "services/core/ServiceTypeList.h"
 #include "shell/core/Formats.h"
 
 #include <QLocale>
@@ -164,8 +165,8 @@ QString names(const QString& types, const QStringList& names)
     for (const QString& part : types.split(QLatin1Char('|'))) {
         bool ok = false;
         const int n = part.trimmed().toInt(&ok);
-        if (ok && n >= 1 && n < names.size())
-            out << names.at(n);
+        if (const QString* name = ok ? ServiceTypeList::name(names, n) : nullptr)
+            out << *name;
     }
     return out.join(QStringLiteral("\r\n"));
 }

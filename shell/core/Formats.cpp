@@ -4,17 +4,44 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 
 namespace Formats {
 
 double round(double value, int decimals)
 {
-    const double scale = std::pow(10.0, decimals);
-    // The nudge keeps values such as 2.675 (stored as 2.67499...) rounding up, as a
-    // person computing by hand would.
-    const double scaled = std::abs(value) * scale;
-    const double r = std::floor(scaled + 0.5 + 1e-9 * std::max(1.0, scaled)) / scale;
+    if (!std::isfinite(value) || decimals < 0 || decimals > 15)
+        return value;
+    // The half is decided on the value's first 15 significant digits, the digits a
+    // double always holds faithfully: 2.675 (held as 2.67499...) and 1502.825 round up
+    // as a person computing by hand would, and no nudge lifts a whole amount such as
+    // 5,000,000.00 by a cent.
+    char text[32];
+    const auto written =
+        std::to_chars(text, text + sizeof text, std::abs(value), std::chars_format::scientific, 14);
+    // "d.dddddddddddddde±x": the digits, then the power of ten of the first.
+    char digits[15];
+    int count = 0;
+    const char* p = text;
+    for (; p < written.ptr && *p != 'e'; ++p)
+        if (*p != '.')
+            digits[count++] = *p;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), written.ptr, exponent);
+    // Digits kept: those worth at least one unit of the last decimal.
+    const int keep = exponent + 1 + decimals;
+    if (keep >= count)
+        return value; // nothing below the last decimal
+    double whole = 0; // at most 15 digits: exact in a double
+    for (int i = 0; i < keep; ++i)
+        whole = whole * 10 + (digits[i] - '0');
+    if (keep >= 0 && digits[keep] >= '5')
+        whole += 1;
+    // One correctly rounded division: the double nearest to the decimal result.
+    constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double r = whole / powers[decimals];
     return value < 0 ? -r : r;
 }
 

@@ -7,6 +7,32 @@
 
 namespace TextFile {
 
+namespace {
+
+bool hasBreak(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c == u'\n' || c == u'\r'; });
+}
+
+} // namespace
+
+QString crlf(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' || c == u'\n') {
+            out += QLatin1StringView("\r\n");
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 QByteArray encode(const QStringList& lines)
 {
     Builder b;
@@ -68,6 +94,21 @@ char* Builder::room(qsizetype bytes)
 
 void Builder::append(QStringView text)
 {
+    if (!hasBreak(text)) {
+        appendLine(text);
+        return;
+    }
+    const QString lines = crlf(text);
+    qsizetype from = 0;
+    for (qsizetype at; (at = lines.indexOf(QLatin1StringView("\r\n"), from)) >= 0; from = at + 2) {
+        appendLine(QStringView(lines).mid(from, at - from));
+        endLine();
+    }
+    appendLine(QStringView(lines).mid(from));
+}
+
+void Builder::appendLine(QStringView text)
+{
     char* out = room(m_encoder.requiredSpace(text.size()));
     m_size = m_encoder.appendToBuffer(out, text) - m_bytes.constData();
     m_column += text.size();
@@ -115,6 +156,10 @@ void Builder::endLine()
 
 Piece Builder::piece(QStringView text)
 {
+    if (hasBreak(text)) {
+        const QString lines = crlf(text);
+        return {m_encoder.encode(lines), lines.size()};
+    }
     return {m_encoder.encode(text), text.size()};
 }
 

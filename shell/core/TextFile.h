@@ -28,6 +28,10 @@ bool writeEncoded(const QString& path, const QByteArray& encoded, QString& error
 /// The bytes that write() puts in the file (for tests and for callers that compare).
 QByteArray encode(const QStringList& lines);
 
+/// A stored text with each of its line breaks (CR LF, a lone LF or a lone CR) as CR
+/// LF, the line end of these files; a person's multi-line text holds bare LFs.
+QString crlf(QStringView text);
+
 /// A text that is met again and again, encoded once: its bytes and its width in
 /// UTF-16 units (the width a QString of it has).
 struct Piece
@@ -45,6 +49,7 @@ class Builder
 public:
     Builder();
 
+    /// A line break inside text ends the line there (see crlf()).
     void append(QStringView text);
     /// Literal text of the program's own (ASCII is copied as it stands).
     void append(QLatin1StringView text);
@@ -70,6 +75,7 @@ public:
 
 private:
     char* room(qsizetype bytes);
+    void appendLine(QStringView text);
 
     std::function<void(QByteArrayView)> m_sink;
     qsizetype m_block = 0;

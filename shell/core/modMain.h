@@ -96,6 +96,11 @@ bool BackupDatabase(QString& ErrText, bool openedThisSession);
 /// BackupDatabase with DatabaseOpenedThisSession().
 bool BackupDatabase(QString& ErrText);
 void KillFile(const QString& path);
+/// The open of the database at path failed because the file does not open with the
+/// password in the settings, nor does the backup (no repair can help it).
+bool DatabasePasswordRefused(const DbException& e, const QString& path);
+/// The message for that: the file does not open with the password in the settings.
+QString DatabasePasswordText(const QString& path);
 /// Records that this process opened the database successfully; CheckDatabase's
 /// test-open calls it. The backup routine never sets it.
 void NoteDatabaseOpened();

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <optional>
 
@@ -320,9 +321,9 @@ void requireSound(const QString& findings)
 }
 
 /// Opens a file that is not the database itself (the backup, a restored copy) and runs
-/// the full integrity check on it. Such a file is not shared with other instances, so
-/// the presence lock its open makes is taken away again.
-void checkWholeFile(const QString& path)
+/// use on it. Such a file is not shared with other instances, so the presence lock its
+/// open makes is taken away again.
+template <typename Use> void useAside(const QString& path, Use use)
 {
     const QString lock = path + QStringLiteral(".lck");
     const bool lockStood = QFileInfo::exists(lock);
@@ -333,19 +334,40 @@ void checkWholeFile(const QString& path)
     try {
         PasswordCopy password;
         Database db = Database::open(path, password.text(), OpenMode::Shared);
-        const QString findings = db.integrityCheck();
+        use(db);
         db.close();
         dropLock();
-        requireSound(findings);
     } catch (...) {
         dropLock();
         throw;
     }
 }
 
+/// Runs the full integrity check on a file that is not the database itself.
+void checkWholeFile(const QString& path)
+{
+    QString findings;
+    useAside(path, [&](Database& db) { findings = db.integrityCheck(); });
+    requireSound(findings);
+}
+
+/// The file at path (not the database itself) opens with the password in the settings.
+bool opensWithPassword(const QString& path)
+{
+    if (!fileExists(path))
+        return false;
+    try {
+        useAside(path, [](Database&) {});
+        return true;
+    } catch (const DbException&) {
+        return false;
+    }
+}
+
 /// Held by a routine that writes the program folder's temporary file: two instances
 /// of the program never work on Vamoris.$$1 at the same time. Taken before the
-/// temporary file is touched.
+/// temporary file is touched; its file is removed again when it is released, so a
+/// finished routine leaves nothing behind.
 class UpkeepLock
 {
 public:
@@ -353,17 +375,85 @@ public:
     bool take()
     {
         const QByteArray name = nativePath(programFile(QStringLiteral("Vamoris.$$1.lck")));
-        m_fd.reset(::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-        if (!m_fd.valid())
-            m_fd.reset(::open(name.constData(), O_RDONLY | O_CLOEXEC));
-        if (!m_fd.valid())
-            return true; // a read-only folder: there can be no temporary file either
-        return ::flock(m_fd.get(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            m_fd.reset(::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+            if (!m_fd.valid())
+                m_fd.reset(::open(name.constData(), O_RDONLY | O_CLOEXEC));
+            if (!m_fd.valid())
+                return true; // a read-only folder: there can be no temporary file either
+            if (::flock(m_fd.get(), LOCK_EX | LOCK_NB) != 0) {
+                const bool busy = errno == EWOULDBLOCK;
+                m_fd.reset();
+                return !busy;
+            }
+            // The holder before may have removed the file between its open here and
+            // the lock: a lock on a file no longer under that name holds nothing.
+            struct stat held
+            {
+            };
+            struct stat named
+            {
+            };
+            if (::fstat(m_fd.get(), &held) == 0 && ::stat(name.constData(), &named) == 0 &&
+                held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                m_name = name;
+                return true;
+            }
+            m_fd.reset();
+        }
+        return false;
+    }
+    ~UpkeepLock()
+    {
+        // Removed while still locked: whoever opens the name next makes a new file.
+        if (!m_name.isEmpty())
+            ::unlink(m_name.constData());
     }
 
 private:
     Fd m_fd;
+    QByteArray m_name;
 };
+
+/// The process id in the name of a new database's working file that an ended process
+/// left in the program folder (".Vamoris.$$1.<pid>.new" and its "-journal"); 0 for
+/// any other name.
+qint64 workingFileOwner(const QString& name)
+{
+    static const QString prefix = QStringLiteral(".Vamoris.$$1.");
+    if (!name.startsWith(prefix))
+        return 0;
+    QString rest = name.mid(prefix.size());
+    if (rest.endsWith(QStringLiteral("-journal")))
+        rest.chop(8);
+    if (!rest.endsWith(QStringLiteral(".new")))
+        return 0;
+    rest.chop(4);
+    bool ok = false;
+    const qint64 pid = rest.toLongLong(&ok);
+    return ok && pid > 0 ? pid : 0;
+}
+
+/// Removes what a repair, backup or restore killed midway left in the program folder:
+/// the temporary file and its journal, and the working files of processes that have
+/// ended. Only with the upkeep lock held, so no running routine's files are touched.
+void removeDebris()
+{
+    KillFile(tempPath());
+    KillFile(tempPath() + QStringLiteral("-journal"));
+    const QDir folder(programFolder());
+    const QStringList names = folder.entryList({QStringLiteral(".Vamoris.$$1.*")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const qint64 pid = workingFileOwner(name);
+        if (pid == 0)
+            continue;
+        // A process that still runs (or that this one may not signal) keeps its files.
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        KillFile(folder.filePath(name));
+    }
+}
 
 /// The engine's exclusive lock on the database file, held from before a replacement
 /// until after it: no other connection, of this program or any other, is writing (or
@@ -428,6 +518,44 @@ bool othersLockFile(const QString& path)
     fl.l_start = 0;
     fl.l_len = 0;
     return ::fcntl(fd.get(), F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+/// "[n] <path> cannot be written (reason) ..." for the first of paths (folders or
+/// files) that this process may not write; empty when it may write them all. A
+/// replacement needs the program folder, the database's folder and the file.
+QString unwritableLine(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            continue;
+        if (::access(nativePath(path).constData(), W_OK) != 0) {
+            const FileError error = systemError(errno);
+            return QStringLiteral("[%1] ").arg(error.number) +
+                   LoadResStringEx(1029, {{QStringLiteral("%1"), QDir::toNativeSeparators(path)},
+                                          {QStringLiteral("%2"), error.description}});
+        }
+    }
+    return {};
+}
+
+QStringList replacedPaths(const QString& db)
+{
+    return {programFolder(), QFileInfo(db).absolutePath(), db};
+}
+
+/// The document counters for a replacement of the database: a counter the replaced
+/// file itself still shows (own), raised to what another copy (the backup) holds. A
+/// counter the replaced file lost stays unset, whatever an older copy holds: numbers
+/// handed out after that copy would be handed out again.
+DocumentCounters countersAfterReplacement(const DocumentCounters& own,
+                                          const DocumentCounters& other)
+{
+    DocumentCounters counters = own;
+    if (counters.proForma)
+        counters.proForma = std::max(*counters.proForma, other.proForma.value_or(0));
+    if (counters.invoice)
+        counters.invoice = std::max(*counters.invoice, other.invoice.value_or(0));
+    return counters;
 }
 
 /// A free name beside the database for its damaged original: "Vamoris.mdb.damaged-"
@@ -511,8 +639,29 @@ void KillFile(const QString& path)
         ::unlink(native.constData());
 }
 
+bool DatabasePasswordRefused(const DbException& e, const QString& path)
+{
+    // The key is proven by the first read: a file of some size that fails it is
+    // ciphered with another password, or is damaged from its first page on. The two
+    // look alike; a backup that opens with the same password proves it right.
+    return e.kind() == DbErrorKind::Damaged && e.number() == DbErrorNumber::NotADatabase &&
+           QFileInfo(path).size() > 0 && !opensWithPassword(backupPath());
+}
+
+QString DatabasePasswordText(const QString& path)
+{
+    return LoadResStringEx(1018, {{QStringLiteral("%1"), QDir::toNativeSeparators(path)}});
+}
+
 static bool runCheckDatabase(QString& ErrText)
 {
+    {
+        // What an ended repair, backup or restore left behind; never while another
+        // instance may be working on the files.
+        UpkeepLock upkeep;
+        if (upkeep.take() && !Database::othersConnectedTo(databasePath()))
+            removeDebris();
+    }
     QString path = databasePath();
     bool writeSetting = true;
 
@@ -555,6 +704,11 @@ static bool runCheckDatabase(QString& ErrText)
         std::optional<DbException> failure;
         if (testOpen(path, failure))
             return true;
+        // A repair cannot find the password: the file stays untouched.
+        if (DatabasePasswordRefused(*failure, path)) {
+            ErrText = DatabasePasswordText(path);
+            return false;
+        }
         // Only a damaged file goes to repair and restore; a busy, locked or unreadable
         // one is reported as it is.
         if (repairTried || failure->kind() != DbErrorKind::Damaged) {
@@ -596,6 +750,11 @@ static bool runRepairDatabase(QString& ErrText)
         ErrText = LoadResStringEx(1025, {{QStringLiteral("%1"), db}});
         return false;
     }
+    const QString unwritable = unwritableLine(replacedPaths(db));
+    if (!unwritable.isEmpty()) {
+        ErrText = failed + unwritable;
+        return false;
+    }
 
     QList<SalvageLoss> losses;
     QString kept;
@@ -607,7 +766,7 @@ static bool runRepairDatabase(QString& ErrText)
         EngineHold hold;
         hold.take(db, OpenMode::Exclusive);
         ownsTemp = true;
-        KillFile(tmp);
+        removeDebris();
         bool sound = false;
         try {
             sound = hold.db().integrityCheck() == QStringLiteral("ok");
@@ -621,6 +780,16 @@ static bool runRepairDatabase(QString& ErrText)
         {
             PasswordCopy password;
             losses = salvageDatabase(hold.db(), tmp, password.text());
+            if (!sound) {
+                // The document numbers of a damaged file: what the salvage and the file
+                // still show, never below the backup's; a counter lost is left unset.
+                DocumentCounters own = readDocumentCounters(tmp, password.text());
+                own.raiseTo(readDocumentCounters(hold.db()));
+                writeDocumentCounters(
+                    tmp, password.text(),
+                    countersAfterReplacement(own,
+                                             readDocumentCounters(backupPath(), password.text())));
+            }
         }
         FileError error;
         if (!sound) {
@@ -642,7 +811,9 @@ static bool runRepairDatabase(QString& ErrText)
     } catch (const DbException& e) {
         if (ownsTemp)
             KillFile(tmp);
-        ErrText = failed + GetDAOErrors(e);
+        ErrText = failed + (DatabasePasswordRefused(e, db)
+                                ? QStringLiteral("[%1] ").arg(e.number()) + DatabasePasswordText(db)
+                                : GetDAOErrors(e));
         return false;
     }
     if (losses.isEmpty())
@@ -678,6 +849,11 @@ static bool runRestoreBackupDatabase(QString& ErrText)
         ErrText = failed + LoadResStringEx(1003, {{QStringLiteral("%1"), db}});
         return false;
     }
+    const QString unwritable = unwritableLine(replacedPaths(db));
+    if (!unwritable.isEmpty()) {
+        ErrText = failed + unwritable;
+        return false;
+    }
     UpkeepLock upkeep;
     if (!upkeep.take() || Database::othersConnectedTo(db)) {
         ErrText = failed + othersConnectedLine();
@@ -711,6 +887,23 @@ static bool runRestoreBackupDatabase(QString& ErrText)
         ErrText = failed + error.line();
         return false;
     }
+    // The document numbers the replaced file still shows; none from one that does not
+    // open.
+    DocumentCounters own;
+    bool sound = false;
+    if (hold.held()) {
+        own = readDocumentCounters(hold.db());
+        try {
+            sound = hold.db().integrityCheck() == QStringLiteral("ok");
+        } catch (const DbException&) {
+        }
+    }
+    // A damaged database may hold the only copy of what was done since the backup: it
+    // stays, under a name of its own, as a repair keeps it.
+    if (fileExists(db) && !sound && keepDamaged(db, error).isEmpty()) {
+        ErrText = failed + error.line();
+        return false;
+    }
     // The safety copy of the database: without it, nothing is touched.
     if (fileExists(db) && !copyFile(db, tmp, db, error)) {
         ErrText = failed + error.line();
@@ -720,6 +913,19 @@ static bool runRestoreBackupDatabase(QString& ErrText)
     KillFile(beside);
     if (!copyFile(bkp, beside, fileExists(db) ? db : bkp, error)) {
         ErrText = failed + error.line();
+        KillFile(tmp);
+        return false;
+    }
+    // The backup's numbers never roll back those of the file it replaces.
+    try {
+        PasswordCopy password;
+        writeDocumentCounters(
+            beside, password.text(),
+            countersAfterReplacement(own, readDocumentCounters(beside, password.text())));
+    } catch (const DbException& e) {
+        ErrText = failed + GetDAOErrors(e);
+        KillFile(beside);
+        KillFile(beside + QStringLiteral("-journal"));
         KillFile(tmp);
         return false;
     }

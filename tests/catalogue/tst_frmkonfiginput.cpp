@@ -166,6 +166,37 @@ private slots:
         QCOMPARE(d->Stanje(), 117.25f);
     }
 
+    // Every caption and hint shows whole, whichever box has the focus: the labels in
+    // their widths, the hint in its lines.
+    void textsFitTheirLabels()
+    {
+        show(0);
+        auto* note = d->findChild<QWidget*>(QStringLiteral("Text1_4"));
+        auto* hintLabel = d->findChild<QLabel*>(QStringLiteral("Label2"));
+        const QList<QWidget*> boxes{text(0), text(1), text(2), text(3), note};
+        for (QWidget* box : boxes) {
+            box->setFocus();
+            QCoreApplication::processEvents();
+            QVERIFY2(!hint().isEmpty(), qPrintable(box->objectName()));
+            const int lines = hintLabel->wordWrap() ? hintLabel->heightForWidth(hintLabel->width())
+                                                    : hintLabel->fontMetrics().height();
+            QVERIFY2(lines <= hintLabel->height() &&
+                         (hintLabel->wordWrap() ||
+                          hintLabel->fontMetrics().horizontalAdvance(hint()) <= hintLabel->width()),
+                     qPrintable(hint()));
+            QVERIFY(d->rect().contains(hintLabel->geometry()));
+            for (QLabel* l : d->findChildren<QLabel*>()) {
+                if (l == hintLabel || l->text().isEmpty())
+                    continue;
+                QString caption = l->text();
+                caption.remove(QLatin1Char('&'));
+                const int needed = l->wordWrap() ? l->heightForWidth(l->width())
+                                                 : l->fontMetrics().horizontalAdvance(caption);
+                QVERIFY2(needed <= (l->wordWrap() ? l->height() : l->width()), qPrintable(caption));
+            }
+        }
+    }
+
     void escCancels()
     {
         show(1, QStringLiteral("m"));

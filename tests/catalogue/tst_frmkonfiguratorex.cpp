@@ -17,6 +17,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString Section = QStringLiteral("frmKonfiguratorEx");
@@ -172,6 +174,60 @@ private slots:
         QCOMPARE(w->CurrentNote(), QStringLiteral("Garancija 3 godine"));
         QCOMPARE(status(), QStringLiteral("Broj Grupa proizvoda u bazi podataka: 3"));
         QCOMPARE(w->ListView1()->topLevelItem(0)->text(3), QStringLiteral("180,50"));
+    }
+
+    // A double click on a filter toggle of the status bar, on its words or beside them,
+    // switches the filter once and reloads the products with it.
+    void filterTogglesSwitchOncePerDoubleClick_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<int>("onTip");
+        QTest::addColumn<QStringList>("products");
+        QTest::newRow("words Stanja > 0")
+            << u"Label1_0"_s << u"Hard diskovi"_s << 10506 << QStringList();
+        QTest::newRow("beside Stanja > 0")
+            << u"stanjenula"_s << u"Hard diskovi"_s << 10506 << QStringList();
+        QTest::newRow("words Svi Proizvodjaci")
+            << u"Label1_1"_s << u"Procesori"_s << 10507
+            << QStringList{u"Core i5-12400"_s, u"Core i7-12700"_s};
+    }
+    void filterTogglesSwitchOncePerDoubleClick()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, group);
+        QFETCH(int, onTip);
+        QFETCH(QStringList, products);
+        open();
+        clickName(0, group);
+        auto* toggle = w->findChild<QWidget*>(target);
+        QVERIFY(toggle);
+        QLabel* label = qobject_cast<QLabel*>(toggle) ? static_cast<QLabel*>(toggle)
+                                                      : toggle->findChild<QLabel*>();
+        QVERIFY(label);
+        QVERIFY(label->toolTip() != LoadResStringEx(onTip));
+        // Beside the words: the toggle's corner, which its centred label leaves free.
+        const QPoint at = toggle == label ? label->rect().center() : QPoint(1, 1);
+        QVERIFY(toggle == label || !label->geometry().contains(at));
+        QTest::mouseDClick(toggle, Qt::LeftButton, {}, at);
+        QCOMPARE(label->toolTip(), LoadResStringEx(onTip));
+        QCOMPARE(this->products(), products);
+    }
+
+    // In a narrow window the status text keeps to its panel, left of the mode icon.
+    void statusTextStaysInItsPanel()
+    {
+        open();
+        w->resize(380, 533);
+        QCoreApplication::processEvents();
+        auto* text = w->findChild<QLabel*>(QStringLiteral("tekst"));
+        auto* mode = w->findChild<QWidget*>(QStringLiteral("progress"));
+        QVERIFY(text && mode);
+        QVERIFY(text->fontMetrics().horizontalAdvance(status()) > text->width());
+        QVERIFY2(text->geometry().right() < mode->geometry().left(),
+                 qPrintable(QStringLiteral("%1 >= %2")
+                                .arg(text->geometry().right())
+                                .arg(mode->geometry().left())));
     }
 
     void reselectionAfterAReload_data()

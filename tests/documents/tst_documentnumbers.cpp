@@ -2,6 +2,7 @@
 #include "documents/core/DocumentNumber.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 
@@ -60,6 +61,9 @@ public:
     {
         return start(
             [=](int wait) {
+                // Every raise is to succeed, however loaded the machine: a wait as long
+                // as it takes.
+                Database::setDefaultBusyTimeout(60000);
                 // The main window keeps the file open while the dialog prints.
                 Database db = Database::open(path, pw());
                 QFile f(out);
@@ -153,8 +157,12 @@ private slots:
         QTest::newRow("invoice counter, first row only")
             << u"UPDATE DocNumber SET RacunBroj = 9; INSERT INTO DocNumber VALUES (1, 2)"_s << 5
             << 9 << u"0;9|1;2"_s;
-        QTest::newRow("a missing number")
+        // A repair or restore that could not read the number left it unset.
+        QTest::newRow("a number not set")
             << u"UPDATE DocNumber SET RacunBroj = NULL"_s << 1 << -1 << u"0;null"_s;
+        QTest::newRow("the other kind not set")
+            << u"UPDATE DocNumber SET PredracunBroj = NULL, RacunBroj = 4"_s << 1 << 4
+            << u"null;4"_s;
     }
     void reads()
     {
@@ -167,12 +175,56 @@ private slots:
         QCOMPARE(o.number, expected);
         QCOMPARE(o.ok(), expected >= 0);
         if (!o.ok()) {
-            QCOMPARE(o.icon, MsgIcon::Critical);
-            QVERIFY2(o.message.endsWith(
-                         u"Occured in procedure GetDocumentNumber of Form frmPrintInvoiceEx"_s),
-                     qPrintable(o.message));
+            QCOMPARE(o.message, LoadResStringEx(57011));
+            QCOMPARE(o.icon, MsgIcon::Exclamation);
         }
         QCOMPARE(stored(path), after);
+    }
+
+    void readsWhileAnotherWorkstationWrites()
+    {
+        const QString path = databaseWith(u"UPDATE DocNumber SET RacunBroj = 5"_s);
+        TestDatabase::OtherConnection writer(path, pw());
+        QVERIFY2(writer.exec(u"BEGIN IMMEDIATE; UPDATE DocNumber SET RacunBroj = 99"_s),
+                 qPrintable(writer.error()));
+        const int old = Database::defaultBusyTimeout();
+        Database::setDefaultBusyTimeout(200);
+        const DocumentNumber::Outcome o = DocumentNumber::get(path, pw(), 1);
+        Database::setDefaultBusyTimeout(old);
+        QVERIFY2(o.ok(), qPrintable(o.message));
+        QCOMPARE(o.number, 5);
+        QVERIFY(writer.exec(u"ROLLBACK"_s));
+    }
+
+    void raiseShowsTheWaitPointerWhileItWaits()
+    {
+        // Records every change of the wait pointer.
+        class Recording : public ScriptedPrompter
+        {
+        public:
+            void setWaitCursor(bool on) override
+            {
+                changes << on;
+                ScriptedPrompter::setWaitCursor(on);
+            }
+            QList<bool> changes;
+        };
+        const QString path = databaseWith({});
+        TestDatabase::OtherConnection writer(path, pw());
+        QVERIFY2(writer.exec(u"BEGIN IMMEDIATE; UPDATE DocNumber SET RacunBroj = 99"_s),
+                 qPrintable(writer.error()));
+        Recording recording;
+        Prompter* const before = Prompter::install(&recording);
+        const int old = Database::defaultBusyTimeout();
+        Database::setDefaultBusyTimeout(200);
+        const DocumentNumber::Outcome busy = DocumentNumber::set(path, pw(), 1, -1);
+        Database::setDefaultBusyTimeout(old);
+        Prompter::install(before);
+        QCOMPARE(busy.number, -1);
+        QCOMPARE(busy.icon, MsgIcon::Critical);
+        QCOMPARE(recording.changes, (QList<bool>{true, false}));
+        QVERIFY(writer.exec(u"ROLLBACK"_s));
+        QCOMPARE(stored(path), u"0;0"_s);
     }
 
     void changes_data()
@@ -199,8 +251,14 @@ private slots:
             << u"DROP TABLE DocNumber"_s << 1 << L{4} << R{-1} << 57002 << QString();
         QTest::newRow("empty table")
             << u"DELETE FROM DocNumber"_s << 0 << L{-1} << R{-1} << 57003 << QString();
-        QTest::newRow("missing number") << u"UPDATE DocNumber SET PredracunBroj = NULL"_s << 0
-                                        << L{-1} << R{-1} << 57004 << u"null;0"_s;
+        QTest::newRow("number not set: no raise") << u"UPDATE DocNumber SET PredracunBroj = NULL"_s
+                                                  << 0 << L{-1} << R{-1} << 57011 << u"null;0"_s;
+        QTest::newRow("number not set: set, then raised")
+            << u"UPDATE DocNumber SET RacunBroj = NULL"_s << 1 << L{-1, 41, -1} << R{-1, 41, 42}
+            << 0 << u"0;42"_s;
+        QTest::newRow("a number that is no whole number")
+            << u"UPDATE DocNumber SET PredracunBroj = 'x'"_s << 0 << L{-1} << R{-1} << 57004
+            << u"x;0"_s;
         QTest::newRow("the largest number taken")
             << u"UPDATE DocNumber SET RacunBroj = 2147483647"_s << 1 << L{-1} << R{-1} << 57005
             << u"0;2147483647"_s;

@@ -336,8 +336,8 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing number")
-            << u"UPDATE DocNumber SET RacunBroj = NULL"_s << u"nije upisan"_s;
+        QTest::newRow("number not set")
+            << u"UPDATE DocNumber SET RacunBroj = NULL"_s << u"postavite broj"_s;
         QTest::newRow("the largest number")
             << u"UPDATE DocNumber SET RacunBroj = 2147483647"_s << u"najveci moguci broj"_s;
     }
@@ -353,8 +353,7 @@ private slots:
             QVERIFY(o.exec(sql));
         }
         auto& p = ScriptedPrompter::current();
-        p.expectMessage(MsgResult::Ok,
-                        sql.contains(u"NULL"_s) ? u"GetDocumentNumber"_s : QString());
+        p.expectMessage(MsgResult::Ok, sql.contains(u"NULL"_s) ? message : QString());
         if (!sql.contains(u"NULL"_s))
             p.reset();
         open(1, person(), [&](frmPrintInvoiceEx* d) {

@@ -1,6 +1,7 @@
 // The main window's frame: start-up, the database connection and its queries, menus,
 // toolbar, status bar and settings, driven through its widgets and the seams.
 
+#include "tests/support/MainWindowTest.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 
@@ -37,10 +38,7 @@ const QString S = QStringLiteral("Settings");
 
 std::unique_ptr<frmMain> openWindow()
 {
-    ShowTipsAtStartup = false;
-    auto w = std::make_unique<frmMain>();
-    w->Display();
-    return w;
+    return MainWindowTest::open();
 }
 
 QAction* action(frmMain& w, const QString& name)
@@ -399,8 +397,12 @@ void TestFrmMain::settingsWrittenAtExit()
         w->close();
     }
     QCOMPARE(SettingsStore::read(S, QStringLiteral("MainPosition")), QStringLiteral("500;500"));
-    QCOMPARE(SettingsStore::read(S, QStringLiteral("LVWColumnWidths")),
-             QStringLiteral("1440;1440;1440;1440;1440;1440;1440"));
+    // Columns start at 1440 twips, wider where their headings need more room.
+    QStringList widths =
+        SettingsStore::read(S, QStringLiteral("LVWColumnWidths")).split(QLatin1Char(';'));
+    QCOMPARE(widths.size(), 7);
+    for (const QString& width : widths)
+        QVERIFY2(width.toInt() >= 1440, qPrintable(width));
     QCOMPARE(SettingsStore::read(S, QStringLiteral("LVWColumnPositions")),
              QStringLiteral("1;2;3;4;5;6;7"));
     QCOMPARE(SettingsStore::read(S, QStringLiteral("ShowFilterStatistics")),
@@ -416,8 +418,9 @@ void TestFrmMain::settingsWrittenAtExit()
         w->reportOptions().PrintOSDetails = false;
         w->close();
     }
+    widths[2] = QStringLiteral("1995");
     QCOMPARE(SettingsStore::read(S, QStringLiteral("LVWColumnWidths")),
-             QStringLiteral("1440;1440;1995;1440;1440;1440;1440"));
+             widths.join(QLatin1Char(';')));
     QCOMPARE(SettingsStore::read(S, QStringLiteral("LVWColumnPositions")),
              QStringLiteral("7;1;2;3;4;5;6"));
     QCOMPARE(SettingsStore::read(S, QStringLiteral("StatusbarVisible")), QStringLiteral("False"));

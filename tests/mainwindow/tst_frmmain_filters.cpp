@@ -1,17 +1,21 @@
 // The main window's quick filter, filter removal and refresh settle a changed record
 // first, by the save rules: what is written, whether the command runs, and what the
-// filter state shows afterwards.
+// filter state shows afterwards. Every command that leaves the record writes a changed
+// date too. The text report made from the window.
 
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWidgets.h"
 
 #include "data/Database.h"
 #include "mainwindow/frmMain.h"
 #include "reports/core/ReportOptions.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "widgets/DateBox.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -29,6 +33,20 @@ QAction* action(frmMain& w, const QString& name)
     if (!a)
         qFatal("no action %s", qPrintable(name));
     return a;
+}
+
+/// The main window on the fixture, with filter 1 in force and its panel shown.
+std::unique_ptr<frmMain> openWithFilter1()
+{
+    ShowTipsAtStartup = false;
+    auto w = std::make_unique<frmMain>();
+    w->Display();
+    ScriptedPrompter::current().expectMessage(MsgResult::Ok,
+                                              QStringLiteral("Filtering the database suceeded"));
+    w->mnuQuickSearch_Click(3);
+    if (w->currentFilter() != 1)
+        qFatal("filter 1 is not in force");
+    return w;
 }
 
 enum class Command
@@ -99,13 +117,7 @@ private slots:
         QFETCH(Change, change);
         QFETCH(bool, runs);
         auto& p = ScriptedPrompter::current();
-        ShowTipsAtStartup = false;
-        auto w = std::make_unique<frmMain>();
-        w->Display();
-        // Filter 1 in force, its panel shown.
-        p.expectMessage(MsgResult::Ok, QStringLiteral("Filtering the database suceeded"));
-        w->mnuQuickSearch_Click(3);
-        QCOMPARE(w->currentFilter(), 1);
+        auto w = openWithFilter1();
         const qint64 shown = w->selectedKey(0);
         QVERIFY(shown > 0);
         OtherConnection other(databasePath(), TestDatabase::password());
@@ -164,6 +176,71 @@ private slots:
         QVERIFY2(p.done(), qPrintable(p.pending()));
     }
 
+    // A change made only in a date raises no change flag, so the save rules ask nothing;
+    // every command that leaves the record writes it, as a move to another customer
+    // does. A write that fails is reported and keeps the record, as a failed save does.
+    void aChangedDateIsWrittenWhenTheRecordIsLeft_data()
+    {
+        QTest::addColumn<QString>("command"); // an action's name, or the keys pressed
+        QTest::addColumn<bool>("writeFails");
+        QTest::newRow("quick filter") << "NFNPDD" << false;
+        QTest::newRow("remove filter") << "RemoveFilter" << false;
+        QTest::newRow("refresh") << "Refresh" << false;
+        QTest::newRow("restart") << "mnuUtilities_3" << false;
+        QTest::newRow("Ctrl+Q") << "Ctrl+Q" << false;
+        QTest::newRow("refresh, write fails") << "Refresh" << true;
+        QTest::newRow("Ctrl+Q, write fails") << "Ctrl+Q" << true;
+    }
+    void aChangedDateIsWrittenWhenTheRecordIsLeft()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, writeFails);
+        auto& p = ScriptedPrompter::current();
+        auto w = openWithFilter1();
+        const qint64 shown = w->selectedKey(0);
+        QVERIFY(shown > 0);
+        OtherConnection other(databasePath(), TestDatabase::password());
+        const QString sql =
+            QStringLiteral("SELECT BirthDate FROM Customers WHERE CustID=%1").arg(shown);
+        const QString stored = other.scalar(sql);
+        QVERIFY2(!stored.startsWith(QStringLiteral("1985-04-03")), qPrintable(stored));
+
+        QApplication::setActiveWindow(w.get());
+        auto* birth = w->findChild<DateBox*>(QStringLiteral("DTPicker1_0"));
+        QVERIFY(birth && birth->isEnabled());
+        birth->setFocus();
+        TestWidgets::retype(birth, QStringLiteral("3.4.1985"));
+        QVERIFY(!w->recordChanged(0));
+
+        if (writeFails) {
+            QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            p.expectMessage(MsgResult::Ok, QStringLiteral("SaveRecord procedure"));
+        } else if (command == QLatin1String("NFNPDD")) {
+            p.expectMessage(MsgResult::Ok, QStringLiteral("Filtering the database suceeded"));
+        }
+        if (command == QLatin1String("Ctrl+Q"))
+            QTest::keyClick(birth, Qt::Key_Q, Qt::ControlModifier);
+        else
+            action(*w, command)->trigger();
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        if (writeFails)
+            QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+
+        const QString after = other.scalar(sql);
+        if (writeFails) {
+            // Nothing was written or read again: the window is still on the typed date,
+            // with the filter in force.
+            QCOMPARE(after, stored);
+            QVERIFY(w->isVisible());
+            QCOMPARE(birth->value(), QDate(1985, 4, 3));
+            QCOMPARE(w->currentFilter(), 1);
+        } else {
+            QVERIFY2(after.startsWith(QStringLiteral("1985-04-03")), qPrintable(after));
+        }
+        w->close();
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+    }
+
     // A report option whose stored text is no Boolean keeps its default and brings the
     // start-up message about unreadable settings; the other options are read.
     void unreadableReportOptionIsReported()
@@ -180,6 +257,47 @@ private slots:
         QVERIFY(w->reportOptions().PrintOSDetails);
         QVERIFY(!w->reportOptions().IncludeComputers);
         w->close();
+    }
+
+    // The text report names each service's kinds of work by the list the window itself
+    // loaded, as the services list shows them. The fixture's services hold "1|3", "2"
+    // and "1"; one more holds "2|7|10". The starting list names type 1 "Opšti servis",
+    // 2 "Dijagnostika kvara", 3 "Instalacija operativnog sistema", 7 "Zamena delova"
+    // and 10 "Čišćenje i održavanje".
+    void kindsOfWorkAreTheWindowsOwn()
+    {
+        {
+            Database db = Database::open(databasePath(), TestDatabase::password());
+            db.execute(QStringLiteral(
+                "INSERT INTO Services (ID, MachineID, ServiceStarted, ServiceToBeFinished, "
+                "ServiceFinished, Price, Discount, GST, Paid, ServiceTypes) VALUES (4, 2, "
+                "'2024-07-01 08:00:00', '1899-12-31 00:00:00', '1899-12-31 00:00:00', 10, 0, "
+                "0, 0, '2|7|10')"));
+        }
+        SettingsStore::write(S, QStringLiteral("ShowOnlySelectedClient"), QStringLiteral("False"));
+        auto& p = ScriptedPrompter::current();
+        ShowTipsAtStartup = false;
+        auto w = std::make_unique<frmMain>();
+        w->Display();
+        p.expectOpenTarget();
+        action(*w, QStringLiteral("ViewReport"))->trigger();
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        w->close();
+
+        QFile f(programFile(QStringLiteral("Report.txt")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString prefix = QStringLiteral("         Service(s): ");
+        QStringList kinds;
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n")))
+            if (line.startsWith(prefix) && !line.endsWith(QStringLiteral("at this time.")))
+                kinds << line.mid(prefix.size());
+        kinds.sort();
+        QCOMPARE(kinds, QStringList({QStringLiteral("Dijagnostika kvara"),
+                                     QStringLiteral("Dijagnostika kvara, Zamena delova, "
+                                                    "Čišćenje i održavanje"),
+                                     QStringLiteral("Opšti servis"),
+                                     QStringLiteral("Opšti servis, Instalacija operativnog "
+                                                    "sistema")}));
     }
 };
 

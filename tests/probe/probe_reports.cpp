@@ -6,6 +6,7 @@
 #include "reports/QuickFilters.h"
 #include "reports/core/QuickFilterRules.h"
 #include "reports/core/TextReport.h"
+#include "services/core/ServiceTypeList.h"
 #include "shell/core/Clock.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/TextFile.h"
@@ -100,13 +101,9 @@ QString createReport(const QStringList& a)
             sel.serviceKey = QStringLiteral("K%1").arg(service);
     }
     auto host = openHost();
-    QStringList types;
+    // The kinds of work as the main window loads them.
+    const QStringList types = ServiceTypeList::load(host->db);
     try {
-        Recordset rs = host->db.openRecordset(QStringLiteral("SELECT Service FROM ServiceTypes"),
-                                              RecordsetType::Snapshot);
-        if (!rs.bof() || !rs.eof())
-            for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                types << rs.field(0).toString();
         const TextReport::Result r = TextReport::build(host->db, host->n, options, sel, types);
         if (r.outcome == TextReport::Result::Outcome::Empty)
             return LoadResStringEx(8007);

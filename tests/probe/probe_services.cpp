@@ -7,6 +7,7 @@
 #include "services/core/DetailsValidation.h"
 #include "services/core/ServiceMoney.h"
 #include "services/core/ServiceRules.h"
+#include "services/core/ServiceTypeList.h"
 #include "shell/core/Clock.h"
 #include "shell/core/Formats.h"
 #include "shell/core/SettingsStore.h"
@@ -23,18 +24,6 @@ Database openDatabase()
     } catch (const DbException& e) {
         throw Error{QStringLiteral("[%1] %2").arg(e.number()).arg(e.description())};
     }
-}
-
-/// The kinds of work as the main window loads them: element k names type k.
-QStringList serviceTypeNames(Database& db)
-{
-    QStringList names{QString()};
-    Recordset rs = db.openRecordset(QStringLiteral("ServiceTypes"), RecordsetType::Table);
-    while (!rs.eof()) {
-        names << rs.field(QStringLiteral("Service")).toString();
-        rs.moveNext();
-    }
-    return names;
 }
 
 QString serviceRow(const QStringList& a)
@@ -112,7 +101,7 @@ QString serviceMoney(const QStringList& a)
 QString serviceTypesText(const QStringList& a)
 {
     Database db = openDatabase();
-    const QStringList names = serviceTypeNames(db);
+    const QStringList names = ServiceTypeList::load(db);
     const int rows = std::max<int>(int(names.size()) - 1, 1);
     QList<bool> checked(rows, false);
     for (const QString& r : a) {

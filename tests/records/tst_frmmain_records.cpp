@@ -1,5 +1,6 @@
 // The customer and computer tabs of the main window, driven through its widgets.
 
+#include "tests/support/MainWindowTest.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 
@@ -26,10 +27,7 @@ const QString S = QStringLiteral("Settings");
 
 std::unique_ptr<frmMain> openWindow()
 {
-    ShowTipsAtStartup = false;
-    auto w = std::make_unique<frmMain>();
-    w->Display();
-    return w;
+    return MainWindowTest::open();
 }
 
 QLineEdit* box(frmMain& w, int i)

@@ -2,11 +2,13 @@
 // note, the identity-card block, the services table, the option matrix and the
 // selection; and the file the report command writes and opens.
 
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 
 #include "reports/QuickFilters.h"
 #include "reports/core/TextReport.h"
+#include "services/core/ServiceTypeList.h"
 #include "shell/core/Formats.h"
 #include "shell/core/TextFile.h"
 #include "shell/core/modMain.h"
@@ -41,7 +43,7 @@ void insertFixture(Database& db)
         "(100, 10, '2026-01-05 10:00:00', '2026-01-10 00:00:00', '1899-12-31 00:00:00', 100, 10, "
         "20, 50, '1|3', ''), "
         "(101, 10, '2026-01-03 09:00:00', '1899-12-31 00:00:00', '2026-01-04 15:00:00', "
-        "1234567.5, 0, 0, 1234567.5, '2|9', 'Zamena')"));
+        "123456789.5, 0, 0, 123456789.5, '2|9', 'Zamena')"));
 }
 
 // The lines of a text whose last line ends in a line break; "~" stands for the
@@ -57,8 +59,9 @@ QStringList lines(const char* text)
     return lines(QString::fromUtf8(text));
 }
 
-const QStringList Types{QStringLiteral("Opšti servis"), QStringLiteral("Dijagnostika"),
-                        QStringLiteral("Instalacija OS")};
+// The kinds of work, in table order: type 1, 2 and 3.
+const QStringList TypeRows{QStringLiteral("Opšti servis"), QStringLiteral("Dijagnostika"),
+                           QStringLiteral("Instalacija OS")};
 
 } // namespace
 
@@ -68,6 +71,7 @@ class TestTextReport : public QObject
 
 private:
     FiltersTestHost* host = nullptr;
+    QStringList Types; ///< as the main window loads them
 
 private slots:
     void init()
@@ -77,7 +81,12 @@ private slots:
         host = new FiltersTestHost;
         host->db = Database::open(path, TestDatabase::password());
         insertFixture(host->db);
+        host->db.execute(QStringLiteral("DELETE FROM ServiceTypes"));
+        for (const QString& name : TypeRows)
+            host->db.execute(QStringLiteral("INSERT INTO ServiceTypes (Service) VALUES (?)"),
+                             {name});
         host->createQueries();
+        Types = ServiceTypeList::load(host->db);
         host->typeNames = Types;
     }
     void cleanup()
@@ -155,7 +164,7 @@ Petrović, Marko - Mare
          -------------------------------------------------------------------------------------------------------------------
          Started          Due date         Finished         Price            Discount       GST    Paid           Total
          -------------------------------------------------------------------------------------------------------------------
-         5.1.2026.        10.1.2026.                        100,00~RSD       10%            20%    50,00~RSD      58,00~RSD
+         5.1.2026.        10.1.2026.                        100,00~€         10%            20%    50,00~€        58,00~€
          Service(s): Opšti servis, Instalacija OS
          Comments: None
 
@@ -227,12 +236,12 @@ Comments: None
          -------------------------------------------------------------------------------------------------------------------
          Started          Due date         Finished         Price            Discount       GST    Paid           Total
          -------------------------------------------------------------------------------------------------------------------
-         3.1.2026.                         4.1.2026.        1.234.567,50~RSD 0%             0%     1.234.567,50~RSD
-                                                                                                                  0,00~RSD
+         3.1.2026.                         4.1.2026.        123.456.792,00~€ 0%             0%     123.456.792,00~€
+                                                                                                                  0,00~€
          Service(s): Dijagnostika
          Comments: Zamena
 
-         5.1.2026.        10.1.2026.                        100,00~RSD       10%            20%    50,00~RSD      58,00~RSD
+         5.1.2026.        10.1.2026.                        100,00~€         10%            20%    50,00~€        58,00~€
          Service(s): Opšti servis, Instalacija OS
          Comments: None
 
@@ -382,6 +391,61 @@ Comments: None
         QCOMPARE(rows, 400);
     }
 
+    // Stored amounts are euros: they carry the euro's mark in the locale's own
+    // placement, never the locale's currency.
+    void amountsAreEuros_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("sr_RS") << u"sr_Latn_RS"_qs << 80.0 << u"80,00~€"_qs;
+        QTest::newRow("sr_RS, groups") << u"sr_Latn_RS"_qs << 1234567.5 << u"1.234.567,50~€"_qs;
+        QTest::newRow("sr_RS, negative") << u"sr_Latn_RS"_qs << -2.675 << u"(2,68~€)"_qs;
+        QTest::newRow("de_DE") << u"de_DE"_qs << 80.0 << u"80,00~€"_qs;
+        QTest::newRow("en_US") << u"en_US"_qs << 1234.5 << u"€1,234.50"_qs;
+        QTest::newRow("C") << u"C"_qs << 80.0 << u"80.00€"_qs;
+    }
+    void amountsAreEuros()
+    {
+        QFETCH(QString, locale);
+        QFETCH(double, amount);
+        QFETCH(QString, text);
+        const ScopedLocale inLocale(locale);
+        QCOMPARE(TextReport::currency(amount), QString(text).replace(u'~', QChar(0xA0)));
+    }
+
+    // A comment's line break is the file's own line end (CR LF), never a bare LF.
+    void commentLineBreaksAreCrLf()
+    {
+        host->db.execute(QStringLiteral("UPDATE Customers SET Comments=? WHERE CustID=1"),
+                         {u"Prvi\nDrugi"_qs});
+        host->db.execute(QStringLiteral("UPDATE Computers SET Comments=? WHERE MachineID=10"),
+                         {u"Bučan\nventilator"_qs});
+        host->db.execute(QStringLiteral("UPDATE Services SET Comments=? WHERE ID=100"),
+                         {u"Zamena\rploče\r\nkućišta"_qs});
+        ReportOptions o;
+        o.PrintContactDetails = o.PrintAddressDetails = o.PrintPIDCardDetails = false;
+        o.PrintMemoryDetails = o.PrintStorageDetails = o.PrintPheriperalDetails = false;
+        o.PrintOSDetails = false;
+        TextReport::Selection sel;
+        sel.customerId = 1;
+        sel.computerId = 10;
+        sel.serviceKey = QStringLiteral("K100");
+        const TextReport::Result r = TextReport::build(host->db, 1, o, sel, Types);
+        QCOMPARE(r.text.count('\n'), r.text.count("\r\n"));
+        QCOMPARE(r.text.count('\r'), r.text.count("\r\n"));
+        QCOMPARE(r.lineCount, r.text.count("\r\n"));
+        const QStringList l = r.lines();
+        for (const QStringList& part :
+             {QStringList{u"Comments: Prvi"_qs, u"Drugi"_qs},
+              QStringList{u"    Comments:           Bučan"_qs, u"ventilator"_qs},
+              QStringList{u"         Comments: Zamena"_qs, u"ploče"_qs, u"kućišta"_qs}}) {
+            const qsizetype at = l.indexOf(part.first());
+            QVERIFY2(at >= 0, qPrintable(part.first()));
+            QCOMPARE(l.mid(at, part.size()), part);
+        }
+    }
+
     void serviceTypes_data()
     {
         QTest::addColumn<QVariant>("stored");
@@ -389,6 +453,13 @@ Comments: None
         QTest::addColumn<bool>("ok");
         QTest::newRow("two") << QVariant(QStringLiteral("3|1"))
                              << QStringLiteral("Instalacija OS, Opšti servis") << true;
+        QTest::newRow("the third")
+            << QVariant(QStringLiteral("3")) << QStringLiteral("Instalacija OS") << true;
+        QTest::newRow("every one")
+            << QVariant(QStringLiteral("2|3|1"))
+            << QStringLiteral("Dijagnostika, Instalacija OS, Opšti servis") << true;
+        QTest::newRow("no type 0")
+            << QVariant(QStringLiteral("0|2")) << QStringLiteral("Dijagnostika") << false;
         QTest::newRow("empty") << QVariant(QString()) << QStringLiteral("N/A") << true;
         QTest::newRow("null") << QVariant() << QStringLiteral("N/A") << true;
         QTest::newRow("beyond the list")

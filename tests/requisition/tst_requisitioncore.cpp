@@ -583,10 +583,19 @@ private slots:
 
     // The price list file byte for byte: CR LF after every line, no byte-order mark,
     // blanks that end the subtotals in one column, the "*" row as long as the longer
-    // heading line (a comment's line break counts as two characters).
+    // heading line (a comment's line break counts as two characters, whichever way
+    // the comment holds it).
+    void priceListFile_data()
+    {
+        QTest::addColumn<QString>("comment");
+        QTest::newRow("CR LF") << u"a\r\nb"_s;
+        QTest::newRow("LF") << u"a\nb"_s;
+        QTest::newRow("CR") << u"a\rb"_s;
+    }
     void priceListFile()
     {
-        PartsList::Heading h{u"Petrović Marko"_s, u"PC"_s, u"01.03.2024."_s, u"a\r\nb"_s};
+        QFETCH(QString, comment);
+        PartsList::Heading h{u"Petrović Marko"_s, u"PC"_s, u"01.03.2024."_s, comment};
         PartsList::Row a;
         a.manufacturer = u"Intel"_s;
         a.group = u"Procesori"_s;

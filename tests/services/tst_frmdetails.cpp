@@ -8,10 +8,12 @@
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWidgets.h"
 
 #include "widgets/DateBox.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +31,35 @@ QLineEdit* box(QDialog* d, int i)
 QPushButton* button(QDialog* d, int i)
 {
     return d->findChild<QPushButton*>(QStringLiteral("Command1_%1").arg(i));
+}
+
+/// The button that shows a date box's calendar arrow.
+QWidget* arrowButton(QLineEdit* dateBox)
+{
+    auto* arrow = dateBox->findChild<QAction*>("calendarArrow");
+    for (QObject* o : arrow->associatedObjects())
+        if (auto* shown = qobject_cast<QWidget*>(o); shown && shown != dateBox)
+            return shown;
+    qFatal("no arrow button");
+    return nullptr;
+}
+
+/// Writes the date property that box index (0 to 2) shows.
+void setDate(frmDetails& d, int index, const QString& text)
+{
+    if (index == 0)
+        d.setServiceStarted(text);
+    else if (index == 1)
+        d.setServiceToBeFinished(text);
+    else
+        d.setServiceFinished(text);
+}
+
+QString dateProperty(const frmDetails& d, int index)
+{
+    return index == 0   ? d.ServiceStarted()
+           : index == 1 ? d.ServiceToBeFinished()
+                        : d.ServiceFinished();
 }
 
 QList<bool> ticks(QDialog* d)
@@ -107,27 +138,134 @@ private slots:
             (QStringList{"1.1.2026.", "0", "18", "1", ""}));
     }
 
-    void liveTotal()
+    // The total is worked out from the numbers OK stores: an empty tax box is no tax.
+    void theTotalShownIsWhatOkStores_data()
     {
+        QTest::addColumn<QStringList>("typed"); // price, discount, tax, paid
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("gst"); // as OK hands it back
+        QTest::newRow("all four") << QStringList{"100", "10", "18", "50"} << "56,20"
+                                  << "18";
+        QTest::newRow("tax box empty") << QStringList{"2500", "", "", ""} << "2.500,00"
+                                       << "0";
+        QTest::newRow("paid more than the price") << QStringList{"100", "", "0", "150"} << "-50,00"
+                                                  << "0";
+    }
+    void theTotalShownIsWhatOkStores()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, total);
+        QFETCH(QString, gst);
         frmDetails d;
-        QStringList totals;
+        d.setAllServiceTypes(kTypes);
+        QString shown;
         ScriptedPrompter::current().expectDialog([&](QDialog* w) {
-            box(w, 5)->setText("100");
-            box(w, 6)->setText("10");
-            box(w, 8)->setText("18");
-            box(w, 7)->setText("50");
-            totals << box(w, 3)->text();
-            box(w, 6)->setText("");
-            box(w, 7)->setText("");
-            box(w, 8)->setText("");
-            totals << box(w, 3)->text();
-            box(w, 8)->setText("0");
-            box(w, 7)->setText("150");
-            totals << box(w, 3)->text();
-            return int(QDialog::Rejected);
+            QApplication::setActiveWindow(w);
+            const int boxes[] = {5, 6, 8, 7};
+            for (int i = 0; i < 4; ++i) {
+                QTest::mouseClick(box(w, boxes[i]), Qt::LeftButton);
+                TestWidgets::typeText(box(w, boxes[i]), typed[i]);
+            }
+            shown = box(w, 3)->text();
+            QTest::mouseClick(button(w, 0), Qt::LeftButton);
+            return w->result();
         });
         d.Display(false);
-        QCOMPARE(totals, (QStringList{"56,20", "118,00", "-50,00"}));
+        QCOMPARE(shown, total);
+        QVERIFY(!d.Cancelled());
+        QCOMPARE(d.GST(), gst);
+    }
+
+    // Each Display shows the date handed in, whatever its time of day or year, and a
+    // focus change leaves it as it is: OK hands it back unchanged, never the date that
+    // the service shown before had.
+    void aDateBoxKeepsTheDateOfTheServiceShown_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("start, with a time of day") << 0 << "1.4.2024. 10:30";
+        QTest::newRow("due, with seconds") << 1 << "5.4.2024. 08:15:30";
+        QTest::newRow("finished before 1900") << 2 << "15.6.1899.";
+    }
+    void aDateBoxKeepsTheDateOfTheServiceShown()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, date);
+        auto& p = ScriptedPrompter::current();
+        frmDetails d;
+        d.setAllServiceTypes(kTypes);
+        d.setServiceStarted("1.3.2024.");
+        setDate(d, index, "1.3.2024.");
+        p.expectDialog([&](QDialog* w) {
+            QTest::mouseClick(button(w, 1), Qt::LeftButton);
+            return w->result();
+        });
+        d.Display(true);
+        QVERIFY(d.Cancelled());
+
+        setDate(d, index, date);
+        QString shown, afterFocusChange;
+        p.expectDialog([&](QDialog* w) {
+            QApplication::setActiveWindow(w);
+            shown = box(w, index)->text();
+            QTest::mouseClick(box(w, index), Qt::LeftButton);
+            QTest::mouseClick(box(w, 5), Qt::LeftButton);
+            if (box(w, 5)->hasFocus())
+                afterFocusChange = box(w, index)->text();
+            QTest::mouseClick(button(w, 0), Qt::LeftButton);
+            return w->result();
+        });
+        d.Display(true);
+        QCOMPARE(shown, date);
+        QCOMPARE(afterFocusChange, date);
+        QVERIFY(!d.Cancelled());
+        QCOMPARE(dateProperty(d, index), date);
+    }
+
+    // OK checks the dates as they were typed: a mistyped date is reported and stays in
+    // its box, and the property keeps its value.
+    void okReportsAMistypedDate_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("message");
+        QTest::newRow("start") << 0 << "32.3.2024" << 301;
+        QTest::newRow("due") << 1 << "31.02.2005" << 302;
+        QTest::newRow("finished") << 2 << "32.3.2024" << 303;
+    }
+    void okReportsAMistypedDate()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, typed);
+        QFETCH(int, message);
+        auto& p = ScriptedPrompter::current();
+        frmDetails d;
+        d.setAllServiceTypes(kTypes);
+        for (int i = 0; i < 3; ++i)
+            setDate(d, i, QString("%1.3.2024.").arg(i + 1));
+        bool stayedOpen = false;
+        QString text, focused;
+        p.expectDialog([&](QDialog* w) {
+            QApplication::setActiveWindow(w);
+            QTest::mouseClick(box(w, index), Qt::LeftButton);
+            TestWidgets::retype(box(w, index), typed);
+            p.expectMessage(MsgResult::Ok, LoadResStringEx(message).left(40));
+            QTest::keyClick(box(w, index), Qt::Key_Return);
+            stayedOpen = w->isVisible();
+            text = box(w, index)->text();
+            if (QApplication::focusWidget())
+                focused = QApplication::focusWidget()->objectName();
+            QTest::mouseClick(button(w, 1), Qt::LeftButton);
+            return w->result();
+        });
+        d.Display(true);
+        QVERIFY(p.done());
+        QCOMPARE(p.messages().size(), 1);
+        QVERIFY(stayedOpen);
+        QCOMPARE(text, typed);
+        QCOMPARE(focused, QString("Text1_%1").arg(index));
+        QVERIFY(d.Cancelled());
+        QCOMPARE(dateProperty(d, index), QString("%1.3.2024.").arg(index + 1));
     }
 
     void okReportsEveryFailingBoxAtOnce()
@@ -167,25 +305,52 @@ private slots:
         QCOMPARE(focused, QStringLiteral("Text1_0"));
     }
 
-    void anImpossibleDateIsClearedWhenTheCalendarOpens()
+    // The arrow reads the text as typed: a text that is no date is named in message 310
+    // and removed; a date with a time of day opens the calendar on that date.
+    void theArrowReadsTheTypedText_data()
     {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("removed");
+        QTest::addColumn<QDate>("calendar"); // null: not looked at
+        QTest::newRow("impossible date") << "31.02.2005" << true << QDate();
+        QTest::newRow("date and time") << "1.4.2024 10:30" << false << QDate(2024, 4, 1);
+    }
+    void theArrowReadsTheTypedText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, removed);
+        QFETCH(QDate, calendar);
         frmDetails d;
         auto& p = ScriptedPrompter::current();
         QString after;
-        bool okEnabled = true;
+        QDate opensOn;
+        bool okEnabled = true, open = false;
         p.expectDialog([&](QDialog* w) {
-            box(w, 0)->setText("31.02.2005.");
-            p.expectMessage(MsgResult::Ok, "Text \"31.02.2005.\" will be deleted");
-            box(w, 0)->findChild<QAction*>("calendarArrow")->trigger();
-            after = box(w, 0)->text();
+            QApplication::setActiveWindow(w);
+            auto* start = static_cast<DateBox*>(box(w, 0));
+            QTest::mouseClick(start, Qt::LeftButton);
+            TestWidgets::retype(start, typed);
+            if (removed)
+                p.expectMessage(MsgResult::Ok, QString("Text \"%1\" will be deleted").arg(typed));
+            QTest::mouseClick(arrowButton(start), Qt::LeftButton);
+            after = start->text();
             okEnabled = button(w, 0)->isEnabled();
-            static_cast<DateBox*>(box(w, 0))->hidePopup();
+            open = start->isPopupVisible();
+            if (start->calendar())
+                opensOn = start->calendar()->selectedDate();
+            start->hidePopup();
             return int(QDialog::Rejected);
         });
         d.Display(false);
-        QCOMPARE(after, QString());
-        QVERIFY(!okEnabled);
-        QCOMPARE(p.exchanges(ScriptedPrompter::Kind::Message).first().icon, MsgIcon::Exclamation);
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        QVERIFY(open);
+        QCOMPARE(after, removed ? QString() : typed);
+        QCOMPARE(okEnabled, !removed);
+        if (removed)
+            QCOMPARE(p.exchanges(ScriptedPrompter::Kind::Message).first().icon,
+                     MsgIcon::Exclamation);
+        if (calendar.isValid())
+            QCOMPARE(opensOn, calendar);
     }
 
     void editShowsThePropertiesAsGiven()

@@ -82,7 +82,9 @@ private slots:
         QTest::addColumn<QStringList>("boxes"); // price, discount, gst, paid
         QTest::addColumn<double>("total");
         QTest::newRow("all four") << QStringList{"100", "10", "18", "50"} << 56.2;
-        QTest::newRow("empty tax counts as 18") << QStringList{"100", "", "", ""} << 118.0;
+        // OK stores an empty tax box as 0, and an empty box of any kind adds nothing.
+        QTest::newRow("empty tax is no tax") << QStringList{"100", "", "", ""} << 100.0;
+        QTest::newRow("tax not a number is no tax") << QStringList{"100", "", "x", ""} << 100.0;
         QTest::newRow("tax 0") << QStringList{"100", "", "0", ""} << 100.0;
         QTest::newRow("negative stays") << QStringList{"100", "", "0", "150"} << -50.0;
         QTest::newRow("small stays") << QStringList{"100", "", "0", "99,95"} << 0.05;

@@ -54,7 +54,7 @@ private slots:
                                               "150",          "FinishedPayed"}
                                << "50|FinishedNotPayed";
         QTest::newRow("dialog") << QStringList{"ServiceMoney", "Dialog", "100", "", "", ""}
-                                << "118|118,00";
+                                << "100|100,00";
         QTest::newRow("types") << QStringList{"ServiceTypesText", "0", "2", "4"} << "3|5";
         QTest::newRow("no types") << QStringList{"ServiceTypesText"} << "1";
         QTest::newRow("valid") << QStringList{"ValidateDetails", "ServiceStarted=1.3.2024.",

@@ -4,6 +4,7 @@
 #include "data/DbInternal.h"
 #include "data/Salvage.h"
 #include "data/Schema.h"
+#include "documents/core/DocumentNumber.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 
@@ -17,7 +18,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -301,6 +304,97 @@ QStringList programFolderFiles()
     return names;
 }
 
+/// The name a damaged database is kept under today.
+QString keptPath(const QString& db)
+{
+    return db + QStringLiteral(".damaged-") + QDate::currentDate().toString(u"yyyy-MM-dd");
+}
+
+/// Sets the document counters of the database at path ("pro-forma;invoice").
+void setCounters(const QString& path, const QString& counters)
+{
+    Database db = Database::open(path, SettingsStore::databasePassword());
+    db.execute(
+        QStringLiteral("UPDATE DocNumber SET PredracunBroj = ?, RacunBroj = ?"),
+        {counters.section(u';', 0, 0).toLongLong(), counters.section(u';', 1, 1).toLongLong()});
+}
+
+/// The stored document counters of the database at path, row by row ("3;41", a counter
+/// not set as "null").
+QString countersOf(const QString& path)
+{
+    Database db = Database::open(path, SettingsStore::databasePassword());
+    return db
+        .scalar(QStringLiteral("SELECT group_concat(coalesce(PredracunBroj, 'null') || ';' || "
+                               "coalesce(RacunBroj, 'null'), '|') FROM (SELECT * FROM DocNumber "
+                               "ORDER BY rowid)"))
+        .toString();
+}
+
+/// Overwrites the page that holds the rows of table with garbage.
+void damageTablePage(const QString& path, const QString& table)
+{
+    qint64 page = 0;
+    qint64 size = 0;
+    {
+        Database db = Database::open(path, SettingsStore::databasePassword());
+        page =
+            db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"), {table})
+                .toLongLong();
+        size = db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+    }
+    QVERIFY(page > 1);
+    QByteArray bytes = bytesOf(path);
+    bytes.replace((page - 1) * size, size, garbage(int(size)));
+    writeBytes(path, bytes);
+}
+
+/// The id of a process that has ended.
+qint64 endedProcess()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+/// Runs routine as a user who may not write what another user owns, and returns its
+/// ErrText. The superuser may write anything: it runs the routine in a child process
+/// that has become the user nobody.
+QString runUnprivileged(bool (*routine)(QString&))
+{
+    QString err;
+    if (::geteuid() != 0) {
+        routine(err);
+        return err;
+    }
+    int out[2];
+    if (::pipe(out) != 0)
+        return QStringLiteral("<no pipe>");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        err = QStringLiteral("<still the superuser>");
+        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            err.clear();
+            routine(err);
+        }
+        const QByteArray bytes = err.toUtf8();
+        (void)!::write(out[1], bytes.constData(), size_t(bytes.size()));
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    QByteArray got;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+        got.append(buffer, n);
+    ::close(out[0]);
+    ::waitpid(pid, nullptr, 0);
+    return QString::fromUtf8(got);
+}
+
 enum Setup
 {
     Healthy,
@@ -316,7 +410,8 @@ enum Setup
     NoBackup,
     PathNamesOtherFile,
     DatabaseElsewhere,
-    DamagedBackup
+    DamagedBackup,
+    WrongPassword
 };
 
 } // namespace
@@ -356,6 +451,12 @@ private slots:
     void copiesAndLocksKeepTheDatabaseMode();
     void settingsFileIsPrivate();
     void backupRefusesWhatTheFullCheckFinds();
+    void documentNumbersAfterReplacement_data();
+    void documentNumbersAfterReplacement();
+    void debrisOfEndedRoutinesIsRemoved_data();
+    void debrisOfEndedRoutinesIsRemoved();
+    void unwritableFolderIsNamed_data();
+    void unwritableFolderIsNamed();
 };
 
 void TestFileUpkeep::init()
@@ -501,6 +602,7 @@ void TestFileUpkeep::restore_data()
 
     QTest::newRow("replaces the database") << int(Healthy) << true << 0;
     QTest::newRow("replaces a damaged database") << int(DamagedDatabase) << true << 0;
+    QTest::newRow("replaces a truncated database") << int(TruncatedDatabase) << true << 0;
     QTest::newRow("database missing") << int(NoDatabase) << true << 0;
     QTest::newRow("stale temporary file") << int(StaleTemp) << true << 0;
     QTest::newRow("database elsewhere") << int(DatabaseElsewhere) << true << 0;
@@ -532,6 +634,10 @@ void TestFileUpkeep::restore()
         writeBytes(db, "the shop's notes");
     else if (setup != NoDatabase)
         makeDatabase(db, QStringLiteral("current"));
+    if (setup == TruncatedDatabase) {
+        fillUnits(db, 200);
+        writeBytes(db, bytesOf(db).left(15000));
+    }
     if (setup == DamagedBackup) {
         writeBytes(bkpPath(), garbage());
     } else if (setup != NoBackup) {
@@ -561,8 +667,10 @@ void TestFileUpkeep::restore()
     QVERIFY(!QFileInfo(QFileInfo(db).dir().filePath(QStringLiteral("Vamoris.$$2"))).isFile());
     if (ok) {
         QCOMPARE(err, QString());
-        QCOMPARE(bytesOf(db), bkpBytes);
         QCOMPARE(markerOf(db), QStringLiteral("backup"));
+        // A damaged database may hold the only copy of newer work: it is kept.
+        const bool damaged = setup == DamagedDatabase || setup == TruncatedDatabase;
+        QCOMPARE(bytesOf(keptPath(db)), damaged ? dbBytes : QByteArray());
     } else {
         if (textId == 1035)
             QCOMPARE(err, LoadResStringEx(1035, {{QStringLiteral("%1"), bkpPath()}}));
@@ -591,6 +699,7 @@ void TestFileUpkeep::repair_data()
     QTest::newRow("other instance connected") << int(OtherConnected) << false << 1027;
     QTest::newRow("other instance writing") << int(OtherWriting) << false << 1027;
     QTest::newRow("temporary name taken by a folder") << int(TempNameIsFolder) << false << 1027;
+    QTest::newRow("another password") << int(WrongPassword) << false << 1027;
 }
 
 void TestFileUpkeep::repair()
@@ -607,6 +716,8 @@ void TestFileUpkeep::repair()
     }
     if (setup == DamagedDatabase) {
         writeBytes(db, garbage());
+    } else if (setup == WrongPassword) {
+        createNewDatabase(db, QStringLiteral("another password"), false);
     } else if (setup != NoDatabase) {
         makeDatabase(db, QStringLiteral("current"));
         // Room for the compact to give back.
@@ -649,10 +760,14 @@ void TestFileUpkeep::repair()
     } else {
         if (textId == 1025)
             QCOMPARE(err, LoadResStringEx(1025, {{QStringLiteral("%1"), db}}));
+        else if (setup == WrongPassword || setup == DamagedDatabase)
+            QCOMPARE(err, LoadResStringEx(textId) + kCrLf + QStringLiteral("[26] ") +
+                              DatabasePasswordText(db));
         else
             QVERIFY2(err.startsWith(LoadResStringEx(textId) + kCrLf + QLatin1Char('[')),
                      qPrintable(err));
         QCOMPARE(bytesOf(db), dbBytes);
+        QVERIFY(!QFileInfo::exists(keptPath(db)));
     }
 }
 
@@ -698,15 +813,15 @@ void TestFileUpkeep::checkDatabase_data()
         << QStringList{QStringLiteral("open:"), QStringLiteral("message:yes:1012")} << true
         << QString() << db << "backup";
     QTest::newRow("damaged, repair fails, no")
-        << int(DamagedDatabase) << db
+        << int(TruncatedDatabase) << db
         << QStringList{QStringLiteral("message:ok:1016"), QStringLiteral("message:no:1015")}
         << false << LoadResStringEx(1013) << db << "";
     QTest::newRow("damaged, repair fails, backup restored")
-        << int(DamagedDatabase | 0x100) << db
+        << int(TruncatedDatabase | 0x100) << db
         << QStringList{QStringLiteral("message:ok:1016"), QStringLiteral("message:yes:1015")}
         << true << QString() << db << "backup";
     QTest::newRow("damaged, repair fails, no backup")
-        << int(DamagedDatabase) << db
+        << int(TruncatedDatabase) << db
         << QStringList{QStringLiteral("message:ok:1016"), QStringLiteral("message:yes:1015")}
         << false
         << LoadResStringEx(1014) + kCrLf + kCrLf +
@@ -715,11 +830,17 @@ void TestFileUpkeep::checkDatabase_data()
     // A backup that does not open is not put in the database's place: no second repair,
     // and the file stays as it was (with a wrong password both fail alike).
     QTest::newRow("damaged, backup damaged too")
-        << int(DamagedDatabase | 0x200) << db
+        << int(TruncatedDatabase | 0x200) << db
         << QStringList{QStringLiteral("message:ok:1016"), QStringLiteral("message:yes:1015")}
         << false
         << LoadResStringEx(1014) + kCrLf + kCrLf + LoadResStringEx(1037) + kCrLf + QLatin1Char('[')
         << db << "";
+    // A file that does not open with the password is no case for a repair: said as it
+    // is, and the file stays untouched.
+    QTest::newRow("another password") << int(WrongPassword) << db << QStringList{} << false
+                                      << DatabasePasswordText(QStringLiteral("{db}")) << db << "";
+    QTest::newRow("garbage") << int(DamagedDatabase) << db << QStringList{} << false
+                             << DatabasePasswordText(QStringLiteral("{db}")) << db << "";
     // A locked file is reported as it is: no repair, no restore, no question.
     QTest::newRow("busy") << int(OtherWriting) << db << QStringList{} << false
                           << LoadResStringEx(1017) + kCrLf + QLatin1Char('[') << db << "";
@@ -752,8 +873,15 @@ void TestFileUpkeep::checkDatabase()
     const int kind = setup & 0xff;
     if (kind == DamagedDatabase)
         writeBytes(setting, garbage());
+    else if (kind == WrongPassword)
+        createNewDatabase(setting, QStringLiteral("another password"), false);
     else if (kind != NoDatabase)
         makeDatabase(setting, QStringLiteral("current"));
+    if (kind == TruncatedDatabase) {
+        fillUnits(setting, 200);
+        writeBytes(setting, bytesOf(setting).left(15000));
+    }
+    const QByteArray before = bytesOf(setting);
     if (setup & 0x100)
         makeDatabase(bkpPath(), QStringLiteral("backup"));
     if (setup & 0x200)
@@ -785,10 +913,16 @@ void TestFileUpkeep::checkDatabase()
     holder.stop();
 
     QVERIFY2(p.done(), qPrintable(p.pending()));
+    text = expand(text);
     if (text.endsWith(QLatin1Char('[')))
         QVERIFY2(err.startsWith(text), qPrintable(err));
     else
         QCOMPARE(err, text);
+    if (kind == WrongPassword || kind == DamagedDatabase)
+        QCOMPARE(bytesOf(setting), before);
+    // A damaged file that was replaced is kept, whether by the repair or the restore.
+    if (kind == TruncatedDatabase && bytesOf(setting) != before)
+        QCOMPARE(bytesOf(keptPath(setting)), before);
     QCOMPARE(SettingsStore::read(QStringLiteral("Settings"), QStringLiteral("DatabasePath")),
              expand(settingAfter));
     if (!markerAfter.isEmpty())
@@ -803,7 +937,9 @@ void TestFileUpkeep::checkDatabaseDialogAndMessages()
     const QString wrong = programFile(QStringLiteral("Kopija.mdb"));
     makeDatabase(wrong, QStringLiteral("x"));
     setDatabasePath(wrong);
-    writeBytes(dbPath(), garbage());
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    fillUnits(dbPath(), 500);
+    damageMiddlePage(dbPath());
 
     auto& p = ScriptedPrompter::current();
     p.expectMessage(MsgResult::Ok);
@@ -943,6 +1079,37 @@ void TestFileUpkeep::probeAnswers()
     QCOMPARE(bytesOf(bkp), good);
     // Repair refused, so the question to use the backup is answered No.
     QCOMPARE(run(QStringLiteral("CheckDatabase")), QStringLiteral("False User abort. <failed>"));
+
+    // A file that does not open with the password in the settings, nor does a backup:
+    // said so, and no repair offered.
+    QFile::remove(bkp);
+    QFile::remove(db);
+    createNewDatabase(db, QStringLiteral("another password"), false);
+    {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(probe, {QStringLiteral("CheckDatabase")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
+                 QStringLiteral("False ") + DatabasePasswordText(db));
+        QVERIFY(!QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("MSG 1016")));
+    }
+
+    // A document number that a repair could not read: -1, and the refusal says that
+    // the number must be set.
+    makeDatabase(db, QStringLiteral("probe"));
+    {
+        Database d = Database::open(db, SettingsStore::databasePassword());
+        d.execute(QStringLiteral("UPDATE DocNumber SET RacunBroj = NULL"));
+    }
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(probe,
+            {QStringLiteral("SetDocumentNumber"), QStringLiteral("1"), QStringLiteral("-1")});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QStringLiteral("-1"));
+    QVERIFY(p.exitCode() != 0);
+    QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(LoadResStringEx(57011)));
 }
 
 void TestFileUpkeep::repairSalvagesReadableRows()
@@ -1213,6 +1380,184 @@ void TestFileUpkeep::backupRefusesWhatTheFullCheckFinds()
              qPrintable(err));
     QCOMPARE(bytesOf(bkpPath()), QByteArray("last good backup"));
     QVERIFY(!QFileInfo(tmpPath()).isFile());
+}
+
+void TestFileUpkeep::documentNumbersAfterReplacement_data()
+{
+    // file: the database's counters, "lost" (the page of its number table overwritten),
+    // "garbage" (a file that does not open) or "missing"; damaged: another page of the
+    // database overwritten; backup: its counters, or "" for none.
+    QTest::addColumn<bool>("restore");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<QString>("backup");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("compact keeps the numbers") << false << "3;41" << false << "1;10"
+                                               << "3;41";
+    QTest::newRow("repair: the numbers read") << false << "3;41" << true << ""
+                                              << "3;41";
+    QTest::newRow("repair: never below the backup") << false << "3;41" << true << "5;50"
+                                                    << "5;50";
+    QTest::newRow("repair: numbers lost, no backup") << false << "lost" << true << ""
+                                                     << "null;null";
+    QTest::newRow("repair: numbers lost, an older backup") << false << "lost" << true << "1;10"
+                                                           << "null;null";
+    QTest::newRow("restore: no roll back") << true << "3;41" << false << "1;10"
+                                           << "3;41";
+    QTest::newRow("restore: the backup higher") << true << "1;10" << false << "3;41"
+                                                << "3;41";
+    QTest::newRow("restore over a damaged file") << true << "3;41" << true << "1;10"
+                                                 << "3;41";
+    QTest::newRow("restore over lost numbers") << true << "lost" << true << "1;10"
+                                               << "null;null";
+    QTest::newRow("restore over a file that does not open") << true << "garbage" << false << "1;10"
+                                                            << "null;null";
+    QTest::newRow("restore of a missing database") << true << "missing" << false << "1;10"
+                                                   << "null;null";
+}
+
+void TestFileUpkeep::documentNumbersAfterReplacement()
+{
+    QFETCH(bool, restore);
+    QFETCH(QString, file);
+    QFETCH(bool, damaged);
+    QFETCH(QString, backup);
+    QFETCH(QString, after);
+
+    if (!backup.isEmpty()) {
+        makeDatabase(bkpPath(), QStringLiteral("backup"));
+        setCounters(bkpPath(), backup);
+        QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    }
+    if (file == QStringLiteral("garbage")) {
+        writeBytes(dbPath(), garbage());
+    } else if (file != QStringLiteral("missing")) {
+        makeDatabase(dbPath(), QStringLiteral("current"));
+        fillUnits(dbPath(), 2000);
+        setCounters(dbPath(), file == QStringLiteral("lost") ? QStringLiteral("3;41") : file);
+        if (file == QStringLiteral("lost"))
+            damageTablePage(dbPath(), QStringLiteral("DocNumber"));
+        if (damaged)
+            damageMiddlePage(dbPath());
+    }
+
+    QString err;
+    const bool ok = restore ? RestoreBackupDatabase(err) : RepairDatabase(err);
+    // A repair of a damaged file reports its losses, with the salvage in place.
+    QVERIFY2(ok || (!restore && damaged), qPrintable(err));
+    if (file == QStringLiteral("lost") && !restore)
+        QVERIFY2(err.contains(
+                     LoadResStringEx(1009, {{QStringLiteral("%1"), QStringLiteral("DocNumber")}})),
+                 qPrintable(err));
+    QCOMPARE(countersOf(dbPath()), after);
+    // The next invoice: the number after the last one handed out, or refused until the
+    // numbering is set.
+    const DocumentNumber::Outcome next =
+        DocumentNumber::set(dbPath(), SettingsStore::databasePassword(), 1, -1);
+    if (after.contains(QStringLiteral("null"))) {
+        QCOMPARE(next.number, -1);
+        QCOMPARE(next.message, LoadResStringEx(57011));
+        QCOMPARE(DocumentNumber::set(dbPath(), SettingsStore::databasePassword(), 1, 60).number,
+                 60);
+        QCOMPARE(DocumentNumber::set(dbPath(), SettingsStore::databasePassword(), 1, -1).number,
+                 61);
+    } else {
+        QCOMPARE(next.number, after.section(u';', 1).toInt() + 1);
+    }
+}
+
+void TestFileUpkeep::debrisOfEndedRoutinesIsRemoved_data()
+{
+    QTest::addColumn<QString>("routine");
+    QTest::addColumn<bool>("removes");
+    QTest::newRow("repair") << "repair" << true;
+    QTest::newRow("start-up check") << "check" << true;
+    QTest::newRow("backup") << "backup" << false;
+    QTest::newRow("restore") << "restore" << false;
+}
+
+void TestFileUpkeep::debrisOfEndedRoutinesIsRemoved()
+{
+    QFETCH(QString, routine);
+    QFETCH(bool, removes);
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    // What a repair killed midway leaves: its new database's working file and journal,
+    // and the temporary file's journal. A process still running keeps its own.
+    const QString dead = QStringLiteral(".Vamoris.$$1.%1.new").arg(endedProcess());
+    const QString alive = QStringLiteral(".Vamoris.$$1.%1.new").arg(::getppid());
+    const QStringList debris{dead, dead + QStringLiteral("-journal"),
+                             QStringLiteral("Vamoris.$$1-journal")};
+    if (removes) {
+        for (const QString& name : debris + QStringList{alive})
+            writeBytes(programFile(name), "left over");
+    }
+
+    QString err;
+    bool ok = false;
+    if (routine == QStringLiteral("repair"))
+        ok = RepairDatabase(err);
+    else if (routine == QStringLiteral("check"))
+        ok = CheckDatabase(err);
+    else if (routine == QStringLiteral("backup"))
+        ok = BackupDatabase(err, true);
+    else
+        ok = RestoreBackupDatabase(err);
+    QVERIFY2(ok, qPrintable(err));
+
+    for (const QString& name : debris)
+        QVERIFY2(!QFileInfo::exists(programFile(name)), qPrintable(name));
+    if (removes)
+        QVERIFY(QFileInfo::exists(programFile(alive)));
+    QFile::remove(programFile(alive));
+    // A finished routine leaves nothing of its own either.
+    QVERIFY(!QFileInfo::exists(tmpPath()));
+    QVERIFY(!QFileInfo::exists(programFile(QStringLiteral("Vamoris.$$1.lck"))));
+}
+
+void TestFileUpkeep::unwritableFolderIsNamed_data()
+{
+    QTest::addColumn<bool>("restore");
+    QTest::addColumn<bool>("fileOnly");
+    QTest::newRow("repair, read-only folder") << false << false;
+    QTest::newRow("restore, read-only folder") << true << false;
+    QTest::newRow("repair, read-only database") << false << true;
+    QTest::newRow("restore, read-only database") << true << true;
+}
+
+void TestFileUpkeep::unwritableFolderIsNamed()
+{
+    QFETCH(bool, restore);
+    QFETCH(bool, fileOnly);
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    const QByteArray dbBytes = bytesOf(dbPath());
+    const QByteArray root = QFile::encodeName(TestMain::root());
+    const QByteArray folder = QFile::encodeName(programFolder());
+    const QByteArray db = QFile::encodeName(dbPath());
+    const mode_t rootMode = modeOfFile(TestMain::root());
+    const mode_t folderMode = modeOfFile(programFolder());
+    // Everyone may reach and read the files; only the owner may write them.
+    ::chmod(root.constData(), rootMode | 0111);
+    ::chmod(folder.constData(), fileOnly ? 0777 : 0555);
+    ::chmod(db.constData(), fileOnly ? 0444 : 0644);
+    ::chmod(QFile::encodeName(bkpPath()).constData(), 0644);
+
+    const QString err = runUnprivileged(restore ? RestoreBackupDatabase : RepairDatabase);
+    ::chmod(folder.constData(), folderMode);
+    ::chmod(root.constData(), rootMode);
+    ::chmod(db.constData(), 0600);
+
+    const QString named = fileOnly ? dbPath() : programFolder();
+    QCOMPARE(err, LoadResStringEx(restore ? 1037 : 1027) + kCrLf + QStringLiteral("[70] ") +
+                      LoadResStringEx(1029, {{QStringLiteral("%1"), named},
+                                             {QStringLiteral("%2"),
+                                              QString::fromLocal8Bit(std::strerror(EACCES))}}));
+    QCOMPARE(bytesOf(dbPath()), dbBytes);
+    QCOMPARE(markerOf(dbPath()), QStringLiteral("current"));
 }
 
 DORVANEL_TEST_MAIN(TestFileUpkeep)

@@ -13,21 +13,78 @@ class tst_Formats : public QObject
     Q_OBJECT
 
 private slots:
+    // Right to the cent, half away from zero: halves a double holds just below the half,
+    // and whole amounts up to the largest the program holds, which no nudge may lift.
     void rounding_data()
     {
         QTest::addColumn<double>("value");
+        QTest::addColumn<double>("rounded");
         QTest::addColumn<QString>("money");
-        QTest::newRow("half up") << 2.675 << QStringLiteral("2,68");
-        QTest::newRow("half away from zero") << -2.675 << QStringLiteral("-2,68");
-        QTest::newRow("groups") << 1234567.891 << QStringLiteral("1.234.567,89");
-        QTest::newRow("zero") << 0.0 << QStringLiteral("0,00");
-        QTest::newRow("below a cent") << 0.004 << QStringLiteral("0,00");
+        QTest::newRow("half up") << 2.675 << 2.68 << QStringLiteral("2,68");
+        QTest::newRow("half away from zero") << -2.675 << -2.68 << QStringLiteral("-2,68");
+        QTest::newRow("half held below") << 1502.825 << 1502.83 << QStringLiteral("1.502,83");
+        QTest::newRow("half held below, small") << 1.005 << 1.01 << QStringLiteral("1,01");
+        QTest::newRow("half held exactly") << 0.125 << 0.13 << QStringLiteral("0,13");
+        QTest::newRow("just below the half") << 2.67499 << 2.67 << QStringLiteral("2,67");
+        QTest::newRow("groups") << 1234567.891 << 1234567.89 << QStringLiteral("1.234.567,89");
+        QTest::newRow("zero") << 0.0 << 0.0 << QStringLiteral("0,00");
+        QTest::newRow("below a cent") << 0.004 << 0.0 << QStringLiteral("0,00");
+        QTest::newRow("half a cent") << 0.005 << 0.01 << QStringLiteral("0,01");
+        QTest::newRow("62,500 EUR at rate 80")
+            << 62500.0 * 80.0 << 5000000.0 << QStringLiteral("5.000.000,00");
+        QTest::newRow("ten million") << 1e7 << 1e7 << QStringLiteral("10.000.000,00");
+        QTest::newRow("product at rate")
+            << 1234.567 * 80.0 << 98765.36 << QStringLiteral("98.765,36");
+        QTest::newRow("largest amount")
+            << 2147483647.99 << 2147483647.99 << QStringLiteral("2.147.483.647,99");
+        QTest::newRow("largest, half below")
+            << 2147483647.985 << 2147483647.99 << QStringLiteral("2.147.483.647,99");
+        QTest::newRow("largest, negative")
+            << -2147483647.99 << -2147483647.99 << QStringLiteral("-2.147.483.647,99");
+        QTest::newRow("largest, below the half")
+            << 2147483647.984 << 2147483647.98 << QStringLiteral("2.147.483.647,98");
     }
     void rounding()
     {
         QFETCH(double, value);
+        QFETCH(double, rounded);
         QFETCH(QString, money);
+        QCOMPARE(Formats::round(value, 2), rounded);
         QCOMPARE(Formats::money(value), money);
+    }
+
+    // Every whole number of cents up to 2,147,483,647.99 stays as it is, and the amount
+    // half a cent above it (as a double holds that decimal) rounds to the next cent:
+    // the first thousands of cents, then a walk through the range that meets every
+    // power of two.
+    void roundingAcrossTheRange()
+    {
+        constexpr qint64 top = Q_INT64_C(214748364799);
+        QList<qint64> cents;
+        for (qint64 c = 0; c < 5000; ++c)
+            cents << c;
+        for (qint64 c = 5000; c < top; c += c / 997 + 1)
+            cents << c;
+        for (int bit = 12; bit < 38; ++bit)
+            for (qint64 d = -3; d <= 3; ++d)
+                cents << std::clamp((Q_INT64_C(1) << bit) + d, qint64(0), top);
+        cents << top - 1 << top;
+        QStringList wrong;
+        for (qint64 c : cents) {
+            const QString whole =
+                QStringLiteral("%1.%2").arg(c / 100).arg(c % 100, 2, 10, QLatin1Char('0'));
+            const double exact = whole.toDouble();
+            const double half = (whole + u'5').toDouble();
+            const double below = (whole + u"49"_qs).toDouble();
+            const double next = double(c + 1) / 100.0;
+            if (Formats::round(exact, 2) != exact || Formats::round(-exact, 2) != -exact)
+                wrong << whole;
+            if (Formats::round(half, 2) != next || Formats::round(-half, 2) != -next)
+                wrong << whole + u'5';
+            if (Formats::round(below, 2) != exact)
+                wrong << whole + u"49"_qs;
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 20).join(u'\n')));
     }
 
     // Amounts are written without QLocale where the locale allows; in every locale Qt
@@ -130,6 +187,30 @@ private slots:
                                          "ak\r\n\r\n"));
         QVERIFY(!TextFile::write(dir.filePath(QStringLiteral("missing/x.txt")), {}, error));
         QVERIFY(!error.isEmpty());
+    }
+
+    // A line break inside a stored text is written as the file's own line end, however
+    // the text holds it, and a column counts from that break.
+    void lineBreaksInsideATextAreCrLf_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("LF") << u"Prvi\nDrugi"_qs << QByteArray("Prvi\r\nDrugi  |\r\n");
+        QTest::newRow("CR LF") << u"Prvi\r\nDrugi"_qs << QByteArray("Prvi\r\nDrugi  |\r\n");
+        QTest::newRow("CR") << u"Prvi\rDrugi"_qs << QByteArray("Prvi\r\nDrugi  |\r\n");
+        QTest::newRow("LF CR") << u"a\n\rb"_qs << QByteArray("a\r\n\r\nb      |\r\n");
+        QTest::newRow("breaks at the ends") << u"\nab\n"_qs << QByteArray("\r\nab\r\n       |\r\n");
+    }
+    void lineBreaksInsideATextAreCrLf()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        TextFile::Builder b;
+        b.append(QStringView(text));
+        b.padTo(7);
+        b.append(QLatin1StringView("|"));
+        b.endLine();
+        QCOMPARE(b.take(), bytes);
     }
 };
 

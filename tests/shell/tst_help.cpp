@@ -232,6 +232,25 @@ private slots:
             QVERIFY2(anchors.contains(entry.anchor), qPrintable(entry.keyword));
     }
 
+    // The help names the record tabs as the program shows them.
+    void helpFileNamesTheTabsAsShown()
+    {
+        QFile f(shippedHelpFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QList<HelpWindow::Topic> topics;
+        QList<HelpWindow::IndexEntry> index;
+        QStringList anchors;
+        HelpWindow::parse(QString::fromUtf8(f.readAll()), topics, index, anchors);
+        QStringList titles;
+        for (const auto& t : topics)
+            titles << t.title;
+        for (int id : {101, 102, 103})
+            QVERIFY2(titles.contains(QStringLiteral("Kartica ") + LoadResStringEx(id)),
+                     qPrintable(titles.join(u", ")));
+        for (const char* old : {"Kupci", "Racunari", "Servisi"})
+            QVERIFY(!titles.contains(QStringLiteral("Kartica ") + QLatin1String(old)));
+    }
+
     // The short topic of a What's This popup: a control's paragraph, or a chapter's
     // heading with its first paragraph.
     void popupTopics_data()

@@ -1,3 +1,4 @@
+#include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestWidgets.h"
 
@@ -156,10 +157,10 @@ void TestStartup::failedCheckEndsWithOneMessage()
 
     auto& p = ScriptedPrompter::current();
     if (damaged) {
-        QFile f(programFile(QStringLiteral("Vamoris.mdb")));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(8192, 'x'));
-        f.close();
+        // A database cut short: it opens, and its check finds the damage.
+        QFile f(TestDatabase::createFixtureInProgramFolder());
+        QVERIFY(f.size() > 8192);
+        QVERIFY(f.resize(8192));
         p.expectMessage(MsgResult::Ok, QStringLiteral("reapired"));
         p.expectMessage(MsgResult::Yes, QStringLiteral("Repair database failed"));
     } else {

@@ -304,6 +304,55 @@ private slots:
         QVERIFY(box.text().contains(QString::number(box.value().year())));
     }
 
+    // The value is that of the text shown, whoever wrote it. Leaving the box puts a
+    // text that is no date back to the last date, unless the box keeps its text: then
+    // the text stays as it is for its owner to check.
+    void dateBoxLeftByTheFocus_data()
+    {
+        QTest::addColumn<bool>("keepsText");
+        QTest::addColumn<bool>("typed"); // else set by code
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown"); // once the focus has left the box
+        QTest::addColumn<QDate>("value");
+        const QDate april(2024, 4, 1);
+        QTest::newRow("set by code") << false << false << "1.4.2024."
+                                     << "1.4.2024." << april;
+        QTest::newRow("typed") << false << true << "1.4.2024"
+                               << "1.4.2024." << april;
+        QTest::newRow("mistyped, back to the last date") << false << true << "32.3.2024"
+                                                         << "1.3.2024." << QDate(2024, 3, 1);
+        QTest::newRow("kept, set by code") << true << false << "1.4.2024."
+                                           << "1.4.2024." << april;
+        QTest::newRow("kept, a time of day") << true << false << "1.4.2024. 10:30"
+                                             << "1.4.2024. 10:30" << QDate();
+        QTest::newRow("kept, mistyped") << true << true << "32.3.2024"
+                                        << "32.3.2024" << QDate();
+    }
+    void dateBoxLeftByTheFocus()
+    {
+        QFETCH(bool, keepsText);
+        QFETCH(bool, typed);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QFETCH(QDate, value);
+        Form f;
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        f.date->setKeepsText(keepsText);
+        f.date->setValue(QDate(2024, 3, 1));
+        QTest::mouseClick(f.date, Qt::LeftButton);
+        QVERIFY(f.date->hasFocus());
+        if (typed) {
+            f.date->selectAll();
+            typeText(f.date, text);
+        } else {
+            f.date->setText(text);
+        }
+        QTest::mouseClick(f.last, Qt::LeftButton);
+        QVERIFY(f.last->hasFocus());
+        QCOMPARE(f.date->text(), shown);
+        QCOMPARE(f.date->value(), value);
+    }
+
     void dateBoxClearedByTheUserIsEmpty()
     {
         DateBox box;
