@@ -194,10 +194,9 @@ void frmJM::Display(QWidget* owner)
 void frmJM::Form_Load()
 {
     // 1. Place from the settings: "left;top" in twips.
-    const QList<int> place = m_place.read(
-        SettingsStore::read(Section, QStringLiteral("WindowData"), QStringLiteral("500;500")),
+    m_place.restoreText(
+        this, SettingsStore::read(Section, QStringLiteral("WindowData"), QStringLiteral("500;500")),
         {500, 500});
-    move(place.at(0), place.at(1));
 
     // 2.
     Text1->setMaxLength(25);
@@ -233,8 +232,7 @@ void frmJM::Form_Unload()
         return;
     m_unloaded = true;
     // A window that was not moved writes back the place it read, so it never drifts.
-    SettingsStore::write(Section, QStringLiteral("WindowData"),
-                         m_place.write({pos().x(), pos().y()}));
+    SettingsStore::write(Section, QStringLiteral("WindowData"), m_place.saveText(this));
     SettingsStore::write(Section, QStringLiteral("Sorted"), SettingsStore::boolText(Sorted));
     SettingsStore::write(Section, QStringLiteral("SortedHow"), SortedHow);
     SettingsStore::sync();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/core/UnitsStore.h"
-#include "shell/core/Twips.h"
+#include "widgets/WindowPlace.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -77,6 +77,6 @@ private:
     bool Sorted = false;
     QString SortedHow = QStringLiteral("ASC");
     /// The place as read from the settings (left and top in twips).
-    Twips::List m_place;
+    WindowPlace m_place;
     bool m_unloaded = false;
 };

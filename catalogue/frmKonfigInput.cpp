@@ -167,7 +167,7 @@ frmKonfigInput::frmKonfigInput(QWidget* owner) : QDialog(owner)
 frmKonfigInput::~frmKonfigInput()
 {
     if (m_loaded && !isMinimized())
-        SettingsStore::write(Settings, PlaceKey, m_place.write({pos().x(), pos().y()}));
+        SettingsStore::write(Settings, PlaceKey, m_place.saveText(this));
     m_parentForm = nullptr;
 }
 
@@ -182,9 +182,8 @@ void frmKonfigInput::Form_Load()
 {
     m_loaded = true;
     // 1.
-    const QList<int> place = m_place.read(
-        SettingsStore::read(Settings, PlaceKey, QStringLiteral("800;800")), {800, 800});
-    move(place.at(0), place.at(1));
+    m_place.restoreText(this, SettingsStore::read(Settings, PlaceKey, QStringLiteral("800;800")),
+                        {800, 800});
     // 2.
     QString err;
     if (!FillUnitsCombo(err))

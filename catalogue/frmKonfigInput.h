@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/core/Twips.h"
+#include "widgets/WindowPlace.h"
 
 #include <QDialog>
 
@@ -83,5 +83,5 @@ private:
 
     bool m_loaded = false;
     bool m_validating = false;
-    Twips::List m_place;
+    WindowPlace m_place;
 };

@@ -220,11 +220,10 @@ void frmKonfigPrint::Form_Load()
     };
     // 1. Place: "left;top" in twips.
     step([this] {
-        const QList<int> place =
-            m_place.read(SettingsStore::read(PriceList::Section, QStringLiteral("WindowData"),
-                                             QStringLiteral("1800;1800")),
-                         {1800, 1800});
-        move(place.at(0), place.at(1));
+        m_place.restoreText(this,
+                            SettingsStore::read(PriceList::Section, QStringLiteral("WindowData"),
+                                                QStringLiteral("1800;1800")),
+                            {1800, 1800});
     });
     // 3. The stored choices.
     step([this] {
@@ -276,7 +275,7 @@ void frmKonfigPrint::Form_Unload()
     m_unloaded = true;
     if (!isMinimized()) {
         SettingsStore::write(PriceList::Section, QStringLiteral("WindowData"),
-                             m_place.write({pos().x(), pos().y()}));
+                             m_place.saveText(this));
         SettingsStore::sync();
     }
 }

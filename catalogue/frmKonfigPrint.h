@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/core/Report.h"
-#include "shell/core/Twips.h"
+#include "widgets/WindowPlace.h"
 
 #include <QDialog>
 
@@ -65,7 +65,7 @@ private:
     QComboBox* Combo1 = nullptr;
     QPushButton* Command1[2] = {};
 
-    Twips::List m_place;
+    WindowPlace m_place;
     bool m_unloaded = false;
     int m_extraWidth = 0; ///< pixels the window grew to fit its captions
 };

@@ -415,10 +415,7 @@ void frmKonfiguratorEx::Form_Load()
             parts << QStringLiteral("0");
         parts << QStringLiteral("12000") << QStringLiteral("8000");
     }
-    const QList<int> place =
-        m_place.read(parts.mid(0, 4).join(QLatin1Char(';')), {0, 0, 12000, 8000});
-    move(place.at(0), place.at(1));
-    resize(place.at(2), place.at(3));
+    m_place.restoreText(this, parts.mid(0, 4).join(QLatin1Char(';')), {0, 0, 12000, 8000});
     // 3.
     setWindowTitle(S(10501));
     Label1[0]->setText(S(10502));
@@ -586,18 +583,18 @@ void frmKonfiguratorEx::Form_Unload()
     SettingsStore::write(Section, QStringLiteral("MFTSort"), m_tag[1]);
     SettingsStore::write(Section, QStringLiteral("PRDSort"), m_tag[2]);
     // 4.
-    QStringList widths, positions;
+    QList<int> widths;
+    QStringList positions;
     for (int c = 0; c < ColumnCount; ++c) {
-        widths << Twips::text(Twips::fromPixels(m_listView->header()->sectionSize(c)));
+        widths << m_listView->header()->sectionSize(c);
         positions << QString::number(m_listView->header()->visualIndex(c) + 1);
     }
-    SettingsStore::write(Section, QStringLiteral("LVWColumnWidths"), widths.join(QLatin1Char(';')));
+    SettingsStore::write(Section, QStringLiteral("LVWColumnWidths"), m_widths.text(widths));
     SettingsStore::write(Section, QStringLiteral("LVWColumnPositions"),
                          positions.join(QLatin1Char(';')));
     // 5.
     if (!isMinimized())
-        SettingsStore::write(Section, QStringLiteral("WindowData"),
-                             m_place.write({pos().x(), pos().y(), width(), height()}));
+        SettingsStore::write(Section, QStringLiteral("WindowData"), m_place.saveText(this));
     SettingsStore::sync();
     // 6.
     delete cP;
@@ -963,7 +960,8 @@ bool frmKonfiguratorEx::CreateListView(QString& ErrText)
         for (int k = 0; k < widths.size(); ++k) {
             if (k >= ColumnCount)
                 throw std::out_of_range("Index out of bounds");
-            m_listView->header()->resizeSection(k, px(qRound(StrToSingle(widths.at(k)))));
+            m_listView->header()->resizeSection(
+                k, m_widths.read(k, widths.at(k), qRound(StrToSingle(widths.at(k)))));
         }
         // 5.
         line = 5;

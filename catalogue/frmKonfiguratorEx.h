@@ -1,7 +1,8 @@
 #pragma once
 
 #include "data/Database.h"
-#include "shell/core/Twips.h"
+#include "shell/core/ColumnWidths.h"
+#include "widgets/WindowPlace.h"
 
 #include <QDialog>
 #include <QHash>
@@ -183,7 +184,8 @@ private:
     int m_splitPosition[2] = {50, 50}; ///< vertical, horizontal
     bool m_splitApplied = false;
     bool m_unloaded = false;
-    Twips::List m_place;
+    WindowPlace m_place;
+    ColumnWidths m_widths; ///< LVWColumnWidths as read
 
     bool m_dragPressed = false;
     bool m_dragging = false;

@@ -366,7 +366,7 @@ void frmPrintInvoiceEx::Form_Load()
         const float top = locale.toFloat(parts.at(1).trimmed(), &okTop);
         if (!okLeft || !okTop)
             throw StepError{13, QStringLiteral("Type mismatch")};
-        move(m_left.read(left), m_top.read(top));
+        m_place.restore(this, {left, top});
     });
     step(failed, [this] {
         const int tab = wholeNumber(QStringLiteral("TabIndex"), QStringLiteral("1"));
@@ -825,9 +825,6 @@ void frmPrintInvoiceEx::Form_Unload()
     SettingsStore::write(Section, QStringLiteral("TabIndex"),
                          QString::number(TabStrip1->currentIndex() + 1));
     if (!isMinimized()) {
-        const QPoint place = pos();
-        SettingsStore::write(Section, QStringLiteral("WindowData"),
-                             SettingsStore::singleText(float(m_left.write(place.x()))) + u';' +
-                                 SettingsStore::singleText(float(m_top.write(place.y()))));
+        SettingsStore::write(Section, QStringLiteral("WindowData"), m_place.saveSingles(this));
     }
 }

@@ -2,7 +2,7 @@
 
 #include "documents/InvoiceSource.h"
 #include "documents/core/InvoiceDocument.h"
-#include "shell/core/Twips.h"
+#include "widgets/WindowPlace.h"
 
 #include <QDialog>
 
@@ -82,7 +82,7 @@ private:
     bool m_unloaded = false;
     InvoiceSource m_source;
     InvoiceDocument m_document;
-    Twips::Value m_left, m_top;
+    WindowPlace m_place;
 
     QTabBar* TabStrip1 = nullptr;
     QStackedWidget* m_pages = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mainwindow/core/MainRules.h"
-#include "shell/core/Twips.h"
+#include "widgets/WindowPlace.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -286,8 +286,7 @@ private:
     QString LVWSortOrder = QStringLiteral("ASC");
 
     bool m_activatedOnce = false;
-    Twips::Value m_left, m_top; ///< MainPosition as read
-    bool m_placeRead = false;
+    WindowPlace m_place; ///< MainPosition
     bool m_unloaded = false;
     bool m_openedOnce = false; ///< an open of this window succeeded
     bool m_lastOpenOk = false; ///< the last open or reopen succeeded

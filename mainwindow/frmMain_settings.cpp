@@ -7,12 +7,11 @@
 #include "records/core/RecordSources.h"
 #include "reports/QuickFilters.h"
 #include "reports/core/ReportOptions.h"
+#include "services/ServicesList.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
-#include "shell/core/Twips.h"
 #include "shell/core/modMain.h"
 
-#include <QHeaderView>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -85,10 +84,7 @@ void frmMain::LoadSettings()
     if (MainRules::parseMainPosition(
             SettingsStore::read(S, QStringLiteral("MainPosition"), QStringLiteral("500;500")), left,
             top)) {
-        m_left.read(left);
-        m_top.read(top);
-        move(m_left.pixels(), m_top.pixels());
-        m_placeRead = true;
+        m_place.restore(this, {left, top});
     } else {
         fail(13, QStringLiteral("Type mismatch"));
     }
@@ -152,13 +148,7 @@ void frmMain::SaveSettings()
     run(1, [&] {
         if (isMinimized())
             return;
-        const QPoint p = pos();
-        write(QStringLiteral("MainPosition"),
-              SettingsStore::singleText(
-                  float(m_placeRead ? m_left.write(p.x()) : Twips::fromPixels(p.x()))) +
-                  QLatin1Char(';') +
-                  SettingsStore::singleText(
-                      float(m_placeRead ? m_top.write(p.y()) : Twips::fromPixels(p.y()))));
+        write(QStringLiteral("MainPosition"), m_place.saveSingles(this));
     });
     run(2, [&] {
         // A bar never shown yet (the window was not shown) keeps its own setting. A bar
@@ -175,17 +165,11 @@ void frmMain::SaveSettings()
         write(QStringLiteral("LVWSortOrder"), LVWSortOrder);
     });
     run(4, [&] {
-        const int columns = ListView1->columnCount();
-        if (columns == 0)
+        if (ListView1->columnCount() == 0)
             return;
-        QStringList widths, positions;
-        QHeaderView* header = ListView1->header();
-        for (int i = 0; i < columns; ++i) {
-            widths << SettingsStore::singleText(float(Twips::fromPixels(header->sectionSize(i))));
-            positions << QString::number(header->visualIndex(i) + 1);
-        }
-        write(QStringLiteral("LVWColumnWidths"), widths.join(QLatin1Char(';')));
-        write(QStringLiteral("LVWColumnPositions"), positions.join(QLatin1Char(';')));
+        // Widths the person did not change go back as they were read.
+        write(QStringLiteral("LVWColumnWidths"), m_services->ColumnWidthsText());
+        write(QStringLiteral("LVWColumnPositions"), m_services->ColumnPositionsText());
     });
     run(5, [&] { m_filters->SaveSettings(); });
     run(6, [&] {

@@ -183,25 +183,12 @@ void frmReportOptions::reject()
 void frmReportOptions::restorePosition()
 {
     const QString stored = SettingsStore::read(Section, PositionKey, QStringLiteral("500;500"));
-    const qsizetype sep = stored.indexOf(QLatin1Char(';'));
-    if (sep < 0)
-        return;
-    bool okLeft = false, okTop = false;
-    const QLocale locale;
-    const float left = locale.toFloat(stored.left(sep).trimmed(), &okLeft);
-    const float top = locale.toFloat(stored.mid(sep + 1).trimmed(), &okTop);
-    if (!okLeft || !okTop)
-        return;
-    move(m_left.read(left), m_top.read(top));
+    m_place.restoreSingles(this, stored);
 }
 
 void frmReportOptions::savePosition()
 {
-    const QPoint place = pos();
-    SettingsStore::write(Section, PositionKey,
-                         SettingsStore::singleText(float(m_left.write(place.x()))) +
-                             QLatin1Char(';') +
-                             SettingsStore::singleText(float(m_top.write(place.y()))));
+    SettingsStore::write(Section, PositionKey, m_place.saveSingles(this));
 }
 
 void frmReportOptions::paintEvent(QPaintEvent* event)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "reports/core/ReportOptions.h"
-#include "shell/core/Twips.h"
+#include "widgets/WindowPlace.h"
 
 #include <QDialog>
 
@@ -88,5 +88,5 @@ private:
     bool m_loaded = false;
     QCheckBox* Check1[16] = {};
     QPushButton* Command1[3] = {};
-    Twips::Value m_left, m_top;
+    WindowPlace m_place;
 };

@@ -1,7 +1,7 @@
 #include "requisition/ListColumns.h"
 #include "resources/StringTable.h"
+#include "shell/core/ColumnWidths.h"
 #include "shell/core/SettingsStore.h"
-#include "shell/core/Twips.h"
 #include "shell/core/modMain.h"
 #include <QHeaderView>
 #include <QStringList>
@@ -10,7 +10,7 @@
 
 namespace ListColumns {
 
-bool load(QTreeWidget* list, const QString& section, QString& ErrText)
+bool load(QTreeWidget* list, const QString& section, QString& ErrText, ColumnWidths& widthTexts)
 {
     const int columns = list->columnCount();
     QStringList defaultWidths, defaultPositions;
@@ -30,7 +30,8 @@ bool load(QTreeWidget* list, const QString& section, QString& ErrText)
             failedLine = 4;
             break;
         }
-        list->setColumnWidth(i, Twips::toPixels(std::nearbyint(StrToSingle(widths.at(i)))));
+        list->setColumnWidth(
+            i, widthTexts.read(i, widths.at(i), std::nearbyint(StrToSingle(widths.at(i)))));
     }
     for (int i = 0; i < positions.size(); ++i) {
         bool ok = false;
@@ -48,14 +49,15 @@ bool load(QTreeWidget* list, const QString& section, QString& ErrText)
     return false;
 }
 
-void save(const QTreeWidget* list, const QString& section)
+void save(const QTreeWidget* list, const QString& section, const ColumnWidths& widthTexts)
 {
-    QStringList widths, positions;
+    QList<int> widths;
+    QStringList positions;
     for (int i = 0; i < list->columnCount(); ++i) {
-        widths << SettingsStore::singleText(float(Twips::fromPixels(list->columnWidth(i))));
+        widths << list->columnWidth(i);
         positions << QString::number(list->header()->visualIndex(i) + 1);
     }
-    SettingsStore::write(section, QStringLiteral("LVWColumnWidths"), widths.join(u';'));
+    SettingsStore::write(section, QStringLiteral("LVWColumnWidths"), widthTexts.text(widths));
     SettingsStore::write(section, QStringLiteral("LVWColumnPositions"), positions.join(u';'));
 }
 

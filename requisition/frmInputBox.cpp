@@ -77,8 +77,7 @@ frmInputBox::frmInputBox(QWidget* owner) : QDialog(owner)
 frmInputBox::~frmInputBox()
 {
     if (m_loaded && !isMinimized())
-        SettingsStore::write(Section, QStringLiteral("WindowData"),
-                             m_place.write({pos().x(), pos().y()}));
+        SettingsStore::write(Section, QStringLiteral("WindowData"), m_place.saveText(this));
 }
 
 void frmInputBox::showEvent(QShowEvent* event)
@@ -100,12 +99,8 @@ void frmInputBox::Form_Load()
         parts.at(0).trimmed().toDouble(&okLeft);
         parts.at(1).trimmed().toDouble(&okTop);
     }
-    if (okLeft && okTop) {
-        const QList<int> px = m_place.read(place, {500, 500});
-        move(px.value(0), px.value(1));
-    } else {
-        m_place.read(QStringLiteral("500;500"), {500, 500});
-    }
+    if (okLeft && okTop)
+        m_place.restoreText(this, place, {500, 500});
     setWindowTitle(m_caption);
     const QuantityRules::Options o = QuantityRules::loadOptions();
     Check1[0]->setChecked(o.properCase);

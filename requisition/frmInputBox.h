@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/core/Twips.h"
+#include "widgets/WindowPlace.h"
 
 #include <QDialog>
 
@@ -52,5 +52,5 @@ private:
     QString m_caption;
     bool m_append = false;
     bool m_loaded = false;
-    Twips::List m_place;
+    WindowPlace m_place;
 };

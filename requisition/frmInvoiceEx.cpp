@@ -251,11 +251,9 @@ void frmInvoiceEx::Form_Load()
         numbers = numbers && ok;
     }
     if (numbers) {
-        const QList<int> px = m_place.read(parts.mid(0, 4).join(u';'), {800, 800, 12000, 8000});
-        setGeometry(px.value(0), px.value(1), px.value(2), px.value(3));
+        m_place.restoreText(this, parts.mid(0, 4).join(u';'), {800, 800, 12000, 8000});
     } else {
-        m_place.read(QStringLiteral("800;800;12000;8000"), {800, 800, 12000, 8000});
-        resize(Twips::toPixels(12000), Twips::toPixels(8000));
+        m_place.restoreSize(this, 12000, 8000);
     }
 
     QString err;
@@ -274,12 +272,10 @@ void frmInvoiceEx::Form_Unload()
     if (!m_loaded)
         return;
     m_loaded = false;
-    ListColumns::save(m_list, Section);
+    ListColumns::save(m_list, Section, m_widths);
     SettingsStore::write(Section, QStringLiteral("LVWColumnSort"), m_data->Tag());
     if (!isMinimized()) {
-        const QRect g = geometry();
-        SettingsStore::write(Section, QStringLiteral("WindowData"),
-                             m_place.write({g.x(), g.y(), g.width(), g.height()}));
+        SettingsStore::write(Section, QStringLiteral("WindowData"), m_place.saveText(this));
     }
     m_parentForm = nullptr;
 }
@@ -307,7 +303,7 @@ bool frmInvoiceEx::CreateListView(QString& ErrText)
     for (int c = 5; c < 8; ++c)
         m_list->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
 
-    return ListColumns::load(m_list, Section, ErrText);
+    return ListColumns::load(m_list, Section, ErrText, m_widths);
 }
 
 void frmInvoiceEx::GetSortTagData(const QString& Tag, bool& isSorted, QString& field, QString& how)

@@ -2,7 +2,8 @@
 
 #include "catalogue/CatalogueParent.h"
 #include "requisition/core/PartsList.h"
-#include "shell/core/Twips.h"
+#include "shell/core/ColumnWidths.h"
+#include "widgets/WindowPlace.h"
 
 #include <QDialog>
 #include <QHash>
@@ -129,5 +130,6 @@ private:
     bool m_loaded = false;
     QString m_defaultStatus;
     PartsList::Contents m_contents;
-    Twips::List m_place;
+    WindowPlace m_place;
+    ColumnWidths m_widths;
 };

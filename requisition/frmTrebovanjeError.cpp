@@ -95,10 +95,9 @@ frmTrebovanjeError::~frmTrebovanjeError()
 {
     if (!m_loaded)
         return;
-    ListColumns::save(m_list, Section);
+    ListColumns::save(m_list, Section, m_widths);
     if (!isMinimized())
-        SettingsStore::write(Section, QStringLiteral("WindowData"),
-                             m_place.write({pos().x(), pos().y(), width(), height()}));
+        SettingsStore::write(Section, QStringLiteral("WindowData"), m_place.saveText(this));
 }
 
 void frmTrebovanjeError::Form_Load()
@@ -114,8 +113,7 @@ void frmTrebovanjeError::Form_Load()
         parts[2] = QStringLiteral("12000");
         parts[3] = QStringLiteral("8000");
     }
-    const QList<int> px = m_place.read(parts.join(u';'), {800, 800, 12000, 8000});
-    setGeometry(px.value(0), px.value(1), px.value(2), px.value(3));
+    m_place.restoreText(this, parts.join(u';'), {800, 800, 12000, 8000});
     Text1->setPlainText(StringTable::text(10101));
     QString err;
     if (!CreateListView(err) && !err.isEmpty())
@@ -136,7 +134,7 @@ bool frmTrebovanjeError::CreateListView(QString& ErrText)
                              StringTable::text(53066), StringTable::text(53069)});
     m_list->headerItem()->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
     m_list->headerItem()->setTextAlignment(5, Qt::AlignRight | Qt::AlignVCenter);
-    return ListColumns::load(m_list, Section, ErrText);
+    return ListColumns::load(m_list, Section, ErrText, m_widths);
 }
 
 void frmTrebovanjeError::AddListItem(const QString& Kljuc, const QString& Proizvodjac,

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "requisition/core/FailedList.h"
-#include "shell/core/Twips.h"
+#include "shell/core/ColumnWidths.h"
+#include "widgets/WindowPlace.h"
 
 #include <QDialog>
 
@@ -46,5 +47,6 @@ private:
     QPushButton* Command1[2] = {};
     FailedList::List m_items;
     bool m_loaded = false;
-    Twips::List m_place;
+    WindowPlace m_place;
+    ColumnWidths m_widths;
 };

@@ -287,7 +287,7 @@ bool ServicesList::CreateListViewColumns(QString& ErrText)
         const QStringList& keys = ServiceSort::columnKeys();
         m_list->setColumnCount(int(keys.size()));
         for (int c = 0; c < keys.size(); ++c)
-            m_list->setColumnWidth(c, m_widths[c].read(1440));
+            m_list->setColumnWidth(c, m_widths.read(c, QStringLiteral("1440"), 1440));
         auto* header = new QTreeWidgetItem;
         for (int c = 0; c < keys.size(); ++c) {
             QString caption = LoadResStringEx(151 + c);
@@ -309,7 +309,7 @@ bool ServicesList::CreateListViewColumns(QString& ErrText)
             if (i >= m_list->columnCount())
                 throw DbException(DbErrorKind::Other, 35600, QStringLiteral("Index out of bounds"));
             const double twips = std::round(double(StrToSingle(widths.at(i))));
-            m_list->setColumnWidth(i, m_widths[i].read(twips));
+            m_list->setColumnWidth(i, m_widths.read(i, widths.at(i), twips));
         }
         // Columns nobody has sized yet are at least as wide as their headings need.
         if (stored.isEmpty())
@@ -359,10 +359,10 @@ void ServicesList::ShowSortArrows()
 
 QString ServicesList::ColumnWidthsText() const
 {
-    QStringList out;
-    for (int c = 0; c < m_list->columnCount() && c < 7; ++c)
-        out << Twips::text(m_widths[c].write(m_list->columnWidth(c)));
-    return out.join(QLatin1Char(';'));
+    QList<int> pixels;
+    for (int c = 0; c < m_list->columnCount(); ++c)
+        pixels << m_list->columnWidth(c);
+    return m_widths.text(pixels);
 }
 
 QString ServicesList::ColumnPositionsText() const

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/ServicesHost.h"
-#include "shell/core/Twips.h"
+#include "shell/core/ColumnWidths.h"
 
 #include <QHash>
 #include <QIcon>
@@ -107,8 +107,8 @@ private:
 
     ServicesHost& m_host;
     QTreeWidget* m_list = nullptr;
-    /// The stored widths, so that a column not resized gives its stored twips back.
-    mutable Twips::Value m_widths[7];
+    /// The stored widths, so that a column not resized gives its stored entry back.
+    ColumnWidths m_widths;
     mutable QHash<QString, QIcon> m_stateIcons;
     mutable std::unique_ptr<QTreeWidgetItem> m_rowPrototype;
 };

@@ -298,27 +298,13 @@ void frmDetails::Form_Load()
     Label4->adjustSize();
     setLinkLit(Label2, false);
     setLinkLit(Label3, false);
-    const qsizetype sep = stored.indexOf(QLatin1Char(';'));
-    if (sep < 0)
-        return;
-    bool okLeft = false;
-    bool okTop = false;
-    const QLocale locale;
-    const float left = locale.toFloat(stored.left(sep).trimmed(), &okLeft);
-    const float top = locale.toFloat(stored.mid(sep + 1).trimmed(), &okTop);
-    if (!okLeft || !okTop)
-        return;
-    move(m_left.read(left), m_top.read(top));
+    m_place.restoreSingles(this, stored);
 }
 
 void frmDetails::Form_Unload()
 {
     m_loaded = false;
-    const QPoint place = pos();
-    SettingsStore::write(kSettings, kPositionKey,
-                         SettingsStore::singleText(float(m_left.write(place.x()))) +
-                             QLatin1Char(';') +
-                             SettingsStore::singleText(float(m_top.write(place.y()))));
+    SettingsStore::write(kSettings, kPositionKey, m_place.saveSingles(this));
     Prompter::instance().closeHelp();
 }
 

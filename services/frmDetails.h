@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/core/Twips.h"
+#include "widgets/WindowPlace.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -114,6 +114,5 @@ private:
     QLabel* Label4 = nullptr;
     QListWidget* List1 = nullptr;
     QPushButton* Command1[3] = {};
-    Twips::Value m_left;
-    Twips::Value m_top;
+    WindowPlace m_place;
 };

@@ -121,17 +121,7 @@ void frmLegend::Form_Load()
 {
     const QString stored =
         SettingsStore::read(kSettings, kPositionKey, QStringLiteral("1500;1500"));
-    const qsizetype sep = stored.indexOf(QLatin1Char(';'));
-    if (sep < 0)
-        return;
-    bool okLeft = false;
-    bool okTop = false;
-    const QLocale locale;
-    const float left = locale.toFloat(stored.left(sep).trimmed(), &okLeft);
-    const float top = locale.toFloat(stored.mid(sep + 1).trimmed(), &okTop);
-    if (!okLeft || !okTop)
-        return;
-    move(m_left.read(left), m_top.read(top));
+    m_place.restoreSingles(this, stored);
 }
 
 void frmLegend::Form_Unload()
@@ -139,11 +129,7 @@ void frmLegend::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
-    const QPoint place = pos();
-    SettingsStore::write(kSettings, kPositionKey,
-                         SettingsStore::singleText(float(m_left.write(place.x()))) +
-                             QLatin1Char(';') +
-                             SettingsStore::singleText(float(m_top.write(place.y()))));
+    SettingsStore::write(kSettings, kPositionKey, m_place.saveSingles(this));
 }
 
 void frmLegend::closeEvent(QCloseEvent* e)

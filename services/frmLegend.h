@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/core/Twips.h"
+#include "widgets/WindowPlace.h"
 
 #include <QDialog>
 
@@ -37,8 +37,7 @@ private:
     QLabel* Image1[4] = {};
     QLabel* Label1[4] = {};
     QPushButton* Command1 = nullptr;
-    Twips::Value m_left;
-    Twips::Value m_top;
+    WindowPlace m_place;
     bool m_loaded = false;
     bool m_unloaded = false;
 };

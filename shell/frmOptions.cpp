@@ -337,26 +337,12 @@ void frmOptions::restorePosition()
 {
     const QString stored = SettingsStore::read(kSettings, QStringLiteral("OptionsPosition"),
                                                QStringLiteral("500;500"));
-    const qsizetype sep = stored.indexOf(QLatin1Char(';'));
-    if (sep < 0)
-        return;
-    bool okLeft = false;
-    bool okTop = false;
-    const QLocale locale;
-    const float left = locale.toFloat(stored.left(sep).trimmed(), &okLeft);
-    const float top = locale.toFloat(stored.mid(sep + 1).trimmed(), &okTop);
-    if (!okLeft || !okTop)
-        return;
-    move(m_left.read(left), m_top.read(top));
+    m_place.restoreSingles(this, stored);
 }
 
 void frmOptions::savePosition()
 {
-    const QPoint place = pos();
-    const QString value = SettingsStore::singleText(float(m_left.write(place.x()))) +
-                          QLatin1Char(';') +
-                          SettingsStore::singleText(float(m_top.write(place.y())));
-    SettingsStore::write(kSettings, QStringLiteral("OptionsPosition"), value);
+    SettingsStore::write(kSettings, QStringLiteral("OptionsPosition"), m_place.saveSingles(this));
 }
 
 void frmOptions::Check1_5_Click()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/core/Twips.h"
+#include "widgets/WindowPlace.h"
 
 #include <QDialog>
 
@@ -90,9 +90,8 @@ private:
     bool m_checking = false;
     /// The number field that has the focus (-1: none).
     int m_numberInFocus = -1;
-    /// The place read from OptionsPosition: an unmoved window writes it back as read.
-    Twips::Value m_left;
-    Twips::Value m_top;
+    /// OptionsPosition: an unmoved window writes it back as read.
+    WindowPlace m_place;
 
     QTabWidget* SSTab1 = nullptr;
     QWidget* Picture1[2] = {};

@@ -12,6 +12,8 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -30,6 +32,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString path = args.first();
+    // Readable by its owner only; README.md says how to share it through a group.
+    ::umask(077);
     try {
         createNewDatabase(path, SettingsStore::databasePassword());
     } catch (const DbException& e) {

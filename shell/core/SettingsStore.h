@@ -34,8 +34,12 @@ QString databasePassword();
 bool usesBuiltInDatabasePassword();
 
 /// Writes pending changes to disk and takes in changes others made to the file. The
-/// event loop and the end of the application do it as well. False when the file could
-/// not be written (the values stay in the store and the next sync tries again).
+/// event loop and the end of the application do it as well. The file is replaced only
+/// by a complete new one (every write and the sync to disk checked), with other keys
+/// kept as they stood. False when the file could not be written (the values stay in
+/// the store and the next sync tries again).
 bool sync();
+/// The system's reason the last sync could not write the file; "" after a good one.
+QString lastError();
 
 } // namespace SettingsStore

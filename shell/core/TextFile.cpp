@@ -1,13 +1,69 @@
 #include "shell/core/TextFile.h"
 
-#include <QSaveFile>
+#include "shell/core/modMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace TextFile {
 
 namespace {
+
+int g_writesBeforeFault = -1;
+int g_writeFault = 0;
+int g_syncFault = 0;
+
+QString systemText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+QString linkRefused(const QString& path)
+{
+    return QStringLiteral("%1 is a symbolic link; the program writes no file through a link. "
+                          "Remove the link and try again.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+bool isLink(const QByteArray& native)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+ssize_t checkedWrite(int fd, const char* data, size_t size)
+{
+    if (g_writesBeforeFault == 0) {
+        g_writesBeforeFault = -1;
+        errno = g_writeFault;
+        return -1;
+    }
+    if (g_writesBeforeFault > 0)
+        --g_writesBeforeFault;
+    return ::write(fd, data, size);
+}
+
+int checkedSync(int fd)
+{
+    if (g_syncFault != 0) {
+        errno = g_syncFault;
+        g_syncFault = 0;
+        return -1;
+    }
+    return ::fsync(fd);
+}
 
 bool hasBreak(QStringView text)
 {
@@ -15,6 +71,140 @@ bool hasBreak(QStringView text)
 }
 
 } // namespace
+
+namespace Faults {
+void failWriteAfter(int writes, int err)
+{
+    g_writesBeforeFault = writes;
+    g_writeFault = err;
+}
+void failSync(int err)
+{
+    g_syncFault = err;
+}
+} // namespace Faults
+
+unsigned databaseMode()
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(databasePath()).constData(), &st) == 0)
+        return (st.st_mode & 0666) | 0600;
+    return 0600;
+}
+
+bool takeDatabaseMode(const QString& path, QString& error)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int err = errno;
+        error = err == ELOOP ? linkRefused(path) : systemText(err);
+        return false;
+    }
+    const bool done = ::fchmod(fd, mode_t(databaseMode())) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!done)
+        error = systemText(err);
+    return done;
+}
+
+CheckedFile::CheckedFile(const QString& path, unsigned mode) : m_path(path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (isLink(native)) {
+        m_error = linkRefused(path);
+        return;
+    }
+    // A new name of its own beside the file: made with O_EXCL, so nothing planted under
+    // that name (a link) is ever opened.
+    const QFileInfo info(path);
+    m_temp = QFile::encodeName(info.dir().filePath(QLatin1Char('.') + info.fileName())) + ".XXXXXX";
+    m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+    if (m_fd < 0) {
+        const int err = errno;
+        m_temp.clear();
+        fail(err);
+        return;
+    }
+    if (::fchmod(m_fd, mode_t(mode)) != 0)
+        fail(errno);
+}
+
+CheckedFile::~CheckedFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_temp.isEmpty())
+        ::unlink(m_temp.constData());
+}
+
+bool CheckedFile::fail(int err)
+{
+    if (m_error.isEmpty())
+        m_error = systemText(err);
+    return false;
+}
+
+bool CheckedFile::write(QByteArrayView bytes)
+{
+    if (!m_error.isEmpty() || m_fd < 0)
+        return false;
+    const char* data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t put = checkedWrite(m_fd, data, size_t(left));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        data += put;
+        left -= put;
+    }
+    return true;
+}
+
+bool CheckedFile::commit(QString& error)
+{
+    if (m_error.isEmpty() && m_fd >= 0) {
+        if (checkedSync(m_fd) != 0)
+            fail(errno);
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0)
+            fail(errno);
+    }
+    // Checked again at the last moment: rename() replaces a link planted meanwhile
+    // and never writes through it, but the person learns of it.
+    if (m_error.isEmpty() && isLink(QFile::encodeName(m_path)))
+        m_error = linkRefused(m_path);
+    if (m_error.isEmpty() &&
+        ::rename(m_temp.constData(), QFile::encodeName(m_path).constData()) != 0)
+        fail(errno);
+    if (!m_error.isEmpty()) {
+        error = m_error;
+        return false;
+    }
+    m_temp.clear();
+    // The new name itself reaches the disk with the folder.
+    const int dir = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+bool writeChecked(const QString& path, QByteArrayView bytes, unsigned mode, QString& error)
+{
+    CheckedFile file(path, mode);
+    file.write(bytes);
+    return file.commit(error);
+}
 
 QString crlf(QStringView text)
 {
@@ -50,17 +240,7 @@ bool write(const QString& path, const QStringList& lines, QString& error)
 
 bool writeEncoded(const QString& path, const QByteArray& encoded, QString& error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
-    if (file.write(encoded) != encoded.size() || !file.commit()) {
-        error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return writeChecked(path, encoded, databaseMode(), error);
 }
 
 Builder::Builder() : m_encoder(QStringConverter::System) {}
@@ -172,35 +352,17 @@ QByteArray Builder::take()
     return out;
 }
 
-StreamWriter::StreamWriter(const QString& path) : m_file(std::make_unique<QSaveFile>(path))
+StreamWriter::StreamWriter(const QString& path) : m_file(path, databaseMode())
 {
-    if (!m_file->open(QIODevice::WriteOnly))
-        m_error = m_file->errorString();
-    m_text.setSink(
-        [this](QByteArrayView bytes) {
-            if (m_error.isEmpty() && m_file->write(bytes.data(), bytes.size()) != bytes.size())
-                m_error = m_file->errorString();
-        },
-        qsizetype(4) << 20);
+    m_text.setSink([this](QByteArrayView bytes) { m_file.write(bytes); }, qsizetype(4) << 20);
 }
 
-StreamWriter::~StreamWriter()
-{
-    if (m_file->isOpen())
-        m_file->cancelWriting();
-}
+StreamWriter::~StreamWriter() = default;
 
 bool StreamWriter::commit(QString& error)
 {
     m_text.flush();
-    if (m_error.isEmpty() && !m_file->commit())
-        m_error = m_file->errorString();
-    if (!m_error.isEmpty()) {
-        error = m_error;
-        m_file->cancelWriting();
-        return false;
-    }
-    return true;
+    return m_file.commit(error);
 }
 
 } // namespace TextFile

@@ -6,23 +6,73 @@
 #include <QStringList>
 
 #include <functional>
-#include <memory>
-
-class QSaveFile;
 
 /// The one writer of the text files the program gives the person (report, parts price
 /// list, failed-requisition list): the system's text encoding (UTF-8 on a Linux
 /// desktop), CR LF after every line, no byte-order mark. The file is written under a
 /// temporary name beside its place and renamed into place, so a failure never leaves a
-/// half-written file. Opening it afterwards (ShellOpen) is the caller's step.
+/// half-written file; it never writes through a symbolic link, and it takes the
+/// database's permission bits, since it holds the database's data. Opening it
+/// afterwards (ShellOpen) is the caller's step.
 namespace TextFile {
+
+/// The permission bits of the database file (without execute bits, with read and
+/// write for the owner at least): what a file that holds the database's data may
+/// allow. Owner read and write alone when the database cannot be found.
+unsigned databaseMode();
+
+/// Gives the file at path the database's permission bits (databaseMode()), for a file
+/// another writer made, such as a PDF export. Refuses a symbolic link. Returns false
+/// and sets error to the reason when it could not.
+bool takeDatabaseMode(const QString& path, QString& error);
+
+/// One file written and checked, the way every file of the program is replaced: made
+/// under a new temporary name beside path with the permission bits mode, every write
+/// checked, synced to disk and closed, then renamed over path. A symbolic link at path
+/// is refused, never written through. Any failure leaves the file that stood at path
+/// as it was, and the temporary file is removed.
+class CheckedFile
+{
+public:
+    CheckedFile(const QString& path, unsigned mode);
+    ~CheckedFile();
+    CheckedFile(const CheckedFile&) = delete;
+    CheckedFile& operator=(const CheckedFile&) = delete;
+
+    /// Writes all of bytes; false once anything failed (later writes do nothing).
+    bool write(QByteArrayView bytes);
+    /// Syncs, closes and renames the file into place. Returns false and sets error to
+    /// the system's own reason when any step, or an earlier write, failed.
+    bool commit(QString& error);
+    /// The reason of the first failure, "" while there is none.
+    const QString& error() const { return m_error; }
+
+private:
+    bool fail(int err);
+
+    QString m_path;
+    QByteArray m_temp;
+    int m_fd = -1;
+    QString m_error;
+};
+
+/// Writes bytes to path through a CheckedFile with the permission bits mode.
+bool writeChecked(const QString& path, QByteArrayView bytes, unsigned mode, QString& error);
+
+/// Test hooks: make the writer fail as a full disk does, where no full disk can be had.
+namespace Faults {
+/// The write after `writes` successful ones fails with err; a negative count ends it.
+void failWriteAfter(int writes, int err);
+/// The final sync to disk fails with err; 0 ends it.
+void failSync(int err);
+} // namespace Faults
 
 /// Writes lines to path. Returns false and sets error to the system's own reason when
 /// the file cannot be written.
 bool write(const QString& path, const QStringList& lines, QString& error);
 
 /// Writes content already built by a Builder (or returned by encode()) to path, the
-/// same way as write() above.
+/// same way as write() above. The file takes databaseMode().
 bool writeEncoded(const QString& path, const QByteArray& encoded, QString& error);
 
 /// The bytes that write() puts in the file (for tests and for callers that compare).
@@ -103,9 +153,8 @@ public:
     bool commit(QString& error);
 
 private:
-    std::unique_ptr<QSaveFile> m_file;
+    CheckedFile m_file;
     Builder m_text;
-    QString m_error;
 };
 
 } // namespace TextFile

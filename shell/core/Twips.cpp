@@ -34,11 +34,10 @@ double Value::write(int pixels)
     return m_twips;
 }
 
-QList<int> List::read(const QString& textValue, const QList<double>& defaultTwips)
+QList<double> numbers(const QString& textValue, const QList<double>& defaultTwips)
 {
     const QStringList parts = textValue.split(QLatin1Char(';'));
-    m_values.clear();
-    QList<int> out;
+    QList<double> out;
     for (int i = 0; i < defaultTwips.size(); ++i) {
         double twips = defaultTwips.at(i);
         if (i < parts.size()) {
@@ -49,8 +48,34 @@ QList<int> List::read(const QString& textValue, const QList<double>& defaultTwip
             if (ok && std::isfinite(v))
                 twips = v;
         }
-        m_values << Value(twips);
+        out << twips;
+    }
+    return out;
+}
+
+QList<int> List::read(const QString& textValue, const QList<double>& defaultTwips)
+{
+    return read(numbers(textValue, defaultTwips));
+}
+
+QList<int> List::read(const QList<double>& twips)
+{
+    m_values.clear();
+    QList<int> out;
+    for (double t : twips) {
+        m_values << Value(t);
         out << m_values.last().pixels();
+    }
+    return out;
+}
+
+QList<double> List::values(const QList<int>& pixels)
+{
+    QList<double> out;
+    for (int i = 0; i < pixels.size(); ++i) {
+        if (i >= m_values.size())
+            m_values << Value();
+        out << m_values[i].write(pixels.at(i));
     }
     return out;
 }
@@ -58,11 +83,8 @@ QList<int> List::read(const QString& textValue, const QList<double>& defaultTwip
 QString List::write(const QList<int>& pixels)
 {
     QStringList parts;
-    for (int i = 0; i < pixels.size(); ++i) {
-        if (i >= m_values.size())
-            m_values << Value();
-        parts << text(m_values[i].write(pixels.at(i)));
-    }
+    for (double t : values(pixels))
+        parts << text(t);
     return parts.join(QLatin1Char(';'));
 }
 

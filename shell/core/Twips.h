@@ -44,12 +44,21 @@ public:
     /// Reads the text (plain decimal numbers, "." or "," as separator; a part that does not
     /// read keeps the default of the same place); returns the pixels.
     QList<int> read(const QString& text, const QList<double>& defaultTwips);
+    /// Takes measures already read as numbers; returns their pixels.
+    QList<int> read(const QList<double>& twips);
+    /// The twips to store for the pixels.
+    QList<double> values(const QList<int>& pixels);
     /// The text to store for the pixels.
     QString write(const QList<int>& pixels);
 
 private:
     QList<Value> m_values;
 };
+
+/// The numbers of a text joined by ";" (plain decimal numbers, "." or "," as separator),
+/// as many as there are defaults; a part that does not read keeps the default of the
+/// same place.
+QList<double> numbers(const QString& text, const QList<double>& defaultTwips);
 
 /// A number of twips as stored: whole numbers without decimals.
 QString text(double twips);

@@ -375,10 +375,24 @@ public:
     bool take()
     {
         const QByteArray name = nativePath(programFile(QStringLiteral("Vamoris.$$1.lck")));
+        const mode_t mode = modeOf(databasePath()) & 0666;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            m_fd.reset(::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+            // Never through a link: one planted under this name (dangling or not)
+            // would make the program create or open its target. It is replaced by a
+            // lock file.
+            struct stat st
+            {
+            };
+            if (::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+                ::unlink(name.constData());
+            m_fd.reset(::open(name.constData(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+            if (m_fd.valid())
+                ::fchmod(m_fd.get(), mode);
+            else
+                m_fd.reset(::open(name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
             if (!m_fd.valid())
-                m_fd.reset(::open(name.constData(), O_RDONLY | O_CLOEXEC));
+                m_fd.reset(::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
             if (!m_fd.valid())
                 return true; // a read-only folder: there can be no temporary file either
             if (::flock(m_fd.get(), LOCK_EX | LOCK_NB) != 0) {

@@ -4,6 +4,7 @@
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -72,12 +73,16 @@ bool ShellOpen(QWidget* owner, const QString& target)
 {
     Q_UNUSED(owner);
     int message = 147;
+    QString where;
     try {
         switch (Prompter::instance().openTarget(target)) {
         case OpenTargetResult::Opened:
             return true;
         case OpenTargetResult::NoAssociation:
             message = 143;
+            // The file was written: where it lies lets the person open it by hand.
+            where = QStringLiteral("\r\n\r\n") +
+                    QDir::toNativeSeparators(QFileInfo(target.trimmed()).absoluteFilePath());
             break;
         case OpenTargetResult::FileNotFound:
             message = 134;
@@ -90,7 +95,7 @@ bool ShellOpen(QWidget* owner, const QString& target)
         message = 147;
     }
     try {
-        msgBox(LoadResStringEx(message), MsgIcon::Critical, MsgButtons::Ok, MsgResult::Ok);
+        msgBox(LoadResStringEx(message) + where, MsgIcon::Critical, MsgButtons::Ok, MsgResult::Ok);
     } catch (...) {
         // The message itself could not be shown; the caller still learns of the failure.
     }

@@ -515,7 +515,7 @@ private slots:
         QFETCH(QString, how);
         {
             Editor e = open();
-            QCOMPARE(e.w->pos(), QPoint(33, 33));
+            QCOMPARE(e.w->geometry().topLeft(), QPoint(33, 33));
             if (!action.isEmpty()) {
                 prompter().expectPopup(action);
                 e.rightClick(QString());
@@ -533,7 +533,7 @@ private slots:
         // Opened again: the same order, and a moved window stores where it went.
         Editor again = open();
         QCOMPARE(again.list->toolTip().isEmpty(), action.isEmpty());
-        again.w->move(100, 61);
+        again.w->setGeometry(QRect(QPoint(100, 61), again.w->size()));
         QTest::mouseClick(again.b[5], Qt::LeftButton);
         QVERIFY(!again.w->isVisible());
         again.w.reset();

@@ -120,7 +120,7 @@ private slots:
         QVERIFY(WriteFirmData(u"frmSettMatBr"_s, u"0712"_s));
         open(0, person(), [](frmPrintInvoiceEx* d) {
             QCOMPARE(d->windowTitle(), u"Stampanje Predracuna"_s);
-            QCOMPARE(d->pos(), QPoint(120, 120));
+            QCOMPARE(d->geometry().topLeft(), QPoint(120, 120));
             QCOMPARE(child<QTabBar>(d, "TabStrip1")->currentIndex(), 0);
             QCOMPARE(child<QComboBox>(d, "Combo1_2")->currentIndex(), 2);
             QCOMPARE(command1(d, 2)->text(), u"0"_s);
@@ -386,7 +386,7 @@ private slots:
         SettingsStore::write(Section, u"WindowData"_s, u"3000;1500"_s);
         SettingsStore::write(Section, u"TabIndex"_s, u"2"_s);
         open(1, person(), [](frmPrintInvoiceEx* d) {
-            QCOMPARE(d->pos(), QPoint(200, 100));
+            QCOMPARE(d->geometry().topLeft(), QPoint(200, 100));
             QCOMPARE(child<QTabBar>(d, "TabStrip1")->currentIndex(), 1);
             child<QTabBar>(d, "TabStrip1")->setCurrentIndex(0);
         });

@@ -90,6 +90,7 @@ void TestFrmMain::init()
     ScriptedPrompter::current().reset();
     TestDatabase::createFixtureInProgramFolder();
     QFile::remove(programFile(QStringLiteral("Vamoris.bkp")));
+    SettingsStore::sync();
     QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dorvanel"),
               QStringLiteral("Dorvanel"))
         .clear();
@@ -390,7 +391,7 @@ void TestFrmMain::settingsWrittenAtExit()
 {
     {
         auto w = openWindow();
-        QCOMPARE(w->pos(), QPoint(33, 33));
+        QCOMPARE(w->geometry().topLeft(), QPoint(33, 33));
         QVERIFY(w->reportOptions().IncludeVamoris && w->reportOptions().PrintComputerComments &&
                 w->ShowMsgBoxFilterResults);
         QCOMPARE(w->DueDateDiff, 5);

@@ -78,6 +78,7 @@ private slots:
     {
         ScriptedPrompter::current().reset();
         TestDatabase::createFixtureInProgramFolder();
+        SettingsStore::sync();
         QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dorvanel"),
                   QStringLiteral("Dorvanel"))
             .clear();

@@ -138,7 +138,7 @@ private slots:
         ScriptedPrompter::current().expectDialog([way](QDialog* dlg) {
             for (int i = 0; i < 16; ++i)
                 box(dlg, i)->click();
-            dlg->move(140, 90);
+            dlg->setGeometry(QRect(QPoint(140, 90), dlg->size()));
             if (way == 0)
                 dlg->findChild<QPushButton*>(QStringLiteral("Command1_1"))->click();
             else if (way == 1)

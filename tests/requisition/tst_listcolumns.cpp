@@ -4,6 +4,7 @@
 
 #include "requisition/ListColumns.h"
 #include "resources/StringTable.h"
+#include "shell/core/ColumnWidths.h"
 #include "shell/core/SettingsStore.h"
 
 #include <QHeaderView>
@@ -57,7 +58,8 @@ private slots:
         QTreeWidget list;
         list.setHeaderLabels({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
         QString err;
-        QCOMPARE(ListColumns::load(&list, section(), err), failedLine == 0);
+        ColumnWidths texts;
+        QCOMPARE(ListColumns::load(&list, section(), err, texts), failedLine == 0);
         if (failedLine == 0)
             QVERIFY(err.isEmpty());
         else
@@ -74,12 +76,13 @@ private slots:
         first.setHeaderLabels({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
         first.setColumnWidth(1, 150);
         first.header()->moveSection(2, 0);
-        ListColumns::save(&first, section());
+        ListColumns::save(&first, section(), ColumnWidths());
 
         QTreeWidget second;
         second.setHeaderLabels({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
         QString err;
-        QVERIFY(ListColumns::load(&second, section(), err));
+        ColumnWidths texts;
+        QVERIFY(ListColumns::load(&second, section(), err, texts));
         for (int c = 0; c < 3; ++c) {
             QCOMPARE(second.columnWidth(c), first.columnWidth(c));
             QCOMPARE(second.header()->visualIndex(c), first.header()->visualIndex(c));

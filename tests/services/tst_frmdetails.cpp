@@ -405,7 +405,7 @@ private slots:
             afterDeselect = ticks(w);
             p.expectMessage(MsgResult::Ok, "available only on existing services");
             QTest::mouseClick(w->findChild<QLabel*>("Label3"), Qt::LeftButton);
-            w->move(300, 200);
+            w->setGeometry(QRect(QPoint(300, 200), w->size()));
             w->close();
             return w->result();
         });
@@ -488,7 +488,7 @@ private slots:
             hiddenOnPress = !w->isVisible();
             QTest::keyRelease(w->findChild<QPushButton*>("Command1"), Qt::Key_Escape);
             hiddenOnRelease = !w->isVisible();
-            w->move(150, 75);
+            w->setGeometry(QRect(QPoint(150, 75), w->size()));
             return w->result();
         });
         legend.Display();
@@ -502,8 +502,8 @@ private slots:
         {
             frmLegend legend;
             ScriptedPrompter::current().expectDialog([](QDialog* w) {
-                const bool atStored = w->pos() == QPoint(100, 100);
-                w->move(20, 40);
+                const bool atStored = w->geometry().topLeft() == QPoint(100, 100);
+                w->setGeometry(QRect(QPoint(20, 40), w->size()));
                 return atStored ? int(QDialog::Accepted) : int(QDialog::Rejected);
             });
             legend.Display();

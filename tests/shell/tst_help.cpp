@@ -192,7 +192,9 @@ private slots:
         if (message) {
             const auto shown = p.exchanges(ScriptedPrompter::Kind::Message);
             QCOMPARE(shown.size(), 1);
-            QCOMPARE(shown.first().text, LoadResStringEx(message));
+            // With no program for it, the file's place lets the person open it by hand.
+            const QString where = message == 143 ? u"\r\n\r\n/tmp/Report.xyz"_qs : QString();
+            QCOMPARE(shown.first().text, LoadResStringEx(message) + where);
             QCOMPARE(shown.first().icon, MsgIcon::Critical);
             QCOMPARE(shown.first().buttons, MsgButtons::Ok);
         } else {

@@ -296,6 +296,7 @@ void TestModMain::getExchangeRate()
     QFETCH(QString, stored);
     QFETCH(float, rate);
     QFETCH(QString, storedAfter);
+    SettingsStore::sync();
     {
         QSettings s(QSettings::IniFormat, QSettings::UserScope, u"Dorvanel"_qs, u"Dorvanel"_qs);
         s.remove(u"Settings/KursKupovni"_qs);
@@ -315,6 +316,7 @@ void TestModMain::programFolderAndDatabasePath()
     QCOMPARE(databasePath(), QDir(folder).filePath(u"Vamoris.mdb"_qs));
     SettingsStore::write(S, u"DatabasePath"_qs, u"/srv/shop/Vamoris.mdb"_qs);
     QCOMPARE(databasePath(), u"/srv/shop/Vamoris.mdb"_qs);
+    SettingsStore::sync();
     QSettings(QSettings::IniFormat, QSettings::UserScope, u"Dorvanel"_qs, u"Dorvanel"_qs)
         .remove(u"Settings/DatabasePath"_qs);
 }

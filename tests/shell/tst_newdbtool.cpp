@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+
 // The command-line tool that makes a new database, as scripts/run.sh uses it.
 class TestNewDbTool : public QObject
 {
@@ -66,6 +68,24 @@ private slots:
         QCOMPARE(code, 1);
         QVERIFY2(out.contains(QString::fromLocal8Bit(std::strerror(EACCES))), qPrintable(out));
         QVERIFY2(!out.contains(QString::fromLocal8Bit(std::strerror(ENOENT))), qPrintable(out));
+    }
+
+    // A new database is readable by its owner only, whatever the umask says; sharing
+    // it through a group is the owner's step (README.md).
+    void newDatabaseIsPrivate()
+    {
+        const QString path = QDir(TestMain::root()).filePath(QStringLiteral("tool-private.mdb"));
+        QFile::remove(path);
+        const mode_t old = ::umask(022);
+        int code = -1;
+        const QString out = run({path}, &code);
+        ::umask(old);
+        QCOMPARE(code, 0);
+        struct stat st
+        {
+        };
+        QVERIFY2(::stat(QFile::encodeName(path).constData(), &st) == 0, qPrintable(out));
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
     }
 
     // A database made with the built-in password says that it protects nothing.

@@ -482,7 +482,7 @@ private slots:
             SettingsStore::write(kSettings, u"OptionsPosition"_qs, storedPlace);
         QPoint at;
         auto dialog = runDialog([&](QDialog* d) {
-            at = d->pos();
+            at = d->geometry().topLeft();
             command1(d, 1)->click();
             return d->result();
         });

@@ -1,10 +1,16 @@
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestMain.h"
 
 #include "shell/core/SettingsStore.h"
+#include "shell/core/TextFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -54,6 +60,13 @@ void writeFile(const QString& path, const QByteArray& text)
     SettingsStore::sync();
 }
 
+enum class Fault
+{
+    FileSizeLimit,
+    FullDisk,
+    FailedSync
+};
+
 } // namespace
 
 class TestSettings : public QObject
@@ -76,6 +89,9 @@ private slots:
     void singleText();
     void databasePasswordFallsBackToSystemFile();
     void syncTellsWhetherTheFileWasWritten();
+    void failedWriteKeepsTheFile_data();
+    void failedWriteKeepsTheFile();
+    void otherLinesStayAsTheyStand();
 };
 
 void TestSettings::storeLivesInTheUserConfigFolder()
@@ -257,6 +273,7 @@ void TestSettings::databasePasswordFallsBackToSystemFile()
     // An empty setting never means "no password".
     SettingsStore::write(S, u"DatabasePassword"_qs, QString());
     QCOMPARE(SettingsStore::databasePassword(), builtIn);
+    SettingsStore::sync();
     QSettings(QSettings::IniFormat, QSettings::UserScope, u"Dorvanel"_qs, u"Dorvanel"_qs)
         .remove(u"Settings/DatabasePassword"_qs);
     QCOMPARE(SettingsStore::databasePassword(), builtIn);
@@ -296,6 +313,92 @@ void TestSettings::syncTellsWhetherTheFileWasWritten()
     QVERIFY(SettingsStore::sync());
     QCOMPARE(readFromDisk(S, u"After"_qs), u"3"_qs);
     QFile::remove(systemIniPath());
+}
+
+// A write that fails (a nearly full disk) leaves the settings file exactly as it was,
+// says so with the system's reason, and keeps the value for the next sync.
+void TestSettings::failedWriteKeepsTheFile_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("error");
+    QTest::newRow("size limit") << Fault::FileSizeLimit << EFBIG;
+    QTest::newRow("full disk") << Fault::FullDisk << ENOSPC;
+    QTest::newRow("sync to disk fails") << Fault::FailedSync << EIO;
+}
+
+void TestSettings::failedWriteKeepsTheFile()
+{
+    QFETCH(Fault, fault);
+    QFETCH(int, error);
+    SettingsStore::write(S, u"DatabasePath"_qs, u"/srv/shop/Vamoris.mdb"_qs);
+    // Longer than the size limit, which leaves room for the lock QSettings' writers share.
+    const QString address = u"Knez Mihailova 1; "_qs.repeated(40);
+    SettingsStore::write(S, u"frmSettAdresa"_qs, address);
+    QVERIFY(SettingsStore::sync());
+    const QByteArray before = fileText(iniPath());
+    QVERIFY(before.contains("DatabasePath"));
+
+    SettingsStore::write(S, u"KursKupovni"_qs, u"117,5"_qs);
+    bool written = true;
+    {
+        std::optional<FileSizeLimit> limit;
+        if (fault == Fault::FileSizeLimit)
+            limit.emplace(256);
+        else if (fault == Fault::FullDisk)
+            TextFile::Faults::failWriteAfter(0, ENOSPC);
+        else
+            TextFile::Faults::failSync(EIO);
+        written = SettingsStore::sync();
+        TextFile::Faults::failWriteAfter(-1, 0);
+        TextFile::Faults::failSync(0);
+    }
+    QVERIFY(!written);
+    QCOMPARE(SettingsStore::lastError(), QString::fromLocal8Bit(std::strerror(error)));
+    QCOMPARE(fileText(iniPath()), before);
+    QCOMPARE(QDir(QFileInfo(iniPath()).path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{u"Dorvanel.ini"_qs});
+    QCOMPARE(SettingsStore::read(S, u"KursKupovni"_qs), u"117,5"_qs);
+
+    QVERIFY(SettingsStore::sync());
+    QCOMPARE(readFromDisk(S, u"KursKupovni"_qs), u"117,5"_qs);
+    QCOMPARE(readFromDisk(S, u"DatabasePath"_qs), u"/srv/shop/Vamoris.mdb"_qs);
+    QCOMPARE(readFromDisk(S, u"frmSettAdresa"_qs), address);
+}
+
+// A write changes its own key's line only: what a person wrote by hand, comments and
+// keys of other sections stay as they stand.
+void TestSettings::otherLinesStayAsTheyStand()
+{
+    // Saved by a text editor, with a byte-order mark.
+    writeFile(iniPath(), "\xEF\xBB\xBF[Settings]\n"
+                         "; the shop's settings\n"
+                         "KursKupovni=81,5\n"
+                         "DatabasePassword=\"abc;def\"\n"
+                         "\n"
+                         "[frmOprema]\n"
+                         "WindowData=\"300;400\"\n");
+    SettingsStore::write(S, u"MainPosition"_qs, u"500;500"_qs);
+    SettingsStore::write(u"frmOprema"_qs, u"WindowData"_qs, u"301;401"_qs);
+    SettingsStore::write(u"frmJM"_qs, u"Pos"_qs, u" x "_qs);
+    QVERIFY(SettingsStore::sync());
+    QCOMPARE(fileText(iniPath()), QByteArray("\xEF\xBB\xBF[Settings]\n"
+                                             "; the shop's settings\n"
+                                             "KursKupovni=81,5\n"
+                                             "DatabasePassword=\"abc;def\"\n"
+                                             "MainPosition=\"500;500\"\n"
+                                             "\n"
+                                             "[frmOprema]\n"
+                                             "WindowData=\"301;401\"\n"
+                                             "\n"
+                                             "[frmJM]\n"
+                                             "Pos=\" x \"\n"));
+    QCOMPARE(SettingsStore::databasePassword(), u"abc;def"_qs);
+    QCOMPARE(SettingsStore::read(S, u"KursKupovni"_qs), u"81,5"_qs);
+    // A value of the same length written again is read back from the new file.
+    SettingsStore::write(u"frmOprema"_qs, u"WindowData"_qs, u"302;402"_qs);
+    QVERIFY(SettingsStore::sync());
+    QCOMPARE(SettingsStore::read(u"frmOprema"_qs, u"WindowData"_qs), u"302;402"_qs);
+    QFile::remove(iniPath());
 }
 
 DORVANEL_TEST_MAIN(TestSettings)

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <sqlcipher/sqlite3.h>
@@ -198,6 +200,20 @@ QString createFixtureInProgramFolder()
     const QString path = QDir(folder).filePath(QStringLiteral("Vamoris.mdb"));
     QFile::remove(path);
     return createFixtureAt(path);
+}
+
+void prepareMainWindowStart()
+{
+    const QString path = createFixtureInProgramFolder();
+    QFile::remove(QFileInfo(path).dir().filePath(QStringLiteral("Vamoris.bkp")));
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dorvanel"),
+              QStringLiteral("Dorvanel"))
+        .clear();
+    SettingsStore::sync();
+    SettingsStore::write(QStringLiteral("Settings"), QStringLiteral("DatabasePath"), path);
+    SettingsStore::write(QStringLiteral("Settings"), QStringLiteral("AlwaysCreateBackupDB"),
+                         QStringLiteral("False"));
+    Database::setDefaultBusyTimeout(200);
 }
 
 QString createEmpty()

@@ -23,6 +23,9 @@ QString createFixture();
 /// Creates the fixture database as "Vamoris.mdb" in the program folder
 /// (DORVANEL_PROGRAM_FOLDER), replacing one left by an earlier test.
 QString createFixtureInProgramFolder();
+/// How a main window test starts: the fixture database in the program folder, no
+/// backup beside it, a cleared settings store that names it, no backup at exit.
+void prepareMainWindowStart();
 /// A database with the schema and the starting lists only, in a new folder.
 QString createEmpty();
 

@@ -2,6 +2,8 @@
 
 // Helpers that tests share to reach and drive a window's controls.
 
+#include "shell/core/SettingsStore.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -51,6 +53,8 @@ inline void retype(QLineEdit* box, const QString& text)
 /// earlier row stored.
 inline void clearSettings()
 {
+    // Values the store has not written yet would outlive the clearing.
+    SettingsStore::sync();
     QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dorvanel"),
               QStringLiteral("Dorvanel"))
         .clear();
