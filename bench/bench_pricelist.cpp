@@ -10,10 +10,10 @@
 #include "catalogue/core/PriceList.h"
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "printing/ReportPreview.h"
 #include "shell/core/ProcessSetup.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
-#include "widgets/ReportPreview.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "catalogue/frmKonfigPrint.h"
 
 #include "catalogue/core/PriceList.h"
+#include "printing/ReportPreview.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
-#include "widgets/ReportPreview.h"
 
 #include <QCheckBox>
 #include <QComboBox>

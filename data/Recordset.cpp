@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/DbDate.h"
 #include "data/DbInternal.h"
+#include "data/DbValue.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -32,24 +33,10 @@ QString keyString(const QVariantList& values)
     return parts.join(QChar(0x1f));
 }
 
-bool isNumber(const QVariant& v)
+/// A number or a Yes/No value: compared as numbers, as the engine stores Yes/No.
+bool comparesAsNumber(const QVariant& v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Bool:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
+    return DbValue::isNumber(v) || v.typeId() == QMetaType::Bool;
 }
 
 /// Compares a stored value with a sought one as the engine's "=" would, text
@@ -60,7 +47,7 @@ bool valuesMatch(const QVariant& stored, const QVariant& sought)
         return stored.isNull() || !stored.isValid();
     if (stored.isNull() || !stored.isValid())
         return false;
-    if (isNumber(stored) || isNumber(sought)) {
+    if (comparesAsNumber(stored) || comparesAsNumber(sought)) {
         bool ok1 = false;
         bool ok2 = false;
         const double a = stored.toDouble(&ok1);

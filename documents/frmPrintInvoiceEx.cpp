@@ -5,13 +5,13 @@
 #include "documents/core/DocumentNumber.h"
 #include "documents/core/FooterText.h"
 #include "documents/core/InvoiceReport.h"
+#include "printing/ReportPreview.h"
 #include "shell/core/Clock.h"
 #include "shell/core/Formats.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "widgets/EditAids.h"
-#include "widgets/ReportPreview.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -260,8 +260,12 @@ private:
     void ReplaceComboItem(int ComboIndex, const QString& Text, int ItemIndex);
     QString displayTextFromBoxes(int k) const;
     QString displayTextOfRow(int k) const;
+    /// The sources of the computers and services bindings for the picked customer and
+    /// computer, and for a given customer or computer (NoKey: none).
     QString computersQuery() const;
     QString servicesQuery() const;
+    QString computersQueryOf(qint64 custKey) const;
+    QString servicesQueryOf(qint64 machineKey) const;
     void refreshBinding(int k, const QString& source);
     /// Fills picker k with the rows of its binding's record source: read again by a
     /// query of their own, or, with fromBindingRows, taken from the rows the binding

@@ -4,6 +4,7 @@
 #include "mainwindow/frmMain.h"
 
 #include "data/DbError.h"
+#include "records/core/RecordSources.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
@@ -64,15 +65,13 @@ void frmMain::openBindings()
 {
     const QString path = databasePath();
     const QString connect = QStringLiteral(";Pwd=") + SettingsStore::databasePassword();
-    const QString n = QString::number(QueryDefIndex);
 
     Data1[0]->setDatabaseName(path);
     Data1[0]->setConnect(connect);
     Data1[0]->setRecordSource(QString());
     Data1[0]->Refresh();
     CreateQueryDefs();
-    const QString suffix = QString::number(QueryDefIndex);
-    Data1[0]->setRecordSource(QStringLiteral("SELECT * FROM QDCustomers") + suffix);
+    Data1[0]->setRecordSource(Records::customersRecordSource(QueryDefIndex));
     DbEngine::idle();
     Data1[0]->Refresh();
 
@@ -80,31 +79,17 @@ void frmMain::openBindings()
     // for the first customer: those tabs are seen only after a move to the right,
     // which asks for exactly these rows, and a large shop's whole tables are not
     // read for nothing.
-    const qint64 firstCustomer =
-        Data1[0]->noCurrentRow()
-            ? -1
-            : Data1[0]->Recordset().field(QStringLiteral("CustID")).toLongLong();
     Data1[1]->setDatabaseName(path);
     Data1[1]->setConnect(connect);
-    Data1[1]->setRecordSource(QStringLiteral("SELECT * FROM QDComputers") + suffix +
-                              QStringLiteral(" WHERE CustID=") + QString::number(firstCustomer));
+    Data1[1]->setRecordSource(computersQueryOf(bindingKey(0)));
     DbEngine::idle();
     Data1[1]->Refresh();
 
-    const qint64 firstComputer =
-        Data1[1]->noCurrentRow()
-            ? -1
-            : Data1[1]->Recordset().field(QStringLiteral("MachineID")).toLongLong();
     Data1[2]->setDatabaseName(path);
     Data1[2]->setConnect(connect);
     DbEngine::idle();
-    QString services = QStringLiteral("SELECT * FROM QDServices") + suffix +
-                       QStringLiteral(" WHERE MachineID=") + QString::number(firstComputer);
-    if (LVWSorted)
-        services += QStringLiteral(" ORDER BY ") + LVWSortField + QLatin1Char(' ') + LVWSortOrder;
-    Data1[2]->setRecordSource(services);
+    Data1[2]->setRecordSource(servicesQueryOf(bindingKey(1)));
     Data1[2]->Refresh();
-    Q_UNUSED(n)
 }
 
 void frmMain::closeBindings()
@@ -203,30 +188,26 @@ void frmMain::reloadAfterOpen(const QString& failureHeading, bool bracketed, QSt
             DbEngine::clearErrors();
         }
     };
-    const QString n = QString::number(QueryDefIndex);
+    // The computers and services are read for the picked customer and computer; their
+    // bindings are then left on a source no tab asks for, so that the next move to
+    // their tab reads them again.
     step([&] { FillCustomersCombo(); });
     step([&] {
-        QString src = QStringLiteral("SELECT * FROM QDComputers") + n;
-        if (pickerHasSelection(0))
-            src += QStringLiteral(" WHERE CustID=") + QString::number(selectedKey(0));
-        Data1[1]->setRecordSource(src);
+        Data1[1]->setRecordSource(computersQuery());
         DbEngine::idle();
         Data1[1]->Refresh();
         FillComputersCombo();
-        Data1[1]->setRecordSource(QStringLiteral("Select * FROM QDComputers") + n);
+        Data1[1]->setRecordSource(
+            Records::wholeQuerySource(Records::computersQueryName(QueryDefIndex)));
     });
     ComboLastIndex[1] = -1;
     step([&] {
-        QString src = QStringLiteral("Select * FROM QDServices") + n;
-        if (pickerHasSelection(1))
-            src += QStringLiteral(" Where MachineID=") + QString::number(selectedKey(1));
-        if (LVWSorted)
-            src += QStringLiteral(" ORDER BY ") + LVWSortField + QLatin1Char(' ') + LVWSortOrder;
-        Data1[2]->setRecordSource(src);
+        Data1[2]->setRecordSource(servicesQuery());
         DbEngine::idle();
         Data1[2]->Refresh();
         FillServicesListView(QString());
-        Data1[2]->setRecordSource(QStringLiteral("Select * FROM QDServices") + n);
+        Data1[2]->setRecordSource(
+            Records::wholeQuerySource(Records::servicesQueryName(QueryDefIndex)));
     });
     step([&] {
         if (selectedTab() != 1)

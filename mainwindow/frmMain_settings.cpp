@@ -26,24 +26,6 @@ struct Failure
     QString description;
 };
 
-/// "True"/"False" in any letter case, or a number (0 false); nothing for other text.
-std::optional<bool> toBool(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-        return false;
-    bool ok = false;
-    const double d = QLocale().toDouble(t, &ok);
-    if (ok)
-        return d != 0;
-    const double c = t.toDouble(&ok);
-    if (ok)
-        return c != 0;
-    return std::nullopt;
-}
-
 } // namespace
 
 void frmMain::setSortState(bool sorted, const QString& field, const QString& order)
@@ -59,7 +41,7 @@ void frmMain::LoadSettings()
     auto fail = [&](int n, const QString& d) { last = Failure{n, d}; };
     auto readBool = [&](const QString& key, bool def, bool& var) {
         const QString text = SettingsStore::read(S, key, SettingsStore::boolText(def));
-        if (const auto b = toBool(text))
+        if (const auto b = SettingsStore::boolFromText(text))
             var = *b;
         else
             fail(13, QStringLiteral("Type mismatch"));
@@ -111,7 +93,8 @@ void frmMain::LoadSettings()
     // The report options read themselves and keep their defaults when a value does not
     // read; such a value is reported like any other.
     for (const QString& name : ReportOptions::names())
-        if (!toBool(SettingsStore::read(S, name, SettingsStore::boolText(true))))
+        if (!SettingsStore::boolFromText(
+                SettingsStore::read(S, name, SettingsStore::boolText(true))))
             fail(13, QStringLiteral("Type mismatch"));
     m_filters->LoadSettings();
 
@@ -180,7 +163,9 @@ void frmMain::SaveSettings()
     });
     run(7, [&] {
         if (!SettingsStore::sync())
-            throw std::runtime_error("The settings file could not be written");
+            throw std::runtime_error((QStringLiteral("The settings file could not be written: ") +
+                                      SettingsStore::lastError())
+                                         .toStdString());
     });
     if (last)
         msgBox(LoadResStringEx(1040) + QStringLiteral("\r\n[%1] %2 in line %3")

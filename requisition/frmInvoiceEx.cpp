@@ -352,11 +352,10 @@ void frmInvoiceEx::UpdateDATA(const QString& KeyToBeSelected, bool Unsort)
         m_data->setTag(PartsList::sortTag(state));
         updateSortIcons();
         line = 5;
-        // The service is a number of ours; the sort column passed a whitelist.
-        QString sql = PartsList::selectStatement(state);
-        sql.replace(QLatin1Char('?'), QString::number(m_serviceID));
+        // The sort column passed a whitelist; the service is bound.
+        const QString sql = PartsList::selectStatement(state);
         line = 6;
-        m_data->setRecordSource(sql);
+        m_data->setRecordSource(sql, {m_serviceID});
         m_data->Refresh(RefreshMode::DiscardChanges);
         line = 7;
         QString err;

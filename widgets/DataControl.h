@@ -60,7 +60,10 @@ public:
     void setConnect(const QString& connect) { m_core.setConnect(connect); }
     /// A table name, a saved query's name or a statement, kept as given.
     QString RecordSource() const { return m_core.RecordSource(); }
-    void setRecordSource(const QString& source) { m_core.setRecordSource(source); }
+    void setRecordSource(const QString& source, const QVariantList& params = {})
+    {
+        m_core.setRecordSource(source, params);
+    }
     /// Free text that the window keeps with the binding (a list's sort tag).
     QString Tag() const { return m_tag; }
     void setTag(const QString& tag) { m_tag = tag; }

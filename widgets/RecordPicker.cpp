@@ -3,9 +3,6 @@
 #include <QListView>
 #include <QProxyStyle>
 
-using Records::comparePickerTexts;
-using Records::NoKey;
-
 RecordPickerModel::RecordPickerModel(QObject* parent) : QAbstractListModel(parent) {}
 
 int RecordPickerModel::rowCount(const QModelIndex& parent) const
@@ -28,7 +25,7 @@ QVariant RecordPickerModel::data(const QModelIndex& index, int role) const
     }
 }
 
-void RecordPickerModel::setEntries(Records::PickerEntries entries)
+void RecordPickerModel::setEntries(PickerEntries entries)
 {
     beginResetModel();
     m_keys = std::move(entries.keys);
@@ -49,7 +46,7 @@ void RecordPickerModel::clear()
 
 int RecordPickerModel::keyAt(int row) const
 {
-    return row >= 0 && row < m_keys.size() ? m_keys.at(row) : NoKey;
+    return row >= 0 && row < m_keys.size() ? m_keys.at(row) : NoPickerKey;
 }
 
 QString RecordPickerModel::textAt(int row) const
@@ -207,21 +204,16 @@ void RecordPicker::selectRowQuietly(int row)
         setCurrentIndex(row);
 }
 
-void RecordPicker::setEntries(Records::PickerEntries entries)
+void RecordPicker::setEntries(PickerEntries entries)
 {
     m_model->setEntries(std::move(entries));
-    m_shownKey = NoKey;
+    m_shownKey = NoPickerKey;
     selectRowQuietly(-1);
 }
 
 void RecordPicker::clearEntries()
 {
     setEntries({});
-}
-
-void RecordPicker::fill(Database& db, Records::RecordKind kind, const QString& recordSource)
-{
-    setEntries(Records::loadPickerEntries(db, kind, recordSource));
 }
 
 int RecordPicker::currentKey() const
@@ -231,7 +223,7 @@ int RecordPicker::currentKey() const
 
 bool RecordPicker::selectKey(int key)
 {
-    if (key == NoKey) {
+    if (key == NoPickerKey) {
         selectRowQuietly(-1);
         return true;
     }
@@ -287,7 +279,7 @@ bool RecordPicker::removeKey(int key)
     if (row < 0)
         return false;
     if (m_shownKey == key)
-        m_shownKey = NoKey;
+        m_shownKey = NoPickerKey;
     if (selected == key) {
         const int n = count();
         selectRowQuietly(n == 0 ? -1 : (row < n ? row : 0));

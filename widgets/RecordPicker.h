@@ -6,7 +6,7 @@
 // base letter (c č ć, d đ, s š, z ž). The picker tracks records by key: positions
 // change when entries are added or removed, keys never do.
 
-#include "records/core/RecordSources.h"
+#include "shell/core/PickerEntries.h"
 
 #include <QAbstractListModel>
 #include <QComboBox>
@@ -24,9 +24,10 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     /// Replaces every entry (one model reset). The entries must already be in the
-    /// picker's order, as Records::loadPickerEntries reads them; an order that is not
-    /// is taken as it is, and prefix search then looks at every entry.
-    void setEntries(Records::PickerEntries entries);
+    /// picker's order (comparePickerTexts, equal texts by key), as the fills read them;
+    /// an order that is not is taken as it is, and prefix search then looks at every
+    /// entry.
+    void setEntries(PickerEntries entries);
     void clear();
 
     int keyAt(int row) const;
@@ -69,14 +70,10 @@ public:
 
     RecordPickerModel* entries() const { return m_model; }
 
-    /// Replaces the entries and selects nothing; the record shown becomes NoKey.
+    /// Replaces the entries and selects nothing; the record shown becomes NoPickerKey.
     /// Follow with selectKey / setShownKey for the binding's current record.
-    void setEntries(Records::PickerEntries entries);
+    void setEntries(PickerEntries entries);
     void clearEntries();
-    /// setEntries with the entries of the rows of a binding's record source (see
-    /// Records::loadPickerEntries), e.g. fill(Data1(0)'s Database(), Customer,
-    /// Data1(0)'s RecordSource()). Throws DbException, leaving the entries as they were.
-    void fill(Database& db, Records::RecordKind kind, const QString& recordSource);
 
     /// The key of the selected entry, NoKey when none.
     int currentKey() const;
@@ -117,5 +114,5 @@ private:
     void selectRowQuietly(int row);
 
     RecordPickerModel* m_model;
-    int m_shownKey = Records::NoKey;
+    int m_shownKey = NoPickerKey;
 };

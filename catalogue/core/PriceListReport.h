@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/core/Report.h"
+#include "printing/core/Report.h"
 
 /// The printed price list of the catalogue: products grouped by their group (column
 /// Grupa), each row the manufacturer, name, description and price (Cena1, already in

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalogue/core/Report.h"
 #include "documents/core/InvoiceDocument.h"
+#include "printing/core/Report.h"
 
 /// The invoice and the pro-forma invoice as a report of the document engine: the
 /// firm's and the customer's data, the rows numbered from 1 on every page, the totals

@@ -9,18 +9,7 @@
 #include <numeric>
 #include <vector>
 
-// The data layer's comparison behind its UNOCASE collation, so that entries sorted in
-// here fall where the database's ORDER BY puts them.
-namespace DbInternal {
-int compareNoCase(const QString& a, const QString& b);
-}
-
 namespace Records {
-
-int comparePickerTexts(const QString& a, const QString& b)
-{
-    return DbInternal::compareNoCase(a, b);
-}
 
 const QStringList& servicesColumnKeys()
 {
@@ -92,9 +81,14 @@ QString servicesQueryName(int suffix)
     return QStringLiteral("QDServices") + QString::number(suffix);
 }
 
+QString wholeQuerySource(const QString& queryName)
+{
+    return QStringLiteral("SELECT * FROM ") + queryName;
+}
+
 QString customersRecordSource(int suffix)
 {
-    return QStringLiteral("SELECT * FROM ") + customersQueryName(suffix);
+    return wholeQuerySource(customersQueryName(suffix));
 }
 
 QString computersRecordSource(int suffix, int custKey)

@@ -5,6 +5,7 @@
 // state as read from the settings, and the picker fills.
 
 #include "records/core/Records.h"
+#include "shell/core/PickerEntries.h"
 
 #include <QList>
 #include <QString>
@@ -45,6 +46,8 @@ QString customersQueryName(int suffix);
 QString computersQueryName(int suffix);
 QString servicesQueryName(int suffix);
 
+/// "SELECT * FROM <queryName>": every row of a saved query.
+QString wholeQuerySource(const QString& queryName);
 /// "SELECT * FROM QDCustomers<n>": the customers binding's source.
 QString customersRecordSource(int suffix);
 /// "SELECT * FROM QDComputers<n> WHERE CustID=<k>"; custKey is NoKey (-1) when no
@@ -57,18 +60,6 @@ QString servicesRecordSource(int suffix, int machineKey, const ServicesSort& sor
 /// The source the tab handler gives the binding of tab 2 (computers of key) or tab 3
 /// (services of key); "" for another tab.
 QString recordSourceFor(int tab, int suffix, int key, const ServicesSort& sort);
-
-/// The entries of a picker: keys[i] and texts[i] belong together.
-struct PickerEntries
-{
-    QList<int> keys;
-    QStringList texts;
-    qsizetype size() const { return keys.size(); }
-};
-
-/// The picker's order of two texts (<0, 0, >0): the UNOCASE collation's, letter case
-/// ignored and the Serbian letters after their base letter.
-int comparePickerTexts(const QString& a, const QString& b);
 
 /// The statement that reads the picker entries of the rows of a binding's record
 /// source (one of the sources above, never a text from outside): key and display

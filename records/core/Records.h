@@ -4,6 +4,8 @@
 // the fields and the boxes they are bound to, the display text that names a record in
 // the pickers and tab captions, and the required-field check.
 
+#include "shell/core/PickerEntries.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -23,7 +25,7 @@ enum class RecordKind
 
 /// A key that names no record: the pickers' "nothing selected", the -1 of the record
 /// sources.
-constexpr int NoKey = -1;
+constexpr int NoKey = NoPickerKey;
 
 /// Where a field of a record is shown on its tab.
 enum class ControlKind

@@ -1,6 +1,7 @@
 #include "shell/core/RecordBinding.h"
 
 #include "data/DbDate.h"
+#include "data/DbValue.h"
 #include "shell/core/Formats.h"
 
 #include <QDate>
@@ -24,21 +25,6 @@ QLocale editLocale()
     QLocale l;
     l.setNumberOptions(QLocale::OmitGroupSeparator);
     return l;
-}
-
-bool isNumber(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
 }
 
 QString unquoted(QString name)
@@ -167,7 +153,7 @@ QString RecordBinding::editText(const QVariant& v)
         return {};
     if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
         return editLocale().toString(v.toDouble(), 'f', QLocale::FloatingPointShortest);
-    if (isNumber(v))
+    if (DbValue::isNumber(v))
         return editLocale().toString(v.toLongLong());
     return v.toString();
 }
@@ -248,7 +234,7 @@ void RecordBinding::Refresh(RefreshMode mode)
         load();
         return;
     }
-    ::Recordset rs = m_db.openRecordset(m_recordSource, RecordsetType::Dynaset);
+    ::Recordset rs = m_db.openRecordset(m_recordSource, RecordsetType::Dynaset, m_recordParams);
     m_rs.close();
     m_rs = rs;
     m_currentDeleted = false;
@@ -617,7 +603,8 @@ bool RecordBinding::searchAndMove(const std::function<bool(::Recordset&)>& searc
         // The recordset's own search drops its pending row, and building it again
         // would take another number: look in a fresh read of the rows first, and
         // leave the pending row alone when nothing matches.
-        ::Recordset probe = m_db.openRecordset(m_recordSource, RecordsetType::Snapshot);
+        ::Recordset probe =
+            m_db.openRecordset(m_recordSource, RecordsetType::Snapshot, m_recordParams);
         const bool matches = search(probe);
         probe.close();
         if (!matches)

@@ -85,9 +85,14 @@ public:
     /// "Pwd=" (any letter case) up to the end.
     QString Connect() const { return m_connect; }
     void setConnect(const QString& connect) { m_connect = connect; }
-    /// A table name, a saved query's name or a statement, kept as given.
+    /// A table name, a saved query's name or a statement, kept as given, with the values
+    /// of the statement's "?" marks (none unless given with the source).
     QString RecordSource() const { return m_recordSource; }
-    void setRecordSource(const QString& source) { m_recordSource = source; }
+    void setRecordSource(const QString& source, const QVariantList& params = {})
+    {
+        m_recordSource = source;
+        m_recordParams = params;
+    }
 
     /// Opens the database when it is not open (or names another file), runs the record
     /// source, stands on the first row and loads the slots. With no record source it
@@ -193,6 +198,7 @@ private:
     QString m_databaseName;
     QString m_connect;
     QString m_recordSource;
+    QVariantList m_recordParams;
     ::Database m_db;
     ::Recordset m_rs;
     QList<Slot> m_slots;

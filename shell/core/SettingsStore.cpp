@@ -416,7 +416,7 @@ QString boolText(bool value)
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-bool textToBool(const QString& text, bool defaultValue)
+std::optional<bool> boolFromText(const QString& text)
 {
     const QString t = text.trimmed();
     if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
@@ -428,8 +428,13 @@ bool textToBool(const QString& text, bool defaultValue)
     if (!ok)
         n = QLocale().toDouble(t, &ok);
     if (!ok || std::isnan(n))
-        return defaultValue;
+        return std::nullopt;
     return n != 0.0;
+}
+
+bool textToBool(const QString& text, bool defaultValue)
+{
+    return boolFromText(text).value_or(defaultValue);
 }
 
 bool readBool(const QString& section, const QString& key, bool defaultValue)

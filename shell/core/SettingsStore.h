@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 /// The per-user settings store: an INI file Dorvanel/Dorvanel.ini under the user's
 /// configuration folder, application "Dorvanel", every value stored as text. Values
 /// missing there are read from the system-wide file of the same name (an
@@ -12,11 +14,14 @@ QString read(const QString& section, const QString& key, const QString& defaultV
 void write(const QString& section, const QString& key, const QString& value);
 
 /// Booleans are written "True"/"False"; read as "True"/"False" in any letter case,
-/// or a number (0 false, anything else true). Other text gives defaultValue.
+/// or a number (0 false, anything else true) in the C locale or the user's. Other
+/// text gives defaultValue.
 bool readBool(const QString& section, const QString& key, bool defaultValue);
 void writeBool(const QString& section, const QString& key, bool value);
 QString boolText(bool value);
 bool textToBool(const QString& text, bool defaultValue);
+/// The same reading, with nothing for a text that is no Boolean.
+std::optional<bool> boolFromText(const QString& text);
 
 /// Whole numbers as decimal digits; unreadable text gives defaultValue.
 int readInt(const QString& section, const QString& key, int defaultValue);

@@ -5,11 +5,11 @@
 
 #include "catalogue/core/PriceList.h"
 #include "catalogue/frmKonfigPrint.h"
+#include "printing/ReportPreview.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
-#include "widgets/ReportPreview.h"
 
 #include <QAction>
 #include <QCheckBox>

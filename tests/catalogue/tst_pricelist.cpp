@@ -4,8 +4,8 @@
 
 #include "catalogue/core/PriceList.h"
 #include "catalogue/core/PriceListReport.h"
-#include "catalogue/core/Report.h"
 #include "data/Database.h"
+#include "printing/core/Report.h"
 #include "shell/core/Formats.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"

@@ -105,7 +105,8 @@ void print(FILE* to, const QString& line)
 void flushSettings()
 {
     if (!SettingsStore::sync())
-        throw Error{QStringLiteral("The settings file could not be written.")};
+        throw Error{QStringLiteral("The settings file could not be written: ") +
+                    SettingsStore::lastError()};
 }
 
 } // namespace Probe

@@ -338,6 +338,8 @@ private slots:
         QCOMPARE(recordSourceFor(3, 1, NoKey, {}),
                  QStringLiteral("SELECT * FROM QDServices1 WHERE MachineID=-1"));
         QCOMPARE(customersRecordSource(5), QStringLiteral("SELECT * FROM QDCustomers5"));
+        QCOMPARE(wholeQuerySource(servicesQueryName(2)),
+                 QStringLiteral("SELECT * FROM QDServices2"));
         // A sort state that did not come through the settings rule never reaches SQL.
         ServicesSort bad;
         bad.sorted = true;

@@ -263,11 +263,12 @@ private slots:
         QVERIFY2(TextFile::takeDatabaseMode(pdf, why), qPrintable(why));
         QCOMPARE(modeOf(pdf), mode);
         QFile::remove(pdf);
-        // And the lock of the temporary file.
+        // The lock of the temporary file lives only while a routine runs: a finished
+        // backup leaves none behind to read.
         const QString lock = programFile(QStringLiteral("Vamoris.$$1.lck"));
         QFile::remove(lock);
         QVERIFY2(BackupDatabase(why), qPrintable(why));
-        QCOMPARE(modeOf(lock), mode);
+        QVERIFY(!QFile::exists(lock));
     }
 
     void takeDatabaseModeRefusesALink()

@@ -91,6 +91,32 @@ private slots:
         QVERIFY(x.b.DataChanged(x.surname));
     }
 
+    // A source's "?" marks take the values given with it on every read of its rows (a
+    // refresh, a find while a new row is pending); a source set without values has none.
+    void sourceWithBoundValues()
+    {
+        Binding x;
+        const auto rowCount = [&x] {
+            Recordset rs = x.b.Recordset();
+            rs.moveLast();
+            return rs.recordCount();
+        };
+        x.b.setRecordSource(QStringLiteral("SELECT * FROM Customers WHERE CustID=?"),
+                            {TestDatabase::Fixture::CustDjordjevic});
+        x.b.Refresh();
+        QCOMPARE(x.key(), TestDatabase::Fixture::CustDjordjevic);
+        QCOMPARE(rowCount(), 1);
+        x.b.AddNew();
+        QVERIFY(!x.b.FindFirst(QStringLiteral("CustID"), TestDatabase::Fixture::CustDAmbrosio));
+        QVERIFY(x.b.isAddingNew());
+        QVERIFY(x.b.FindFirst(QStringLiteral("CustID"), TestDatabase::Fixture::CustDjordjevic));
+        QCOMPARE(x.key(), TestDatabase::Fixture::CustDjordjevic);
+
+        x.b.setRecordSource(QStringLiteral("SELECT * FROM Customers"));
+        x.b.Refresh(RefreshMode::DiscardChanges);
+        QCOMPARE(rowCount(), TestDatabase::Fixture::CustomerCount);
+    }
+
     void unmatchedFindsKeepThePendingRow_data()
     {
         QTest::addColumn<bool>("typed");

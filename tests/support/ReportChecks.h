@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/core/Report.h"
+#include "printing/core/Report.h"
 
 #include <QStringList>
 

@@ -1,3 +1,4 @@
+#include "records/core/RecordSources.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 #include "widgets/RecordPicker.h"
@@ -278,17 +279,19 @@ private slots:
     {
         Database db = Database::open(TestDatabase::createFixture(), TestDatabase::password());
         RecordPicker p;
-        p.fill(db, RecordKind::Customer, u"SELECT * FROM Customers"_s);
+        p.setEntries(loadPickerEntries(db, RecordKind::Customer, u"SELECT * FROM Customers"_s));
         QCOMPARE(texts(p), (QStringList{u"D'Ambrosio, Žaklina"_s, u"Petrović, Marko - Mare"_s,
                                         u"Računari Đorđević d.o.o."_s}));
         QCOMPARE(p.currentIndex(), -1);
         QVERIFY(p.showKey(TestDatabase::Fixture::CustDjordjevic));
         QCOMPARE(p.currentIndex(), 2);
-        p.fill(db, RecordKind::Computer, u"SELECT * FROM Computers WHERE CustID=1"_s);
+        p.setEntries(loadPickerEntries(db, RecordKind::Computer,
+                                       u"SELECT * FROM Computers WHERE CustID=1"_s));
         QCOMPARE(texts(p), (QStringList{u"Markov desktop"_s, u"Markov laptop"_s}));
         QCOMPARE(p.shownKey(), NoKey);
-        QVERIFY_THROWS_EXCEPTION(DbException,
-                                 p.fill(db, RecordKind::Computer, u"SELECT * FROM Nothing"_s));
+        QVERIFY_THROWS_EXCEPTION(
+            DbException,
+            p.setEntries(loadPickerEntries(db, RecordKind::Computer, u"SELECT * FROM Nothing"_s)));
         QCOMPARE(p.count(), 2);
     }
 

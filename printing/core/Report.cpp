@@ -1,9 +1,12 @@
-#include "catalogue/core/Report.h"
+#include "printing/core/Report.h"
+
+#include "shell/core/TextFile.h"
 
 #include "data/Recordset.h"
 #include "shell/core/Formats.h"
 #include "shell/core/modMain.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFontMetricsF>
@@ -14,9 +17,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -632,23 +632,6 @@ bool paint(const Layout& layout, QPagedPaintDevice& device)
     return painter.end();
 }
 
-namespace {
-
-/// The permission bits a document written beside the shop's data gets: the database's
-/// own (read and write for its owner at least), so a PDF is no more open than the data
-/// it shows; owner read and write alone when the database cannot be looked at.
-mode_t databaseMode()
-{
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(databasePath()).constData(), &st) != 0)
-        return 0600;
-    return (st.st_mode & 0666) | 0600;
-}
-
-} // namespace
-
 bool writePdf(const Layout& layout, const QString& path, QString& error, const QString& title)
 {
     error.clear();
@@ -658,25 +641,24 @@ bool writePdf(const Layout& layout, const QString& path, QString& error, const Q
             error += QStringLiteral("\r\n") + reason;
         return false;
     };
-    // Written under a temporary name and renamed into place only when every byte is
-    // out, so a failed export never replaces a good file with a broken one.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    ::fchmod(file.handle(), databaseMode());
+    // Painted into memory, then written through the program's one checked writer: a
+    // temporary name, every write and the sync checked, the database's permissions,
+    // and only then renamed over the old file, so a full disk never leaves a broken
+    // or empty PDF in its place.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&buffer);
         writer.setResolution(600);
         writer.setCreator(QStringLiteral("Dorvanel"));
         if (!title.isEmpty())
             writer.setTitle(title);
-        if (!paint(layout, writer)) {
-            file.cancelWriting();
+        if (!paint(layout, writer))
             return fail({});
-        }
     }
-    if (file.error() != QFileDevice::NoError || !file.commit())
-        return fail(file.errorString());
+    QString reason;
+    if (!TextFile::writeChecked(path, buffer.data(), TextFile::databaseMode(), reason))
+        return fail(reason);
     return true;
 }
 

@@ -86,6 +86,7 @@ private slots:
     void failedWriteKeepsTypedValues();
     void deleteCustomerTakesComputersAndServices();
     void tabsRebuildOnlyToTheRight();
+    void reopenReadsThePickedComputersServicesOnly();
     void tabStaysWhenRecordNeedsCorrecting();
     void addNewCustomerAndComputer();
     void searchBoxPicksByPrefix();
@@ -307,6 +308,23 @@ void TestFrmMainRecords::tabsRebuildOnlyToTheRight()
              QStringLiteral("SELECT * FROM QDServices0 WHERE MachineID=3"));
     QCOMPARE(w->tabCaption(2), QStringLiteral("Kancelarija 1"));
     QCOMPARE(w->currentTab(), 3);
+}
+
+// After reopening, the services are those of the picked computer: with none picked (the
+// first customer has no computers) there are none, not every service of the shop.
+void TestFrmMainRecords::reopenReadsThePickedComputersServicesOnly()
+{
+    auto w = openWindow();
+    {
+        OtherConnection other(databasePath(), TestDatabase::password());
+        QVERIFY(other.exec(QStringLiteral("UPDATE Computers SET CustID=2 WHERE CustID=1")));
+    }
+    QString err;
+    QVERIFY2(w->ReopenDatabase(err), qPrintable(err));
+    QCOMPARE(combo(*w, 0)->currentData().toInt(), TestDatabase::Fixture::CustPetrovic);
+    QCOMPARE(combo(*w, 1)->count(), 0);
+    Recordset services = w->data(2)->Recordset();
+    QVERIFY(services.bof() && services.eof());
 }
 
 void TestFrmMainRecords::tabStaysWhenRecordNeedsCorrecting()

@@ -1,10 +1,10 @@
 // The preview's export to PDF: the name it proposes, the name it writes, the file's
 // permissions, and what the save dialog shows of the proposed name.
 
+#include "printing/ReportPreview.h"
 #include "shell/QtPrompter.h"
 #include "shell/core/modMain.h"
 #include "tests/support/TestMain.h"
-#include "widgets/ReportPreview.h"
 
 #include <QAction>
 #include <QApplication>

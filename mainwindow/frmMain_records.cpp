@@ -83,7 +83,8 @@ void frmMain::fillPicker(int k, bool fromBindingRows)
         if (fromBindingRows)
             c->setEntries(Records::pickerEntriesOfRows(kindOf(k), Data1[k]->Recordset()));
         else
-            c->fill(Data1[k]->Database(), kindOf(k), Data1[k]->RecordSource());
+            c->setEntries(Records::loadPickerEntries(Data1[k]->Database(), kindOf(k),
+                                                     Data1[k]->RecordSource()));
     } catch (const std::exception&) {
         c->clearEntries();
     }
@@ -509,13 +510,23 @@ void frmMain::OpenLink(const QString& Target, bool IsWeb)
 
 QString frmMain::computersQuery() const
 {
-    return Records::computersRecordSource(QueryDefIndex, Combo1[0]->currentKey());
+    return computersQueryOf(Combo1[0]->currentKey());
 }
 
 QString frmMain::servicesQuery() const
 {
+    return servicesQueryOf(Combo1[1]->currentKey());
+}
+
+QString frmMain::computersQueryOf(qint64 custKey) const
+{
+    return Records::computersRecordSource(QueryDefIndex, int(custKey));
+}
+
+QString frmMain::servicesQueryOf(qint64 machineKey) const
+{
     return Records::servicesRecordSource(
-        QueryDefIndex, Combo1[1]->currentKey(),
+        QueryDefIndex, int(machineKey),
         Records::ServicesSort{LVWSorted, LVWSortField, LVWSortOrder});
 }
 

@@ -1,4 +1,4 @@
-#include "widgets/ReportPreview.h"
+#include "printing/ReportPreview.h"
 
 #include "shell/core/Prompter.h"
 #include "shell/core/modMain.h"
