@@ -191,7 +191,8 @@ void CataloguePanes::DataUpdate(int DataIndex, const QString& ItemToBeSelected, 
             const QString wanted = !ItemToBeSelected.isEmpty() ? ItemToBeSelected : before;
             QTreeWidgetItem* pick = nullptr;
             if (!wanted.isEmpty()) {
-                pick = w.m_rowByKey.value(productKeyId(wanted));
+                if (ListItemExists(wanted))
+                    pick = w.m_rowByKey.value(productKeyId(wanted));
             } else if (w.m_listView->topLevelItemCount() > 0) {
                 pick = w.m_listView->topLevelItem(0);
             }

@@ -236,11 +236,6 @@ bool frmKonfigInput::FillUnitsCombo(QString& ErrText)
     return true;
 }
 
-QString frmKonfigInput::fieldText(int index) const
-{
-    return index == 4 ? Note->toPlainText() : Text1[index]->text();
-}
-
 void frmKonfigInput::ShowFieldHint(const QString& text, int limit, const QString& hint)
 {
     Label2->setText(ProductInput::counterHint(limit, int(text.size()), hint));

@@ -64,7 +64,6 @@ private:
     void Command1_Click(int index);
     /// False (and the focus kept) when the price or stock box holds no number.
     bool validateNumber(int index);
-    QString fieldText(int index) const;
 
     QLabel* Label1[6] = {};
     QLineEdit* Text1[4] = {};       ///< 0 name, 1 description, 2 price, 3 stock

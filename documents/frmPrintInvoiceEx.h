@@ -53,9 +53,6 @@ public:
                                          const QList<InvoiceRow>& rows)>;
     static void setPreviewer(Previewer previewer);
 
-    /// The document the last print command prepared (for tests and the probe).
-    const InvoiceDocument& lastDocument() const { return m_document; }
-
     void Command1_Click(int index);
     void Label2_Click();
 

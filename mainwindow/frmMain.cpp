@@ -45,7 +45,6 @@
 namespace {
 
 const char* const kHelpContext = "helpContext";
-frmMain* g_instance = nullptr;
 
 int px(double twips)
 {
@@ -72,7 +71,6 @@ QIcon ImageList::icon(const QString& key) const
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 {
-    g_instance = this;
     setObjectName(QStringLiteral("frmMain"));
     Form_Initialize();
     Form_Load();
@@ -82,13 +80,6 @@ frmMain::~frmMain()
 {
     if (!m_unloaded)
         Form_Unload();
-    if (g_instance == this)
-        g_instance = nullptr;
-}
-
-frmMain* frmMain::instance()
-{
-    return g_instance;
 }
 
 void frmMain::Form_Initialize()
@@ -688,7 +679,6 @@ bool frmMain::eventFilter(QObject* watched, QEvent* e)
 
 void frmMain::Picture1_Paint(int Index)
 {
-    m_lines[Index].clear();
     if (Index != 0 && Index != 1)
         return;
     struct Line
@@ -734,12 +724,6 @@ void frmMain::Draw3DLine(int X, int Y, int Length, int Index)
     painter.drawLine(x1, y, x2, y);
     painter.setPen(pal.color(QPalette::Light));
     painter.drawLine(Twips::toPixels(X + Length + 5), y2, Twips::toPixels(X - 5), y2);
-    m_lines[Index] << QLine(x1, y, x2, y);
-}
-
-QList<QLine> frmMain::etchedLines(int panel) const
-{
-    return m_lines[panel];
 }
 
 void frmMain::dragEnterEvent(QDragEnterEvent* e)

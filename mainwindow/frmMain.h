@@ -51,7 +51,7 @@ struct ImageList
 
 /// The main window: the customers, their computers and the services done on them, on
 /// three tabs, with the menus, toolbar and status bar of the whole program. One
-/// instance, created by the start-up (RunStartup) and reached through instance().
+/// instance, created by the start-up (RunStartup).
 ///
 /// Object names for tests: TabStrip1, Picture1_0..2, Text1_0..40, Text2_0..1,
 /// Combo1_0..1, Command1_0..1, Check1, DTPicker1_0..2, Label1_n, ListView1, Toolbar1
@@ -66,9 +66,6 @@ class frmMain : public QMainWindow
 public:
     explicit frmMain(QWidget* parent = nullptr);
     ~frmMain() override;
-
-    /// The loaded main window, or null.
-    static frmMain* instance();
 
     /// The sixteen options of the text report (saved by the window's settings).
     ReportOptions& reportOptions();
@@ -189,8 +186,6 @@ public:
     void setFillingControls(bool on) { FillingControls = on; }
     /// The statusbar panel keys, left to right.
     QStringList statusPanels() const;
-    /// The etched lines drawn on a panel at its last paint (x1, y, x2 in pixels).
-    QList<QLine> etchedLines(int panel) const;
 
     // --- Status bar mouse actions.
     void StatusBar1_PanelDblClick(const QString& key);
@@ -302,7 +297,6 @@ private:
     QString m_defaultStatusText;
     QElapsedTimer m_t0;
     QStringList m_instanceQueries;
-    QList<QLine> m_lines[3];
 
     // Controls.
     QWidget* m_central = nullptr;

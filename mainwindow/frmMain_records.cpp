@@ -190,7 +190,7 @@ void frmMain::UpdateComboItemText()
         return;
     const QString text = displayTextFromBoxes(k);
     if (text != c->currentText()) {
-        c->renameEntry(c->currentKey(), text);
+        ReplaceComboItem(k, text, c->currentIndex());
         setTabCaption(t, text);
     }
 }
@@ -333,7 +333,7 @@ qint32 frmMain::runSave(bool onSelect, int tab)
         entryText = displayTextFromBoxes(k);
         const int row = c->rowOfKey(c->shownKey());
         if (row >= 0 && c->itemText(row) != entryText) {
-            c->renameEntry(c->shownKey(), entryText);
+            ReplaceComboItem(k, entryText, row);
             entryChanged = true;
             if (s.selectEntry)
                 c->selectKey(c->shownKey());

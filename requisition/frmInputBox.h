@@ -26,10 +26,7 @@ public:
 
     bool Cancelled() const { return m_cancelled; }
     float Kolicina() const { return m_kolicina; }
-    void setKolicina(float value) { m_kolicina = value; }
     QString SeriskiBroj() const { return m_serial; }
-    void setSeriskiBroj(const QString& value) { m_serial = value; }
-    void setWindowCaption(const QString& caption) { m_caption = caption; }
     bool AppendSerialNumber() const { return m_append; }
 
     void done(int result) override;

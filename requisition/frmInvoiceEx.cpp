@@ -365,6 +365,10 @@ void frmInvoiceEx::UpdateDATA(const QString& KeyToBeSelected, bool Unsort)
                    MsgIcon::Exclamation);
         line = 8;
         auto select = [this](const QString& key) {
+            if (!ListItemExists(key)) {
+                m_list->clearSelection();
+                return;
+            }
             for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
                 QTreeWidgetItem* it = m_list->topLevelItem(i);
                 if (it->data(0, KeyRole).toString() == key) {

@@ -156,12 +156,6 @@ const DataControl::Bound* DataControl::find(QWidget* control) const
     return nullptr;
 }
 
-QString DataControl::boundField(QWidget* control) const
-{
-    const Bound* b = find(control);
-    return b ? m_core.field(b->slot) : QString();
-}
-
 QList<QWidget*> DataControl::boundControls() const
 {
     QList<QWidget*> out;

@@ -84,7 +84,6 @@ public:
     // --- Bound controls.
     void bind(QWidget* control, const QString& fieldName);
     void unbind(QWidget* control);
-    QString boundField(QWidget* control) const;
     QList<QWidget*> boundControls() const;
     /// Whether the control changed since the binding last loaded or wrote it.
     bool DataChanged(QWidget* control) const;

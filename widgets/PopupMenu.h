@@ -55,9 +55,6 @@ public:
     void setMenuSettingA(bool value) { m_settingA = value; }
     void setMenuSettingB(int value) { m_settingB = value; }
     void setMenuSettingC(bool value) { m_settingC = value; }
-    bool menuSettingA() const { return m_settingA; }
-    int menuSettingB() const { return m_settingB; }
-    bool menuSettingC() const { return m_settingC; }
 
     /// Empties the current item list (stored menus stay).
     void ClearMenuItems();

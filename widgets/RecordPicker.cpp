@@ -163,18 +163,6 @@ int RecordPickerModel::findPrefix(const QString& prefix) const
     return -1;
 }
 
-int RecordPickerModel::findExact(const QString& text) const
-{
-    if (m_sorted) {
-        const int row = lowerBound(text);
-        return row < m_texts.size() && comparePickerTexts(m_texts.at(row), text) == 0 ? row : -1;
-    }
-    for (qsizetype i = 0; i < m_texts.size(); ++i)
-        if (comparePickerTexts(m_texts.at(i), text) == 0)
-            return int(i);
-    return -1;
-}
-
 namespace {
 
 // The list drops down below the picker, as wide as the picker. The popup form of some

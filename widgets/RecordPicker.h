@@ -45,9 +45,6 @@ public:
     /// The first row, from the top, whose text begins with prefix without regard to
     /// letter case; -1 when none or prefix is empty.
     int findPrefix(const QString& prefix) const;
-    /// The first row, from the top, whose text equals text without regard to letter
-    /// case; -1 when none.
-    int findExact(const QString& text) const;
 
 private:
     int lowerBound(const QString& text) const;

@@ -130,12 +130,4 @@ bool parseMainPosition(const QString& text, double& left, double& top)
     return true;
 }
 
-QString joinNumbers(const QList<double>& values)
-{
-    QStringList parts;
-    for (double v : values)
-        parts << SettingsStore::singleText(float(v));
-    return parts.join(QLatin1Char(';'));
-}
-
 } // namespace MainRules

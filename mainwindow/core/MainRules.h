@@ -74,7 +74,4 @@ const QStringList& filterKeys();
 /// is no ";" or a part is no number.
 bool parseMainPosition(const QString& text, double& left, double& top);
 
-/// Column widths/positions joined by ";" (no ";" at the end).
-QString joinNumbers(const QList<double>& values);
-
 } // namespace MainRules

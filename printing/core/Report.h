@@ -134,8 +134,9 @@ struct Section
     QString name;
     double height = 0;
     bool visible = true;
-    QString groupField; ///< group headers only: the column whose change breaks the group
-    QList<Control> controls;
+    // Brace-initialised with the name only; {} says the rest starts empty.
+    QString groupField{}; ///< group headers only: the column whose change breaks the group
+    QList<Control> controls{};
 
     /// The control of that name (throws UnknownName).
     Control& control(const QString& name);

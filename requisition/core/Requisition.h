@@ -103,10 +103,11 @@ ReturnResult returnToStock(Database& db, qint64 serviceId, qint64 productId);
 /// A row of the parts list as a return sees it.
 struct ListedRow
 {
-    QString key;
-    QString manufacturer, group, name, description;
-    QString price;    ///< as shown
-    QString quantity; ///< as shown
+    // Often brace-initialised with the key only; {} says the rest starts empty.
+    QString key{};
+    QString manufacturer{}, group{}, name{}, description{};
+    QString price{};    ///< as shown
+    QString quantity{}; ///< as shown
 };
 
 /// A row the failed-requisition list shows.

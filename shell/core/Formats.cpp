@@ -121,13 +121,6 @@ QString number(double value, int decimals, bool groupSeparators)
     return l.toString(round(value, decimals), 'f', decimals);
 }
 
-QString fixed2(double value)
-{
-    QLocale l;
-    l.setNumberOptions(QLocale::OmitGroupSeparator);
-    return l.toString(round(value, 2), 'f', 2);
-}
-
 QString single(float value)
 {
     if (value == 0.0f || std::isnan(value))
@@ -325,13 +318,6 @@ QString date(const QVariant& value)
     if (value.isNull())
         return {};
     return date(DbDate::fromStored(value));
-}
-
-QString dateTime(const QDateTime& value)
-{
-    if (!value.isValid() || DbDate::isEmpty(value))
-        return {};
-    return date(value) + QLatin1Char(' ') + clock(value.time(), false);
 }
 
 } // namespace Formats

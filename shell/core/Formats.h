@@ -16,8 +16,6 @@ QString money(double value);
 /// A number rounded to decimals, with or without group separators ("#,##0.0" is
 /// number(v, 1, true)).
 QString number(double value, int decimals, bool groupSeparators);
-/// "0.00": two decimals, no group separators.
-QString fixed2(double value);
 /// The shortest text of a Single as stored and shown in boxes (up to 7 significant
 /// digits, the user's decimal separator, no group separators).
 QString single(float value);
@@ -34,8 +32,6 @@ bool parseNumber(const QString& text, double& value);
 /// never-set date (before 1900) and an invalid one give "".
 QString date(const QDateTime& value);
 QString date(const QVariant& value);
-/// The same with the time ("14.12.2026. 09:30").
-QString dateTime(const QDateTime& value);
 /// The short date format of the user's locale with the year always in four digits.
 QString dateFormat();
 /// A date in that format, whatever its year ("" for an invalid date).

@@ -308,19 +308,6 @@ BoundKind RecordBinding::kind(int slot) const
     return s ? s->kind : BoundKind::Text;
 }
 
-bool RecordBinding::isBound(int slot) const
-{
-    return find(slot) != nullptr;
-}
-
-QList<int> RecordBinding::slotIds() const
-{
-    QList<int> out;
-    for (const Slot& s : m_slots)
-        out << s.id;
-    return out;
-}
-
 QVariant RecordBinding::value(int slot) const
 {
     const Slot* s = find(slot);

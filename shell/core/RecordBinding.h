@@ -111,8 +111,6 @@ public:
     void setField(int slot, const QString& fieldName);
     QString field(int slot) const;
     BoundKind kind(int slot) const;
-    bool isBound(int slot) const;
-    QList<int> slotIds() const;
     /// The slot's current value (QString, bool or QDate as its kind).
     QVariant value(int slot) const;
     /// The value changed: the slot counts as changed from now on.

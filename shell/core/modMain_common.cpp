@@ -234,7 +234,8 @@ QString ChangeCase(const QString& text, int mode)
         return capitalisePieces(text, QStringLiteral(" "));
     case 4: {
         QString r = text;
-        for (const QString sep : {QStringLiteral(". "), QStringLiteral("! "), QStringLiteral("? ")})
+        for (const QString& sep :
+             {QStringLiteral(". "), QStringLiteral("! "), QStringLiteral("? ")})
             r = trimBlanks(capitalisePieces(r, sep));
         return r;
     }

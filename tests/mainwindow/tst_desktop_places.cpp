@@ -39,7 +39,8 @@ void waitFramedAt(const QWidget* w, QPoint expected)
 {
     if (!QTest::qWaitFor([w] { return framed(w); }, 10000))
         qWarning("window not framed");
-    QTest::qWaitFor([w, expected] { return w->geometry().topLeft() == expected; }, 3000);
+    // No verdict here: the caller compares where the window ended up.
+    (void)QTest::qWaitFor([w, expected] { return w->geometry().topLeft() == expected; }, 3000);
 }
 
 /// Starts the main window, waits until the window manager has placed it (at expected)

@@ -40,13 +40,6 @@ QComboBox* combo(frmMain& w, int k)
     return w.findChild<QComboBox*>(QStringLiteral("Combo1_%1").arg(k));
 }
 
-/// Types into a box as the person would (one key at a time keeps non-Latin-1 safe).
-void type(QWidget* w, const QString& text)
-{
-    for (QChar c : text)
-        QTest::keyClick(w, c.toLatin1() ? c.toLatin1() : 'x');
-}
-
 void replaceText(QLineEdit* e, const QString& text)
 {
     e->setFocus();

@@ -132,11 +132,12 @@ private:
     {
         Kind kind;
         MsgResult message = MsgResult::Cancel;
-        QString text;     ///< input answer, popup action
-        QString contains; ///< required part of the shown text
-        std::optional<QString> file;
+        // Brace-initialised with the leading members only; {} says the rest start empty.
+        QString text{};     ///< input answer, popup action
+        QString contains{}; ///< required part of the shown text
+        std::optional<QString> file{};
         OpenTargetResult target = OpenTargetResult::Failed;
-        std::function<int(QDialog*)> driver;
+        std::function<int(QDialog*)> driver{};
         bool dismiss = false;
     };
 
