@@ -68,7 +68,7 @@ inline void prepareApplication()
     int main(int argc, char** argv)                                                                \
     {                                                                                              \
         if (desktop && qEnvironmentVariableIsEmpty("DISPLAY")) {                                   \
-            fprintf(stderr, "No DISPLAY: this test needs a real X server.\n");                    \
+            fprintf(stderr, "No DISPLAY: this test needs a real X server.\n");                     \
             return TestMain::SkipCode;                                                             \
         }                                                                                          \
         QTemporaryDir testDir;                                                                     \
