@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 void insertFixture(Database& db)
@@ -398,12 +400,12 @@ Comments: None
         QTest::addColumn<QString>("locale");
         QTest::addColumn<double>("amount");
         QTest::addColumn<QString>("text");
-        QTest::newRow("sr_RS") << u"sr_Latn_RS"_qs << 80.0 << u"80,00~€"_qs;
-        QTest::newRow("sr_RS, groups") << u"sr_Latn_RS"_qs << 1234567.5 << u"1.234.567,50~€"_qs;
-        QTest::newRow("sr_RS, negative") << u"sr_Latn_RS"_qs << -2.675 << u"(2,68~€)"_qs;
-        QTest::newRow("de_DE") << u"de_DE"_qs << 80.0 << u"80,00~€"_qs;
-        QTest::newRow("en_US") << u"en_US"_qs << 1234.5 << u"€1,234.50"_qs;
-        QTest::newRow("C") << u"C"_qs << 80.0 << u"80.00€"_qs;
+        QTest::newRow("sr_RS") << u"sr_Latn_RS"_s << 80.0 << u"80,00~€"_s;
+        QTest::newRow("sr_RS, groups") << u"sr_Latn_RS"_s << 1234567.5 << u"1.234.567,50~€"_s;
+        QTest::newRow("sr_RS, negative") << u"sr_Latn_RS"_s << -2.675 << u"(2,68~€)"_s;
+        QTest::newRow("de_DE") << u"de_DE"_s << 80.0 << u"80,00~€"_s;
+        QTest::newRow("en_US") << u"en_US"_s << 1234.5 << u"€1,234.50"_s;
+        QTest::newRow("C") << u"C"_s << 80.0 << u"80.00€"_s;
     }
     void amountsAreEuros()
     {
@@ -418,11 +420,11 @@ Comments: None
     void commentLineBreaksAreCrLf()
     {
         host->db.execute(QStringLiteral("UPDATE Customers SET Comments=? WHERE CustID=1"),
-                         {u"Prvi\nDrugi"_qs});
+                         {u"Prvi\nDrugi"_s});
         host->db.execute(QStringLiteral("UPDATE Computers SET Comments=? WHERE MachineID=10"),
-                         {u"Bučan\nventilator"_qs});
+                         {u"Bučan\nventilator"_s});
         host->db.execute(QStringLiteral("UPDATE Services SET Comments=? WHERE ID=100"),
-                         {u"Zamena\rploče\r\nkućišta"_qs});
+                         {u"Zamena\rploče\r\nkućišta"_s});
         ReportOptions o;
         o.PrintContactDetails = o.PrintAddressDetails = o.PrintPIDCardDetails = false;
         o.PrintMemoryDetails = o.PrintStorageDetails = o.PrintPheriperalDetails = false;
@@ -437,9 +439,9 @@ Comments: None
         QCOMPARE(r.lineCount, r.text.count("\r\n"));
         const QStringList l = r.lines();
         for (const QStringList& part :
-             {QStringList{u"Comments: Prvi"_qs, u"Drugi"_qs},
-              QStringList{u"    Comments:           Bučan"_qs, u"ventilator"_qs},
-              QStringList{u"         Comments: Zamena"_qs, u"ploče"_qs, u"kućišta"_qs}}) {
+             {QStringList{u"Comments: Prvi"_s, u"Drugi"_s},
+              QStringList{u"    Comments:           Bučan"_s, u"ventilator"_s},
+              QStringList{u"         Comments: Zamena"_s, u"ploče"_s, u"kućišta"_s}}) {
             const qsizetype at = l.indexOf(part.first());
             QVERIFY2(at >= 0, qPrintable(part.first()));
             QCOMPARE(l.mid(at, part.size()), part);

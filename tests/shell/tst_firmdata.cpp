@@ -8,6 +8,8 @@
 #include <QStringDecoder>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString S = QStringLiteral("Settings");
@@ -20,7 +22,7 @@ QString windows1250Printable()
     for (ushort c = 0x20; c < 0x7F; ++c)
         all += QChar(c);
     all += u"€‚„…†‡‰Š‹ŚŤŽŹ‘’“”•–—™š›śťžź\u00A0ˇ˘Ł¤Ą¦§¨©Ş«¬\u00AD®Ż°±˛ł´µ¶·¸ąş»Ľ˝ľż"
-           u"ŔÁÂĂÄĹĆÇČÉĘËĚÍÎĎĐŃŇÓÔŐÖ×ŘŮÚŰÜÝŢßŕáâăäĺćçčéęëěíîďđńňóôőö÷řůúűüýţ˙"_qs;
+           u"ŔÁÂĂÄĹĆÇČÉĘËĚÍÎĎĐŃŇÓÔŐÖ×ŘŮÚŰÜÝŢßŕáâăäĺćçčéęëěíîďđńňóôőö÷řůúűüýţ˙"_s;
     return all;
 }
 
@@ -98,13 +100,13 @@ void TestFirmData::swapPairs_data()
     QTest::addColumn<QString>("plain");
     QTest::addColumn<QString>("scrambled");
     QTest::newRow("empty") << QString() << QString();
-    QTest::newRow("one") << u"a"_qs << u"a"_qs;
-    QTest::newRow("two") << u"ab"_qs << u"ab"_qs;
-    QTest::newRow("three") << u"abc"_qs << u"bca"_qs;
-    QTest::newRow("four") << u"abcd"_qs << u"bdac"_qs;
-    QTest::newRow("five") << u"abcde"_qs << u"bdaec"_qs;
-    QTest::newRow("six") << u"abcdef"_qs << u"bdafce"_qs;
-    QTest::newRow("serbian") << u"ŠđČ"_qs << u"đČŠ"_qs;
+    QTest::newRow("one") << u"a"_s << u"a"_s;
+    QTest::newRow("two") << u"ab"_s << u"ab"_s;
+    QTest::newRow("three") << u"abc"_s << u"bca"_s;
+    QTest::newRow("four") << u"abcd"_s << u"bdac"_s;
+    QTest::newRow("five") << u"abcde"_s << u"bdaec"_s;
+    QTest::newRow("six") << u"abcdef"_s << u"bdafce"_s;
+    QTest::newRow("serbian") << u"ŠđČ"_s << u"đČŠ"_s;
 }
 
 void TestFirmData::swapPairs()
@@ -146,11 +148,11 @@ void TestFirmData::substituteUndoesItselfAndStaysInRange()
     QVERIFY(SubstituteChars(once, twice));
     QCOMPARE(twice, text);
 
-    QString empty = u"stale"_qs;
+    QString empty = u"stale"_s;
     QVERIFY(SubstituteChars(QString(), empty));
     QCOMPARE(empty, QString());
-    QString refused = u"stale"_qs;
-    QVERIFY(!SubstituteChars(u"ok Ж"_qs, refused));
+    QString refused = u"stale"_s;
+    QVERIFY(!SubstituteChars(u"ok Ж"_s, refused));
     QCOMPARE(refused, QString());
 }
 
@@ -166,21 +168,21 @@ void TestFirmData::everyStoredCharSurvivesTheFile()
                                 QStringLiteral("  "),
                                 QString(QChar(0x81)) + QStringLiteral(";")};
     for (const QString& v : values) {
-        SettingsStore::write(S, u"Raw"_qs, v);
-        QCOMPARE(SettingsStore::read(S, u"Raw"_qs), v);
-        QCOMPARE(storedOnDisk(u"Raw"_qs), v);
+        SettingsStore::write(S, u"Raw"_s, v);
+        QCOMPARE(SettingsStore::read(S, u"Raw"_s), v);
+        QCOMPARE(storedOnDisk(u"Raw"_s), v);
     }
     for (const QChar c : chars) {
-        const QString v = QString(c) + u"a"_qs + QString(c);
-        SettingsStore::write(S, u"Raw"_qs, v);
-        QCOMPARE(storedOnDisk(u"Raw"_qs), v);
+        const QString v = QString(c) + u"a"_s + QString(c);
+        SettingsStore::write(S, u"Raw"_s, v);
+        QCOMPARE(storedOnDisk(u"Raw"_s), v);
     }
 }
 
 void TestFirmData::serbianTextsRoundTrip()
 {
     const QString letters = windows1250Printable();
-    const QString serbian = u"Đorđa Stanojevića 12, Čačak; Šid – Žabalj ćevapi ŠĐČĆŽšđčćž"_qs;
+    const QString serbian = u"Đorđa Stanojevića 12, Čačak; Šid – Žabalj ćevapi ŠĐČĆŽšđčćž"_s;
     for (int length = 1; length <= 300; ++length) {
         QString text;
         for (int i = 0; i < length; ++i) {
@@ -190,7 +192,7 @@ void TestFirmData::serbianTextsRoundTrip()
         text = text.trimmed();
         if (text.isEmpty())
             continue;
-        const QString key = u"frmSettAdresa"_qs;
+        const QString key = u"frmSettAdresa"_s;
         QVERIFY(WriteFirmData(key, text));
         const QString stored = SettingsStore::read(S, key);
         QCOMPARE(stored.size(), text.size());
@@ -200,53 +202,53 @@ void TestFirmData::serbianTextsRoundTrip()
         QCOMPARE(storedOnDisk(key), stored);
     }
     // The invoice dialog's own copies live in its section.
-    QVERIFY(WriteFirmData(u"frmSettPIB"_qs, u"101234567"_qs, u"frmPrint"_qs));
-    QCOMPARE(ReadFirmData(u"frmSettPIB"_qs, u"frmPrint"_qs), u"101234567"_qs);
-    QCOMPARE(ReadFirmData(u"frmSettPIB"_qs), QString());
+    QVERIFY(WriteFirmData(u"frmSettPIB"_s, u"101234567"_s, u"frmPrint"_s));
+    QCOMPARE(ReadFirmData(u"frmSettPIB"_s, u"frmPrint"_s), u"101234567"_s);
+    QCOMPARE(ReadFirmData(u"frmSettPIB"_s), QString());
 }
 
 void TestFirmData::blanksAtTheEndsAreDropped()
 {
-    QVERIFY(WriteFirmData(u"frmSettGrad"_qs, u"   Novi  Sad  "_qs));
-    QCOMPARE(ReadFirmData(u"frmSettGrad"_qs), u"Novi  Sad"_qs);
-    QVERIFY(WriteFirmData(u"frmSettGrad"_qs, u"  "_qs));
-    QCOMPARE(SettingsStore::read(S, u"frmSettGrad"_qs, u"absent"_qs), QString());
-    QCOMPARE(ReadFirmData(u"frmSettGrad"_qs), QString());
-    for (const QString& shortText : {u"N"_qs, u"Ni"_qs}) {
-        QVERIFY(WriteFirmData(u"frmSettGrad"_qs, shortText));
-        QCOMPARE(ReadFirmData(u"frmSettGrad"_qs), shortText);
+    QVERIFY(WriteFirmData(u"frmSettGrad"_s, u"   Novi  Sad  "_s));
+    QCOMPARE(ReadFirmData(u"frmSettGrad"_s), u"Novi  Sad"_s);
+    QVERIFY(WriteFirmData(u"frmSettGrad"_s, u"  "_s));
+    QCOMPARE(SettingsStore::read(S, u"frmSettGrad"_s, u"absent"_s), QString());
+    QCOMPARE(ReadFirmData(u"frmSettGrad"_s), QString());
+    for (const QString& shortText : {u"N"_s, u"Ni"_s}) {
+        QVERIFY(WriteFirmData(u"frmSettGrad"_s, shortText));
+        QCOMPARE(ReadFirmData(u"frmSettGrad"_s), shortText);
     }
 }
 
 void TestFirmData::missingKeyReadsEmpty()
 {
-    QCOMPARE(ReadFirmData(u"frmSettNeverWritten"_qs), QString());
+    QCOMPARE(ReadFirmData(u"frmSettNeverWritten"_s), QString());
 }
 
 void TestFirmData::charactersOutsideWindows1250AreRefused_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("named");
-    QTest::newRow("cyrillic") << u"Улица 5"_qs << u"У"_qs;
-    QTest::newRow("late in the text") << u"Šabac ŋ"_qs << u"ŋ"_qs;
-    QTest::newRow("undefined byte") << u"a\u0081b"_qs << u"U+0081"_qs;
-    QTest::newRow("NUL") << QString(QChar(u'a')) + QChar(0) << u"U+0000"_qs;
-    QTest::newRow("control") << u"a\u009Fb"_qs << u"U+009F"_qs;
-    QTest::newRow("emoji") << u"tel 😀"_qs << u"😀"_qs;
+    QTest::newRow("cyrillic") << u"Улица 5"_s << u"У"_s;
+    QTest::newRow("late in the text") << u"Šabac ŋ"_s << u"ŋ"_s;
+    QTest::newRow("undefined byte") << u"a\u0081b"_s << u"U+0081"_s;
+    QTest::newRow("NUL") << QString(QChar(u'a')) + QChar(0) << u"U+0000"_s;
+    QTest::newRow("control") << u"a\u009Fb"_s << u"U+009F"_s;
+    QTest::newRow("emoji") << u"tel 😀"_s << u"😀"_s;
 }
 
 void TestFirmData::charactersOutsideWindows1250AreRefused()
 {
     QFETCH(QString, text);
     QFETCH(QString, named);
-    QVERIFY(WriteFirmData(u"frmSettTel"_qs, u"011/123-456"_qs));
+    QVERIFY(WriteFirmData(u"frmSettTel"_s, u"011/123-456"_s));
     QVERIFY(!CanStoreFirmData(text));
-    QVERIFY(!WriteFirmData(u"frmSettTel"_qs, text));
+    QVERIFY(!WriteFirmData(u"frmSettTel"_s, text));
     // Nothing was stored: the earlier value stands.
-    QCOMPARE(ReadFirmData(u"frmSettTel"_qs), u"011/123-456"_qs);
+    QCOMPARE(ReadFirmData(u"frmSettTel"_s), u"011/123-456"_s);
     const QString message = FirmDataRefusal(text);
     QVERIFY2(message.contains(QLatin1Char('"') + named + QLatin1Char('"')), qPrintable(message));
-    QCOMPARE(FirmDataRefusal(u"Čačak"_qs), QString());
+    QCOMPARE(FirmDataRefusal(u"Čačak"_s), QString());
     QVERIFY(CanStoreFirmData(windows1250Printable()));
 }
 

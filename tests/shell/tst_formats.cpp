@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+using namespace Qt::StringLiterals;
+
 class tst_Formats : public QObject
 {
     Q_OBJECT
@@ -75,14 +77,14 @@ private slots:
                 QStringLiteral("%1.%2").arg(c / 100).arg(c % 100, 2, 10, QLatin1Char('0'));
             const double exact = whole.toDouble();
             const double half = (whole + u'5').toDouble();
-            const double below = (whole + u"49"_qs).toDouble();
+            const double below = (whole + u"49"_s).toDouble();
             const double next = double(c + 1) / 100.0;
             if (Formats::round(exact, 2) != exact || Formats::round(-exact, 2) != -exact)
                 wrong << whole;
             if (Formats::round(half, 2) != next || Formats::round(-half, 2) != -next)
                 wrong << whole + u'5';
             if (Formats::round(below, 2) != exact)
-                wrong << whole + u"49"_qs;
+                wrong << whole + u"49"_s;
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 20).join(u'\n')));
     }
@@ -153,11 +155,11 @@ private slots:
             QLocale::setDefault(l);
             for (const QDate& d : dates)
                 if (Formats::dateText(d) != l.toString(d, Formats::dateFormat()))
-                    wrong << l.name() + u' ' + Formats::dateText(d) + u" / "_qs +
+                    wrong << l.name() + u' ' + Formats::dateText(d) + u" / "_s +
                                  l.toString(d, Formats::dateFormat());
             for (const QTime& t : times)
-                if (Formats::clock(t, true) != l.toString(t, u"HH:mm:ss"_qs) ||
-                    Formats::clock(t, false) != l.toString(t, u"HH:mm"_qs))
+                if (Formats::clock(t, true) != l.toString(t, u"HH:mm:ss"_s) ||
+                    Formats::clock(t, false) != l.toString(t, u"HH:mm"_s))
                     wrong << l.name() + u' ' + Formats::clock(t, true);
         }
         QLocale::setDefault(before);
@@ -195,11 +197,11 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("LF") << u"Prvi\nDrugi"_qs << QByteArray("Prvi\r\nDrugi  |\r\n");
-        QTest::newRow("CR LF") << u"Prvi\r\nDrugi"_qs << QByteArray("Prvi\r\nDrugi  |\r\n");
-        QTest::newRow("CR") << u"Prvi\rDrugi"_qs << QByteArray("Prvi\r\nDrugi  |\r\n");
-        QTest::newRow("LF CR") << u"a\n\rb"_qs << QByteArray("a\r\n\r\nb      |\r\n");
-        QTest::newRow("breaks at the ends") << u"\nab\n"_qs << QByteArray("\r\nab\r\n       |\r\n");
+        QTest::newRow("LF") << u"Prvi\nDrugi"_s << QByteArray("Prvi\r\nDrugi  |\r\n");
+        QTest::newRow("CR LF") << u"Prvi\r\nDrugi"_s << QByteArray("Prvi\r\nDrugi  |\r\n");
+        QTest::newRow("CR") << u"Prvi\rDrugi"_s << QByteArray("Prvi\r\nDrugi  |\r\n");
+        QTest::newRow("LF CR") << u"a\n\rb"_s << QByteArray("a\r\n\r\nb      |\r\n");
+        QTest::newRow("breaks at the ends") << u"\nab\n"_s << QByteArray("\r\nab\r\n       |\r\n");
     }
     void lineBreaksInsideATextAreCrLf()
     {

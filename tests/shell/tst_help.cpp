@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString kSettings = QStringLiteral("Settings");
@@ -44,7 +46,7 @@ QString popupHtml()
            u"<p><a name=\"ctx31\"></a><b>Price</b> &ndash; the price.</p>\n"
            u"<P class=\"x\"><A NAME=\"ctx32\"></A>Paid\nin two lines</P>\n"
            u"<h2><a name=\"ctx8\">Bare chapter</a></h2>\n<h3>Next</h3><p>Not this.</p>\n"
-           u"<p>Before.</p><a name=\"ctx9\"></a>\n"_qs;
+           u"<p>Before.</p><a name=\"ctx9\"></a>\n"_s;
 }
 
 } // namespace
@@ -71,28 +73,28 @@ private slots:
         QTest::addColumn<bool>("result");
         QTest::addColumn<QString>("accepted"); // file that ends up in HelpFilePath, "" unchanged
 
-        QTest::newRow("missing, No") << u"Vamoris.hlp"_qs << QStringList{} << QStringList{u"No"_qs}
+        QTest::newRow("missing, No") << u"Vamoris.hlp"_s << QStringList{} << QStringList{u"No"_s}
                                      << QList<int>{163} << false << QString();
         QTest::newRow("missing, Yes then Cancel")
-            << u"Vamoris.hlp"_qs << QStringList{} << QStringList{u"Yes"_qs, u"Cancel"_qs}
+            << u"Vamoris.hlp"_s << QStringList{} << QStringList{u"Yes"_s, u"Cancel"_s}
             << QList<int>{163} << false << QString();
         QTest::newRow("wrong name, No")
-            << u"other.hlp"_qs << QStringList{u"other.hlp"_qs} << QStringList{u"No"_qs}
+            << u"other.hlp"_s << QStringList{u"other.hlp"_s} << QStringList{u"No"_s}
             << QList<int>{165} << false << QString();
         QTest::newRow("capitals accepted without asking")
-            << u"VAMORIS.HLP"_qs << QStringList{u"VAMORIS.HLP"_qs} << QStringList{} << QList<int>{}
-            << true << u"VAMORIS.HLP"_qs;
+            << u"VAMORIS.HLP"_s << QStringList{u"VAMORIS.HLP"_s} << QStringList{} << QList<int>{}
+            << true << u"VAMORIS.HLP"_s;
         QTest::newRow("no file, then another name, then the right one")
-            << u"Vamoris.hlp"_qs << QStringList{u"other.hlp"_qs, u"help/Vamoris.hlp"_qs}
-            << QStringList{u"Yes"_qs, u"gone/Vamoris.hlp"_qs, u"Yes"_qs, u"other.hlp"_qs,
-                           u"Yes"_qs, u"help/Vamoris.hlp"_qs}
-            << QList<int>{163, 164, 165} << true << u"help/Vamoris.hlp"_qs;
+            << u"Vamoris.hlp"_s << QStringList{u"other.hlp"_s, u"help/Vamoris.hlp"_s}
+            << QStringList{u"Yes"_s, u"gone/Vamoris.hlp"_s, u"Yes"_s, u"other.hlp"_s,
+                           u"Yes"_s, u"help/Vamoris.hlp"_s}
+            << QList<int>{163, 164, 165} << true << u"help/Vamoris.hlp"_s;
         QTest::newRow("picked name with blanks around it")
-            << u"x/Vamoris.hlp"_qs << QStringList{u"vamoris.hlp"_qs}
-            << QStringList{u"Yes"_qs, u"  vamoris.hlp  "_qs} << QList<int>{163} << true
-            << u"vamoris.hlp"_qs;
+            << u"x/Vamoris.hlp"_s << QStringList{u"vamoris.hlp"_s}
+            << QStringList{u"Yes"_s, u"  vamoris.hlp  "_s} << QList<int>{163} << true
+            << u"vamoris.hlp"_s;
         QTest::newRow("a folder called Vamoris.hlp is no file")
-            << u"dir/Vamoris.hlp"_qs << QStringList{} << QStringList{u"No"_qs} << QList<int>{163}
+            << u"dir/Vamoris.hlp"_s << QStringList{} << QStringList{u"No"_s} << QList<int>{163}
             << false << QString();
     }
     void findHelpFile()
@@ -105,11 +107,11 @@ private slots:
         QFETCH(QString, accepted);
 
         QTemporaryDir dir;
-        QDir().mkpath(dir.filePath(u"dir/Vamoris.hlp"_qs));
+        QDir().mkpath(dir.filePath(u"dir/Vamoris.hlp"_s));
         for (const QString& f : existing)
             touch(dir.filePath(f));
         const QString before = dir.filePath(stored);
-        SettingsStore::write(kSettings, u"HelpFilePath"_qs, before);
+        SettingsStore::write(kSettings, u"HelpFilePath"_s, before);
 
         auto& p = ScriptedPrompter::current();
         for (const QString& step : script) {
@@ -121,7 +123,7 @@ private slots:
                 p.expectOpenFile(std::nullopt);
             else
                 p.expectOpenFile(step.startsWith(u' ')
-                                     ? u"  "_qs + dir.filePath(step.trimmed()) + u"  "_qs
+                                     ? u"  "_s + dir.filePath(step.trimmed()) + u"  "_s
                                      : dir.filePath(step));
         }
 
@@ -142,8 +144,8 @@ private slots:
             QCOMPARE(f.title, LoadResStringEx(158));
             QCOMPARE(f.initialFolder, programFolder());
             QCOMPARE(f.filters.size(), 2);
-            QCOMPARE(f.filters[0].pattern, u"*.hlp"_qs);
-            QCOMPARE(f.filters[1].description, u"Svi Fajlovi (*.*)"_qs);
+            QCOMPARE(f.filters[0].pattern, u"*.hlp"_s);
+            QCOMPARE(f.filters[1].description, u"Svi Fajlovi (*.*)"_s);
         }
 
         if (accepted.isEmpty()) {
@@ -159,7 +161,7 @@ private slots:
     void findHelpFileRestoresThePointer()
     {
         auto& p = ScriptedPrompter::current();
-        SettingsStore::write(kSettings, u"HelpFilePath"_qs, u"/nonexistent/Vamoris.hlp"_qs);
+        SettingsStore::write(kSettings, u"HelpFilePath"_s, u"/nonexistent/Vamoris.hlp"_s);
         p.setWaitCursor(true);
         p.expectMessage(MsgResult::No);
         QVERIFY(!FindHelpFile());
@@ -185,15 +187,15 @@ private slots:
         p.expectOpenTarget(outcome);
         if (message)
             p.expectMessage(MsgResult::Ok);
-        QCOMPARE(ShellOpen(nullptr, u"/tmp/Report.xyz"_qs), message == 0);
+        QCOMPARE(ShellOpen(nullptr, u"/tmp/Report.xyz"_s), message == 0);
         QVERIFY2(p.done(), qPrintable(p.pending()));
         QCOMPARE(p.exchanges(ScriptedPrompter::Kind::OpenTarget).first().text,
-                 u"/tmp/Report.xyz"_qs);
+                 u"/tmp/Report.xyz"_s);
         if (message) {
             const auto shown = p.exchanges(ScriptedPrompter::Kind::Message);
             QCOMPARE(shown.size(), 1);
             // With no program for it, the file's place lets the person open it by hand.
-            const QString where = message == 143 ? u"\r\n\r\n/tmp/Report.xyz"_qs : QString();
+            const QString where = message == 143 ? u"\r\n\r\n/tmp/Report.xyz"_s : QString();
             QCOMPARE(shown.first().text, LoadResStringEx(message) + where);
             QCOMPARE(shown.first().icon, MsgIcon::Critical);
             QCOMPARE(shown.first().buttons, MsgButtons::Ok);
@@ -259,10 +261,10 @@ private slots:
     {
         QTest::addColumn<int>("context");
         QTest::addColumn<QString>("text");
-        QTest::newRow("paragraph") << 31 << u"<b>Price</b> &ndash; the price."_qs;
-        QTest::newRow("other letter case") << 32 << u"Paid\nin two lines"_qs;
-        QTest::newRow("chapter") << 7 << u"<b>Chapter <i>seven</i></b><p>Opening words.</p>"_qs;
-        QTest::newRow("chapter without a paragraph") << 8 << u"<b>Bare chapter</b>"_qs;
+        QTest::newRow("paragraph") << 31 << u"<b>Price</b> &ndash; the price."_s;
+        QTest::newRow("other letter case") << 32 << u"Paid\nin two lines"_s;
+        QTest::newRow("chapter") << 7 << u"<b>Chapter <i>seven</i></b><p>Opening words.</p>"_s;
+        QTest::newRow("chapter without a paragraph") << 8 << u"<b>Bare chapter</b>"_s;
         QTest::newRow("anchor outside any block") << 9 << QString();
         QTest::newRow("no such number") << 4 << QString();
         QTest::newRow("a number is not a prefix of another") << 3 << QString();
@@ -278,7 +280,7 @@ private slots:
     void viewer()
     {
         QtPrompter prompter;
-        QVERIFY(!prompter.showHelp(u"/nonexistent/Vamoris.hlp"_qs, HelpCommand::Context, 451));
+        QVERIFY(!prompter.showHelp(u"/nonexistent/Vamoris.hlp"_s, HelpCommand::Context, 451));
         QVERIFY(HelpWindow::instance() == nullptr);
 
         const QString file = shippedHelpFile();
@@ -286,7 +288,7 @@ private slots:
         HelpWindow* viewer = HelpWindow::instance();
         QVERIFY(viewer);
         QVERIFY(viewer->isVisible());
-        QCOMPARE(viewer->currentAnchor(), u"ctx455"_qs);
+        QCOMPARE(viewer->currentAnchor(), u"ctx455"_s);
 
         // An unknown context falls back to the contents.
         QVERIFY(!viewer->showContext(99999));
@@ -294,26 +296,26 @@ private slots:
         // The same viewer serves the next call.
         QVERIFY(prompter.showHelp(file, HelpCommand::PartialKey));
         QCOMPARE(HelpWindow::instance(), viewer);
-        auto* key = viewer->findChild<QLineEdit*>(u"indexKey"_qs);
-        auto* list = viewer->findChild<QListWidget*>(u"indexList"_qs);
+        auto* key = viewer->findChild<QLineEdit*>(u"indexKey"_s);
+        auto* list = viewer->findChild<QListWidget*>(u"indexList"_s);
         QVERIFY(key && list);
-        QTest::keyClicks(key, u"kurs"_qs);
+        QTest::keyClicks(key, u"kurs"_s);
         int shown = 0;
         for (int i = 0; i < list->count(); ++i) {
             if (!list->item(i)->isHidden()) {
                 ++shown;
-                QVERIFY(list->item(i)->text().contains(u"kurs"_qs, Qt::CaseInsensitive));
+                QVERIFY(list->item(i)->text().contains(u"kurs"_s, Qt::CaseInsensitive));
             }
         }
         QVERIFY(shown >= 1);
         QTest::keyClick(key, Qt::Key_Return);
-        QCOMPARE(viewer->currentAnchor(), u"opcije-kurs"_qs);
+        QCOMPARE(viewer->currentAnchor(), u"opcije-kurs"_s);
 
-        auto* search = viewer->findChild<QLineEdit*>(u"searchText"_qs);
-        auto* results = viewer->findChild<QListWidget*>(u"searchList"_qs);
-        QTest::keyClicks(search, u"Vamoris.bkp"_qs);
+        auto* search = viewer->findChild<QLineEdit*>(u"searchText"_s);
+        auto* results = viewer->findChild<QListWidget*>(u"searchList"_s);
+        QTest::keyClicks(search, u"Vamoris.bkp"_s);
         QVERIFY(results->count() >= 1);
-        QTest::keyClicks(search, u" nepostojecarec"_qs);
+        QTest::keyClicks(search, u" nepostojecarec"_s);
         QCOMPARE(results->count(), 0);
 
         prompter.closeHelp();

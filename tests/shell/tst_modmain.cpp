@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QLocale kComma(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia);
@@ -110,23 +112,23 @@ void TestModMain::fill_data()
     QTest::addColumn<QVariantList>("pairs");
     QTest::addColumn<QString>("expected");
     const auto L = [](auto... v) { return QVariantList{QVariant::fromValue(v)...}; };
-    QTest::newRow("no pairs") << u"Greška |1 u |2"_qs << QVariantList() << u"Greška |1 u |2"_qs;
-    QTest::newRow("one") << u"Fajl |1 ne postoji."_qs << L(u"|1"_qs, u"tipoftheday.txt"_qs)
-                         << u"Fajl tipoftheday.txt ne postoji."_qs;
-    QTest::newRow("three") << u"[|1] |2 (korak |3)"_qs
-                           << L(u"|1"_qs, 3049, u"|2"_qs, u"Disk pun"_qs, u"|3"_qs, 7)
-                           << u"[3049] Disk pun (korak 7)"_qs;
-    QTest::newRow("twice") << u"%1 and %1"_qs << L(u"%1"_qs, u"x"_qs) << u"x and x"_qs;
-    QTest::newRow("other placeholder") << u"Value %1"_qs << L(u"%2"_qs, u"y"_qs) << u"Value %1"_qs;
-    QTest::newRow("case-sensitive") << u"|a |A"_qs << L(u"|A"_qs, u"z"_qs) << u"|a z"_qs;
+    QTest::newRow("no pairs") << u"Greška |1 u |2"_s << QVariantList() << u"Greška |1 u |2"_s;
+    QTest::newRow("one") << u"Fajl |1 ne postoji."_s << L(u"|1"_s, u"tipoftheday.txt"_s)
+                         << u"Fajl tipoftheday.txt ne postoji."_s;
+    QTest::newRow("three") << u"[|1] |2 (korak |3)"_s
+                           << L(u"|1"_s, 3049, u"|2"_s, u"Disk pun"_s, u"|3"_s, 7)
+                           << u"[3049] Disk pun (korak 7)"_s;
+    QTest::newRow("twice") << u"%1 and %1"_s << L(u"%1"_s, u"x"_s) << u"x and x"_s;
+    QTest::newRow("other placeholder") << u"Value %1"_s << L(u"%2"_s, u"y"_s) << u"Value %1"_s;
+    QTest::newRow("case-sensitive") << u"|a |A"_s << L(u"|A"_s, u"z"_s) << u"|a z"_s;
     QTest::newRow("value holds a later placeholder")
-        << u"|1 / |2"_qs << L(u"|1"_qs, u"<|2>"_qs, u"|2"_qs, u"two"_qs) << u"<two> / two"_qs;
+        << u"|1 / |2"_s << L(u"|1"_s, u"<|2>"_s, u"|2"_s, u"two"_s) << u"<two> / two"_s;
     QTest::newRow("value holds its own placeholder")
-        << u"|1|1"_qs << L(u"|1"_qs, u"(|1)"_qs) << u"(|1)(|1)"_qs;
-    QTest::newRow("empty placeholder") << u"abc"_qs << L(QString(), u"x"_qs) << u"abc"_qs;
+        << u"|1|1"_s << L(u"|1"_s, u"(|1)"_s) << u"(|1)(|1)"_s;
+    QTest::newRow("empty placeholder") << u"abc"_s << L(QString(), u"x"_s) << u"abc"_s;
     QTest::newRow("decimal in the user's form")
-        << u"Kurs: |1"_qs << L(u"|1"_qs, 81.5) << u"Kurs: 81,5"_qs;
-    QTest::newRow("no group separators") << u"|1"_qs << L(u"|1"_qs, 1234567) << u"1234567"_qs;
+        << u"Kurs: |1"_s << L(u"|1"_s, 81.5) << u"Kurs: 81,5"_s;
+    QTest::newRow("no group separators") << u"|1"_s << L(u"|1"_s, 1234567) << u"1234567"_s;
 }
 
 void TestModMain::fill()
@@ -149,31 +151,31 @@ void TestModMain::fill()
 
 void TestModMain::valueTextFollowsTheLocale()
 {
-    QCOMPARE(StringTable::valueText(12.5), u"12,5"_qs);
-    QCOMPARE(StringTable::valueText(81.5f), u"81,5"_qs);
-    QCOMPARE(StringTable::valueText(true), u"True"_qs);
-    QCOMPARE(StringTable::valueText(-3), u"-3"_qs);
+    QCOMPARE(StringTable::valueText(12.5), u"12,5"_s);
+    QCOMPARE(StringTable::valueText(81.5f), u"81,5"_s);
+    QCOMPARE(StringTable::valueText(true), u"True"_s);
+    QCOMPARE(StringTable::valueText(-3), u"-3"_s);
     LocaleScope point(kPoint);
-    QCOMPARE(StringTable::valueText(12.5), u"12.5"_qs);
-    QCOMPARE(StringTable::valueText(12345.25), u"12345.25"_qs);
+    QCOMPARE(StringTable::valueText(12.5), u"12.5"_s);
+    QCOMPARE(StringTable::valueText(12345.25), u"12345.25"_s);
 }
 
 void TestModMain::getDAOErrors()
 {
     DbEngine::clearErrors();
     QCOMPARE(GetDAOErrors(), QString());
-    DbEngine::setErrors({{3049, u"Disk full"_qs}, {26, u"file is not a database"_qs}});
-    QCOMPARE(GetDAOErrors(), u"[3049] Disk full\r\n[26] file is not a database"_qs);
-    DbEngine::setErrors({{5, u"database is locked"_qs}});
-    QCOMPARE(GetDAOErrors(), u"[5] database is locked"_qs);
+    DbEngine::setErrors({{3049, u"Disk full"_s}, {26, u"file is not a database"_s}});
+    QCOMPARE(GetDAOErrors(), u"[3049] Disk full\r\n[26] file is not a database"_s);
+    DbEngine::setErrors({{5, u"database is locked"_s}});
+    QCOMPARE(GetDAOErrors(), u"[5] database is locked"_s);
     // An exception made and dropped on the way (a cleanup's) changes nothing; the one
     // that was caught is formatted from itself.
     const DbException caught(DbErrorKind::Other,
-                             {{3022, u"Duplicate value"_qs}, {19, u"UNIQUE constraint failed"_qs}});
-    const DbException dropped(DbErrorKind::NoCurrentRow, 3021, u"No current record."_qs);
-    QCOMPARE(GetDAOErrors(), u"[5] database is locked"_qs);
-    QCOMPARE(GetDAOErrors(caught), u"[3022] Duplicate value\r\n[19] UNIQUE constraint failed"_qs);
-    QCOMPARE(GetDAOErrors(dropped), u"[3021] No current record."_qs);
+                             {{3022, u"Duplicate value"_s}, {19, u"UNIQUE constraint failed"_s}});
+    const DbException dropped(DbErrorKind::NoCurrentRow, 3021, u"No current record."_s);
+    QCOMPARE(GetDAOErrors(), u"[5] database is locked"_s);
+    QCOMPARE(GetDAOErrors(caught), u"[3022] Duplicate value\r\n[19] UNIQUE constraint failed"_s);
+    QCOMPARE(GetDAOErrors(dropped), u"[3021] No current record."_s);
     QCOMPARE(QString::fromUtf8(caught.what()), GetDAOErrors(caught));
     // Raised on purpose, it becomes what is reported.
     try {
@@ -186,30 +188,30 @@ void TestModMain::getDAOErrors()
 
 void TestModMain::getLocaleString()
 {
-    QCOMPARE(GetLocaleString(14), u","_qs);
-    QCOMPARE(GetLocaleString(15), u"."_qs);
+    QCOMPARE(GetLocaleString(14), u","_s);
+    QCOMPARE(GetLocaleString(15), u"."_s);
     QCOMPARE(GetLocaleString(0), QString());
     LocaleScope point(kPoint);
-    QCOMPARE(GetLocaleString(14), u"."_qs);
-    QCOMPARE(GetLocaleString(15), u","_qs);
+    QCOMPARE(GetLocaleString(14), u"."_s);
+    QCOMPARE(GetLocaleString(15), u","_s);
 }
 
 void TestModMain::strToSingle_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<float>("expected");
-    QTest::newRow("blanks around") << u"  1440 "_qs << 1440.0f;
-    QTest::newRow("comma") << u"12,5"_qs << 12.5f;
-    QTest::newRow("point") << u"12.5"_qs << 12.5f;
+    QTest::newRow("blanks around") << u"  1440 "_s << 1440.0f;
+    QTest::newRow("comma") << u"12,5"_s << 12.5f;
+    QTest::newRow("point") << u"12.5"_s << 12.5f;
     QTest::newRow("empty") << QString() << 0.0f;
-    QTest::newRow("blanks only") << u"   "_qs << 0.0f;
-    QTest::newRow("grouped") << u"1,440.5"_qs << 0.0f;
-    QTest::newRow("two separators of a kind") << u"1.2.3"_qs << 0.0f;
-    QTest::newRow("letters") << u"abc"_qs << 0.0f;
-    QTest::newRow("negative place") << u"-120"_qs << -120.0f;
-    QTest::newRow("negative decimal") << u"-0,5"_qs << -0.5f;
-    QTest::newRow("trailing separator") << u"15,"_qs << 15.0f;
-    QTest::newRow("too large") << u"99999999999999999999999999999999999999999"_qs << 0.0f;
+    QTest::newRow("blanks only") << u"   "_s << 0.0f;
+    QTest::newRow("grouped") << u"1,440.5"_s << 0.0f;
+    QTest::newRow("two separators of a kind") << u"1.2.3"_s << 0.0f;
+    QTest::newRow("letters") << u"abc"_s << 0.0f;
+    QTest::newRow("negative place") << u"-120"_s << -120.0f;
+    QTest::newRow("negative decimal") << u"-0,5"_s << -0.5f;
+    QTest::newRow("trailing separator") << u"15,"_s << 15.0f;
+    QTest::newRow("too large") << u"99999999999999999999999999999999999999999"_s << 0.0f;
 }
 
 void TestModMain::strToSingle()
@@ -228,18 +230,18 @@ void TestModMain::changeCase_data()
     QTest::addColumn<QString>("expected");
     for (int mode : {0, 1, 2, 3, 4, 7, -1})
         QTest::addRow("empty, mode %d", mode) << QString() << mode << QString();
-    QTest::newRow("upper") << u"čačak, šabac đž"_qs << 0 << u"ČAČAK, ŠABAC ĐŽ"_qs;
-    QTest::newRow("lower") << u"ČAČAK Niš"_qs << 1 << u"čačak niš"_qs;
-    QTest::newRow("first") << u"abc"_qs << 2 << u"Abc"_qs;
-    QTest::newRow("first, rest kept") << u"šABAC  x "_qs << 2 << u"ŠABAC  x "_qs;
-    QTest::newRow("words") << u"  hello   wORLD  "_qs << 3 << u"Hello WORLD"_qs;
-    QTest::newRow("words, Serbian") << u"đorđe čolić"_qs << 3 << u"Đorđe Čolić"_qs;
-    QTest::newRow("words, blanks only") << u"    "_qs << 3 << QString();
-    QTest::newRow("sentences") << u"one. two!  three? four"_qs << 4 << u"One. Two! Three? Four"_qs;
-    QTest::newRow("sentences, empty dropped") << u" a. . b.  "_qs << 4 << u"A. B"_qs;
-    QTest::newRow("sentences need the blank") << u"a.b c"_qs << 4 << u"A.b c"_qs;
-    QTest::newRow("other mode") << u"abc"_qs << 7 << u"abc"_qs;
-    QTest::newRow("negative mode") << u" abc "_qs << -1 << u" abc "_qs;
+    QTest::newRow("upper") << u"čačak, šabac đž"_s << 0 << u"ČAČAK, ŠABAC ĐŽ"_s;
+    QTest::newRow("lower") << u"ČAČAK Niš"_s << 1 << u"čačak niš"_s;
+    QTest::newRow("first") << u"abc"_s << 2 << u"Abc"_s;
+    QTest::newRow("first, rest kept") << u"šABAC  x "_s << 2 << u"ŠABAC  x "_s;
+    QTest::newRow("words") << u"  hello   wORLD  "_s << 3 << u"Hello WORLD"_s;
+    QTest::newRow("words, Serbian") << u"đorđe čolić"_s << 3 << u"Đorđe Čolić"_s;
+    QTest::newRow("words, blanks only") << u"    "_s << 3 << QString();
+    QTest::newRow("sentences") << u"one. two!  three? four"_s << 4 << u"One. Two! Three? Four"_s;
+    QTest::newRow("sentences, empty dropped") << u" a. . b.  "_s << 4 << u"A. B"_s;
+    QTest::newRow("sentences need the blank") << u"a.b c"_s << 4 << u"A.b c"_s;
+    QTest::newRow("other mode") << u"abc"_s << 7 << u"abc"_s;
+    QTest::newRow("negative mode") << u" abc "_s << -1 << u" abc "_s;
 }
 
 void TestModMain::changeCase()
@@ -254,12 +256,12 @@ void TestModMain::getFileName_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("backslashes") << u"C:\\data\\Vamoris.hlp"_qs << u"Vamoris.hlp"_qs;
-    QTest::newRow("name only") << u"Vamoris.hlp"_qs << u"Vamoris.hlp"_qs;
-    QTest::newRow("ends with backslash") << u"C:\\data\\"_qs << QString();
-    QTest::newRow("slashes") << u"/home/shop/Vamoris.mdb"_qs << u"Vamoris.mdb"_qs;
-    QTest::newRow("mixed") << u"C:/a\\b/c.txt"_qs << u"c.txt"_qs;
-    QTest::newRow("ends with slash") << u"/home/"_qs << QString();
+    QTest::newRow("backslashes") << u"C:\\data\\Vamoris.hlp"_s << u"Vamoris.hlp"_s;
+    QTest::newRow("name only") << u"Vamoris.hlp"_s << u"Vamoris.hlp"_s;
+    QTest::newRow("ends with backslash") << u"C:\\data\\"_s << QString();
+    QTest::newRow("slashes") << u"/home/shop/Vamoris.mdb"_s << u"Vamoris.mdb"_s;
+    QTest::newRow("mixed") << u"C:/a\\b/c.txt"_s << u"c.txt"_s;
+    QTest::newRow("ends with slash") << u"/home/"_s << QString();
     QTest::newRow("empty") << QString() << QString();
 }
 
@@ -276,18 +278,18 @@ void TestModMain::getExchangeRate_data()
     QTest::addColumn<QString>("stored"); // null: the key is absent
     QTest::addColumn<float>("rate");
     QTest::addColumn<QString>("storedAfter");
-    QTest::newRow("absent") << false << QString() << 80.0f << u"80"_qs;
-    QTest::newRow("whole stays") << false << u"80"_qs << 80.0f << u"80"_qs;
-    QTest::newRow("point in a comma locale") << false << u"81.5"_qs << 81.5f << u"81,5"_qs;
-    QTest::newRow("comma in a comma locale") << false << u"117,25"_qs << 117.25f << u"117,25"_qs;
-    QTest::newRow("comma in a point locale") << true << u"81,5"_qs << 81.5f << u"81.5"_qs;
-    QTest::newRow("no number") << false << u"abc"_qs << 80.0f << u"80"_qs;
-    QTest::newRow("zero") << false << u"0"_qs << 80.0f << u"80"_qs;
-    QTest::newRow("empty") << false << u""_qs << 80.0f << u"80"_qs;
-    QTest::newRow("negative") << false << u"-5"_qs << 80.0f << u"80"_qs;
-    QTest::newRow("exponent") << false << u"1e3"_qs << 80.0f << u"80"_qs;
-    QTest::newRow("two separators") << false << u"1.000,5"_qs << 80.0f << u"80"_qs;
-    QTest::newRow("separator only") << false << u","_qs << 80.0f << u"80"_qs;
+    QTest::newRow("absent") << false << QString() << 80.0f << u"80"_s;
+    QTest::newRow("whole stays") << false << u"80"_s << 80.0f << u"80"_s;
+    QTest::newRow("point in a comma locale") << false << u"81.5"_s << 81.5f << u"81,5"_s;
+    QTest::newRow("comma in a comma locale") << false << u"117,25"_s << 117.25f << u"117,25"_s;
+    QTest::newRow("comma in a point locale") << true << u"81,5"_s << 81.5f << u"81.5"_s;
+    QTest::newRow("no number") << false << u"abc"_s << 80.0f << u"80"_s;
+    QTest::newRow("zero") << false << u"0"_s << 80.0f << u"80"_s;
+    QTest::newRow("empty") << false << u""_s << 80.0f << u"80"_s;
+    QTest::newRow("negative") << false << u"-5"_s << 80.0f << u"80"_s;
+    QTest::newRow("exponent") << false << u"1e3"_s << 80.0f << u"80"_s;
+    QTest::newRow("two separators") << false << u"1.000,5"_s << 80.0f << u"80"_s;
+    QTest::newRow("separator only") << false << u","_s << 80.0f << u"80"_s;
 }
 
 void TestModMain::getExchangeRate()
@@ -298,27 +300,27 @@ void TestModMain::getExchangeRate()
     QFETCH(QString, storedAfter);
     SettingsStore::sync();
     {
-        QSettings s(QSettings::IniFormat, QSettings::UserScope, u"Dorvanel"_qs, u"Dorvanel"_qs);
-        s.remove(u"Settings/KursKupovni"_qs);
+        QSettings s(QSettings::IniFormat, QSettings::UserScope, u"Dorvanel"_s, u"Dorvanel"_s);
+        s.remove(u"Settings/KursKupovni"_s);
     }
     if (!stored.isNull())
-        SettingsStore::write(S, u"KursKupovni"_qs, stored);
+        SettingsStore::write(S, u"KursKupovni"_s, stored);
     LocaleScope scope(pointLocale ? kPoint : kComma);
     QCOMPARE(GetExchangeRate(), rate);
-    QCOMPARE(SettingsStore::read(S, u"KursKupovni"_qs, u"missing"_qs), storedAfter);
+    QCOMPARE(SettingsStore::read(S, u"KursKupovni"_s, u"missing"_s), storedAfter);
 }
 
 void TestModMain::programFolderAndDatabasePath()
 {
-    const QString folder = QDir(TestMain::root()).filePath(u"program"_qs);
+    const QString folder = QDir(TestMain::root()).filePath(u"program"_s);
     QCOMPARE(programFolder(), QDir::cleanPath(folder));
-    QCOMPARE(programFile(u"Vamoris.bkp"_qs), QDir(folder).filePath(u"Vamoris.bkp"_qs));
-    QCOMPARE(databasePath(), QDir(folder).filePath(u"Vamoris.mdb"_qs));
-    SettingsStore::write(S, u"DatabasePath"_qs, u"/srv/shop/Vamoris.mdb"_qs);
-    QCOMPARE(databasePath(), u"/srv/shop/Vamoris.mdb"_qs);
+    QCOMPARE(programFile(u"Vamoris.bkp"_s), QDir(folder).filePath(u"Vamoris.bkp"_s));
+    QCOMPARE(databasePath(), QDir(folder).filePath(u"Vamoris.mdb"_s));
+    SettingsStore::write(S, u"DatabasePath"_s, u"/srv/shop/Vamoris.mdb"_s);
+    QCOMPARE(databasePath(), u"/srv/shop/Vamoris.mdb"_s);
     SettingsStore::sync();
-    QSettings(QSettings::IniFormat, QSettings::UserScope, u"Dorvanel"_qs, u"Dorvanel"_qs)
-        .remove(u"Settings/DatabasePath"_qs);
+    QSettings(QSettings::IniFormat, QSettings::UserScope, u"Dorvanel"_s, u"Dorvanel"_s)
+        .remove(u"Settings/DatabasePath"_s);
 }
 
 void TestModMain::probeAnswers()
@@ -326,8 +328,8 @@ void TestModMain::probeAnswers()
     const QDir here(QCoreApplication::applicationDirPath());
     QString probe;
     for (const QString& candidate :
-         {here.filePath(u"dorvanel-probe"_qs), here.filePath(u"../dorvanel-probe"_qs),
-          here.filePath(u"../tests/dorvanel-probe"_qs)}) {
+         {here.filePath(u"dorvanel-probe"_s), here.filePath(u"../dorvanel-probe"_s),
+          here.filePath(u"../tests/dorvanel-probe"_s)}) {
         if (QFileInfo(candidate).isExecutable()) {
             probe = candidate;
             break;
@@ -339,53 +341,52 @@ void TestModMain::probeAnswers()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"XDG_CONFIG_HOME"_qs, dir.filePath(u"config"_qs));
-    env.insert(u"DORVANEL_PROGRAM_FOLDER"_qs, dir.filePath(u"program"_qs));
-    env.insert(u"LC_ALL"_qs, u"sr_RS.UTF-8@latin"_qs);
-    env.insert(u"LANG"_qs, u"sr_RS.UTF-8@latin"_qs);
+    env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
+    env.insert(u"DORVANEL_PROGRAM_FOLDER"_s, dir.filePath(u"program"_s));
+    env.insert(u"LC_ALL"_s, u"sr_RS.UTF-8@latin"_s);
+    env.insert(u"LANG"_s, u"sr_RS.UTF-8@latin"_s);
     const auto run = [&](const QStringList& args, int expectedCode) {
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(probe, args);
         if (!p.waitForFinished(30000))
-            return u"<no answer>"_qs;
+            return u"<no answer>"_s;
         if (p.exitCode() != expectedCode)
-            return u"<exit %1: %2>"_qs.arg(p.exitCode())
+            return u"<exit %1: %2>"_s.arg(p.exitCode())
                 .arg(QString::fromUtf8(p.readAllStandardError()));
         return QString::fromUtf8(expectedCode == 0 ? p.readAllStandardOutput()
                                                    : p.readAllStandardError())
             .trimmed();
     };
 
-    const QString ini = dir.filePath(u"config/Dorvanel/Dorvanel.ini"_qs);
+    const QString ini = dir.filePath(u"config/Dorvanel/Dorvanel.ini"_s);
     QDir().mkpath(QFileInfo(ini).path());
     QFile f(ini);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("[Settings]\nKursKupovni=81.5\nShowTipsAtStartup=fAlSe\n");
     f.close();
 
-    QCOMPARE(run({u"GetExchangeRate"_qs}, 0), u"81.5"_qs);
+    QCOMPARE(run({u"GetExchangeRate"_s}, 0), u"81.5"_s);
     QSettings written(ini, QSettings::IniFormat);
-    QCOMPARE(written.value(u"Settings/KursKupovni"_qs).toString(), u"81,5"_qs);
-    QCOMPARE(run({u"StrToSingle"_qs, u" 12.5 "_qs}, 0), u"12.5"_qs);
-    QCOMPARE(run({u"GetLocaleString"_qs, u"14"_qs}, 0), u","_qs);
-    QCOMPARE(run({u"ChangeCase"_qs, u"one. two!  three? four"_qs, u"4"_qs}, 0),
-             u"One. Two! Three? Four"_qs);
-    QCOMPARE(run({u"ReadBool"_qs, u"Settings"_qs, u"ShowTipsAtStartup"_qs, u"True"_qs}, 0),
-             u"False"_qs);
-    QCOMPARE(run({u"LoadResStringEx"_qs, u"1"_qs}, 0), u"Dorvanel"_qs);
-    QVERIFY(run({u"LoadResStringEx"_qs, u"987654321"_qs}, 1).contains(u"987654321"_qs));
-    QCOMPARE(run({u"WriteFirmData"_qs, u"frmSettGrad"_qs, u"  Čačak i Šabac "_qs}, 0), u"True"_qs);
-    QCOMPARE(run({u"ReadFirmData"_qs, u"frmSettGrad"_qs}, 0), u"Čačak i Šabac"_qs);
-    QVERIFY(run({u"WriteFirmData"_qs, u"frmSettGrad"_qs, u"Београд"_qs}, 1).contains(u"Б"_qs));
-    QCOMPARE(run({u"ReadFirmData"_qs, u"frmSettGrad"_qs}, 0), u"Čačak i Šabac"_qs);
+    QCOMPARE(written.value(u"Settings/KursKupovni"_s).toString(), u"81,5"_s);
+    QCOMPARE(run({u"StrToSingle"_s, u" 12.5 "_s}, 0), u"12.5"_s);
+    QCOMPARE(run({u"GetLocaleString"_s, u"14"_s}, 0), u","_s);
+    QCOMPARE(run({u"ChangeCase"_s, u"one. two!  three? four"_s, u"4"_s}, 0),
+             u"One. Two! Three? Four"_s);
+    QCOMPARE(run({u"ReadBool"_s, u"Settings"_s, u"ShowTipsAtStartup"_s, u"True"_s}, 0), u"False"_s);
+    QCOMPARE(run({u"LoadResStringEx"_s, u"1"_s}, 0), u"Dorvanel"_s);
+    QVERIFY(run({u"LoadResStringEx"_s, u"987654321"_s}, 1).contains(u"987654321"_s));
+    QCOMPARE(run({u"WriteFirmData"_s, u"frmSettGrad"_s, u"  Čačak i Šabac "_s}, 0), u"True"_s);
+    QCOMPARE(run({u"ReadFirmData"_s, u"frmSettGrad"_s}, 0), u"Čačak i Šabac"_s);
+    QVERIFY(run({u"WriteFirmData"_s, u"frmSettGrad"_s, u"Београд"_s}, 1).contains(u"Б"_s));
+    QCOMPARE(run({u"ReadFirmData"_s, u"frmSettGrad"_s}, 0), u"Čačak i Šabac"_s);
 
     // A settings file that cannot be written fails the command instead of saying True.
     QVERIFY(QFile::remove(ini));
     QVERIFY(QDir().mkpath(ini));
-    for (const QStringList& args : {QStringList{u"WriteFirmData"_qs, u"frmSettGrad"_qs, u"Niš"_qs},
-                                    QStringList{u"GetExchangeRate"_qs}})
-        QVERIFY(run(args, 1).contains(u"settings file"_qs));
+    for (const QStringList& args : {QStringList{u"WriteFirmData"_s, u"frmSettGrad"_s, u"Niš"_s},
+                                    QStringList{u"GetExchangeRate"_s}})
+        QVERIFY(run(args, 1).contains(u"settings file"_s));
 }
 
 void TestModMain::shippedFilesFoundWhereInstalled()

@@ -21,6 +21,8 @@
 
 #include <functional>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString kSettings = QStringLiteral("Settings");
@@ -60,22 +62,22 @@ void resetValues()
     ShowTipsAtStartup = true;
     ShowTipsAtRandom = false;
     for (const QString& key :
-         {u"CeneDinarske"_qs, u"AskBeforeDelete"_qs, u"MakeProperCase"_qs, u"ShowTipsAtStartup"_qs,
-          u"ShowTipsAtRandom"_qs, u"KursKupovni"_qs, u"OptionsPosition"_qs, u"ExchangeRatePage"_qs})
-        SettingsStore::write(kSettings, key, u"<unset>"_qs);
+         {u"CeneDinarske"_s, u"AskBeforeDelete"_s, u"MakeProperCase"_s, u"ShowTipsAtStartup"_s,
+          u"ShowTipsAtRandom"_s, u"KursKupovni"_s, u"OptionsPosition"_s, u"ExchangeRatePage"_s})
+        SettingsStore::write(kSettings, key, u"<unset>"_s);
     for (const QString& key : frmOptions::firmKeys())
         SettingsStore::write(kSettings, key, QString());
 }
 
 QString stored(const QString& key)
 {
-    return SettingsStore::read(kSettings, key, u"<absent>"_qs);
+    return SettingsStore::read(kSettings, key, u"<absent>"_s);
 }
 
 /// A help file of two topics, the first one the dialog's.
 QString writeHelpFile()
 {
-    const QString file = programFile(u"Vamoris.hlp"_qs);
+    const QString file = programFile(u"Vamoris.hlp"_s);
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly))
         return {};
@@ -112,8 +114,8 @@ private slots:
         ShowTipsAtStartup = false;
         ShowTipsAtRandom = true;
         KursKupovni = 117.5f;
-        const QString address = u"  Kneza Miloša 12, Šabac  "_qs;
-        const QString account = u"160-0000000123456-78"_qs;
+        const QString address = u"  Kneza Miloša 12, Šabac  "_s;
+        const QString account = u"160-0000000123456-78"_s;
 
         auto dialog = std::make_unique<frmOptions>();
         dialog->setAlwaysCreateBackupDB(false);
@@ -136,9 +138,9 @@ private slots:
             check1(d, 4)->setChecked(false);
             check1(d, 5)->setChecked(true);
             check1(d, 6)->setChecked(false);
-            text1(d, 0)->setText(u"7"_qs);
-            text1(d, 1)->setText(u"18"_qs);
-            text1(d, 2)->setText(u"118,25"_qs);
+            text1(d, 0)->setText(u"7"_s);
+            text1(d, 1)->setText(u"18"_s);
+            text1(d, 2)->setText(u"118,25"_s);
             text2(d, 0)->setText(address);
             text2(d, 12)->setText(account);
             command1(d, 0)->click();
@@ -155,18 +157,18 @@ private slots:
         QCOMPARE(KursKupovni, 118.25f);
         QVERIFY(!CeneDinarske && !MakeProperCase && !AskBeforeDelete && ShowTipsAtStartup &&
                 !ShowTipsAtRandom);
-        QCOMPARE(stored(u"CeneDinarske"_qs), u"False"_qs);
-        QCOMPARE(stored(u"AskBeforeDelete"_qs), u"False"_qs);
-        QCOMPARE(stored(u"MakeProperCase"_qs), u"False"_qs);
-        QCOMPARE(stored(u"ShowTipsAtStartup"_qs), u"True"_qs);
-        QCOMPARE(stored(u"ShowTipsAtRandom"_qs), u"False"_qs);
-        QCOMPARE(stored(u"KursKupovni"_qs), u"118,25"_qs);
+        QCOMPARE(stored(u"CeneDinarske"_s), u"False"_s);
+        QCOMPARE(stored(u"AskBeforeDelete"_s), u"False"_s);
+        QCOMPARE(stored(u"MakeProperCase"_s), u"False"_s);
+        QCOMPARE(stored(u"ShowTipsAtStartup"_s), u"True"_s);
+        QCOMPARE(stored(u"ShowTipsAtRandom"_s), u"False"_s);
+        QCOMPARE(stored(u"KursKupovni"_s), u"118,25"_s);
 
         // Firm data: stored scrambled and trimmed, every key written.
-        QCOMPARE(ReadFirmData(u"frmSettAdresa"_qs), address.trimmed());
-        QCOMPARE(ReadFirmData(u"frmSettRnBr"_qs), account);
-        QVERIFY(stored(u"frmSettAdresa"_qs) != address.trimmed());
-        QCOMPARE(ReadFirmData(u"frmSettGrad"_qs), QString());
+        QCOMPARE(ReadFirmData(u"frmSettAdresa"_s), address.trimmed());
+        QCOMPARE(ReadFirmData(u"frmSettRnBr"_s), account);
+        QVERIFY(stored(u"frmSettAdresa"_s) != address.trimmed());
+        QCOMPARE(ReadFirmData(u"frmSettGrad"_s), QString());
         QVERIFY(ScriptedPrompter::current().messages().isEmpty());
 
         // Reopened, the dialog shows the firm data as stored.
@@ -184,9 +186,9 @@ private slots:
     void leavingWithoutOk_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("Cancel") << u"cancel"_qs;
-        QTest::newRow("Esc") << u"esc"_qs;
-        QTest::newRow("close box") << u"close"_qs;
+        QTest::newRow("Cancel") << u"cancel"_s;
+        QTest::newRow("Esc") << u"esc"_s;
+        QTest::newRow("close box") << u"close"_s;
     }
     void leavingWithoutOk()
     {
@@ -197,8 +199,8 @@ private slots:
             if (!activate(d))
                 return -1;
             check1(d, 2)->setChecked(false);
-            text1(d, 2)->setText(u"99"_qs);
-            text2(d, 1)->setText(u"Beograd"_qs);
+            text1(d, 2)->setText(u"99"_s);
+            text2(d, 1)->setText(u"Beograd"_s);
             if (how == u"cancel")
                 command1(d, 1)->click();
             else if (how == u"esc")
@@ -212,15 +214,15 @@ private slots:
         QCOMPARE(dialog->DueDateDiff(), qint16(4));
         QCOMPARE(KursKupovni, 80.0f);
         QVERIFY(CeneDinarske);
-        QCOMPARE(stored(u"CeneDinarske"_qs), u"<unset>"_qs);
-        QCOMPARE(stored(u"KursKupovni"_qs), u"<unset>"_qs);
-        QCOMPARE(ReadFirmData(u"frmSettGrad"_qs), QString());
+        QCOMPARE(stored(u"CeneDinarske"_s), u"<unset>"_s);
+        QCOMPARE(stored(u"KursKupovni"_s), u"<unset>"_s);
+        QCOMPARE(ReadFirmData(u"frmSettGrad"_s), QString());
         QVERIFY(ScriptedPrompter::current().messages().isEmpty());
         QVERIFY(
             !ScriptedPrompter::current().exchanges(ScriptedPrompter::Kind::CloseHelp).isEmpty());
         dialog.reset();
         // The place is written whenever the window goes.
-        QVERIFY(stored(u"OptionsPosition"_qs).contains(u';'));
+        QVERIFY(stored(u"OptionsPosition"_s).contains(u';'));
     }
 
     // Leaving a numeric field that holds no usable number: the message and the
@@ -233,19 +235,19 @@ private slots:
         QTest::addColumn<MsgResult>("answer");
         QTest::addColumn<QString>("after");
 
-        const QString days = u"Uneti broj dana ne predstavlja korektnu numericku vrednost."_qs;
-        const QString tax = u"Uneta vrednost poreza ne predstavlja korektnu numericku vrednost."_qs;
-        const QString rate = u"Uneti kupovni kurs ne predstavlja korektnu numericku vrednost."_qs;
+        const QString days = u"Uneti broj dana ne predstavlja korektnu numericku vrednost."_s;
+        const QString tax = u"Uneta vrednost poreza ne predstavlja korektnu numericku vrednost."_s;
+        const QString rate = u"Uneti kupovni kurs ne predstavlja korektnu numericku vrednost."_s;
         const QString zero = u"Uneti kupovni kurs mora biti veci od nule. U protivnom, sve "
-                             "dinarske cene ce biti = 0."_qs;
-        QTest::newRow("days blank, Yes") << 0 << QString() << days << MsgResult::Yes << u"0"_qs;
+                             "dinarske cene ce biti = 0."_s;
+        QTest::newRow("days blank, Yes") << 0 << QString() << days << MsgResult::Yes << u"0"_s;
         QTest::newRow("days blank, No") << 0 << QString() << days << MsgResult::No << QString();
-        QTest::newRow("tax blank, Yes") << 1 << QString() << tax << MsgResult::Yes << u"18"_qs;
-        QTest::newRow("rate blank, Yes") << 2 << QString() << rate << MsgResult::Yes << u"81"_qs;
-        QTest::newRow("rate pasted text") << 2 << u"abc"_qs << rate << MsgResult::No << u"abc"_qs;
-        QTest::newRow("rate zero, Yes") << 2 << u"0"_qs << zero << MsgResult::Yes << u"81"_qs;
+        QTest::newRow("tax blank, Yes") << 1 << QString() << tax << MsgResult::Yes << u"18"_s;
+        QTest::newRow("rate blank, Yes") << 2 << QString() << rate << MsgResult::Yes << u"81"_s;
+        QTest::newRow("rate pasted text") << 2 << u"abc"_s << rate << MsgResult::No << u"abc"_s;
+        QTest::newRow("rate zero, Yes") << 2 << u"0"_s << zero << MsgResult::Yes << u"81"_s;
         QTest::newRow("rate zero with decimals")
-            << 2 << u"0,00"_qs << zero << MsgResult::No << u"0,00"_qs;
+            << 2 << u"0,00"_s << zero << MsgResult::No << u"0,00"_s;
     }
     void fieldCheck()
     {
@@ -264,16 +266,16 @@ private slots:
             box->setFocus();
             box->setText(value);
             if (command1(d, 0)->isEnabled())
-                failure = u"OK enabled with an unusable number"_qs;
+                failure = u"OK enabled with an unusable number"_s;
             p.expectMessage(answer, message);
             // Moving on to another field runs the check.
             text2(d, 0)->setFocus();
             if (QApplication::focusWidget() != box)
-                failure = u"the focus left the field"_qs;
+                failure = u"the focus left the field"_s;
             if (box->text() != after)
-                failure = u"field holds "_qs + box->text();
+                failure = u"field holds "_s + box->text();
             if (command1(d, 0)->isEnabled() != (answer == MsgResult::Yes))
-                failure = u"OK state does not follow the field"_qs;
+                failure = u"OK state does not follow the field"_s;
             command1(d, 1)->click();
             return d->result();
         });
@@ -283,7 +285,7 @@ private slots:
         const auto shown = p.exchanges(ScriptedPrompter::Kind::Message);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text,
-                 message + u"\r\nZelite li da bude upisana podrazumevana vrednost?"_qs);
+                 message + u"\r\nZelite li da bude upisana podrazumevana vrednost?"_s);
         QCOMPARE(shown[0].icon, MsgIcon::Exclamation);
         QCOMPARE(shown[0].buttons, MsgButtons::YesNo);
         QVERIFY(dialog->Cancelled());
@@ -299,8 +301,8 @@ private slots:
         bool disabledAtOpening = false;
         auto dialog = runDialog([&](QDialog* d) {
             disabledAtOpening = !command1(d, 0)->isEnabled();
-            text1(d, 0)->setText(u"6"_qs); // OK follows the field that changed last
-            p.expectMessage(MsgResult::No, u"mora biti veci od nule"_qs);
+            text1(d, 0)->setText(u"6"_s); // OK follows the field that changed last
+            p.expectMessage(MsgResult::No, u"mora biti veci od nule"_s);
             command1(d, 0)->click();
             if (!d->isVisible())
                 return -1;
@@ -310,8 +312,8 @@ private slots:
         QVERIFY(disabledAtOpening);
         QVERIFY2(p.done(), qPrintable(p.pending()));
         QVERIFY(dialog->Cancelled());
-        QCOMPARE(stored(u"KursKupovni"_qs), u"<unset>"_qs);
-        QCOMPARE(stored(u"CeneDinarske"_qs), u"<unset>"_qs);
+        QCOMPARE(stored(u"KursKupovni"_s), u"<unset>"_s);
+        QCOMPARE(stored(u"CeneDinarske"_s), u"<unset>"_s);
     }
 
     // Firm data that cannot be stored is refused before anything is written.
@@ -320,11 +322,11 @@ private slots:
         auto& p = ScriptedPrompter::current();
         bool stayedOpen = false;
         auto dialog = runDialog([&](QDialog* d) {
-            text2(d, 0)->setText(u"Улица 5"_qs);
-            text2(d, 1)->setText(u"Niš"_qs);
-            p.expectMessage(MsgResult::Ok, u"\"У\""_qs);
+            text2(d, 0)->setText(u"Улица 5"_s);
+            text2(d, 1)->setText(u"Niš"_s);
+            p.expectMessage(MsgResult::Ok, u"\"У\""_s);
             command1(d, 0)->click();
-            stayedOpen = d->isVisible() && child<QTabWidget>(d, u"SSTab1"_qs)->currentIndex() == 1;
+            stayedOpen = d->isVisible() && child<QTabWidget>(d, u"SSTab1"_s)->currentIndex() == 1;
             command1(d, 1)->click();
             return d->result();
         });
@@ -332,9 +334,9 @@ private slots:
         QVERIFY2(p.done(), qPrintable(p.pending()));
         QCOMPARE(p.failures(), QStringList());
         QVERIFY(dialog->Cancelled());
-        QCOMPARE(stored(u"frmSettAdresa"_qs), QString());
-        QCOMPARE(stored(u"frmSettGrad"_qs), QString());
-        QCOMPARE(stored(u"CeneDinarske"_qs), u"<unset>"_qs);
+        QCOMPARE(stored(u"frmSettAdresa"_s), QString());
+        QCOMPARE(stored(u"frmSettGrad"_s), QString());
+        QCOMPARE(stored(u"CeneDinarske"_s), u"<unset>"_s);
     }
 
     // The tip options: the random box follows the start-up box and keeps its mark.
@@ -347,13 +349,13 @@ private slots:
             QCheckBox* startup = check1(d, 5);
             QCheckBox* random = check1(d, 6);
             if (random->isEnabled() || !random->isChecked())
-                failure = u"at opening"_qs;
+                failure = u"at opening"_s;
             startup->click();
             if (!random->isEnabled() || !random->isChecked())
-                failure = u"after ticking"_qs;
+                failure = u"after ticking"_s;
             startup->click();
             if (random->isEnabled() || !random->isChecked())
-                failure = u"after clearing"_qs;
+                failure = u"after clearing"_s;
             command1(d, 1)->click();
             return d->result();
         });
@@ -368,16 +370,16 @@ private slots:
         QString days;
         runDialog([&](QDialog* d) {
             text1(d, 2)->clear();
-            typeText(text1(d, 2), u"8a1.5x,2"_qs);
+            typeText(text1(d, 2), u"8a1.5x,2"_s);
             rate = text1(d, 2)->text();
             text1(d, 0)->clear();
-            typeText(text1(d, 0), u"1-23"_qs);
+            typeText(text1(d, 0), u"1-23"_s);
             days = text1(d, 0)->text();
             command1(d, 1)->click();
             return d->result();
         });
-        QCOMPARE(rate, u"81,5,2"_qs);
-        QCOMPARE(days, u"12"_qs);
+        QCOMPARE(rate, u"81,5,2"_s);
+        QCOMPARE(days, u"12"_s);
     }
 
     // The rate typed with either separator key is the rate meant, in a "," and in a
@@ -387,10 +389,10 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("comma locale, comma") << u"sr_RS"_qs << u"117,25"_qs << u"117,25"_qs;
-        QTest::newRow("comma locale, point") << u"sr_RS"_qs << u"117.25"_qs << u"117,25"_qs;
-        QTest::newRow("point locale, comma") << u"en_US"_qs << u"117,25"_qs << u"117.25"_qs;
-        QTest::newRow("point locale, point") << u"en_US"_qs << u"117.25"_qs << u"117.25"_qs;
+        QTest::newRow("comma locale, comma") << u"sr_RS"_s << u"117,25"_s << u"117,25"_s;
+        QTest::newRow("comma locale, point") << u"sr_RS"_s << u"117.25"_s << u"117,25"_s;
+        QTest::newRow("point locale, comma") << u"en_US"_s << u"117,25"_s << u"117.25"_s;
+        QTest::newRow("point locale, point") << u"en_US"_s << u"117.25"_s << u"117.25"_s;
     }
     void rateTypedWithEitherSeparator()
     {
@@ -444,10 +446,10 @@ private slots:
         auto dialog = runDialog([&](QDialog* d) {
             if (!activate(d))
                 return -1;
-            auto* tabs = child<QTabWidget>(d, u"SSTab1"_qs);
+            auto* tabs = child<QTabWidget>(d, u"SSTab1"_s);
             text1(d, 2)->setFocus();
-            text1(d, 2)->setText(u"0"_qs);
-            p.expectMessage(MsgResult::No, u"mora biti veci od nule"_qs);
+            text1(d, 2)->setText(u"0"_s);
+            p.expectMessage(MsgResult::No, u"mora biti veci od nule"_s);
             QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
                               tabs->tabBar()->tabRect(1).center());
             pageAfter = tabs->currentIndex();
@@ -467,11 +469,11 @@ private slots:
         QTest::addColumn<QString>("storedPlace");
         QTest::addColumn<QPoint>("pixels"); // (-1, -1): the system's place
         QTest::addColumn<QString>("writtenBack");
-        QTest::newRow("default") << u"<unset>"_qs << QPoint(-1, -1) << QString();
-        QTest::newRow("stored") << u"1500;750"_qs << QPoint(100, 50) << u"1500;750"_qs;
-        QTest::newRow("not rounded to pixels") << u"500;500"_qs << QPoint(33, 33) << u"500;500"_qs;
-        QTest::newRow("decimals") << u"1500,5;750"_qs << QPoint(100, 50) << u"1500,5;750"_qs;
-        QTest::newRow("no separator") << u"1500"_qs << QPoint(-1, -1) << QString();
+        QTest::newRow("default") << u"<unset>"_s << QPoint(-1, -1) << QString();
+        QTest::newRow("stored") << u"1500;750"_s << QPoint(100, 50) << u"1500;750"_s;
+        QTest::newRow("not rounded to pixels") << u"500;500"_s << QPoint(33, 33) << u"500;500"_s;
+        QTest::newRow("decimals") << u"1500,5;750"_s << QPoint(100, 50) << u"1500,5;750"_s;
+        QTest::newRow("no separator") << u"1500"_s << QPoint(-1, -1) << QString();
     }
     void position()
     {
@@ -479,7 +481,7 @@ private slots:
         QFETCH(QPoint, pixels);
         QFETCH(QString, writtenBack);
         if (storedPlace != u"<unset>")
-            SettingsStore::write(kSettings, u"OptionsPosition"_qs, storedPlace);
+            SettingsStore::write(kSettings, u"OptionsPosition"_s, storedPlace);
         QPoint at;
         auto dialog = runDialog([&](QDialog* d) {
             at = d->geometry().topLeft();
@@ -490,9 +492,9 @@ private slots:
             QCOMPARE(at, pixels);
         dialog.reset();
         if (!writtenBack.isEmpty())
-            QCOMPARE(stored(u"OptionsPosition"_qs), writtenBack);
+            QCOMPARE(stored(u"OptionsPosition"_s), writtenBack);
         else
-            QVERIFY(stored(u"OptionsPosition"_qs).contains(u';'));
+            QVERIFY(stored(u"OptionsPosition"_s).contains(u';'));
     }
 
     // The exchange-rate button opens the bank's page, only ever a web address.
@@ -501,19 +503,19 @@ private slots:
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("opened");
         const QString bank = frmOptions::exchangeRatePage();
-        QTest::newRow("default") << u"<unset>"_qs << bank;
+        QTest::newRow("default") << u"<unset>"_s << bank;
         QTest::newRow("own address")
-            << u"https://example.org/kursna-lista"_qs << u"https://example.org/kursna-lista"_qs;
-        QTest::newRow("a program is no page") << u"/usr/bin/xterm"_qs << bank;
-        QTest::newRow("a local file is no page") << u"file:///etc/passwd"_qs << bank;
+            << u"https://example.org/kursna-lista"_s << u"https://example.org/kursna-lista"_s;
+        QTest::newRow("a program is no page") << u"/usr/bin/xterm"_s << bank;
+        QTest::newRow("a local file is no page") << u"file:///etc/passwd"_s << bank;
     }
     void exchangeRatePage()
     {
         QFETCH(QString, setting);
         QFETCH(QString, opened);
-        QVERIFY(opened.startsWith(u"http"_qs));
+        QVERIFY(opened.startsWith(u"http"_s));
         if (setting != u"<unset>")
-            SettingsStore::write(kSettings, u"ExchangeRatePage"_qs, setting);
+            SettingsStore::write(kSettings, u"ExchangeRatePage"_s, setting);
         auto& p = ScriptedPrompter::current();
         runDialog([&](QDialog* d) {
             p.expectOpenTarget(OpenTargetResult::Opened);
@@ -529,11 +531,11 @@ private slots:
     // Help opens the dialog's topic once the help file is found; without it, nothing.
     void help()
     {
-        const QString file = programFile(u"Vamoris.hlp"_qs);
-        SettingsStore::write(kSettings, u"HelpFilePath"_qs, file);
+        const QString file = programFile(u"Vamoris.hlp"_s);
+        SettingsStore::write(kSettings, u"HelpFilePath"_s, file);
         auto& p = ScriptedPrompter::current();
         runDialog([&](QDialog* d) {
-            p.expectMessage(MsgResult::No, u"Help file is missing"_qs);
+            p.expectMessage(MsgResult::No, u"Help file is missing"_s);
             command1(d, 2)->click();                // no file: asked, answered No
             QFile(file).open(QIODevice::WriteOnly); // now it exists
             command1(d, 2)->click();
@@ -564,7 +566,7 @@ private slots:
     {
         const QString file = writeHelpFile();
         QVERIFY(!file.isEmpty());
-        SettingsStore::write(kSettings, u"HelpFilePath"_qs, file);
+        SettingsStore::write(kSettings, u"HelpFilePath"_s, file);
         QtPrompter program;
         QString opened;
         QString clicked;
@@ -577,7 +579,7 @@ private slots:
             if (HelpWindow* viewer = HelpWindow::instance();
                 viewer && QTest::qWaitForWindowExposed(viewer)) {
                 opened = viewer->currentAnchor();
-                auto* contents = viewer->findChild<QTreeWidget*>(u"contents"_qs);
+                auto* contents = viewer->findChild<QTreeWidget*>(u"contents"_s);
                 const QRect row = contents->visualItemRect(contents->topLevelItem(1));
                 QTest::mouseClick(viewer->windowHandle(), Qt::LeftButton, {},
                                   contents->viewport()->mapTo(viewer, row.center()));
@@ -587,8 +589,8 @@ private slots:
             Prompter::install(scripted);
             return d->result();
         });
-        QCOMPARE(opened, u"ctx7011"_qs);
-        QCOMPARE(clicked, u"drugo"_qs);
+        QCOMPARE(opened, u"ctx7011"_s);
+        QCOMPARE(clicked, u"drugo"_s);
         QVERIFY(HelpWindow::instance() == nullptr);
         QFile::remove(file);
     }
@@ -600,12 +602,12 @@ private slots:
         QTest::addColumn<QString>("link");
         QTest::addColumn<bool>("opened");
         QTest::addColumn<QString>("anchor");
-        QTest::newRow("topic") << u"#drugo"_qs << false << u"drugo"_qs;
-        QTest::newRow("web page") << u"https://www.nbs.rs/"_qs << true << QString();
-        QTest::newRow("mail") << u"mailto:servis@example.org"_qs << true << QString();
-        QTest::newRow("local file") << u"file:///etc/passwd"_qs << false << QString();
-        QTest::newRow("program") << u"/usr/bin/xterm"_qs << false << QString();
-        QTest::newRow("relative file") << u"drugi.html"_qs << false << QString();
+        QTest::newRow("topic") << u"#drugo"_s << false << u"drugo"_s;
+        QTest::newRow("web page") << u"https://www.nbs.rs/"_s << true << QString();
+        QTest::newRow("mail") << u"mailto:servis@example.org"_s << true << QString();
+        QTest::newRow("local file") << u"file:///etc/passwd"_s << false << QString();
+        QTest::newRow("program") << u"/usr/bin/xterm"_s << false << QString();
+        QTest::newRow("relative file") << u"drugi.html"_s << false << QString();
     }
     void helpLinks()
     {
@@ -618,7 +620,7 @@ private slots:
         auto& p = ScriptedPrompter::current();
         if (opened)
             p.expectOpenTarget(OpenTargetResult::Opened);
-        emit viewer->findChild<QTextBrowser*>(u"browser"_qs)->anchorClicked(QUrl(link));
+        emit viewer->findChild<QTextBrowser*>(u"browser"_s)->anchorClicked(QUrl(link));
         QCOMPARE(viewer->currentAnchor(), anchor);
         HelpWindow::closeInstance();
         QFile::remove(file);
@@ -644,7 +646,7 @@ private slots:
             command1(d, 1)->click();
             return d->result();
         });
-        QCOMPARE(opened, u"frmJM"_qs);
+        QCOMPARE(opened, u"frmJM"_s);
         QVERIFY2(p.done(), qPrintable(p.pending()));
         QCOMPARE(p.failures(), QStringList());
     }

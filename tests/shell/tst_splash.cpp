@@ -8,6 +8,8 @@
 #include <QSvgRenderer>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QLabel* control(QWidget* w, const QString& name)
@@ -35,10 +37,10 @@ private slots:
         QCOMPARE(frmSplash::versionText(), QStringLiteral(DORVANEL_VERSION));
         frmSplash* splash = frmSplash::ShowSplash();
         QVERIFY(splash->isVisible());
-        QCOMPARE(control(splash, u"Label1"_qs)->text(), QStringLiteral(DORVANEL_VERSION));
-        QLabel* picture = control(splash, u"Image1_0"_qs);
+        QCOMPARE(control(splash, u"Label1"_s)->text(), QStringLiteral(DORVANEL_VERSION));
+        QLabel* picture = control(splash, u"Image1_0"_s);
         QVERIFY(!picture->pixmap().isNull());
-        QVERIFY(QSvgRenderer(u":/pictures/splash301.svg"_qs).isValid());
+        QVERIFY(QSvgRenderer(u":/pictures/splash301.svg"_s).isValid());
         QCOMPARE(picture->pixmap().size(), QSize(300, 412));
         // The window is exactly as large as the picture.
         QCOMPARE(splash->size(), QSize(300, 412));
@@ -50,9 +52,9 @@ private slots:
     void startupClicks_data()
     {
         QTest::addColumn<QString>("target");
-        QTest::newRow("picture") << u"Image1_0"_qs;
-        QTest::newRow("empty image") << u"Image1_1"_qs;
-        QTest::newRow("version") << u"Label1"_qs;
+        QTest::newRow("picture") << u"Image1_0"_s;
+        QTest::newRow("empty image") << u"Image1_1"_s;
+        QTest::newRow("version") << u"Label1"_s;
         QTest::newRow("window") << QString();
     }
     void startupClicks()
@@ -101,7 +103,7 @@ private slots:
                     return int(QDialog::Rejected);
                 }
                 seen << about;
-                QTest::mouseClick(control(about, u"Label1"_qs), Qt::LeftButton, {}, QPoint(2, 2));
+                QTest::mouseClick(control(about, u"Label1"_s), Qt::LeftButton, {}, QPoint(2, 2));
                 outcome << (about->isVisible() ? 2 : 0);
                 return about->result();
             });

@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString kSettings = QStringLiteral("Settings");
@@ -67,18 +69,18 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("steps");
 
-        const QString missing = LoadResStringEx(10201, {{u"|1"_qs, u"tipoftheday.txt"_qs}});
-        const QString empty = LoadResStringEx(10202, {{u"|1"_qs, u"tipoftheday.txt"_qs}});
-        const QString serbian = u"Šifra delatnosti: čćžšđ ČĆŽŠĐ"_qs;
+        const QString missing = LoadResStringEx(10201, {{u"|1"_s, u"tipoftheday.txt"_s}});
+        const QString empty = LoadResStringEx(10202, {{u"|1"_s, u"tipoftheday.txt"_s}});
+        const QString serbian = u"Šifra delatnosti: čćžšđ ČĆŽŠĐ"_s;
 
         QTest::newRow("no file") << QByteArray("<none>") << missing << 0 << false;
         QTest::newRow("empty file") << QByteArray() << empty << 0 << false;
-        QTest::newRow("one line") << QByteArray("Samo jedan savet\n") << u"Samo jedan savet"_qs << 1
+        QTest::newRow("one line") << QByteArray("Samo jedan savet\n") << u"Samo jedan savet"_s << 1
                                   << false;
         QTest::newRow("last line without a break")
-            << QByteArray("Prvi\nDrugi") << u"Prvi"_qs << 2 << true;
+            << QByteArray("Prvi\nDrugi") << u"Prvi"_s << 2 << true;
         QTest::newRow("Windows line breaks")
-            << QByteArray("Prvi\r\nDrugi\r\nTreci\r\n") << u"Prvi"_qs << 3 << true;
+            << QByteArray("Prvi\r\nDrugi\r\nTreci\r\n") << u"Prvi"_s << 3 << true;
         QTest::newRow("UTF-8") << (serbian.toUtf8() + "\nDrugi\n") << serbian << 2 << true;
         QTest::newRow("UTF-8 with a byte-order mark")
             << (QByteArray("\xEF\xBB\xBF") + serbian.toUtf8() + "\n") << serbian << 1 << false;
@@ -113,9 +115,9 @@ private slots:
         auto* next = child<QPushButton>(&tip, "cmdNextTip");
         auto* previous = child<QPushButton>(&tip, "cmdPreviousTip");
         QCOMPARE(tip.currentTip(), 1);
-        QCOMPARE(shown(tip), u"Jedan"_qs);
+        QCOMPARE(shown(tip), u"Jedan"_s);
 
-        const QStringList expected{u"Dva"_qs, QString(), u"Cetiri"_qs, u"Pet"_qs, u"Jedan"_qs};
+        const QStringList expected{u"Dva"_s, QString(), u"Cetiri"_s, u"Pet"_s, u"Jedan"_s};
         for (const QString& text : expected) {
             next->click();
             QCOMPARE(shown(tip), text);
@@ -123,9 +125,9 @@ private slots:
         QCOMPARE(tip.currentTip(), 1);
         previous->click();
         QCOMPARE(tip.currentTip(), 5);
-        QCOMPARE(shown(tip), u"Pet"_qs);
+        QCOMPARE(shown(tip), u"Pet"_s);
         previous->click();
-        QCOMPARE(shown(tip), u"Cetiri"_qs);
+        QCOMPARE(shown(tip), u"Cetiri"_s);
     }
 
     // In random order both buttons pick any tip, and every tip can come up.
@@ -157,20 +159,20 @@ private slots:
         QVERIFY(random->isEnabled());
 
         startup->click();
-        QCOMPARE(SettingsStore::read(kSettings, u"ShowTipsAtStartup"_qs), u"False"_qs);
+        QCOMPARE(SettingsStore::read(kSettings, u"ShowTipsAtStartup"_s), u"False"_s);
         QVERIFY(!ShowTipsAtStartup);
         QVERIFY(!random->isEnabled());
 
         startup->click();
-        QCOMPARE(SettingsStore::read(kSettings, u"ShowTipsAtStartup"_qs), u"True"_qs);
+        QCOMPARE(SettingsStore::read(kSettings, u"ShowTipsAtStartup"_s), u"True"_s);
         QVERIFY(ShowTipsAtStartup);
         QVERIFY(random->isEnabled());
 
         random->click();
-        QCOMPARE(SettingsStore::read(kSettings, u"ShowTipsAtRandom"_qs), u"True"_qs);
+        QCOMPARE(SettingsStore::read(kSettings, u"ShowTipsAtRandom"_s), u"True"_s);
         QVERIFY(ShowTipsAtRandom);
         random->click();
-        QCOMPARE(SettingsStore::read(kSettings, u"ShowTipsAtRandom"_qs), u"False"_qs);
+        QCOMPARE(SettingsStore::read(kSettings, u"ShowTipsAtRandom"_s), u"False"_s);
         QVERIFY(!ShowTipsAtRandom);
         QVERIFY(ScriptedPrompter::current().messages().isEmpty());
     }
@@ -185,8 +187,8 @@ private slots:
         frmTip tip;
         QFile::setPermissions(tipsPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const QString text = shown(tip);
-        QVERIFY2(text.startsWith(u"Da je doslo do neocekivane greske"_qs), qPrintable(text));
-        QVERIFY2(text.contains(u" in line: "_qs), qPrintable(text));
+        QVERIFY2(text.startsWith(u"Da je doslo do neocekivane greske"_s), qPrintable(text));
+        QVERIFY2(text.contains(u" in line: "_s), qPrintable(text));
         QVERIFY(!stepsEnabled(tip));
     }
 
@@ -194,10 +196,10 @@ private slots:
     void loadTipsWithoutFile()
     {
         frmTip tip;
-        QString err = u"x"_qs;
+        QString err = u"x"_s;
         QVERIFY(!tip.LoadTips(err, QString()));
         QVERIFY(err.isEmpty());
-        QVERIFY(!tip.LoadTips(err, programFile(u"nothing-here.txt"_qs)));
+        QVERIFY(!tip.LoadTips(err, programFile(u"nothing-here.txt"_s)));
         QVERIFY(err.isEmpty());
         QVERIFY(!tip.LoadTips(err, programFolder()));
         QVERIFY(err.isEmpty());
@@ -206,13 +208,13 @@ private slots:
     // A file that opens but cannot be read: the error number, text and step.
     void loadTipsReadFailure()
     {
-        const QString unreadable = u"/proc/self/mem"_qs;
+        const QString unreadable = u"/proc/self/mem"_s;
         if (!QFileInfo::exists(unreadable))
             QSKIP("no file here that fails on reading");
         frmTip tip;
         QString err;
         QVERIFY(!tip.LoadTips(err, unreadable));
-        QVERIFY2(err.startsWith(u'[') && err.contains(u" in line: "_qs), qPrintable(err));
+        QVERIFY2(err.startsWith(u'[') && err.contains(u" in line: "_s), qPrintable(err));
     }
 
     // Opening the tip window closes the splash window.

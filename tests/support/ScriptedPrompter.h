@@ -7,10 +7,10 @@
 //
 //     auto& p = ScriptedPrompter::current();
 //     p.reset();                                        // usually in init()
-//     p.expectMessage(MsgResult::Yes, u"delete"_qs);    // answer Yes; text must contain "delete"
+//     p.expectMessage(MsgResult::Yes, u"delete"_s);    // answer Yes; text must contain "delete"
 //     p.expectInput(QStringLiteral("42"));
 //     p.expectDialog([](QDialog* d) {                   // drive the dialog a window opens
-//         d->findChild<QLineEdit*>(QStringLiteral("Text1_0"))->setText(u"x"_qs);
+//         d->findChild<QLineEdit*>(QStringLiteral("Text1_0"))->setText(u"x"_s);
 //         return int(QDialog::Accepted);
 //     });
 //     window.doSomething();
