@@ -1,11 +1,13 @@
 // Times the quick filters and the text report on 50,000 customers, 100,000 computers
 // and 100,000 services: each filter until the pickers and the services list are filled
 // again, and the whole report written, each beside the raw query that reads the same
-// rows through the data layer, and as their ratio (targets: a filter within 2x and
-// under 1 s, the report under 2 s). Run by hand:
+// rows through the data layer, and as their ratio; for the report also the most memory
+// the process held while it was written. Run by hand:
 //   bench_reports [customers] [report]   ("report": the text report only)
+// 200000 customers is four times the shop of the other benchmarks, 500000 ten times.
 // The database is made once and kept in QDir::tempPath()/dorvanel-bench.
 
+#include "bench/BenchScale.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "reports/QuickFilters.h"
@@ -21,6 +23,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -206,31 +209,40 @@ int main(int argc, char** argv)
     const QString file =
         QDir(QDir::tempPath()).filePath(QStringLiteral("dorvanel-bench/Report.txt"));
     qsizetype lines = 0;
+    double peak = 0;
+    const double before = BenchScale::residentMB();
     const double whole = best(3, [&] {
+        BenchScale::resetPeak();
         TextFile::StreamWriter out(file);
         const TextReport::Result r = TextReport::build(host.db, host.n, all, {}, types, out.text());
         QString error;
         if (!out.commit(error))
             std::printf("the report could not be written: %s\n", qPrintable(error));
         lines = r.lineCount;
+        peak = std::max(peak, BenchScale::peakMB());
     });
-    const double wholeRaw = best(3, [&] {
+    const qint64 bytes = QFileInfo(file).size();
+    const double readRaw = best(3, [&] {
         readAll(host.db, QStringLiteral("SELECT * FROM Customers ORDER BY Surname"));
         readAll(host.db, QStringLiteral("SELECT * FROM Computers ORDER BY MachineName"));
         readAll(host.db, QStringLiteral("SELECT * FROM Services ORDER BY ServiceStarted"));
     });
-    report(QStringLiteral("text report, whole database (%1 lines)").arg(lines), whole,
-           "the three tables in order", wholeRaw);
-    TextReport::Result built;
-    const double build =
-        best(3, [&] { built = TextReport::build(host.db, host.n, all, {}, types); });
-    report(QStringLiteral("  of which building the text"), build, "the three tables in order",
-           wholeRaw);
-    const double save = best(3, [&] {
+    // The write of as many bytes through the same checked writer, in blocks.
+    const QString copy = file + QStringLiteral(".raw");
+    const double writeRaw = best(3, [&] {
+        const QByteArray block(1 << 20, 'x');
+        TextFile::CheckedFile out(copy, 0600);
+        for (qint64 left = bytes; left > 0; left -= block.size())
+            out.write(QByteArrayView(block).first(qsizetype(std::min<qint64>(left, block.size()))));
         QString error;
-        TextFile::writeEncoded(file, built.text, error);
+        out.commit(error);
     });
-    report(QStringLiteral("  of which saving it (%1 MB)").arg(built.text.size() >> 20), save,
-           "the three tables in order", wholeRaw);
+    QFile::remove(copy);
+    report(QStringLiteral("text report, whole database (%1 lines)").arg(lines), whole,
+           "tables in order + write", readRaw + writeRaw);
+    std::printf("  (raw: the three tables in order %.2f ms, writing %.1f MB %.2f ms)\n", readRaw,
+                double(bytes) / 1048576.0, writeRaw);
+    std::printf("%-44s %9.1f MB   (%.1f MB before the report)\n",
+                "memory while the report was written", peak, before);
     return 0;
 }
