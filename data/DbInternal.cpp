@@ -1,5 +1,6 @@
 #include "data/DbInternal.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <QDateTime>
@@ -475,6 +476,11 @@ void runPragma(sqlite3* db, const char* sql)
 }
 } // namespace
 
+qint64 cacheKiB(qint64 fileBytes)
+{
+    return std::clamp<qint64>(fileBytes / 4 / 1024, 32 * 1024, 256 * 1024);
+}
+
 sqlite3* openKeyed(const QString& path, const QString& password, bool create)
 {
     if (!create && !QFileInfo::exists(path))
@@ -512,9 +518,12 @@ sqlite3* openKeyed(const QString& path, const QString& password, bool create)
         // The file may sit on a shared folder: rollback journal, never WAL.
         runPragma(db, "PRAGMA journal_mode=DELETE");
         runPragma(db, "PRAGMA foreign_keys=ON");
-        // Decrypting pages is the engine's main cost: keep more of them. The cache is
-        // dropped whenever another connection changes the file.
-        runPragma(db, "PRAGMA cache_size=-32768");
+        // Decrypting pages is the engine's main cost: keep more of them, more as the
+        // file grows (a quarter of it, from 32 MB up to 256 MB, which suits a desktop).
+        // The cache is dropped whenever another connection changes the file.
+        runPragma(db, QByteArray("PRAGMA cache_size=-" +
+                                 QByteArray::number(cacheKiB(QFileInfo(path).size())))
+                          .constData());
         registerFunctions(db);
     } catch (...) {
         sqlite3_close_v2(db);
