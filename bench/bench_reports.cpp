@@ -1,6 +1,7 @@
 // Times the quick filters and the text report on 50,000 customers, 100,000 computers
-// and 100,000 services: each filter until the pickers and the services list are filled
-// again, and the whole report written, each beside the raw query that reads the same
+// and 100,000 services: each filter until the bindings have read their rows again (the
+// customers' keys, the first customer's computers, the first computer's services), and
+// the whole report written, each beside the raw query that reads the same
 // rows through the data layer, and as their ratio; for the report also the most memory
 // the process held while it was written. Run by hand:
 //   bench_reports [customers] [report]   ("report": the text report only)
@@ -163,8 +164,9 @@ int main(int argc, char** argv)
 
     const bool reportOnly = argc > 2 && QByteArray(argv[2]) == "report";
     for (int i = 0; i < FilterCount && !reportOnly; ++i) {
-        // Raw: the filter's own statement, then the customers it found, the first one's
-        // computers and the first computer's services, as the window reads them.
+        // Raw: the filter's own statement, then the keys of the customers it found (what
+        // the customers binding keeps), the first one's computers and the first
+        // computer's services, as the window reads them.
         const QString statement = filterStatement(i);
         const QVariantList params = filterParams(i, host.due, Today);
         const double raw = best(3, [&] {
@@ -177,7 +179,8 @@ int main(int argc, char** argv)
                     rs.field(2);
             }
             Recordset c = host.db.openRecordset(
-                QStringLiteral("SELECT * FROM Customers WHERE CustID IN (SELECT CustID FROM (") +
+                QStringLiteral(
+                    "SELECT CustID FROM Customers WHERE CustID IN (SELECT CustID FROM (") +
                     statement + QStringLiteral("))"),
                 RecordsetType::Snapshot, params);
             if (!c.bof() || !c.eof())
@@ -188,18 +191,21 @@ int main(int argc, char** argv)
                     QStringLiteral("SELECT * FROM Services WHERE MachineID=%1").arg(machine));
         });
         const double filter = best(3, [&] { filters.QuickFilter(qint16(i)); });
-        const int found = runFilter(host.db, i, host.due, Today).serviceCount;
+        const int found =
+            host.db
+                .scalar(QStringLiteral("SELECT count(*) FROM ") + queryName(Kind::Services, host.n))
+                .toInt();
         report(QStringLiteral("filter %1 (%2 services)").arg(filterKey(i)).arg(found), filter,
                "filter statement and rows", raw);
     }
     if (!reportOnly) {
         const double remove = best(3, [&] { filters.RemoveFilters(); });
         const double removeRaw = best(3, [&] {
-            readAll(host.db, QStringLiteral("SELECT * FROM Customers"));
+            readAll(host.db, QStringLiteral("SELECT CustID FROM Customers"));
             readAll(host.db, QStringLiteral("SELECT * FROM Computers WHERE CustID=1"));
             readAll(host.db, QStringLiteral("SELECT * FROM Services WHERE MachineID=1"));
         });
-        report(QStringLiteral("remove filters"), remove, "whole customers", removeRaw);
+        report(QStringLiteral("remove filters"), remove, "every customer's key", removeRaw);
     }
 
     ReportOptions all;

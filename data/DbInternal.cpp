@@ -478,7 +478,7 @@ void runPragma(sqlite3* db, const char* sql)
 
 qint64 cacheKiB(qint64 fileBytes)
 {
-    return std::clamp<qint64>(fileBytes / 4 / 1024, 32 * 1024, 256 * 1024);
+    return std::clamp<qint64>((fileBytes + fileBytes / 8) / 1024, 32 * 1024, 256 * 1024);
 }
 
 sqlite3* openKeyed(const QString& path, const QString& password, bool create)
@@ -518,9 +518,11 @@ sqlite3* openKeyed(const QString& path, const QString& password, bool create)
         // The file may sit on a shared folder: rollback journal, never WAL.
         runPragma(db, "PRAGMA journal_mode=DELETE");
         runPragma(db, "PRAGMA foreign_keys=ON");
-        // Decrypting pages is the engine's main cost: keep more of them, more as the
-        // file grows (a quarter of it, from 32 MB up to 256 MB, which suits a desktop).
-        // The cache is dropped whenever another connection changes the file.
+        // Decrypting pages is the engine's main cost: keep the file's pages once read,
+        // the whole file with room to grow, from 32 MB up to 256 MB, which suits a
+        // desktop. A cache smaller than what a quick filter reads would be emptied by
+        // every filter. The cache is dropped whenever another connection changes the
+        // file.
         runPragma(db, QByteArray("PRAGMA cache_size=-" +
                                  QByteArray::number(cacheKiB(QFileInfo(path).size())))
                           .constData());

@@ -145,8 +145,8 @@ void registerFunctions(sqlite3* db);
 /// Quotes an identifier for SQL text ("name" with doubled quotes).
 QString quoteIdentifier(const QString& name);
 
-/// The page cache of a connection to a file of fileBytes, in KiB: a quarter of the
-/// file, at least 32 MB, at most 256 MB.
+/// The page cache of a connection to a file of fileBytes, in KiB: the file and an
+/// eighth more, at least 32 MB, at most 256 MB.
 qint64 cacheKiB(qint64 fileBytes);
 
 /// Opens path (optionally creating it), keys it, proves the key with a first read

@@ -186,9 +186,9 @@ void TestDatabaseLayer::pageCacheFollowsTheFile_data()
     QTest::addColumn<qint64>("cacheKiB");
     constexpr qint64 MB = 1024 * 1024;
     QTest::newRow("small file: 32 MB") << 20 * MB << 32 * 1024LL;
-    QTest::newRow("128 MB: a quarter is 32 MB") << 128 * MB << 32 * 1024LL;
-    QTest::newRow("400 MB: a quarter") << 400 * MB << 100 * 1024LL;
-    QTest::newRow("1 GB: 256 MB") << 1024 * MB << 256 * 1024LL;
+    QTest::newRow("80 MB: the file and an eighth") << 80 * MB << 90 * 1024LL;
+    QTest::newRow("200 MB") << 200 * MB << 225 * 1024LL;
+    QTest::newRow("300 MB: 256 MB") << 300 * MB << 256 * 1024LL;
     QTest::newRow("4 GB: still 256 MB") << 4096 * MB << 256 * 1024LL;
 }
 
