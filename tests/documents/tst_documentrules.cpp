@@ -57,7 +57,7 @@ private slots:
             "90/100");
         row("1,200,000,000.00", true, "jednamilijardadvestotinemilionadin. i 0/100");
         row("3,000,000,000.00", true, "N/A");
-        // Beyond the worked examples: every teen, the feminine forms, group endings.
+        // Every teen, the feminine forms and each group's endings.
         row("11.00", true, "jedanaestdin. i 0/100");
         row("14.00", true, "cetrnaestdin. i 0/100");
         row("16.00", true, "\u0161estnaestdin. i 0/100");

@@ -480,7 +480,7 @@ private slots:
         QVERIFY(ScriptedPrompter::current().exchanges().isEmpty());
     }
 
-    // The worked example: dinars at 80; rows shown in the reverse of the query's order;
+    // Prices turned into dinars at a rate of 80; rows shown in the reverse of the query's order;
     // the total adds the shown subtotals.
     void fillAndTotal_data()
     {
