@@ -256,8 +256,10 @@ void pageStart(Report::Definition& def, RunState& st)
 void detailFormat(Report::Definition& def, Report::Run& run, RunState& st)
 {
     def.control(QStringLiteral("txtRedniBr")).value = st.rowNumber++;
-    st.sums.add(run.value(QStringLiteral("Stanje")).toDouble(),
-                run.value(QStringLiteral("Cena1")).toDouble(), st.rates);
+    const double q = run.value(QStringLiteral("Stanje")).toDouble();
+    // A quantity prints as typed, never with its Single's binary tail.
+    def.control(QStringLiteral("txtStanje")).value = Formats::quantity(q);
+    st.sums.add(q, run.value(QStringLiteral("Cena1")).toDouble(), st.rates);
     const bool serials = !run.value(QStringLiteral("SN")).toString().isEmpty();
     def.control(QStringLiteral("txtSN")).visible = serials;
     def.control(QStringLiteral("lblSNtext")).visible = serials;
