@@ -31,12 +31,17 @@ std::optional<float> stockOf(Database& db, qint64 id)
     return float(v.toDouble());
 }
 
-/// Stores a new stock: a Single, as its shortest decimal (10 - 0.1 - 9.9 leaves 0, not
-/// 3.8e-07).
-void writeStock(Database& db, qint64 id, float stock)
+/// A stock or a requisitioned quantity moved by a quantity, as a person works it out
+/// on the figures shown (10 - 9.9 is 0.1, 10 - 0.1 - 9.9 is 0): kept a Single and
+/// stored in its shortest decimal, so no binary remainder (3.8e-07) is left over.
+double moved(float figure, float by)
 {
-    db.execute(QStringLiteral("UPDATE Oprema SET Stanje = ? WHERE ID=?"),
-               {Formats::storedSingle(stock), id});
+    return Formats::storedSingle(float(Formats::storedSingle(figure) + Formats::storedSingle(by)));
+}
+
+void writeStock(Database& db, qint64 id, double stock)
+{
+    db.execute(QStringLiteral("UPDATE Oprema SET Stanje = ? WHERE ID=?"), {stock, id});
 }
 
 void message6(const DbException& e)
@@ -253,7 +258,7 @@ Result execute(Database& db, qint64 serviceId, const Product& p, Host& host)
                     return result;
                 continue;
             }
-            writeStock(db, p.id, *now - quantity);
+            writeStock(db, p.id, moved(*now, -quantity));
             if (afterStockWrite)
                 afterStockWrite(db);
             Recordset row = db.openRecordset(
@@ -264,11 +269,11 @@ Result execute(Database& db, qint64 serviceId, const Product& p, Host& host)
                 const QVariant old = row.field(QStringLiteral("SN"));
                 const QString sn = mergeSerial(old.isNull() ? QString() : old.toString(),
                                                answer.serial, answer.append);
-                const float merged =
-                    float(row.field(QStringLiteral("Stanje")).toDouble()) + quantity;
+                const double merged =
+                    moved(float(row.field(QStringLiteral("Stanje")).toDouble()), quantity);
                 db.execute(QStringLiteral("UPDATE InvoiceData SET Stanje = ?, SN = ?, JM = ? WHERE "
                                           "ServiceID=? AND OpremaID=?"),
-                           {Formats::storedSingle(merged), sn, p.unit, serviceId, p.id});
+                           {merged, sn, p.unit, serviceId, p.id});
                 result.outcome = Outcome::Merged;
             } else {
                 // Quantity and price as typed: 3.93 and 0.35, not their Singles.
@@ -318,7 +323,7 @@ ReturnResult returnToStock(Database& db, qint64 serviceId, qint64 productId)
                    {serviceId, productId});
         const std::optional<float> stock = stockOf(db, productId);
         if (stock)
-            writeStock(db, productId, *stock + float(r.quantity));
+            writeStock(db, productId, moved(*stock, float(r.quantity)));
         t.commit();
         r.outcome = stock ? ReturnOutcome::Returned : ReturnOutcome::ProductMissing;
     } catch (const DbException& e) {

@@ -293,8 +293,9 @@ private slots:
         QCOMPARE(after.isEmpty() ? 0.0 : after.at(0).toDouble(), qtyAfter);
     }
 
-    // The stock and the row move in Single arithmetic and are stored as their shortest
-    // decimals: 10 - 0.1 - 9.9 is 0, and 0.2 + 0.1 is 0.3, with no ghost left over.
+    // The stock and the row move as a person works them out and are stored as the
+    // shortest decimals of their Singles: 10 - 0.1 - 9.9 is 0, 10 - 9.9 is 0.1 and
+    // 0.2 + 0.1 is 0.3, with no binary remainder left over.
     void stockFollowsSingleArithmetic_data()
     {
         QTest::addColumn<double>("start");
@@ -306,6 +307,7 @@ private slots:
         using T = QList<float>;
         QTest::newRow("0.1 and 9.9 out of 10")
             << 10.0 << 0.0 << T{0.1f, 9.9f} << QString() << 0.0 << 10.0;
+        QTest::newRow("9.9 out of 10") << 10.0 << 0.0 << T{9.9f} << QString() << 0.1 << 9.9;
         QTest::newRow("then returned") << 10.0 << 0.0 << T{0.1f, 9.9f} << u"one"_s << 10.0 << -1.0;
         QTest::newRow("then all returned")
             << 10.0 << 0.0 << T{0.1f, 9.9f} << u"all"_s << 10.0 << -1.0;
