@@ -142,14 +142,19 @@ private slots:
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("decimals");
-        QTest::newRow("invoice") << 1 << 2;
-        QTest::newRow("pro-forma") << 0 << 2;
-        QTest::newRow("whole numbers") << 1 << 0;
+        QTest::addColumn<bool>("millions");
+        QTest::newRow("invoice") << 1 << 2 << false;
+        QTest::newRow("pro-forma") << 0 << 2 << false;
+        QTest::newRow("whole numbers") << 1 << 0 << false;
+        // A workstation of 12.345,67 EUR at 117,5 dinars, twelve and a half of them: the
+        // amounts print smaller rather than over their neighbours.
+        QTest::newRow("millions of dinars") << 1 << 2 << true;
     }
     void everyTextFitsItsBox()
     {
         QFETCH(int, type);
         QFETCH(int, decimals);
+        QFETCH(bool, millions);
         // A full document in dinars: every firm value, terms, footer and the widest
         // amounts a row and the totals of a shop's invoice come to.
         InvoiceDocument d = document(type);
@@ -183,8 +188,20 @@ private slots:
         big.PDV = 19753.09;
         big.PDVPrice = 99999.99;
         big.MedjuTotal = 999999.99;
-        const Report::Layout l = InvoiceReport::layOut(d, {wide, big});
+        QList<InvoiceRow> rows{wide, big};
+        if (millions) {
+            InvoiceRow workstation = row(u"Racunari, Dell, Precision 7960"_s, 12.5, 1450616.225);
+            workstation.PDV = 290123.245;
+            workstation.PDVPrice = 1740739.47;
+            workstation.MedjuTotal = 21759243.375;
+            rows << workstation;
+        }
+        const Report::Layout l = InvoiceReport::layOut(d, rows);
         const QStringList texts = l.pageTexts(0);
+        if (millions) {
+            QVERIFY(texts.contains(u"1.740.739,47"_s));
+            QVERIFY(texts.contains(u"21.759.243,38"_s));
+        }
         for (const char* t : {"Kolicina", "Cena+PDV", "Registarski broj:", "Sifra delatnosti:"})
             QVERIFY2(texts.contains(QString::fromLatin1(t)), t);
         const QStringList cut = ReportChecks::textsOutsideTheirBoxes(l);
