@@ -24,6 +24,11 @@ QString single(float value);
 /// binary neighbour 1234.56994628906.
 double storedSingle(float value);
 
+/// A quantity as documents and lists show it: the shortest text that reads back as the
+/// same Single (3.93 for a stored 3.9300000667572), the user's decimal separator, no
+/// group separators and no exponent.
+QString quantity(double value);
+
 /// Reads a number typed with the user's decimal separator (a "." is taken too) and
 /// optional group separators. Returns false for anything that is not a number.
 bool parseNumber(const QString& text, double& value);
