@@ -655,8 +655,7 @@ bool frmKonfiguratorEx::CreateListView(QString& ErrText)
         for (int k = 0; k < widths.size(); ++k) {
             if (k >= ColumnCount)
                 throw std::out_of_range("Index out of bounds");
-            m_listView->header()->resizeSection(
-                k, m_widths.read(k, widths.at(k), qRound(StrToSingle(widths.at(k)))));
+            m_listView->header()->resizeSection(k, m_widths.read(k, widths.at(k)));
         }
         // The stored column order: each column's place from the left, counted from 1.
         line = 5;

@@ -1,4 +1,5 @@
 #include "data/DbInternal.h"
+#include "data/CipherFormat.h"
 
 #include <cstring>
 
@@ -506,6 +507,7 @@ sqlite3* openKeyed(const QString& path, const QString& password, bool create)
         key.fill('\0');
         if (rc != SQLITE_OK)
             throwEngine(db, rc);
+        CipherFormat::useVersion3Format(db);
         sqlite3_busy_timeout(db, defaultBusyTimeoutMs());
         // A wrong key or a damaged file only shows at the first read.
         runPragma(db, "SELECT count(*) FROM sqlite_master");

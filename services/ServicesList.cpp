@@ -287,7 +287,7 @@ bool ServicesList::CreateListViewColumns(QString& ErrText)
         const QStringList& keys = ServiceSort::columnKeys();
         m_list->setColumnCount(int(keys.size()));
         for (int c = 0; c < keys.size(); ++c)
-            m_list->setColumnWidth(c, m_widths.read(c, QStringLiteral("1440"), 1440));
+            m_list->setColumnWidth(c, m_widths.read(c, QStringLiteral("1440")));
         auto* header = new QTreeWidgetItem;
         for (int c = 0; c < keys.size(); ++c) {
             QString caption = LoadResStringEx(151 + c);
@@ -308,8 +308,7 @@ bool ServicesList::CreateListViewColumns(QString& ErrText)
         for (int i = 0; i < widths.size(); ++i) {
             if (i >= m_list->columnCount())
                 throw DbException(DbErrorKind::Other, 35600, QStringLiteral("Index out of bounds"));
-            const double twips = std::round(double(StrToSingle(widths.at(i))));
-            m_list->setColumnWidth(i, m_widths.read(i, widths.at(i), twips));
+            m_list->setColumnWidth(i, m_widths.read(i, widths.at(i)));
         }
         // Columns nobody has sized yet are at least as wide as their headings need.
         if (stored.isEmpty())

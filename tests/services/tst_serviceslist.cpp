@@ -200,7 +200,7 @@ private slots:
         QTest::addColumn<QString>("widthsBack");
         QTest::newRow("three widths")
             << "2000;abc;3000"
-            << "1;2;3;4;5;6;7" << true << "2000;0;3000;1440;1440;1440;1440";
+            << "1;2;3;4;5;6;7" << true << "2000;1440;3000;1440;1440;1440;1440";
         QTest::newRow("moved columns")
             << ""
             << "2;1;3;4;5;6;7" << true << "0;1440;1440;1440;1440;1440;1440";
