@@ -148,6 +148,26 @@ bool CheckedFile::fail(int err)
     return false;
 }
 
+QString CheckedFile::temporaryPath() const
+{
+    return QFile::decodeName(m_temp);
+}
+
+bool CheckedFile::setOwner(unsigned owner, unsigned group)
+{
+    struct stat st
+    {
+    };
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
+        if (m_fd < 0)
+            errno = EBADF;
+        return false;
+    }
+    if (st.st_uid == uid_t(owner) && st.st_gid == gid_t(group))
+        return true;
+    return ::fchown(m_fd, uid_t(owner), gid_t(group)) == 0;
+}
+
 bool CheckedFile::write(QByteArrayView bytes)
 {
     if (!m_error.isEmpty() || m_fd < 0)

@@ -46,6 +46,11 @@ public:
     bool commit(QString& error);
     /// The reason of the first failure, "" while there is none.
     const QString& error() const { return m_error; }
+    /// The temporary file, for reading back what was written before commit().
+    QString temporaryPath() const;
+    /// Gives the file this owner and group (those of the file it replaces). False with
+    /// errno set when the system refuses; commit() is then the caller's choice.
+    bool setOwner(unsigned owner, unsigned group);
 
 private:
     bool fail(int err);

@@ -272,18 +272,11 @@ bool replaceFile(const QString& source, const QString& target, FileError& error)
     return true;
 }
 
-/// The password for one engine call; cleared as soon as the call returns.
+/// The database password from the settings, read once for the engine calls of one step.
 class PasswordCopy
 {
 public:
     PasswordCopy() : m_text(SettingsStore::databasePassword()) {}
-    ~PasswordCopy()
-    {
-        m_text.fill(QChar(u'\0'));
-        m_text.clear();
-    }
-    PasswordCopy(const PasswordCopy&) = delete;
-    PasswordCopy& operator=(const PasswordCopy&) = delete;
     const QString& text() const { return m_text; }
 
 private:
