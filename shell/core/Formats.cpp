@@ -142,6 +142,11 @@ double storedSingle(float value)
     return QString::number(double(value), 'g', 7).toDouble();
 }
 
+double storedDouble(double value)
+{
+    return QString::number(value, 'g', 15).toDouble();
+}
+
 bool parseNumber(const QString& text, double& value)
 {
     QString t = text.trimmed();
