@@ -268,13 +268,12 @@ void CataloguePanes::SplitItemTag(const QString& tag, QString& note, QString& un
 {
     note.clear();
     unit.clear();
-    if (tag.isEmpty())
+    // A note may hold "|" itself: the unit is what follows the last one.
+    const qsizetype bar = tag.lastIndexOf(QLatin1Char('|'));
+    if (bar < 0)
         return;
-    const QStringList parts = tag.split(QLatin1Char('|'));
-    if (parts.size() < 2)
-        return;
-    note = parts.at(0);
-    unit = parts.at(1);
+    note = tag.left(bar);
+    unit = tag.mid(bar + 1);
 }
 
 bool CataloguePanes::ListItemExists(const QString& key) const

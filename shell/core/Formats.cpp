@@ -157,6 +157,11 @@ QString quantity(double value)
     return s;
 }
 
+double storedDouble(double value)
+{
+    return QString::number(value, 'g', 15).toDouble();
+}
+
 bool parseNumber(const QString& text, double& value)
 {
     QString t = text.trimmed();

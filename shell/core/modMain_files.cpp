@@ -550,13 +550,43 @@ QStringList replacedPaths(const QString& db)
     return {programFolder(), QFileInfo(db).absolutePath(), db};
 }
 
+/// Whether db has the table of document numbers; nullopt when its list of tables
+/// cannot be read.
+std::optional<bool> hasDocumentNumbers(Database& db)
+{
+    try {
+        return db.hasTable(QStringLiteral("DocNumber"));
+    } catch (const DbException&) {
+        return std::nullopt;
+    }
+}
+
+/// The same for a file that is not the database itself; false when there is none.
+std::optional<bool> hasDocumentNumbers(const QString& path)
+{
+    if (!fileExists(path))
+        return false;
+    std::optional<bool> has;
+    try {
+        useAside(path, [&](Database& db) { has = hasDocumentNumbers(db); });
+    } catch (const DbException&) {
+    }
+    return has;
+}
+
 /// The document counters for a replacement of the database: a counter the replaced
 /// file itself still shows (own), raised to what another copy (the backup) holds. A
 /// counter the replaced file lost stays unset, whatever an older copy holds: numbers
-/// handed out after that copy would be handed out again.
+/// handed out after that copy would be handed out again. A file without the table
+/// (from before numbering) never numbered a document: it counts from 0 as on first use,
+/// and so does the result when the other copy lacks the table too.
 DocumentCounters countersAfterReplacement(const DocumentCounters& own,
-                                          const DocumentCounters& other)
+                                          const DocumentCounters& other,
+                                          std::optional<bool> ownTable = true,
+                                          std::optional<bool> otherTable = true)
 {
+    if (ownTable == false)
+        return otherTable == false ? DocumentCounters{0, 0} : other;
     DocumentCounters counters = own;
     if (counters.proForma)
         counters.proForma = std::max(*counters.proForma, other.proForma.value_or(0));
@@ -805,10 +835,11 @@ static bool runRepairDatabase(QString& ErrText)
                 // still show, never below the backup's; a counter lost is left unset.
                 DocumentCounters own = readDocumentCounters(tmp, password.text());
                 own.raiseTo(readDocumentCounters(hold.db()));
-                writeDocumentCounters(
-                    tmp, password.text(),
-                    countersAfterReplacement(own,
-                                             readDocumentCounters(backupPath(), password.text())));
+                writeDocumentCounters(tmp, password.text(),
+                                      countersAfterReplacement(
+                                          own, readDocumentCounters(backupPath(), password.text()),
+                                          hasDocumentNumbers(hold.db()),
+                                          hasDocumentNumbers(backupPath())));
             }
         }
         FileError error;
@@ -910,9 +941,11 @@ static bool runRestoreBackupDatabase(QString& ErrText)
     // The document numbers the replaced file still shows; none from one that does not
     // open.
     DocumentCounters own;
+    std::optional<bool> ownTable;
     bool sound = false;
     if (hold.held()) {
         own = readDocumentCounters(hold.db());
+        ownTable = hasDocumentNumbers(hold.db());
         try {
             sound = hold.db().integrityCheck() == QStringLiteral("ok");
         } catch (const DbException&) {
@@ -941,7 +974,8 @@ static bool runRestoreBackupDatabase(QString& ErrText)
         PasswordCopy password;
         writeDocumentCounters(
             beside, password.text(),
-            countersAfterReplacement(own, readDocumentCounters(beside, password.text())));
+            countersAfterReplacement(own, readDocumentCounters(beside, password.text()), ownTable,
+                                     hasDocumentNumbers(bkp)));
     } catch (const DbException& e) {
         ErrText = failed + GetDAOErrors(e);
         KillFile(beside);

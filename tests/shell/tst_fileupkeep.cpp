@@ -453,6 +453,8 @@ private slots:
     void backupRefusesWhatTheFullCheckFinds();
     void documentNumbersAfterReplacement_data();
     void documentNumbersAfterReplacement();
+    void documentNumbersOfFilesWithoutTheirTable_data();
+    void documentNumbersOfFilesWithoutTheirTable();
     void debrisOfEndedRoutinesIsRemoved_data();
     void debrisOfEndedRoutinesIsRemoved();
     void unwritableFolderIsNamed_data();
@@ -1465,6 +1467,83 @@ void TestFileUpkeep::documentNumbersAfterReplacement()
     } else {
         QCOMPARE(next.number, after.section(u';', 1).toInt() + 1);
     }
+}
+
+void TestFileUpkeep::documentNumbersOfFilesWithoutTheirTable_data()
+{
+    // A database from before numbering has no table DocNumber. file and backup: their
+    // counters, "none" (no table), "lost" (the page of the table overwritten; the file
+    // only), or "" for no backup at all; damaged: another page of the database
+    // overwritten.
+    QTest::addColumn<bool>("restore");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<QString>("backup");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("restore: neither has the table") << true << "none" << false << "none"
+                                                    << "0;0";
+    QTest::newRow("restore over a damaged file, neither has it") << true << "none" << true << "none"
+                                                                 << "0;0";
+    QTest::newRow("restore: the backup's numbers") << true << "none" << false << "1;10"
+                                                   << "1;10";
+    QTest::newRow("restore: the file's numbers") << true << "3;41" << false << "none"
+                                                 << "3;41";
+    QTest::newRow("restore over lost numbers") << true << "lost" << true << "none"
+                                               << "null;null";
+    QTest::newRow("repair: no table, no backup") << false << "none" << true << ""
+                                                 << "0;0";
+    QTest::newRow("repair: no table anywhere") << false << "none" << true << "none"
+                                               << "0;0";
+    QTest::newRow("repair: the backup's numbers") << false << "none" << true << "1;10"
+                                                  << "1;10";
+    QTest::newRow("repair: numbers lost") << false << "lost" << true << "none"
+                                          << "null;null";
+}
+
+void TestFileUpkeep::documentNumbersOfFilesWithoutTheirTable()
+{
+    QFETCH(bool, restore);
+    QFETCH(QString, file);
+    QFETCH(bool, damaged);
+    QFETCH(QString, backup);
+    QFETCH(QString, after);
+
+    const auto dropNumbers = [](const QString& path) {
+        Database db = Database::open(path, SettingsStore::databasePassword());
+        db.execute(QStringLiteral("DROP TABLE DocNumber"));
+    };
+    if (!backup.isEmpty()) {
+        makeDatabase(bkpPath(), QStringLiteral("backup"));
+        if (backup == QStringLiteral("none"))
+            dropNumbers(bkpPath());
+        else
+            setCounters(bkpPath(), backup);
+        QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    }
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    fillUnits(dbPath(), 2000);
+    if (file == QStringLiteral("none")) {
+        dropNumbers(dbPath());
+    } else {
+        setCounters(dbPath(), file == QStringLiteral("lost") ? QStringLiteral("3;41") : file);
+        if (file == QStringLiteral("lost"))
+            damageTablePage(dbPath(), QStringLiteral("DocNumber"));
+    }
+    if (damaged)
+        damageMiddlePage(dbPath());
+
+    QString err;
+    const bool ok = restore ? RestoreBackupDatabase(err) : RepairDatabase(err);
+    QVERIFY2(ok || (!restore && damaged), qPrintable(err));
+    QCOMPARE(countersOf(dbPath()), after);
+    // Counters that start at 0 number the next invoice 1, as on a new database.
+    const DocumentNumber::Outcome next =
+        DocumentNumber::set(dbPath(), SettingsStore::databasePassword(), 1, -1);
+    if (after.contains(QStringLiteral("null")))
+        QCOMPARE(next.message, LoadResStringEx(57011));
+    else
+        QCOMPARE(next.number, after.section(u';', 1).toInt() + 1);
 }
 
 void TestFileUpkeep::debrisOfEndedRoutinesIsRemoved_data()
