@@ -529,13 +529,23 @@ void Database::compact(const QString& source, const QString& target, const QStri
     // The connection does not create files, and neither do its attachments: make the
     // empty target here (refusing one that appeared meanwhile).
     {
+        // With the source's permissions from the start: a copy of the database is never
+        // more open than the database (its journal takes the same).
         const int fd = ::open(QFile::encodeName(target).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
             throwLayer(DbErrorKind::Io, errno == EEXIST ? ErrFileExists : SQLITE_CANTOPEN,
                        errno == EEXIST ? QStringLiteral("File '%1' already exists.").arg(target)
                                        : QStringLiteral("Could not create file '%1'.").arg(target));
+        struct stat st = {};
+        const bool moded = ::stat(QFile::encodeName(db.path()).constData(), &st) == 0 &&
+                           ::fchmod(fd, st.st_mode & 0777) == 0;
         ::close(fd);
+        if (!moded) {
+            QFile::remove(target);
+            throwLayer(DbErrorKind::Io, SQLITE_CANTOPEN,
+                       QStringLiteral("Could not create file '%1'.").arg(target));
+        }
     }
     // The key travels as a bound value, never in the statement's text, and this copy
     // of it is wiped once the statement is gone.

@@ -449,6 +449,8 @@ private slots:
     void startupCheckFindsDamagedPage();
     void copiesAndLocksKeepTheDatabaseMode_data();
     void copiesAndLocksKeepTheDatabaseMode();
+    void copiesAreNeverMoreOpenWhileWritten_data();
+    void copiesAreNeverMoreOpenWhileWritten();
     void settingsFileIsPrivate();
     void backupRefusesWhatTheFullCheckFinds();
     void documentNumbersAfterReplacement_data();
@@ -1345,6 +1347,68 @@ void TestFileUpkeep::copiesAndLocksKeepTheDatabaseMode()
         salvageDatabase(db, tmpPath(), SettingsStore::databasePassword());
     }
     QCOMPARE(int(modeOfFile(tmpPath())), mode);
+    QFile::remove(tmpPath());
+}
+
+void TestFileUpkeep::copiesAreNeverMoreOpenWhileWritten_data()
+{
+    QTest::addColumn<QString>("routine");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("compact") << "compact" << 0600;
+    QTest::newRow("repair") << "repair" << 0600;
+    QTest::newRow("repair, group shared") << "repair" << 0660;
+    QTest::newRow("restore") << "restore" << 0600;
+    QTest::newRow("backup") << "backup" << 0600;
+    QTest::newRow("engine compact") << "engine compact" << 0600;
+}
+
+void TestFileUpkeep::copiesAreNeverMoreOpenWhileWritten()
+{
+    // With the usual umask, every file the engine opens while a copy of the database
+    // is made (the new file, its journal) already has no more permissions than the
+    // database: another user who opens it early holds no readable copy.
+    QFETCH(QString, routine);
+    QFETCH(int, mode);
+    const mode_t oldMask = ::umask(022);
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    fillUnits(dbPath(), 300);
+    if (routine == QStringLiteral("repair"))
+        damageMiddlePage(dbPath());
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    for (const QString& file : {dbPath(), bkpPath()})
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(mode)) == 0);
+
+    QStringList tooOpen;
+    int seen = 0;
+    const QString folder = programFolder();
+    DbInternal::setOpenObserver([&](const char* path, int fd) {
+        struct stat st = {};
+        if (!QFile::decodeName(path).startsWith(folder) || ::fstat(fd, &st) != 0 ||
+            !S_ISREG(st.st_mode))
+            return;
+        ++seen;
+        if ((st.st_mode & 0777 & ~mode_t(mode)) != 0)
+            tooOpen << QStringLiteral("%1 %2")
+                           .arg(QFile::decodeName(path))
+                           .arg(st.st_mode & 0777, 0, 8);
+    });
+    QString err;
+    if (routine == QStringLiteral("compact") || routine == QStringLiteral("repair"))
+        RepairDatabase(err);
+    else if (routine == QStringLiteral("restore"))
+        QVERIFY2(RestoreBackupDatabase(err), qPrintable(err));
+    else if (routine == QStringLiteral("backup"))
+        QVERIFY2(BackupDatabase(err, true), qPrintable(err));
+    else
+        Database::compact(dbPath(), tmpPath(), SettingsStore::databasePassword());
+    DbInternal::setOpenObserver({});
+    ::umask(oldMask);
+    QVERIFY(seen > 0);
+    QVERIFY2(tooOpen.isEmpty(), qPrintable(tooOpen.join(u'\n')));
+    QCOMPARE(int(modeOfFile(dbPath())), mode);
+    if (routine == QStringLiteral("engine compact"))
+        QCOMPARE(int(modeOfFile(tmpPath())), mode);
     QFile::remove(tmpPath());
 }
 
