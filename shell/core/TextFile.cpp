@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +23,8 @@ namespace {
 int g_writesBeforeFault = -1;
 int g_writeFault = 0;
 int g_syncFault = 0;
+int g_folderOpenFault = 0;
+int g_folderSyncFault = 0;
 
 QString systemText(int err)
 {
@@ -81,6 +84,14 @@ void failWriteAfter(int writes, int err)
 void failSync(int err)
 {
     g_syncFault = err;
+}
+void failFolderOpen(int err)
+{
+    g_folderOpenFault = err;
+}
+void failFolderSync(int err)
+{
+    g_folderSyncFault = err;
 }
 } // namespace Faults
 
@@ -190,13 +201,36 @@ bool CheckedFile::commit(QString& error)
     }
     m_temp.clear();
     // The new name itself reaches the disk with the folder.
-    const int dir = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (const int err = syncFolder(folder)) {
+        error = m_error = folderNotSynced(folder, err);
+        return false;
     }
     return true;
+}
+
+int syncFolder(const QString& folder)
+{
+    if (const int fault = std::exchange(g_folderOpenFault, 0))
+        return fault;
+    const int dir =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return errno;
+    int err = 0;
+    if (const int fault = std::exchange(g_folderSyncFault, 0))
+        err = fault;
+    else if (::fsync(dir) != 0)
+        err = errno;
+    ::close(dir);
+    // A file system that cannot sync a folder (EINVAL) keeps its names by itself.
+    return err == EINVAL ? 0 : err;
+}
+
+QString folderNotSynced(const QString& folder, int err)
+{
+    return LoadResStringEx(1030, {{QStringLiteral("%1"), QDir::toNativeSeparators(folder)},
+                                  {QStringLiteral("%2"), systemText(err)}});
 }
 
 bool writeChecked(const QString& path, QByteArrayView bytes, unsigned mode, QString& error)

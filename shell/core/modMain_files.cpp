@@ -11,6 +11,7 @@
 #include "data/Salvage.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
+#include "shell/core/TextFile.h"
 
 #include <QDate>
 #include <QDir>
@@ -270,6 +271,18 @@ bool replaceFile(const QString& source, const QString& target, FileError& error)
     }
     KillFile(source);
     return true;
+}
+
+/// Syncs the folder of file to disk once a file was put in place there: until then a
+/// power failure may still bring back the old name. False with the reason.
+bool syncFolderOf(const QString& file, FileError& error)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    const int err = TextFile::syncFolder(folder);
+    if (err == 0)
+        return true;
+    error = {runtimeNumber(err), TextFile::folderNotSynced(folder, err)};
+    return false;
 }
 
 /// The password for one engine call; cleared as soon as the call returns.
@@ -667,6 +680,28 @@ QString DatabasePasswordText(const QString& path)
     return LoadResStringEx(1018, {{QStringLiteral("%1"), QDir::toNativeSeparators(path)}});
 }
 
+namespace {
+
+/// The routines report every failure through ErrText and never raise one.
+template <typename Routine> bool guarded(QString& ErrText, Routine routine)
+{
+    ErrText.clear();
+    try {
+        return routine(ErrText);
+    } catch (const DbException& e) {
+        ErrText = GetDAOErrors(e);
+    } catch (const std::exception& e) {
+        ErrText = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        ErrText = QStringLiteral("[75] Unexpected error");
+    }
+    return false;
+}
+
+} // namespace
+
+static bool runRepairDatabase(QString& ErrText, bool& replaced);
+
 static bool runCheckDatabase(QString& ErrText)
 {
     {
@@ -745,8 +780,28 @@ DamageRemedy RepairThenRestore(const QString& notice, const QString& restoreBrea
 {
     msgBox(notice, MsgIcon::Exclamation);
     QString repairText;
-    if (RepairDatabase(repairText))
+    bool replaced = false;
+    if (guarded(repairText, [&replaced](QString& t) { return runRepairDatabase(t, replaced); }))
         return DamageRemedy::Repaired;
+    if (replaced) {
+        // The repaired database stands in place: said as it is, with what the repair
+        // could not carry over and where the original is kept; the backup is offered
+        // instead, and declining goes on with the repaired database.
+        const QString heading = LoadResStringEx(1027) + kCrLf;
+        if (repairText.startsWith(heading))
+            repairText.remove(0, heading.size());
+        if (msgBox(LoadResStringEx(1011) + QLatin1Char('\n') + repairText + QLatin1Char('\n') +
+                       LoadResStringEx(1012),
+                   MsgIcon::Exclamation, MsgButtons::YesNo, MsgResult::No) != MsgResult::Yes)
+            return DamageRemedy::Repaired;
+        QString restoreText;
+        if (RestoreBackupDatabase(restoreText))
+            return DamageRemedy::Restored;
+        msgBox(LoadResStringEx(1014) + kCrLf + kCrLf + restoreText + kCrLf + kCrLf +
+                   LoadResStringEx(1019),
+               MsgIcon::Exclamation);
+        return DamageRemedy::Repaired;
+    }
     if (msgBox(LoadResStringEx(1015, {{QStringLiteral("%1"), repairText}}), MsgIcon::Exclamation,
                MsgButtons::YesNo, MsgResult::Yes) != MsgResult::Yes) {
         ErrText = LoadResStringEx(1013);
@@ -760,8 +815,11 @@ DamageRemedy RepairThenRestore(const QString& notice, const QString& restoreBrea
     return DamageRemedy::Restored;
 }
 
-static bool runRepairDatabase(QString& ErrText)
+/// replaced: the database was replaced by its repaired copy, whatever ErrText says of
+/// rows lost or of the folder.
+static bool runRepairDatabase(QString& ErrText, bool& replaced)
 {
+    replaced = false;
     const QString db = databasePath();
     const QString tmp = tempPath();
     const QString failed = LoadResStringEx(1027) + kCrLf;
@@ -785,6 +843,7 @@ static bool runRepairDatabase(QString& ErrText)
 
     QList<SalvageLoss> losses;
     QString kept;
+    std::optional<FileError> unsynced;
     bool ownsTemp = false;
     try {
         // No other instance connected (presence) and no connection at all using the
@@ -834,7 +893,10 @@ static bool runRepairDatabase(QString& ErrText)
             ErrText = LoadResStringEx(1026) + kCrLf + error.line();
             return false;
         }
+        replaced = true;
         hold.release();
+        if (!syncFolderOf(db, error))
+            unsynced = error;
     } catch (const DbException& e) {
         if (ownsTemp)
             KillFile(tmp);
@@ -843,10 +905,8 @@ static bool runRepairDatabase(QString& ErrText)
                                 : GetDAOErrors(e));
         return false;
     }
-    if (losses.isEmpty())
-        return true;
-    // The salvage is in place, but rows are gone: the caller must hear of it (and may
-    // still prefer the backup).
+    // The salvage is in place, but rows are gone (or its folder may not keep it): the
+    // caller must hear of it (and may still prefer the backup).
     QStringList lines;
     for (const SalvageLoss& loss : losses) {
         lines << QStringLiteral("[%1] ").arg(DbErrorNumber::Corrupt) +
@@ -854,8 +914,13 @@ static bool runRepairDatabase(QString& ErrText)
                                     : LoadResStringEx(1008, {{QStringLiteral("%1"), loss.table},
                                                              {QStringLiteral("%2"), loss.rows}}));
     }
-    lines << QStringLiteral("[%1] ").arg(DbErrorNumber::Corrupt) +
-                 LoadResStringEx(1010, {{QStringLiteral("%1"), kept}});
+    if (!losses.isEmpty())
+        lines << QStringLiteral("[%1] ").arg(DbErrorNumber::Corrupt) +
+                     LoadResStringEx(1010, {{QStringLiteral("%1"), kept}});
+    if (unsynced)
+        lines << unsynced->line();
+    if (lines.isEmpty())
+        return true;
     ErrText = failed + lines.join(kCrLf);
     return false;
 }
@@ -969,6 +1034,9 @@ static bool runRestoreBackupDatabase(QString& ErrText)
         return false;
     }
     hold.release();
+    std::optional<FileError> unsynced;
+    if (!syncFolderOf(db, error))
+        unsynced = error;
 
     // The safety copy goes only once the restored file has proved itself in place.
     try {
@@ -978,9 +1046,15 @@ static bool runRestoreBackupDatabase(QString& ErrText)
         if (fileExists(tmp) &&
             ::rename(nativePath(tmp).constData(), nativePath(db).constData()) != 0)
             ErrText += kCrLf + systemError(errno).line();
+        else if (!syncFolderOf(db, error))
+            ErrText += kCrLf + error.line();
         return false;
     }
     KillFile(tmp);
+    if (unsynced) {
+        ErrText = failed + unsynced->line();
+        return false;
+    }
     return true;
 }
 
@@ -1052,28 +1126,12 @@ static bool runBackupDatabase(QString& ErrText, bool openedThisSession)
         ErrText = LoadResStringEx(1004) + kCrLf + error.line();
         return false;
     }
+    if (!syncFolderOf(bkp, error)) {
+        ErrText = LoadResStringEx(1004) + kCrLf + error.line();
+        return false;
+    }
     return true;
 }
-
-namespace {
-
-/// The routines report every failure through ErrText and never raise one.
-template <typename Routine> bool guarded(QString& ErrText, Routine routine)
-{
-    ErrText.clear();
-    try {
-        return routine(ErrText);
-    } catch (const DbException& e) {
-        ErrText = GetDAOErrors(e);
-    } catch (const std::exception& e) {
-        ErrText = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        ErrText = QStringLiteral("[75] Unexpected error");
-    }
-    return false;
-}
-
-} // namespace
 
 bool CheckDatabase(QString& ErrText)
 {
@@ -1082,7 +1140,9 @@ bool CheckDatabase(QString& ErrText)
 
 bool RepairDatabase(QString& ErrText)
 {
-    return guarded(ErrText, runRepairDatabase);
+    bool replaced = false;
+    return guarded(ErrText,
+                   [&replaced](QString& text) { return runRepairDatabase(text, replaced); });
 }
 
 bool RestoreBackupDatabase(QString& ErrText)

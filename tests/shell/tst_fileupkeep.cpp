@@ -6,6 +6,7 @@
 #include "data/Schema.h"
 #include "documents/core/DocumentNumber.h"
 #include "shell/core/SettingsStore.h"
+#include "shell/core/TextFile.h"
 #include "shell/core/modMain.h"
 
 #include <QDir>
@@ -446,6 +447,7 @@ private slots:
     void hotJournalIsNeverPlayedIntoTheReplacement_data();
     void hotJournalIsNeverPlayedIntoTheReplacement();
     void repairLeavesAnotherRepairsTemporaryFile();
+    void startupCheckFindsDamagedPage_data();
     void startupCheckFindsDamagedPage();
     void copiesAndLocksKeepTheDatabaseMode_data();
     void copiesAndLocksKeepTheDatabaseMode();
@@ -459,6 +461,8 @@ private slots:
     void debrisOfEndedRoutinesIsRemoved();
     void unwritableFolderIsNamed_data();
     void unwritableFolderIsNamed();
+    void unsyncedFolderIsReported_data();
+    void unsyncedFolderIsReported();
 };
 
 void TestFileUpkeep::init()
@@ -935,7 +939,7 @@ void TestFileUpkeep::checkDatabase()
 void TestFileUpkeep::checkDatabaseDialogAndMessages()
 {
     // The dialog and the messages as the person sees them: a damaged file at a path
-    // with another name, the right one picked, repair refused.
+    // with another name, the right one picked, repaired, the backup declined.
     const QString wrong = programFile(QStringLiteral("Kopija.mdb"));
     makeDatabase(wrong, QStringLiteral("x"));
     setDatabasePath(wrong);
@@ -949,8 +953,8 @@ void TestFileUpkeep::checkDatabaseDialogAndMessages()
     p.expectMessage(MsgResult::Ok);
     p.expectMessage(MsgResult::No);
     QString err;
-    QVERIFY(!CheckDatabase(err));
-    QCOMPARE(err, LoadResStringEx(1013));
+    QVERIFY2(CheckDatabase(err), qPrintable(err));
+    QCOMPARE(err, QString());
     QVERIFY2(p.done(), qPrintable(p.pending()));
 
     const auto files = p.exchanges(ScriptedPrompter::Kind::OpenFile);
@@ -969,8 +973,7 @@ void TestFileUpkeep::checkDatabaseDialogAndMessages()
     QCOMPARE(shown.size(), 3);
     QCOMPARE(shown[0].text, QStringLiteral("Please find 'Vamoris.mdb' database file."));
     QCOMPARE(shown[1].text, QStringLiteral("Database needs to be reapired."));
-    QVERIFY2(shown[2].text.startsWith(QStringLiteral("Repair database failed\n") +
-                                      LoadResStringEx(1027) + kCrLf + QLatin1Char('[')),
+    QVERIFY2(shown[2].text.startsWith(QStringLiteral("The database has been repaired.\n[11] ")),
              qPrintable(shown[2].text));
     QVERIFY(
         shown[2].text.endsWith(QStringLiteral("\nDo you wish to use backup database instead?")));
@@ -1303,21 +1306,62 @@ void TestFileUpkeep::repairLeavesAnotherRepairsTemporaryFile()
     QFile::remove(tmpPath());
 }
 
+void TestFileUpkeep::startupCheckFindsDamagedPage_data()
+{
+    // answer: to the offer of the backup after the repair; backup: one stands.
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("backup");
+    QTest::addColumn<QString>("markerAfter");
+    QTest::newRow("repaired database kept") << false << true << "current";
+    QTest::newRow("backup taken instead") << true << true << "backup";
+    QTest::newRow("backup wanted, none there") << true << false << "current";
+}
+
 void TestFileUpkeep::startupCheckFindsDamagedPage()
 {
-    // A file that opens but has a page overwritten in the middle goes to repair.
+    // A file that opens but has a page overwritten in the middle goes to repair; the
+    // repair that put its salvage in place says so, with the rows lost and where the
+    // original is kept, and offers the backup; the program goes on either way.
+    QFETCH(bool, answer);
+    QFETCH(bool, backup);
+    QFETCH(QString, markerAfter);
     makeDatabase(dbPath(), QStringLiteral("current"));
     fillUnits(dbPath(), 2000);
     damageMiddlePage(dbPath());
+    const QByteArray damaged = bytesOf(dbPath());
+    if (backup) {
+        makeDatabase(bkpPath(), QStringLiteral("backup"));
+        QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    }
     auto& p = ScriptedPrompter::current();
     p.expectMessage(MsgResult::Ok, LoadResStringEx(1016));
-    QString shown = LoadResStringEx(1015);
-    p.expectMessage(MsgResult::No, shown.left(shown.indexOf(QLatin1Char('\n'))));
+    p.expectMessage(answer ? MsgResult::Yes : MsgResult::No, LoadResStringEx(1011));
+    if (answer && !backup)
+        p.expectMessage(MsgResult::Ok, LoadResStringEx(1014));
 
     QString err;
-    QVERIFY(!CheckDatabase(err));
+    QVERIFY2(CheckDatabase(err), qPrintable(err));
     QVERIFY2(p.done(), qPrintable(p.pending()));
-    QCOMPARE(err, LoadResStringEx(1013));
+    QCOMPARE(err, QString());
+    const auto shown = p.exchanges(ScriptedPrompter::Kind::Message);
+    const QString repaired = shown[1].text;
+    QVERIFY2(repaired.startsWith(LoadResStringEx(1011) + QStringLiteral("\n[11] Table JM: ")),
+             qPrintable(repaired));
+    QVERIFY2(repaired.contains(LoadResStringEx(1010, {{QStringLiteral("%1"), keptPath(dbPath())}}) +
+                               QLatin1Char('\n')),
+             qPrintable(repaired));
+    QVERIFY(repaired.endsWith(QLatin1Char('\n') + LoadResStringEx(1012)));
+    QVERIFY(!repaired.contains(QStringLiteral("failed")));
+    QCOMPARE(shown[1].buttons, MsgButtons::YesNo);
+    if (answer && !backup) {
+        QVERIFY(
+            shown[2].text.startsWith(LoadResStringEx(1014) + kCrLf + kCrLf +
+                                     LoadResStringEx(1035, {{QStringLiteral("%1"), bkpPath()}})));
+        QVERIFY(shown[2].text.endsWith(LoadResStringEx(1019)));
+    }
+    QCOMPARE(markerOf(dbPath()), markerAfter);
+    QCOMPARE(bytesOf(keptPath(dbPath())), damaged);
+    QVERIFY(!QFileInfo(tmpPath()).isFile());
 }
 
 void TestFileUpkeep::copiesAndLocksKeepTheDatabaseMode_data()
@@ -1622,6 +1666,51 @@ void TestFileUpkeep::unwritableFolderIsNamed()
                                               QString::fromLocal8Bit(std::strerror(EACCES))}}));
     QCOMPARE(bytesOf(dbPath()), dbBytes);
     QCOMPARE(markerOf(dbPath()), QStringLiteral("current"));
+}
+
+void TestFileUpkeep::unsyncedFolderIsReported_data()
+{
+    // A replacement stands only once its folder is on disk: a folder that cannot be
+    // opened or synced after the rename is reported, with the new file in place.
+    QTest::addColumn<QString>("routine");
+    QTest::addColumn<bool>("openFails");
+    QTest::addColumn<int>("heading");
+    QTest::addColumn<QString>("marker");
+    QTest::newRow("compact, sync fails") << "compact" << false << 1027 << "current";
+    QTest::newRow("restore, sync fails") << "restore" << false << 1037 << "backup";
+    QTest::newRow("restore, open fails") << "restore" << true << 1037 << "backup";
+    QTest::newRow("backup, sync fails") << "backup" << false << 1004 << "current";
+}
+
+void TestFileUpkeep::unsyncedFolderIsReported()
+{
+    QFETCH(QString, routine);
+    QFETCH(bool, openFails);
+    QFETCH(int, heading);
+    QFETCH(QString, marker);
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    const int error = openFails ? EACCES : EIO;
+    if (openFails)
+        TextFile::Faults::failFolderOpen(error);
+    else
+        TextFile::Faults::failFolderSync(error);
+    QString err;
+    bool ok = false;
+    if (routine == QStringLiteral("compact"))
+        ok = RepairDatabase(err);
+    else if (routine == QStringLiteral("restore"))
+        ok = RestoreBackupDatabase(err);
+    else
+        ok = BackupDatabase(err, true);
+    TextFile::Faults::failFolderOpen(0);
+    TextFile::Faults::failFolderSync(0);
+    QVERIFY(!ok);
+    QVERIFY2(err.startsWith(LoadResStringEx(heading) + kCrLf + QLatin1Char('[')), qPrintable(err));
+    QVERIFY2(err.endsWith(TextFile::folderNotSynced(programFolder(), error)), qPrintable(err));
+    QCOMPARE(markerOf(routine == QStringLiteral("backup") ? bkpPath() : dbPath()), marker);
+    QVERIFY(!QFileInfo::exists(tmpPath()));
 }
 
 DORVANEL_TEST_MAIN(TestFileUpkeep)
