@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringConverter>
 #include <QStringList>
@@ -25,6 +26,21 @@ unsigned databaseMode();
 /// another writer made, such as a PDF export. Refuses a symbolic link. Returns false
 /// and sets error to the reason when it could not.
 bool takeDatabaseMode(const QString& path, QString& error);
+
+/// Marks the file open at fd as being written, until fd is closed: another process
+/// (on this computer or another workstation) then leaves it alone. The program's files
+/// under temporary names carry it while they are written. False when the file system
+/// cannot lock.
+bool markWriting(int fd);
+/// Removes the file at path when it is a leftover: no process holds its writing mark
+/// (a link under that name is removed too, never what it points at). True when removed.
+bool removeIfAbandoned(const QString& path);
+/// The temporary names a CheckedFile gives while it writes one of fileNames (a regular
+/// expression of the names, e.g. "Report\\.txt|TError\\.txt").
+QRegularExpression temporaryNames(const QString& fileNames);
+/// Removes each file of folder whose whole name matches names and that no process is
+/// writing (removeIfAbandoned); returns the names removed.
+QStringList removeAbandoned(const QString& folder, const QRegularExpression& names);
 
 /// One file written and checked, the way every file of the program is replaced: made
 /// under a new temporary name beside path with the permission bits mode, every write

@@ -17,6 +17,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <csignal>
@@ -163,16 +166,19 @@ mode_t modeOf(const QString& path)
 /// Copies everything readable from source (read from its start) into a new file at
 /// target, replacing what stands there, and syncs it to disk. The new file has the
 /// permission bits mode from its first byte: a copy of the database is never more
-/// open than the database. A partly written target is removed.
-bool copyInto(int source, const QString& target, mode_t mode, FileError& error)
+/// open than the database. It carries the writing mark while it is written, and
+/// after that as long as the caller keeps it open in held (when given). A partly
+/// written target is removed.
+bool copyInto(int source, const QString& target, mode_t mode, FileError& error, Fd* held = nullptr)
 {
     const QByteArray to = nativePath(target);
     ::unlink(to.constData()); // a fresh file, so that it takes mode and not an old file's
-    Fd out(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    Fd out(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.valid()) {
         error = systemError(errno);
         return false;
     }
+    TextFile::markWriting(out.get());
     ::fchmod(out.get(), mode);
     auto fail = [&](int err) {
         error = systemError(err);
@@ -205,6 +211,10 @@ bool copyInto(int source, const QString& target, mode_t mode, FileError& error)
     }
     if (::fsync(out.get()) != 0)
         return fail(errno);
+    if (held) {
+        held->reset(out.release());
+        return true;
+    }
     if (::close(out.release()) != 0) {
         const int err = errno;
         ::unlink(to.constData());
@@ -215,10 +225,12 @@ bool copyInto(int source, const QString& target, mode_t mode, FileError& error)
 }
 
 /// Copies source to target; the copy takes the permission bits of the file at model.
-bool copyFile(const QString& source, const QString& target, const QString& model, FileError& error)
+bool copyFile(const QString& source, const QString& target, const QString& model, FileError& error,
+              Fd* held = nullptr)
 {
     Fd in;
-    return openForReading(source, in, error) && copyInto(in.get(), target, modeOf(model), error);
+    return openForReading(source, in, error) &&
+           copyInto(in.get(), target, modeOf(model), error, held);
 }
 
 /// Deletes the file at path when one stands there; false with the system's error when
@@ -482,6 +494,39 @@ void removeDebris()
     }
 }
 
+/// The folder the PDF export proposes: the documents folder, else the home folder.
+QString pdfFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+/// Removes what a writer killed midway left under a temporary name, wherever the
+/// program writes: the text files' and PDFs' in the program folder (and the PDF
+/// export's own folder), the settings file's, the restore's copy beside the database.
+/// A file some process (here or on another workstation) is still writing carries its
+/// writing mark and stays.
+void removeAbandonedFiles()
+{
+    const QRegularExpression textFiles =
+        TextFile::temporaryNames(QStringLiteral("Report\\.txt|PriceList\\.txt|TError\\.txt"));
+    const QRegularExpression pdfFiles = TextFile::temporaryNames(QStringLiteral(".+\\.pdf"));
+    TextFile::removeAbandoned(programFolder(), textFiles);
+    TextFile::removeAbandoned(programFolder(), pdfFiles);
+    TextFile::removeAbandoned(pdfFolder(), pdfFiles);
+    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dorvanel"),
+                             QStringLiteral("Dorvanel"));
+    const QFileInfo settingsFile(settings.fileName());
+    TextFile::removeAbandoned(
+        settingsFile.absolutePath(),
+        TextFile::temporaryNames(QRegularExpression::escape(settingsFile.fileName())));
+    // The restore's copy, and its journal once the copy itself is gone.
+    const QString beside = besideDatabase(databasePath());
+    TextFile::removeIfAbandoned(beside);
+    if (!QFileInfo::exists(beside))
+        TextFile::removeIfAbandoned(beside + QStringLiteral("-journal"));
+}
+
 /// The engine's exclusive lock on the database file, held from before a replacement
 /// until after it: no other connection, of this program or any other, is writing (or
 /// reading) while the file is swapped. Taking it rolls back the journal of a writer
@@ -708,9 +753,17 @@ static bool runCheckDatabase(QString& ErrText)
         // What an ended repair, backup or restore left behind; never while another
         // instance may be working on the files.
         UpkeepLock upkeep;
-        if (upkeep.take() && !Database::othersConnectedTo(databasePath()))
-            removeDebris();
+        if (upkeep.take()) {
+            if (!Database::othersConnectedTo(databasePath()))
+                removeDebris();
+            // The backup's lock file, left by a restore killed while it checked the
+            // backup; a process that has the backup open holds it.
+            const QString backupLock = backupPath() + QStringLiteral(".lck");
+            if (QFileInfo::exists(backupLock) && !Database::othersConnectedTo(backupPath()))
+                KillFile(backupLock);
+        }
     }
+    removeAbandonedFiles();
     QString path = databasePath();
     bool writeSetting = true;
 
@@ -1003,7 +1056,10 @@ static bool runRestoreBackupDatabase(QString& ErrText)
     }
     const QString beside = besideDatabase(db);
     KillFile(beside);
-    if (!copyFile(bkp, beside, fileExists(db) ? db : bkp, error)) {
+    // Marked as being written until it has taken the database's place: the start-up
+    // of another workstation leaves it alone meanwhile.
+    Fd besideMark;
+    if (!copyFile(bkp, beside, fileExists(db) ? db : bkp, error, &besideMark)) {
         ErrText = failed + error.line();
         KillFile(tmp);
         return false;
@@ -1033,6 +1089,9 @@ static bool runRestoreBackupDatabase(QString& ErrText)
         KillFile(tmp);
         return false;
     }
+    // Closed before anything of this process opens the database it now is: closing a
+    // descriptor of a file drops the process's engine locks on it.
+    besideMark.reset();
     hold.release();
     std::optional<FileError> unsynced;
     if (!syncFolderOf(db, error))

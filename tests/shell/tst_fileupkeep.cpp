@@ -14,11 +14,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QtTest>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -396,6 +399,62 @@ QString runUnprivileged(bool (*routine)(QString&))
     return QString::fromUtf8(got);
 }
 
+/// Another process of the program that begins writing one of its files and then either
+/// dies there (as when it is killed midway) or goes on holding it until stop().
+class PartWriter
+{
+public:
+    ~PartWriter() { stop(); }
+
+    /// setup runs in the child; what it makes is never cleaned up there.
+    bool start(const std::function<bool()>& setup, bool keepRunning)
+    {
+        int ready[2];
+        int hold[2];
+        if (::pipe(ready) != 0 || ::pipe(hold) != 0)
+            return false;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(hold[1]);
+            char ok = '0';
+            try {
+                ok = setup() ? '1' : '0';
+            } catch (...) {
+            }
+            (void)!::write(ready[1], &ok, 1);
+            if (keepRunning) {
+                char c;
+                (void)!::read(hold[0], &c, 1);
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        m_release = hold[1];
+        char c = 0;
+        const bool got = ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+        if (!keepRunning)
+            stop();
+        return m_pid != 0 && got && c == '1';
+    }
+
+    void stop()
+    {
+        if (m_release >= 0)
+            ::close(m_release);
+        m_release = -1;
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_release = -1;
+};
+
 enum Setup
 {
     Healthy,
@@ -463,6 +522,9 @@ private slots:
     void unwritableFolderIsNamed();
     void unsyncedFolderIsReported_data();
     void unsyncedFolderIsReported();
+    void abandonedFilesAreRemovedAtStart_data();
+    void abandonedFilesAreRemovedAtStart();
+    void restoreMarksItsCopyUntilItIsInPlace();
 };
 
 void TestFileUpkeep::init()
@@ -1711,6 +1773,134 @@ void TestFileUpkeep::unsyncedFolderIsReported()
     QVERIFY2(err.endsWith(TextFile::folderNotSynced(programFolder(), error)), qPrintable(err));
     QCOMPARE(markerOf(routine == QStringLiteral("backup") ? bkpPath() : dbPath()), marker);
     QVERIFY(!QFileInfo::exists(tmpPath()));
+}
+
+void TestFileUpkeep::abandonedFilesAreRemovedAtStart_data()
+{
+    // file: where a writer leaves it ({program}, {documents}: the PDF export's folder,
+    // {settings}: the settings file); writer: how it is written (the program's checked
+    // writer under a temporary name, a plain file with or without the writing mark,
+    // the backup opened); running: the writer still runs.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<bool>("running");
+    QTest::newRow("report, writer killed") << "{program}/Report.txt"
+                                           << "checked" << false;
+    QTest::newRow("report, still written") << "{program}/Report.txt"
+                                           << "checked" << true;
+    QTest::newRow("parts price list, writer killed") << "{program}/PriceList.txt"
+                                                     << "checked" << false;
+    QTest::newRow("failed requisitions, writer killed") << "{program}/TError.txt"
+                                                        << "checked" << false;
+    QTest::newRow("PDF, writer killed") << "{documents}/Racun 7.pdf"
+                                        << "checked" << false;
+    QTest::newRow("PDF, still written") << "{documents}/Racun 7.pdf"
+                                        << "checked" << true;
+    QTest::newRow("settings, writer killed") << "{settings}"
+                                             << "checked" << false;
+    QTest::newRow("settings, still written") << "{settings}"
+                                             << "checked" << true;
+    QTest::newRow("restore's copy, restore killed") << "{program}/Vamoris.$$2"
+                                                    << "marked" << false;
+    QTest::newRow("restore's copy, restore running on another workstation")
+        << "{program}/Vamoris.$$2"
+        << "marked" << true;
+    QTest::newRow("restore's copy's journal, restore killed") << "{program}/Vamoris.$$2-journal"
+                                                              << "plain" << false;
+    QTest::newRow("backup's lock, restore killed") << "{program}/Vamoris.bkp.lck"
+                                                   << "plain" << false;
+    QTest::newRow("backup's lock, backup open") << "{program}/Vamoris.bkp.lck"
+                                                << "backup" << true;
+}
+
+void TestFileUpkeep::abandonedFilesAreRemovedAtStart()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, writer);
+    QFETCH(bool, running);
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    // The PDF export's folder, as the desktop's user folders name it.
+    const QString documents = QDir(TestMain::root()).filePath(QStringLiteral("documents"));
+    QDir(documents).removeRecursively();
+    QVERIFY(QDir().mkpath(documents));
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    writeBytes(QDir(config).filePath(QStringLiteral("user-dirs.dirs")),
+               "XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documents) + "\"\n");
+    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dorvanel"),
+                             QStringLiteral("Dorvanel"));
+    file.replace(QStringLiteral("{program}"), programFolder())
+        .replace(QStringLiteral("{documents}"), documents)
+        .replace(QStringLiteral("{settings}"), settings.fileName());
+    const QDir folder = QFileInfo(file).dir();
+    // Files of the person's own that merely look alike stay whatever happens.
+    const QStringList bystanders{QStringLiteral("Report.txt"), QStringLiteral(".Report.txt.12345"),
+                                 QStringLiteral(".notes.txt.abcdef"), QStringLiteral("Racun.pdf")};
+    for (const QString& name : bystanders)
+        writeBytes(folder.filePath(name), "the person's own");
+    const QStringList before = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+
+    PartWriter other;
+    QVERIFY(other.start(
+        [&] {
+            if (writer == QStringLiteral("checked")) {
+                auto* f = new TextFile::CheckedFile(file, 0600);
+                return f->write("half written");
+            }
+            if (writer == QStringLiteral("backup")) {
+                static Database held;
+                held = Database::open(bkpPath(), SettingsStore::databasePassword());
+                return true;
+            }
+            const int fd = ::open(QFile::encodeName(file).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            return fd >= 0 && ::write(fd, "half written", 12) == 12 &&
+                   (writer != QStringLiteral("marked") || TextFile::markWriting(fd));
+        },
+        running));
+    QStringList left = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : before)
+        left.removeAll(name);
+    if (writer == QStringLiteral("backup"))
+        left = QStringList{QFileInfo(file).fileName()};
+    QCOMPARE(left.size(), 1);
+
+    QString err;
+    QVERIFY2(CheckDatabase(err), qPrintable(err));
+    QCOMPARE(QFileInfo::exists(folder.filePath(left.first())), running);
+    other.stop();
+    for (const QString& name : bystanders) {
+        QCOMPARE(bytesOf(folder.filePath(name)), QByteArray("the person's own"));
+        QFile::remove(folder.filePath(name));
+    }
+    QFile::remove(folder.filePath(left.first()));
+}
+
+void TestFileUpkeep::restoreMarksItsCopyUntilItIsInPlace()
+{
+    // Another workstation starting while the restore works on the copy beside the
+    // database finds it marked as being written and leaves it alone.
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    int looked = 0;
+    bool leftAlone = true;
+    DbInternal::setOpenObserver([&](const char* path, int) {
+        if (QFile::decodeName(path) != besidePath())
+            return;
+        ++looked;
+        leftAlone = !TextFile::removeIfAbandoned(besidePath()) && leftAlone;
+    });
+    QString err;
+    const bool ok = RestoreBackupDatabase(err);
+    DbInternal::setOpenObserver({});
+    QVERIFY2(ok, qPrintable(err));
+    QVERIFY(looked > 0);
+    QVERIFY(leftAlone);
+    QCOMPARE(markerOf(dbPath()), QStringLiteral("backup"));
+    // Once in place, its mark is gone with it: nothing of the restore stays behind.
+    QVERIFY(!QFileInfo::exists(besidePath()));
 }
 
 DORVANEL_TEST_MAIN(TestFileUpkeep)
