@@ -510,7 +510,7 @@ void removeAbandonedFiles()
 {
     const QRegularExpression textFiles =
         TextFile::temporaryNames(QStringLiteral("Report\\.txt|PriceList\\.txt|TError\\.txt"));
-    const QRegularExpression pdfFiles = TextFile::temporaryNames(QStringLiteral(".+\\.pdf"));
+    const QRegularExpression pdfFiles = TextFile::temporaryNames(QStringLiteral("(?i:.+\\.pdf)"));
     TextFile::removeAbandoned(programFolder(), textFiles);
     TextFile::removeAbandoned(programFolder(), pdfFiles);
     TextFile::removeAbandoned(pdfFolder(), pdfFiles);

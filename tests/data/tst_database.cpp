@@ -720,6 +720,8 @@ void TestDatabaseLayer::linksAreNeverOpened_data()
         << "-journal" << QByteArray("\0another user's data", 21) << false;
     QTest::newRow("journal, text file") << "-journal" << QByteArray("notes\n") << false;
     QTest::newRow("journal, dangling") << "-journal" << QByteArray() << true;
+    QTest::newRow("journal, there before the open")
+        << "-journal before" << QByteArray("\0another user's data", 21) << false;
     QTest::newRow("database itself") << "db" << QByteArray("another user's data") << false;
 }
 
@@ -738,10 +740,12 @@ void TestDatabaseLayer::linksAreNeverOpened()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(target);
     }
-    const QString planted = at == QLatin1String("db") ? path : path + at;
+    const QString planted = at == QLatin1String("db") ? path : path + at.section(u' ', 0, 0);
     Database db;
     if (at == QLatin1String("db")) {
         QVERIFY(QFile::rename(path, path + QStringLiteral(".aside")));
+        QVERIFY(QFile::link(victim, planted));
+    } else if (at.endsWith(QLatin1String("before"))) {
         QVERIFY(QFile::link(victim, planted));
     } else {
         db = Database::open(path, password());
@@ -753,7 +757,7 @@ void TestDatabaseLayer::linksAreNeverOpened()
             db.execute(QStringLiteral("UPDATE DocNumber SET RacunBroj = RacunBroj + 1"));
             t.commit();
         } else {
-            db = Database::open(planted, password());
+            db = Database::open(path, password());
         }
         QFAIL("the engine went through the link");
     } catch (const DbException& e) {
