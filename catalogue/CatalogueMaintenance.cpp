@@ -127,7 +127,7 @@ void CatalogueMaintenance::EditGrpMft()
                MsgIcon::Exclamation);
         return;
     }
-    // 7. The new name on screen.
+    // The new name on screen.
     bool sorted = false;
     QString field, how;
     w.GetSortTagData(w.m_tag[p], sorted, field, how);
@@ -135,15 +135,15 @@ void CatalogueMaintenance::EditGrpMft()
         w.DataUpdate(p, newName, false);
     else
         list->item(row)->setText(newName);
-    // 8. Product rows show the manufacturer's name.
+    // Product rows show the manufacturer's name.
     if (p == 1)
         w.DataUpdate(2, {}, false);
-    // 9.
+    // The search box shows the new name.
     w.setSearchText(p, newName);
     w.LastListText[p] = w.selectedText(p);
     if (list->isVisible())
         list->setFocus();
-    // 10-12. The requisition rows' copies, all or none.
+    // Requisitioned parts keep a copy of the name: renamed too, all or none.
     int changed = 0;
     try {
         changed = renameInRequisitions(w.m_db, pane, oldName, newName);

@@ -47,29 +47,29 @@ void CataloguePanes::DataUpdate(int DataIndex, const QString& ItemToBeSelected, 
         return;
     int line = 0;
     try {
-        // 1, 2.
+        // `line` names the step a failure report points at.
         line = 1;
         w.openDatabase();
-        // 3.
+        // The pane's stored sort.
         line = 3;
         bool sorted = false;
         QString field, how;
         GetSortTagData(w.m_tag[DataIndex], sorted, field, how);
-        // 4.
+        // The row selected now, selected again after the reload.
         line = 4;
         QString before;
         if (DataIndex < 2)
             before = w.selectedText(DataIndex);
         else if (QTreeWidgetItem* item = w.selectedProduct())
             before = item->data(0, KeyRole).toString();
-        // 5.
+        // Unsorting also puts back the default sort by name.
         if (Unsort) {
             sorted = false;
             how = Asc;
             field = QStringLiteral("Naziv");
         }
         const SortTag::State sort{sorted, field, how};
-        // 6, 7. The rows, then the pane.
+        // Read the rows, then fill the pane.
         line = 6;
         if (DataIndex < 2) {
             const auto rows = loadList(w.m_db, Pane(DataIndex), sort);
@@ -112,7 +112,7 @@ void CataloguePanes::DataUpdate(int DataIndex, const QString& ItemToBeSelected, 
             f.stockOnly = w.PrikaziStanjaVecaOdNule;
             f.sort = sort;
             f.priceFactor = priceFactor(CeneDinarske, KursKupovni);
-            // Header arrows follow the sort of &w reload.
+            // The header's arrow shows the sort this reload uses.
             for (int c = 0; c < ColumnCount; ++c)
                 w.m_listView->headerItem()->setIcon(c, QIcon());
             const int sortColumn = int(columnKeys().indexOf(field));
@@ -170,7 +170,7 @@ void CataloguePanes::DataUpdate(int DataIndex, const QString& ItemToBeSelected, 
             }
             --w.m_programmatic;
         }
-        // 8. The selection.
+        // Select the row asked for, else the one selected before.
         line = 8;
         ++w.m_programmatic;
         if (DataIndex < 2) {
@@ -199,10 +199,9 @@ void CataloguePanes::DataUpdate(int DataIndex, const QString& ItemToBeSelected, 
             w.selectProduct(pick);
         }
         --w.m_programmatic;
-        // 9.
+        // The note box follows the selected product.
         if (DataIndex == 2)
             w.ListView1_ItemClick(w.selectedProduct());
-        // 10.
         w.ToolbarUpdate();
     } catch (const std::exception& e) {
         if (w.ProgressBar1->isVisible()) {
@@ -226,9 +225,8 @@ void CataloguePanes::SortList(int action, bool force)
     if (focus != 0 && focus != 1)
         return;
     const int i = focus;
-    // 1.
+    // The selected name, selected again after the reload.
     const QString remembered = w.selectedText(i);
-    // 2.
     bool sorted = false;
     QString field, how;
     GetSortTagData(w.m_tag[i], sorted, field, how);
@@ -258,12 +256,10 @@ void CataloguePanes::SortList(int action, bool force)
     default:
         break;
     }
-    // 7.
+    // Groups and manufacturers always sort by name.
     field = nameField(Pane(i));
     SetSortTagData(w.m_tag[i], sorted, field, how);
-    // 8.
     DataUpdate(i, remembered, action == 3);
-    // 9.
     if (w.m_list[i]->isVisible())
         w.m_list[i]->setFocus();
 }
@@ -272,13 +268,12 @@ void CataloguePanes::SplitItemTag(const QString& tag, QString& note, QString& un
 {
     note.clear();
     unit.clear();
-    if (tag.isEmpty())
+    // A note may hold "|" itself: the unit is what follows the last one.
+    const qsizetype bar = tag.lastIndexOf(QLatin1Char('|'));
+    if (bar < 0)
         return;
-    const QStringList parts = tag.split(QLatin1Char('|'));
-    if (parts.size() < 2)
-        return;
-    note = parts.at(0);
-    unit = parts.at(1);
+    note = tag.left(bar);
+    unit = tag.mid(bar + 1);
 }
 
 bool CataloguePanes::ListItemExists(const QString& key) const

@@ -80,6 +80,8 @@ public:
                         const QString& SortedHow);
     /// Sorts the focused list: 1 ascending, 2 descending, 3 unsorted, 0 again as it is.
     void SortList(int action, bool force);
+    /// Splits a product row's tag (note, "|", unit) at its last "|", so that a note
+    /// holding "|" comes back whole; a tag without one gives two empty texts.
     static void SplitItemTag(const QString& tag, QString& note, QString& unit);
     bool ListItemExists(const QString& key) const;
 

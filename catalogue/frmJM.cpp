@@ -193,15 +193,14 @@ void frmJM::Display(QWidget* owner)
 
 void frmJM::Form_Load()
 {
-    // 1. Place from the settings: "left;top" in twips.
+    // Place from the settings: "left;top" in twips.
     m_place.restoreText(
         this, SettingsStore::read(Section, QStringLiteral("WindowData"), QStringLiteral("500;500")),
         {500, 500});
 
-    // 2.
     Text1->setMaxLength(25);
 
-    // 3. The context menu.
+    // The context menu.
     ImageList1 = makeMenuImages();
     cP = new PopupMenu(this);
     cP->SetMenuOwner(this);
@@ -214,7 +213,7 @@ void frmJM::Form_Load()
     if (!CreateMenu(err) && !err.isEmpty())
         msgBox(S(51120) + TwoBreaks + err, MsgIcon::Critical);
 
-    // 4. The order from the settings, then the first fill.
+    // The order from the settings, then the first fill.
     Sorted = SettingsStore::readBool(Section, QStringLiteral("Sorted"), false);
     SortedHow = SettingsStore::read(Section, QStringLiteral("SortedHow"), Asc);
     if (!Sorted)
@@ -295,7 +294,7 @@ bool frmJM::CreateMenu(QString& ErrText)
 
 void frmJM::SortList(int Action, bool Force)
 {
-    // 1.
+    // The selected unit, selected again after the reload.
     QString select;
     if (List1->count() > 0 && hasSelectedRow())
         select = List1->currentItem()->text();
@@ -336,31 +335,28 @@ void frmJM::UpdateDATA(const QString& Select, bool Unsort)
 {
     int line = 0;
     try {
-        // 1. The database named by the settings, through the shared connection.
+        // The database named by the settings, through the shared connection.
         line = 1;
         openDatabase();
-        // 2.
         line = 2;
         if (Unsort) {
             Sorted = false;
             SortedHow = Asc;
         }
-        // 3. Names sort as the engine compares them: letter case ignored.
+        // Names sort as the engine compares them: letter case ignored.
         line = 3;
         m_shown = m_store.read(!Sorted             ? UnitsOrder::Table
                                : SortedHow == Desc ? UnitsOrder::Descending
                                                    : UnitsOrder::Ascending);
-        // 4.
         line = 4;
         QString err;
         if (!FillListBox(err, Select) && !err.isEmpty())
             msgBox(S(51125) + TwoBreaks + err, MsgIcon::Exclamation);
-        // 5. The first fill runs before the window shows: the text box keeps the focus
+        // The first fill runs before the window shows: the text box keeps the focus
         // then, so a new unit can be typed at once.
         line = 5;
         if (List1->isVisible())
             List1->setFocus();
-        // 6.
         line = 6;
         ButtonsUpdate();
     } catch (const std::exception& e) {

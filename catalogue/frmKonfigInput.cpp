@@ -181,30 +181,26 @@ void frmKonfigInput::showEvent(QShowEvent* event)
 void frmKonfigInput::Form_Load()
 {
     m_loaded = true;
-    // 1.
     m_place.restoreText(this, SettingsStore::read(Settings, PlaceKey, QStringLiteral("800;800")),
                         {800, 800});
-    // 2.
     QString err;
     if (!FillUnitsCombo(err))
         msgBox(S(52222) + QStringLiteral("\r\n\r\n") + err, MsgIcon::Exclamation);
-    // 4.
     for (int i : {0, 1})
         Text1[i]->setMaxLength(TextLimit);
-    // 5.
+    // The product's values; numbers in their shortest form.
     Text1[2]->setText(Formats::single(m_cena));
     Text1[3]->setText(Formats::single(m_stanje));
     Note->setPlainText(m_napomena);
     Text1[0]->setText(m_naziv);
     Text1[1]->setText(m_opis);
-    // 6.
+    // The product's own unit; a new product takes the default unit.
     QStringList units;
     for (int i = 0; i < Combo1->count(); ++i)
         units << Combo1->itemText(i);
     Combo1->setCurrentIndex(ProductInput::unitIndex(units, m_jedinicaMere, m_openMode == 0));
-    // 7.
     applySaveRule();
-    // 8. With the continue button hidden, the pair moves right to stand centred.
+    // With the continue button hidden, the pair moves right to stand centred.
     const bool existing = m_openMode == 1;
     Command1[0]->setVisible(!existing);
     Command1[1]->setText(existing ? S(52211) : S(52210));

@@ -218,14 +218,14 @@ void frmKonfigPrint::Form_Load()
                 10823, {{QStringLiteral("%1"), e.number}, {QStringLiteral("%2"), e.description}});
         }
     };
-    // 1. Place: "left;top" in twips.
+    // Place: "left;top" in twips.
     step([this] {
         m_place.restoreText(this,
                             SettingsStore::read(PriceList::Section, QStringLiteral("WindowData"),
                                                 QStringLiteral("1800;1800")),
                             {1800, 1800});
     });
-    // 3. The stored choices.
+    // The stored choices.
     step([this] {
         Text1[0]->setText(
             SettingsStore::read(PriceList::Section, QStringLiteral("PageHeader"), {}));
@@ -254,7 +254,7 @@ void frmKonfigPrint::Form_Load()
     step([&] {
         select(Option2, 3, storedNumber(QStringLiteral("OptionStateIndex"), QStringLiteral("0")));
     });
-    // 4. The price decimals.
+    // The price decimals.
     Combo1->addItem(S(10818), 0);
     Combo1->addItem(S(10819), 1);
     Combo1->addItem(S(10820), 2);
@@ -305,7 +305,7 @@ void frmKonfigPrint::Command1_Click(int index)
         reject();
         return;
     }
-    // 1. The choices, stored in their order.
+    // The choices, stored in their order.
     PriceList::Options o;
     o.PageHeader = Text1[0]->text();
     o.PageFooter = Text1[1]->text();
@@ -324,7 +324,7 @@ void frmKonfigPrint::Command1_Click(int index)
         }
     o.save();
     SettingsStore::sync();
-    // 2. Print; the dialog stays open.
+    // Print; the dialog stays open.
     QString ErrText;
     if (!DoPrintDataReport(ErrText) && !ErrText.isEmpty())
         msgBox(ErrText, MsgIcon::Exclamation);

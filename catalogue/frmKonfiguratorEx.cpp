@@ -292,11 +292,10 @@ void frmKonfiguratorEx::done(int result)
 
 void frmKonfiguratorEx::Form_Load()
 {
-    // 1.
     SuppressSearch = false;
     m_currentNote.clear();
     m_currentUnit.clear();
-    // 2. left;top;width;height in twips; with fewer than four fields the size is the
+    // left;top;width;height in twips; with fewer than four fields the size is the
     // default one.
     QStringList parts = SettingsStore::read(Section, QStringLiteral("WindowData"),
                                             QStringLiteral("800;800;12000;8000"))
@@ -308,23 +307,21 @@ void frmKonfiguratorEx::Form_Load()
         parts << QStringLiteral("12000") << QStringLiteral("8000");
     }
     m_place.restoreText(this, parts.mid(0, 4).join(QLatin1Char(';')), {0, 0, 12000, 8000});
-    // 3.
     setWindowTitle(S(10501));
     Label1[0]->setText(S(10502));
     Label1[1]->setText(S(10503));
-    // 4.
+    // The product list's filters: in stock only, all manufacturers.
     PrikaziStanjaVecaOdNule =
         SettingsStore::readBool(Section, QStringLiteral("PrikaziStanjaVecaOdNule"), false);
     PrikaziSveProizvodjace =
         SettingsStore::readBool(Section, QStringLiteral("PrikaziSveProizvodjace"), false);
-    // 5.
+    // The labels that show the two filters.
     showToggle(3);
     showToggle(4);
-    // 6.
     QString err;
     if (!CreateStatusBar(err) && !err.isEmpty())
         msgBox(err, MsgIcon::Exclamation);
-    // 7.
+    // The right-click menu.
     cP = new PopupMenu(this);
     cP->SetMenuOwner(this);
     QList<QIcon> menuImages;
@@ -337,24 +334,22 @@ void frmKonfiguratorEx::Form_Load()
     connect(cP, &PopupMenu::Click, this, [this](int n) { cP_Click(n); });
     connect(cP, &PopupMenu::ItemHighlight, this,
             [this](int n, bool e, bool s) { cP_ItemHighlight(n, e, s); });
-    // 8.
     if (!CreateMenu(err) && !err.isEmpty())
         msgBox(S(52001) + CrLf + CrLf + err, MsgIcon::Critical);
-    // 9.
+    // Splitter positions in percent of the window, kept between 30 and 70.
     m_splitPosition[0] = qBound(
         30, SettingsStore::readInt(Section, QStringLiteral("VerticalSplitPosition"), 50), 70);
     m_splitPosition[1] = qBound(
         30, SettingsStore::readInt(Section, QStringLiteral("HorisontalSplitPosition"), 50), 70);
-    // 10. A stored product sort names a product column or is not taken at all.
+    // A stored product sort names a product column or is not taken at all.
     m_tag[0] = SettingsStore::read(Section, QStringLiteral("GRPSort"), SortTag::DefaultGroups);
     m_tag[1] =
         SettingsStore::read(Section, QStringLiteral("MFTSort"), SortTag::DefaultManufacturers);
     m_tag[2] = SortTag::acceptProductTag(
         SettingsStore::read(Section, QStringLiteral("PRDSort"), SortTag::DefaultProducts));
-    // 11.
     if (!CreateListView(err) && !err.isEmpty())
         msgBox(err, MsgIcon::Critical);
-    // 12, 13. The hints of the toolbar buttons are their status tips.
+    // The hints of the toolbar buttons are their status tips.
     const int hints[] = {10511, 10512, 10513, 10514, 10515, 10516, 10517, 10518};
     const char* keys[] = {"new", "edit", "delete", "delall", "print", "refresh", "unsort", "help"};
     for (int i = 0; i < 8; ++i)
@@ -381,23 +376,21 @@ void frmKonfiguratorEx::Form_Activate()
 {
     if (Activated)
         return;
-    // 1.
+    // The window is drawn before the lists are read.
     repaint();
-    // 2.
     DataUpdate(0, {});
     DataUpdate(1, {});
     DataUpdate(2, {});
-    // 3.
+    // The groups pane starts with the focus.
     m_list[0]->setFocus();
     SetStatusText(m_countText[0], true);
-    // 4.
+    // The search boxes show the selected names.
     for (int i = 0; i < 2; ++i) {
         setSearchText(i, selectedText(i));
         LastListText[i] = selectedText(i);
     }
-    // 5.
     Activated = true;
-    // 6.
+    // A sorted pane names its order in its tooltip.
     for (int i = 0; i < 2; ++i) {
         bool sorted = false;
         QString field, how;
@@ -462,19 +455,16 @@ void frmKonfiguratorEx::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
-    // 1.
+    // What the next opening restores: splitters, filters, sorts, columns and place.
     SettingsStore::writeInt(Section, QStringLiteral("VerticalSplitPosition"), m_splitPosition[0]);
     SettingsStore::writeInt(Section, QStringLiteral("HorisontalSplitPosition"), m_splitPosition[1]);
-    // 2.
     SettingsStore::writeBool(Section, QStringLiteral("PrikaziStanjaVecaOdNule"),
                              PrikaziStanjaVecaOdNule);
     SettingsStore::writeBool(Section, QStringLiteral("PrikaziSveProizvodjace"),
                              PrikaziSveProizvodjace);
-    // 3.
     SettingsStore::write(Section, QStringLiteral("GRPSort"), m_tag[0]);
     SettingsStore::write(Section, QStringLiteral("MFTSort"), m_tag[1]);
     SettingsStore::write(Section, QStringLiteral("PRDSort"), m_tag[2]);
-    // 4.
     QList<int> widths;
     QStringList positions;
     for (int c = 0; c < ColumnCount; ++c) {
@@ -484,11 +474,10 @@ void frmKonfiguratorEx::Form_Unload()
     SettingsStore::write(Section, QStringLiteral("LVWColumnWidths"), m_widths.text(widths));
     SettingsStore::write(Section, QStringLiteral("LVWColumnPositions"),
                          positions.join(QLatin1Char(';')));
-    // 5.
+    // A minimized window leaves its last saved place.
     if (!isMinimized())
         SettingsStore::write(Section, QStringLiteral("WindowData"), m_place.saveText(this));
     SettingsStore::sync();
-    // 6.
     delete cP;
     cP = nullptr;
     frmParent = nullptr;
@@ -659,7 +648,6 @@ bool frmKonfiguratorEx::CreateListView(QString& ErrText)
             m_listView->headerItem()->setData(c, KeyRole, columnKeys().at(c));
         m_listView->headerItem()->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
         m_listView->headerItem()->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
-        // 4.
         line = 4;
         const QStringList widths = SettingsStore::read(Section, QStringLiteral("LVWColumnWidths"),
                                                        QStringLiteral("1440;1440;1440;1440;1440"))
@@ -667,10 +655,9 @@ bool frmKonfiguratorEx::CreateListView(QString& ErrText)
         for (int k = 0; k < widths.size(); ++k) {
             if (k >= ColumnCount)
                 throw std::out_of_range("Index out of bounds");
-            m_listView->header()->resizeSection(
-                k, m_widths.read(k, widths.at(k), qRound(StrToSingle(widths.at(k)))));
+            m_listView->header()->resizeSection(k, m_widths.read(k, widths.at(k)));
         }
-        // 5.
+        // The stored column order: each column's place from the left, counted from 1.
         line = 5;
         const QStringList positions =
             SettingsStore::read(Section, QStringLiteral("LVWColumnPositions"),
@@ -792,12 +779,12 @@ QIcon frmKonfiguratorEx::image(const QString& key) const
 
 bool frmKonfiguratorEx::List1_Click(int index)
 {
-    // 1.
     SetStatusText(m_countText[index], true);
-    // 2.
+    // The search box shows the selected name.
     const QString text = selectedText(index);
     setSearchText(index, text);
-    // 3.
+    // The products reload only for a new selection, and not for a manufacturer while all
+    // manufacturers are shown.
     if (text == LastListText[index])
         return false;
     LastListText[index] = text;
@@ -904,19 +891,19 @@ void frmKonfiguratorEx::ListView1_MouseDown(const QPoint& pos)
 
 void frmKonfiguratorEx::Text1_Change(int index)
 {
-    // 1.
+    // A text the program put in itself starts no search.
     if (SuppressSearch) {
         SuppressSearch = false;
         return;
     }
     QListWidget* list = m_list[index];
     QLineEdit* box = m_search[index];
-    // 2.
+    // Typing drops the selection and its products, unless all manufacturers are shown.
     if (selectedRow(index) >= 0 && !PrikaziSveProizvodjace) {
         selectRow(index, -1, false);
         clearProducts();
     }
-    // 3. An empty text matches nothing.
+    // An empty text matches nothing.
     const QString typed = box->text();
     if (typed.isEmpty())
         return;
@@ -926,19 +913,19 @@ void frmKonfiguratorEx::Text1_Change(int index)
             found = r;
             break;
         }
-    // 4.
+    // No match: the text stays as typed.
     if (found < 0)
         return;
     const QString entry = list->item(found)->text();
     if (entry.size() == typed.size()) {
-        // 5. Selected once the keystroke is handled; no click follows.
+        // Selected once the keystroke is handled; no click follows.
         QTimer::singleShot(0, this, [this, index, found] {
             if (found < m_list[index]->count())
                 selectRow(index, found, false);
         });
         return;
     }
-    // 6. The rest of the entry is put in, selected, so the next key replaces it.
+    // The rest of the entry is put in, selected, so the next key replaces it.
     const QString rest = entry.right(entry.size() - typed.size());
     SuppressSearch = true;
     box->setText(typed + rest);

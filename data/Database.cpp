@@ -74,11 +74,11 @@ bool othersHoldLock(int fd)
     return fl.l_type != F_UNLCK;
 }
 
+/// The folder resolved, the name kept: a link at the database's own path is refused,
+/// never followed.
 QString canonicalPath(const QString& path)
 {
-    const QFileInfo fi(path);
-    const QString c = fi.canonicalFilePath();
-    return c.isEmpty() ? fi.absoluteFilePath() : c;
+    return databaseFilePath(path);
 }
 
 bool fileIdentity(const QString& path, dev_t& device, ino_t& inode)
@@ -130,7 +130,8 @@ std::shared_ptr<PresenceLock> presenceLockFor(const QString& canonical, const QS
         return lock;
     auto lock = std::make_shared<PresenceLock>();
     const QByteArray lockName = QFile::encodeName(lockPathFor(canonical));
-    lock->fd = ::open(lockName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    lock->fd =
+        ::open(lockName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (lock->fd >= 0) {
         // Whoever may write the database may lock it; no one else may write the lock.
         struct stat st = {};
@@ -139,10 +140,12 @@ std::shared_ptr<PresenceLock> presenceLockFor(const QString& canonical, const QS
                                 : mode_t(0644);
         ::fchmod(lock->fd, mode | 0600);
     } else {
-        lock->fd = ::open(lockName.constData(), O_RDWR | O_CLOEXEC);
+        lock->fd = ::open(lockName.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     }
-    if (lock->fd < 0)
-        lock->fd = ::open(lockName.constData(), O_RDONLY | O_CLOEXEC);
+    if (lock->fd < 0 && errno != ELOOP)
+        lock->fd = ::open(lockName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (lock->fd < 0 && errno == ELOOP)
+        throwLayer(DbErrorKind::Io, SQLITE_CANTOPEN, linkRefusedText(lockPathFor(canonical)));
     if (lock->fd >= 0) {
         bool locked = false;
         for (int attempt = 0; attempt < 20 && !locked; ++attempt) {
@@ -203,6 +206,7 @@ QString viewBody(const QString& sql)
 
 Database Database::open(const QString& path, const QString& password, OpenMode mode)
 {
+    refuseLink(path);
     if (!QFileInfo::exists(path))
         throwLayer(DbErrorKind::Missing, ErrFileMissing,
                    QStringLiteral("Could not find file '%1'.").arg(path));
@@ -489,7 +493,7 @@ bool Database::othersConnectedTo(const QString& path)
         return lock->fd >= 0 && othersHoldLock(lock->fd);
     // Not connected here, so this process holds no lock that closing could drop.
     const QByteArray lockName = QFile::encodeName(lockPathFor(canonical));
-    const int fd = ::open(lockName.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(lockName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool others = othersHoldLock(fd);
@@ -525,13 +529,23 @@ void Database::compact(const QString& source, const QString& target, const QStri
     // The connection does not create files, and neither do its attachments: make the
     // empty target here (refusing one that appeared meanwhile).
     {
+        // With the source's permissions from the start: a copy of the database is never
+        // more open than the database (its journal takes the same).
         const int fd = ::open(QFile::encodeName(target).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
             throwLayer(DbErrorKind::Io, errno == EEXIST ? ErrFileExists : SQLITE_CANTOPEN,
                        errno == EEXIST ? QStringLiteral("File '%1' already exists.").arg(target)
                                        : QStringLiteral("Could not create file '%1'.").arg(target));
+        struct stat st = {};
+        const bool moded = ::stat(QFile::encodeName(db.path()).constData(), &st) == 0 &&
+                           ::fchmod(fd, st.st_mode & 0777) == 0;
         ::close(fd);
+        if (!moded) {
+            QFile::remove(target);
+            throwLayer(DbErrorKind::Io, SQLITE_CANTOPEN,
+                       QStringLiteral("Could not create file '%1'.").arg(target));
+        }
     }
     // The key travels as a bound value, never in the statement's text, and this copy
     // of it is wiped once the statement is gone.

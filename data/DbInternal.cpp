@@ -1,4 +1,5 @@
 #include "data/DbInternal.h"
+#include "data/CipherFormat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,6 +61,12 @@ void throwEngine(sqlite3* db, int resultCode)
     if (text.isEmpty())
         text = QString::fromUtf8(sqlite3_errstr(primary));
     DbErrorKind kind = kindOf(primary);
+    // A file the engine may not open because a link stands in its place: say so.
+    if (primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR) {
+        const QString link = takeRefusedLink();
+        if (!link.isEmpty())
+            text = linkRefusedText(link);
+    }
     // The encryption layer reports a page that fails its check as a bare SQLITE_ERROR
     // with only the generic text; statement errors always carry their own message.
     if (primary == SQLITE_ERROR && text == QString::fromUtf8(sqlite3_errstr(SQLITE_ERROR)))
@@ -481,11 +488,14 @@ qint64 cacheKiB(qint64 fileBytes)
     return std::clamp<qint64>((fileBytes + fileBytes / 8) / 1024, 32 * 1024, 256 * 1024);
 }
 
-sqlite3* openKeyed(const QString& path, const QString& password, bool create)
+sqlite3* openKeyed(const QString& givenPath, const QString& password, bool create)
 {
+    guardEngineFiles();
+    const QString path = databaseFilePath(givenPath);
+    refuseLink(path);
     if (!create && !QFileInfo::exists(path))
         throwLayer(DbErrorKind::Missing, ErrFileMissing,
-                   QStringLiteral("Could not find file '%1'.").arg(path));
+                   QStringLiteral("Could not find file '%1'.").arg(givenPath));
     // The engine takes an empty file for a new database under any key, so an emptied
     // file (a copy cut short, a full disc) would open as a database without tables.
     if (!create && QFileInfo(path).isFile() && QFileInfo(path).size() == 0)
@@ -498,13 +508,13 @@ sqlite3* openKeyed(const QString& path, const QString& password, bool create)
         if (rc != SQLITE_OK) {
             if ((rc & 0xff) == SQLITE_CANTOPEN && !create && !QFileInfo::exists(path))
                 throwLayer(DbErrorKind::Missing, ErrFileMissing,
-                           QStringLiteral("Could not find file '%1'.").arg(path));
+                           QStringLiteral("Could not find file '%1'.").arg(givenPath));
             // A file that cannot be made: say why (no permission, no space, ...).
             if ((rc & 0xff) == SQLITE_CANTOPEN && create && db && sqlite3_system_errno(db) != 0)
                 throwLayer(DbErrorKind::Io, rc,
                            QStringLiteral("Could not create file '%1': %2")
-                               .arg(path, QString::fromLocal8Bit(
-                                              std::strerror(sqlite3_system_errno(db)))));
+                               .arg(givenPath, QString::fromLocal8Bit(
+                                                   std::strerror(sqlite3_system_errno(db)))));
             throwEngine(db, rc);
         }
         QByteArray key = password.toUtf8();
@@ -512,6 +522,7 @@ sqlite3* openKeyed(const QString& path, const QString& password, bool create)
         key.fill('\0');
         if (rc != SQLITE_OK)
             throwEngine(db, rc);
+        CipherFormat::useVersion3Format(db);
         sqlite3_busy_timeout(db, defaultBusyTimeoutMs());
         // A wrong key or a damaged file only shows at the first read.
         runPragma(db, "SELECT count(*) FROM sqlite_master");

@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <memory>
 
 #include <sys/types.h>
@@ -148,6 +149,23 @@ QString quoteIdentifier(const QString& name);
 /// The page cache of a connection to a file of fileBytes, in KiB: the file and an
 /// eighth more, at least 32 MB, at most 256 MB.
 qint64 cacheKiB(qint64 fileBytes);
+/// Makes the engine's file layer refuse every symbolic link it is asked to open (the
+/// database, its journal, its temporary files), so nothing is ever written through a
+/// link planted under one of those names. Once per process; openKeyed calls it.
+void guardEngineFiles();
+/// The message for a symbolic link refused at path.
+QString linkRefusedText(const QString& path);
+/// The link the engine's file layer last refused to open, while it is still a link
+/// there ("" when there is none); forgotten once taken.
+QString takeRefusedLink();
+/// Throws the link message (DbErrorKind::Io) when path is a symbolic link.
+void refuseLink(const QString& path);
+/// path with its folder made canonical (every link in it resolved) and its own name
+/// kept: the database's path, resolved once, so that the engine then follows no link.
+QString databaseFilePath(const QString& path);
+/// Tests only: called with every file the engine opens, right after the open.
+using OpenObserver = std::function<void(const char* path, int fd)>;
+void setOpenObserver(OpenObserver observer);
 
 /// Opens path (optionally creating it), keys it, proves the key with a first read
 /// and sets up the connection. Throws on failure (the handle is then closed).

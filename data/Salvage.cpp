@@ -168,12 +168,13 @@ QList<SalvageLoss> salvageDatabase(Database& source, const QString& target, cons
     sqlite3* from = source.handle();
     if (!from)
         throwLayer(DbErrorKind::Other, 3420, QStringLiteral("Object invalid or no longer set."));
-    createNewDatabase(target, password, false);
-    // The rows copied in are the database's: the new file gets its permissions before
-    // the first of them (a database kept 0600 is not readable through its salvage).
+    // The rows copied in are the database's: the new file (and its journal) has its
+    // permissions from its first byte (a database kept 0600 is not readable through
+    // its salvage at any moment).
     struct stat st = {};
-    if (::stat(QFile::encodeName(source.path()).constData(), &st) == 0)
-        ::chmod(QFile::encodeName(target).constData(), st.st_mode & 07777);
+    const unsigned mode =
+        ::stat(QFile::encodeName(source.path()).constData(), &st) == 0 ? st.st_mode & 0777 : 0600;
+    createNewDatabase(target, password, false, mode);
     sqlite3* to = nullptr;
     QList<SalvageLoss> losses;
     try {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace DbInternal;
@@ -137,7 +138,8 @@ bool renameNoReplace(const QString& tmp, const QString& path)
 
 } // namespace
 
-void createNewDatabase(const QString& path, const QString& password, bool withStartingLists)
+void createNewDatabase(const QString& path, const QString& password, bool withStartingLists,
+                       std::optional<unsigned> mode)
 {
     const QFileInfo target(path);
     if (target.exists() || target.isSymLink())
@@ -153,15 +155,21 @@ void createNewDatabase(const QString& path, const QString& password, bool withSt
     {
         // Made here and not by the engine: when it cannot create a file it retries
         // read-only and then reports that retry's "no such file", not the reason.
-        const int fd = ::open(QFile::encodeName(tmp).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            const int err = errno;
+        // The engine's journal takes the file's mode, so both have it from the start.
+        const int fd =
+            ::open(QFile::encodeName(tmp).constData(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode ? 0600 : 0644);
+        const int err =
+            fd < 0 ? errno : (mode && ::fchmod(fd, mode_t(*mode & 0777)) != 0 ? errno : 0);
+        if (fd >= 0)
+            ::close(fd);
+        if (err != 0) {
+            if (fd >= 0)
+                QFile::remove(tmp);
             throwLayer(DbErrorKind::Io, SQLITE_CANTOPEN,
                        QStringLiteral("Could not create file '%1': %2")
                            .arg(path, QString::fromLocal8Bit(std::strerror(err))));
         }
-        ::close(fd);
     }
     sqlite3* db = nullptr;
     try {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 /// The tables, indexes and saved queries of a database file, and its creation.
 namespace Schema {
 
@@ -21,5 +23,8 @@ QStringList startingUnits();
 /// DocNumber row (0, 0) and, when withStartingLists, the starting kinds of work and
 /// units. Refuses an existing file (DbErrorKind::Io, the file is left alone). The
 /// file is written under a temporary name and then given its name, so a failure
-/// leaves no half-made file behind. Throws DbException.
-void createNewDatabase(const QString& path, const QString& password, bool withStartingLists = true);
+/// leaves no half-made file behind. mode: the permission bits the file has from its
+/// first byte (a copy of a database is never more open than the database); without
+/// it, a new file's usual ones (0644 less the umask). Throws DbException.
+void createNewDatabase(const QString& path, const QString& password, bool withStartingLists = true,
+                       std::optional<unsigned> mode = std::nullopt);

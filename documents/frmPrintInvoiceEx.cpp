@@ -692,29 +692,8 @@ bool frmPrintInvoiceEx::PrepareDocument(bool takeNumber, InvoiceDocument& d,
 {
     if (!saveSettings())
         return false;
-    QString numberText;
-    if (takeNumber) {
-        // The number is taken before the preview and stays taken, printed or not.
-        const DocumentNumber::Outcome number =
-            DocumentNumber::set(databasePath(), SettingsStore::databasePassword(), m_openType, -1);
-        Command1[2]->setText(QString::number(number.number));
-        Combo1_Click(0);
-        if (!number.ok()) {
-            msgBox(number.message + QStringLiteral("\r\n\r\n") + text(57010), number.icon);
-            return false;
-        }
-        numberText = DocumentNumber::numberTextOfPreview(Label3[1]->text());
-    } else {
-        bool ok = false;
-        const qint64 last = Command1[2]->text().toLongLong(&ok);
-        if (!ok || last < 0) {
-            msgBox(text(57010), MsgIcon::Exclamation);
-            return false;
-        }
-        numberText = DocumentNumber::numberText(QString::number(last + 1), Combo1[0]->currentText(),
-                                                Combo1[1]->currentIndex(), Clock::today());
-    }
-
+    // Every field and the rows are read first: a print that stops on one of them has
+    // used up no number.
     std::optional<StepError> failed;
     int line = 0;
     step(failed, [&] {
@@ -731,7 +710,6 @@ bool frmPrintInvoiceEx::PrepareDocument(bool takeNumber, InvoiceDocument& d,
         d.KupacPIB = Text1[9]->text();
         d.KupacOstalo = Text1[10]->text();
         d.DokumentTip = m_openType != 0 ? 1 : 0;
-        d.DokumentBroj = numberText;
         d.DokumentDatum = DTPicker1->date();
         line = 2;
         d.CalcPDV = percent(m_source.gstText);
@@ -781,6 +759,29 @@ bool frmPrintInvoiceEx::PrepareDocument(bool takeNumber, InvoiceDocument& d,
     if (failed) {
         commandError(*failed, line);
         return false;
+    }
+
+    if (takeNumber) {
+        // The number is taken before the preview and stays taken, printed or not.
+        const DocumentNumber::Outcome number =
+            DocumentNumber::set(databasePath(), SettingsStore::databasePassword(), m_openType, -1);
+        Command1[2]->setText(QString::number(number.number));
+        Combo1_Click(0);
+        if (!number.ok()) {
+            msgBox(number.message + QStringLiteral("\r\n\r\n") + text(57010), number.icon);
+            return false;
+        }
+        d.DokumentBroj = DocumentNumber::numberTextOfPreview(Label3[1]->text());
+    } else {
+        bool ok = false;
+        const qint64 last = Command1[2]->text().toLongLong(&ok);
+        if (!ok || last < 0) {
+            msgBox(text(57010), MsgIcon::Exclamation);
+            return false;
+        }
+        d.DokumentBroj =
+            DocumentNumber::numberText(QString::number(last + 1), Combo1[0]->currentText(),
+                                       Combo1[1]->currentIndex(), Clock::today());
     }
     return true;
 }

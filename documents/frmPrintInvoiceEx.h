@@ -42,8 +42,9 @@ public:
     /// Loads the dialog without showing it (Display does it the first time).
     void Load();
     /// Prepares the document as the print command does, after saving the settings;
-    /// takeNumber raises the counter first (else the number is the counter's next one,
-    /// not stored). False, after its message, when a step failed: nothing to print.
+    /// takeNumber raises the counter once every field and the rows have been read (else
+    /// the number is the counter's next one, not stored). False, after its message, when
+    /// a step failed: nothing to print, and no number used.
     bool PrepareDocument(bool takeNumber, InvoiceDocument& document, QList<InvoiceRow>& rows);
 
     /// Shows a prepared document in the preview, modally over owner; false (after its

@@ -2,11 +2,9 @@
 #include "resources/StringTable.h"
 #include "shell/core/ColumnWidths.h"
 #include "shell/core/SettingsStore.h"
-#include "shell/core/modMain.h"
 #include <QHeaderView>
 #include <QStringList>
 #include <QTreeWidget>
-#include <cmath>
 
 namespace ListColumns {
 
@@ -30,8 +28,7 @@ bool load(QTreeWidget* list, const QString& section, QString& ErrText, ColumnWid
             failedLine = 4;
             break;
         }
-        list->setColumnWidth(
-            i, widthTexts.read(i, widths.at(i), std::nearbyint(StrToSingle(widths.at(i)))));
+        list->setColumnWidth(i, widthTexts.read(i, widths.at(i)));
     }
     for (int i = 0; i < positions.size(); ++i) {
         bool ok = false;

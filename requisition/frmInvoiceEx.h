@@ -52,7 +52,7 @@ public:
     QString JedinicaMere() const { return m_jedinicaMere; }
     void setJedinicaMere(const QString& unit) { m_jedinicaMere = unit; }
     /// The list's total as shown, in the display currency.
-    float TotalForPayment() const { return m_totalForPayment; }
+    double TotalForPayment() const { return m_totalForPayment; }
     /// True only after a fill that ran without error; the caller leaves the service's
     /// price alone otherwise.
     bool TotalValid() const { return m_totalValid; }
@@ -120,7 +120,7 @@ private:
 
     QPointer<QWidget> m_parentForm;
     qint32 m_serviceID = 0;
-    float m_totalForPayment = 0;
+    double m_totalForPayment = 0;
     bool m_totalValid = false;
     QString m_jedinicaMere = QStringLiteral("Kom.");
     bool Sorted = true;

@@ -287,7 +287,7 @@ bool ServicesList::CreateListViewColumns(QString& ErrText)
         const QStringList& keys = ServiceSort::columnKeys();
         m_list->setColumnCount(int(keys.size()));
         for (int c = 0; c < keys.size(); ++c)
-            m_list->setColumnWidth(c, m_widths.read(c, QStringLiteral("1440"), 1440));
+            m_list->setColumnWidth(c, m_widths.read(c, QStringLiteral("1440")));
         auto* header = new QTreeWidgetItem;
         for (int c = 0; c < keys.size(); ++c) {
             QString caption = LoadResStringEx(151 + c);
@@ -308,8 +308,7 @@ bool ServicesList::CreateListViewColumns(QString& ErrText)
         for (int i = 0; i < widths.size(); ++i) {
             if (i >= m_list->columnCount())
                 throw DbException(DbErrorKind::Other, 35600, QStringLiteral("Index out of bounds"));
-            const double twips = std::round(double(StrToSingle(widths.at(i))));
-            m_list->setColumnWidth(i, m_widths.read(i, widths.at(i), twips));
+            m_list->setColumnWidth(i, m_widths.read(i, widths.at(i)));
         }
         // Columns nobody has sized yet are at least as wide as their headings need.
         if (stored.isEmpty())
@@ -498,6 +497,7 @@ void ServicesList::ShowServiceDetails(qint16 Mode)
     const bool edit = Mode != 0;
     qint64 id = 0;
     QString key;
+    QStringList shown; // the row's texts the dialog started from
     if (edit) {
         QTreeWidgetItem* item = m_list->currentItem();
         if (!item)
@@ -513,6 +513,8 @@ void ServicesList::ShowServiceDetails(qint16 Mode)
         d->setPaid(item->text(ServiceRow::Paid));
         d->setDiscount(item->text(ServiceRow::Discount));
         d->setGST(item->text(ServiceRow::GST));
+        for (int c = 0; c < ServiceRow::ColumnCount; ++c)
+            shown << item->text(c);
         d->setComments(m_host.Text1(37));
         d->Display(true);
         if (d->Cancelled())
@@ -535,10 +537,18 @@ void ServicesList::ShowServiceDetails(qint16 Mode)
     const QDateTime started = ServiceDates::parse(d->ServiceStarted()).value_or(QDateTime());
     const QDateTime toBeFinished = dateOrNever(d->ServiceToBeFinished());
     const QDateTime finished = dateOrNever(d->ServiceFinished());
-    const float paid = numberOf(d->Paid());
-    const float price = numberOf(d->Price());
-    const float gst = numberOf(d->GST());
-    const float discount = numberOf(d->Discount());
+    // An amount the person left as the dialog showed it stays as the row shows it.
+    const auto kept = [&](int box) { return edit && !d->AmountChanged(box); };
+    const auto amountText = [&](int box, int column, const QString& returned) {
+        return kept(box) ? shown.at(column) : returned;
+    };
+    // A price the parts list gave is its total, as in EditServicePriceList.
+    const std::optional<double> partsTotal = d->PartsTotal();
+    const float paid = numberOf(amountText(7, ServiceRow::Paid, d->Paid()));
+    const float price =
+        partsTotal ? float(*partsTotal) : numberOf(amountText(5, ServiceRow::Price, d->Price()));
+    const float gst = numberOf(amountText(8, ServiceRow::GST, d->GST()));
+    const float discount = numberOf(amountText(6, ServiceRow::Discount, d->Discount()));
     const ServiceMoney::Owed owed = ServiceMoney::detailsResult(price, discount, gst, paid);
     const QString stateKey = ServiceState::key(ServiceState::isSet(finished), owed.paid);
     const auto stored = [](float amount) { return CeneDinarske ? amount / KursKupovni : amount; };
@@ -554,10 +564,22 @@ void ServicesList::ShowServiceDetails(qint16 Mode)
         rs.setField(QStringLiteral("ServiceStarted"), DbDate::toStored(started));
         rs.setField(QStringLiteral("ServiceToBeFinished"), DbDate::toStored(toBeFinished));
         rs.setField(QStringLiteral("ServiceFinished"), DbDate::toStored(finished));
-        rs.setField(QStringLiteral("Price"), Formats::storedSingle(stored(price)));
-        rs.setField(QStringLiteral("Paid"), Formats::storedSingle(stored(paid)));
-        rs.setField(QStringLiteral("Discount"), Formats::storedSingle(discount));
-        rs.setField(QStringLiteral("GST"), Formats::storedSingle(gst));
+        // ... and keeps what is stored: the dialog showed it rounded to the cent, at
+        // today's rate.
+        if (partsTotal) {
+            if (const std::optional<double> p =
+                    ServiceMoney::priceFromPartsTotal(rs.field(QStringLiteral("Price")).toDouble(),
+                                                      *partsTotal, CeneDinarske, KursKupovni))
+                rs.setField(QStringLiteral("Price"), *p);
+        } else if (!kept(5)) {
+            rs.setField(QStringLiteral("Price"), Formats::storedSingle(stored(price)));
+        }
+        if (!kept(7))
+            rs.setField(QStringLiteral("Paid"), Formats::storedSingle(stored(paid)));
+        if (!kept(6))
+            rs.setField(QStringLiteral("Discount"), Formats::storedSingle(discount));
+        if (!kept(8))
+            rs.setField(QStringLiteral("GST"), Formats::storedSingle(gst));
         rs.setField(QStringLiteral("Comments"), d->Comments());
         rs.setField(QStringLiteral("ServiceTypes"), d->ServiceTypes());
         rs.update();
@@ -586,8 +608,11 @@ void ServicesList::ShowServiceDetails(qint16 Mode)
     }
     setRow(item,
            {d->ServiceStarted(), d->ServiceToBeFinished(), d->ServiceFinished(),
-            Formats::money(double(price)), Formats::single(discount), Formats::single(gst),
-            Formats::money(double(paid))},
+            partsTotal ? Formats::money(*partsTotal)
+                       : amountText(5, ServiceRow::Price, Formats::money(double(price))),
+            amountText(6, ServiceRow::Discount, Formats::single(discount)),
+            amountText(8, ServiceRow::GST, Formats::single(gst)),
+            amountText(7, ServiceRow::Paid, Formats::money(double(paid)))},
            key, stateKey, ServiceTag{d->ServiceTypes(), d->Comments()}.text());
     selectItem(item);
     ListView1_ItemClick(item);
@@ -652,7 +677,7 @@ void ServicesList::EditServicePriceList()
         return;
     const QString key = itemKey(item);
     const qint64 id = serviceIdOfKey(key);
-    float total = 0;
+    double total = 0;
     bool valid = false;
     {
         frmInvoiceEx parts;
@@ -673,10 +698,16 @@ void ServicesList::EditServicePriceList()
 
     DataControl& data = m_host.ServicesData();
     Recordset& rs = data.Recordset();
+    // The total as the list showed it, to the cent.
+    const double shownTotal = Formats::round(total, 2);
     try {
-        rs.edit();
-        rs.setField(QStringLiteral("Price"), double(CeneDinarske ? total / KursKupovni : total));
-        rs.update();
+        const std::optional<double> price = ServiceMoney::priceFromPartsTotal(
+            rs.field(QStringLiteral("Price")).toDouble(), shownTotal, CeneDinarske, KursKupovni);
+        if (price) {
+            rs.edit();
+            rs.setField(QStringLiteral("Price"), *price);
+            rs.update();
+        }
     } catch (const std::exception& e) {
         const Failure f = failureOf(e);
         step(nullptr, [&] {
@@ -689,7 +720,7 @@ void ServicesList::EditServicePriceList()
     const ServiceMoney::Owed owed = ServiceMoney::priceUpdate(
         total, numberOf(item->text(ServiceRow::Discount)), numberOf(item->text(ServiceRow::GST)),
         numberOf(item->text(ServiceRow::Paid)));
-    item->setText(ServiceRow::Price, Formats::money(double(total)));
+    item->setText(ServiceRow::Price, Formats::money(shownTotal));
     const QString state = ServiceState::withPaid(itemState(item), owed.paid);
     item->setData(0, StateRole, state);
     item->setIcon(0, stateIcon(state));

@@ -280,10 +280,21 @@ void frmDetails::Display(bool Edit)
         SelectServiceTypes(QStringLiteral("1"), true);
     }
     FillingControls = false;
+    for (int i = 5; i <= 8; ++i) {
+        m_filled[i - 5] = Text1[i]->text();
+        m_changed[i - 5] = true;
+    }
+    m_partsTotal.reset();
+    m_partsTotalText.clear();
     for (int i : {0, 1, 2, 5})
         Text1_Change(i);
     Text1[0]->setFocus();
     Prompter::instance().execDialog(this);
+}
+
+bool frmDetails::AmountChanged(int Index) const
+{
+    return Index < 5 || Index > 8 || m_changed[Index - 5];
 }
 
 QString frmDetails::boxText(int Index) const
@@ -458,9 +469,13 @@ void frmDetails::Label3_Click()
     parts.setParentForm(this);
     parts.setServiceID(m_serviceID);
     parts.Display();
-    // Only a total the parts list could work out replaces the price.
-    if (parts.TotalValid())
-        Text1[5]->setText(Formats::single(parts.TotalForPayment()));
+    // Only a total the parts list could work out replaces the price. The box shows it
+    // as the list did, to the cent, and OK takes the total itself.
+    if (parts.TotalValid()) {
+        m_partsTotal = Formats::round(parts.TotalForPayment(), 2);
+        m_partsTotalText = Formats::number(*m_partsTotal, 2, false);
+        Text1[5]->setText(m_partsTotalText);
+    }
 }
 
 void frmDetails::Command1_Click(int Index)
@@ -504,6 +519,14 @@ void frmDetails::Command1_Click(int Index)
             if (r.fieldIndex >= 0 && r.fieldIndex != 4 && Text1[r.fieldIndex])
                 Text1[r.fieldIndex]->setFocus();
             return;
+        }
+        if (boxText(5) != m_partsTotalText)
+            m_partsTotal.reset();
+        for (int i = 5; i <= 8; ++i) {
+            const QString now = boxText(i);
+            m_changed[i - 5] = !EditMode || (now != m_filled[i - 5] &&
+                                             DetailsValidation::amount(now) !=
+                                                 DetailsValidation::amount(m_filled[i - 5]));
         }
         m_cancelled = false;
         Prompter::instance().closeHelp();

@@ -62,6 +62,15 @@ public:
     void setDefaultGST(qint16 v) { m_defaultGST = v; }
     qint32 ServiceID() const { return m_serviceID; }
     void setServiceID(qint32 v) { m_serviceID = v; }
+    /// Whether the last valid OK found amount box Text1(Index) (5 price, 6 discount, 7
+    /// paid, 8 GST) holding another number than Display put there; always true after a
+    /// Display of a new service. An amount not changed is not to be written: the box
+    /// showed it rounded to the cent, at today's rate.
+    bool AmountChanged(int Index) const;
+    /// The parts list's total (display currency, to the cent) when "View price list"
+    /// put it into the price box and the box still held it at the last valid OK: the
+    /// price is then the total itself, not the box's text.
+    std::optional<double> PartsTotal() const { return m_partsTotal; }
 
     void reject() override;
 
@@ -100,6 +109,11 @@ private:
     std::optional<QStringList> m_allServiceTypes;
     qint16 m_defaultGST = 0;
     qint32 m_serviceID = -1;
+    /// Boxes 5 to 8: the text Display put there, and whether OK found another number.
+    QString m_filled[4];
+    bool m_changed[4] = {true, true, true, true};
+    std::optional<double> m_partsTotal;
+    QString m_partsTotalText; ///< what the price box showed of it
 
     bool FillingControls = false;
     bool EditMode = false;

@@ -5,6 +5,8 @@
 #include "shell/core/Prompter.h"
 #include "shell/core/modMain.h"
 
+#include <QFontMetricsF>
+#include <QHash>
 #include <QStringList>
 
 #include <memory>
@@ -34,7 +36,27 @@ struct RunState
     InvoiceTotals::Rates rates;
     InvoiceTotals::Sums sums;
     int rowNumber = 1;
+    QHash<QString, double> tops; ///< where the amounts' boxes stand as designed
 };
+
+/// Prints an amount at points, or smaller when it is wider than its box, on the line
+/// of its neighbours: a row of a workstation in dinars runs to millions, and its
+/// figures must not run over each other.
+void fitText(Report::Control& c, RunState& st, double points, bool bold = false)
+{
+    if (!st.tops.contains(c.name))
+        st.tops.insert(c.name, c.rect.top());
+    const QString text = c.shownText();
+    const QFont full = Report::font(points, bold);
+    double p = points;
+    c.font = full;
+    while (p > 5 && QFontMetricsF(c.font).horizontalAdvance(text) > c.rect.width()) {
+        p -= 0.25;
+        c.font = Report::font(p, bold);
+    }
+    c.rect.moveTop(st.tops.value(c.name) + QFontMetricsF(full).ascent() -
+                   QFontMetricsF(c.font).ascent());
+}
 
 Control rightLabel(const QString& name, const QRectF& r, const QString& text, bool bold = false)
 {
@@ -256,8 +278,12 @@ void pageStart(Report::Definition& def, RunState& st)
 void detailFormat(Report::Definition& def, Report::Run& run, RunState& st)
 {
     def.control(QStringLiteral("txtRedniBr")).value = st.rowNumber++;
-    st.sums.add(run.value(QStringLiteral("Stanje")).toDouble(),
-                run.value(QStringLiteral("Cena1")).toDouble(), st.rates);
+    const double q = run.value(QStringLiteral("Stanje")).toDouble();
+    // A quantity prints as typed, never with its Single's binary tail.
+    def.control(QStringLiteral("txtStanje")).value = Formats::quantity(q);
+    st.sums.add(q, run.value(QStringLiteral("Cena1")).toDouble(), st.rates);
+    for (const char* f : {"txtStanje", "txtCena", "txtPDV", "txtPDVPrice", "txtMedjuTotal"})
+        fitText(def.control(QString::fromLatin1(f)), st, 8.5);
     const bool serials = !run.value(QStringLiteral("SN")).toString().isEmpty();
     def.control(QStringLiteral("txtSN")).visible = serials;
     def.control(QStringLiteral("lblSNtext")).visible = serials;
@@ -281,6 +307,11 @@ void totals(Report::Definition& def, RunState& st)
     def.control(QStringLiteral("lblSumSaOstalo")).text = b.sumSaOstalo;
     def.control(QStringLiteral("lblSumPDV")).text = b.sumPDV;
     def.control(QStringLiteral("lblTotal")).text = b.total;
+    for (const char* f :
+         {"lblSumBezPDV", "lblRabat", "lblRabatMedjutotal", "lblOstalo", "lblSumSaOstalo"})
+        fitText(def.control(QString::fromLatin1(f)), st, 8.5);
+    fitText(def.control(QStringLiteral("lblSumPDV")), st, 8.5, true);
+    fitText(def.control(QStringLiteral("lblTotal")), st, 8.5, true);
     Control& words = def.control(QStringLiteral("lblSlovima"));
     words.visible = st.doc.SlovimaTotal;
     words.text = b.slovima;

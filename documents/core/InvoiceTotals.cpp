@@ -23,35 +23,46 @@ QString outputFormat(int priceRoundUp, const QString& previous)
 
 QString format(double value, const QString& outputFormat)
 {
-    if (outputFormat.isEmpty())
-        return Formats::single(float(value));
+    QLocale l;
+    if (outputFormat.isEmpty()) {
+        // The general form: up to 15 significant digits, no group separators.
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        return l.toString(value == 0 ? 0.0 : value, 'g', 15);
+    }
     const qsizetype point = outputFormat.indexOf(u'.');
     const int decimals = point < 0 ? 0 : int(outputFormat.size() - point - 1);
     double r = Formats::round(value, decimals);
     if (r == 0)
         r = 0; // no "-0"
-    QLocale l;
     if (!outputFormat.contains(u','))
         l.setNumberOptions(QLocale::OmitGroupSeparator);
     return l.toString(r, 'f', decimals);
 }
 
-float readBack(const QString& shown)
+double readBack(const QString& shown)
 {
     double v = 0;
-    return Formats::parseNumber(shown, v) ? float(v) : 0.0f;
+    return Formats::parseNumber(shown, v) ? v : 0.0;
 }
+
+namespace {
+
+/// A percentage as a factor: 18 is 0.18, and 35 is 0.35, not 0.349999994.
+double factor(float percent)
+{
+    return Formats::storedSingle(percent) / 100.0;
+}
+
+} // namespace
 
 void Sums::add(double q, double c, const Rates& rates)
 {
-    const float r = rates.discount / 100.0f;
-    const float p = rates.vat / 100.0f;
-    const float o = rates.other / 100.0f;
-    const float k = 1.0f - r;
-    net = float(double(net) + q * c);
-    discount = float(double(discount) + c * (q * double(r)));
-    other = float(double(other) + double(o) * (q * (double(k) * c)));
-    vat = float(double(vat) + c * (double(p) * q));
+    const double r = factor(rates.discount);
+    const double o = factor(rates.other);
+    const double k = 1.0 - r;
+    net += q * c;
+    discount += c * (q * r);
+    other += o * (q * (k * c));
 }
 
 Block block(const Sums& sums, const Rates& rates, const QString& fmt, bool inWords, bool dinars)
@@ -66,7 +77,8 @@ Block block(const Sums& sums, const Rates& rates, const QString& fmt, bool inWor
                    QStringLiteral("%):");
     b.ostalo = format(sums.other, fmt);
     b.sumSaOstalo = format(readBack(b.rabatMedjutotal) + readBack(b.ostalo), fmt);
-    b.sumPDV = format(sums.vat, fmt);
+    // The tax of the amount invoiced: the discount taken off, the other costs added.
+    b.sumPDV = format(readBack(b.sumSaOstalo) * factor(rates.vat), fmt);
     b.total = u'=' + format(readBack(b.sumSaOstalo) + readBack(b.sumPDV), fmt);
     if (inWords)
         b.slovima = QStringLiteral("Slovima: ") + NumberToWords::words(b.total.mid(1), dinars);

@@ -3,9 +3,9 @@
 #include <QString>
 
 /// The arithmetic of the invoice: the running sums over its rows and the totals block
-/// under them. The sums are kept in single precision and every line of the totals block
-/// is computed from the rounded figures shown above it, so that the printed block adds
-/// up as a person checks it by hand.
+/// under them. Sums, differences and read-backs are kept in double, so that every line
+/// of the totals block is exactly what the rounded figures shown above it give, at any
+/// size, and the printed block adds up as a person checks it by hand.
 namespace InvoiceTotals {
 
 /// The output format of the amounts for a rounding-list position: 0 "#,##0", 1
@@ -15,9 +15,10 @@ QString outputFormat(int priceRoundUp, const QString& previous);
 QString format(double value, const QString& outputFormat);
 /// A shown amount read back in the user's locale (group separators allowed); 0 when it
 /// is no number.
-float readBack(const QString& shown);
+double readBack(const QString& shown);
 
-/// The document's percentages, as single-precision numbers.
+/// The document's percentages, as single-precision numbers. They count as typed (18,
+/// 8.5), never as their Singles' binary neighbours.
 struct Rates
 {
     float discount = 0; ///< CalcRabat
@@ -25,13 +26,13 @@ struct Rates
     float other = 0;    ///< CalcRest
 };
 
-/// The four running sums over the rows formatted so far.
+/// The three running sums over the rows formatted so far.
 struct Sums
 {
-    float net = 0, discount = 0, other = 0, vat = 0;
+    double net = 0, discount = 0, other = 0;
 
-    /// Adds one row of quantity q and unit price c. VAT is taken on the undiscounted
-    /// amount (q times c).
+    /// Adds one row of quantity q and unit price c: its amount, its discount and the
+    /// other costs on its amount after the discount.
     void add(double q, double c, const Rates& rates);
 };
 
@@ -43,6 +44,8 @@ struct Block
 };
 
 /// The totals block; slovima is "" unless inWords (then "Slovima: " and the words).
+/// The VAT is the rate applied to the amount after the discount with the other costs
+/// (the line "Ukupno sa ostalim troskovima"), and the total is that line plus the VAT.
 Block block(const Sums& sums, const Rates& rates, const QString& outputFormat, bool inWords,
             bool dinars);
 

@@ -39,8 +39,12 @@ const bool* ReportOptions::option(const QString& name) const
 
 void ReportOptions::load()
 {
+    // A missing option is on; a stored text that reads as no Boolean leaves it off, as
+    // it was before the settings were read (the window reports the text).
     for (const QString& n : names())
-        *option(n) = SettingsStore::readBool(Section, n, true);
+        *option(n) = SettingsStore::boolFromText(
+                         SettingsStore::read(Section, n, SettingsStore::boolText(true)))
+                         .value_or(false);
 }
 
 void ReportOptions::save() const

@@ -31,7 +31,8 @@ struct ReportOptions
     bool* option(const QString& name);
     const bool* option(const QString& name) const;
 
-    /// Reads the options from section "Settings" (missing ones True).
+    /// Reads the options from section "Settings": missing ones True, ones that read as
+    /// no Boolean False.
     void load();
     /// Writes them as "True" or "False".
     void save() const;

@@ -32,7 +32,7 @@ QStringList fileLines(const QList<Item>& items, const QString& heading)
                      StringTable::text(i.itemType == 1 ? 53105 : 53104);
         lines << i.name + QStringLiteral(" - ") + i.description;
         lines << heading + QStringLiteral(": ") + Formats::money(i.price) +
-                     QStringLiteral("  x  ") + Formats::single(i.quantity) +
+                     QStringLiteral("  x  ") + Formats::quantity(i.quantity) +
                      StringTable::text(53106);
         lines << QString();
     }

@@ -91,7 +91,8 @@ Contents fill(Recordset& rs, bool dinars, float rate)
 {
     Contents c;
     QList<Row> inQueryOrder;
-    float sum = 0;
+    // The subtotals as shown, added in double: the total is their sum to the para.
+    double sum = 0;
     auto note = [&c](const QString& error) {
         if (c.ok)
             c.error = error;
@@ -135,14 +136,14 @@ Contents fill(Recordset& rs, bool dinars, float rate)
                 r.price = Formats::money(price);
                 r.priceValue = price;
                 if (quantityOk) {
-                    r.quantity = Formats::single(stanje);
+                    r.quantity = Formats::quantity(stanje);
                     r.quantityValue = stanje;
                 }
                 const float subtotal = stanje * price;
                 r.subtotal = Formats::money(subtotal);
                 // The subtotal as shown, read back: its text is the value rounded to
                 // two decimals.
-                sum += float(Formats::round(subtotal, 2));
+                sum += Formats::round(subtotal, 2);
                 if (!priceOk || !quantityOk)
                     note(QStringLiteral("[13] Type mismatch (%1)")
                              .arg(priceOk ? QStringLiteral("Stanje") : QStringLiteral("Cena")));
@@ -157,7 +158,7 @@ Contents fill(Recordset& rs, bool dinars, float rate)
     std::reverse(inQueryOrder.begin(), inQueryOrder.end());
     c.rows = std::move(inQueryOrder);
     c.total = Formats::money(sum);
-    c.totalForPayment = float(readBack(c.total));
+    c.totalForPayment = readBack(c.total);
     return c;
 }
 

@@ -42,7 +42,7 @@ struct Row
     QString manufacturer, group, name, description, serial;
     QString unit;     ///< the row's tag
     QString price;    ///< "#,##0.00", display currency
-    QString quantity; ///< the stored Single as plain text
+    QString quantity; ///< the stored Single in its shortest form
     QString subtotal; ///< "#,##0.00"
     double priceValue = 0;
     double quantityValue = 0;
@@ -54,7 +54,8 @@ struct Contents
 {
     QList<Row> rows;
     QString total; ///< the total row's subtotal column, "#,##0.00"
-    float totalForPayment = 0;
+    /// The total as shown, read back: the sum of the subtotals shown, to the para.
+    double totalForPayment = 0;
     bool ok = true; ///< no row failed to read
     QString error;  ///< the first failure, "[n] description"
 };

@@ -1,5 +1,6 @@
 #include "requisition/core/Requisition.h"
 
+#include "catalogue/core/CatalogueStore.h"
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "resources/StringTable.h"
@@ -28,6 +29,19 @@ std::optional<float> stockOf(Database& db, qint64 id)
     if (v.isNull())
         return std::nullopt;
     return float(v.toDouble());
+}
+
+/// A stock or a requisitioned quantity moved by a quantity, as a person works it out
+/// on the figures shown (10 - 9.9 is 0.1, 10 - 0.1 - 9.9 is 0): kept a Single and
+/// stored in its shortest decimal, so no binary remainder (3.8e-07) is left over.
+double moved(float figure, float by)
+{
+    return Formats::storedSingle(float(Formats::storedSingle(figure) + Formats::storedSingle(by)));
+}
+
+void writeStock(Database& db, qint64 id, double stock)
+{
+    db.execute(QStringLiteral("UPDATE Oprema SET Stanje = ? WHERE ID=?"), {stock, id});
 }
 
 void message6(const DbException& e)
@@ -98,8 +112,10 @@ bool productAsShown(Database& db, qint64 id, Product& p)
     p.name = text("Naziv");
     p.description = text("Opis");
     p.unit = text("JM");
-    const float cena = rs.field(QStringLiteral("Cena")).toFloat();
-    p.shownPrice = Formats::round(CeneDinarske ? cena * KursKupovni : cena, 2);
+    // As the catalogue's list shows it.
+    p.shownPrice = Formats::round(rs.field(QStringLiteral("Cena")).toDouble() *
+                                      CatalogueStore::priceFactor(CeneDinarske, KursKupovni),
+                                  2);
     p.shownStock = rs.field(QStringLiteral("Stanje")).toFloat();
     return true;
 }
@@ -126,7 +142,8 @@ bool storedPrice(double shown, bool dinars, float rate, float& price)
     if (dinars) {
         if (!(rate > 0))
             return false;
-        price = float(v / double(rate));
+        // The rate as the person set it (117.3, not the Single's 117.300003).
+        price = float(v / Formats::storedSingle(rate));
     } else {
         price = float(v);
     }
@@ -241,27 +258,31 @@ Result execute(Database& db, qint64 serviceId, const Product& p, Host& host)
                     return result;
                 continue;
             }
-            db.execute(QStringLiteral("UPDATE Oprema SET Stanje = Stanje - ? WHERE ID=?"),
-                       {double(quantity), p.id});
+            writeStock(db, p.id, moved(*now, -quantity));
             if (afterStockWrite)
                 afterStockWrite(db);
             Recordset row = db.openRecordset(
-                QStringLiteral("SELECT SN FROM InvoiceData WHERE ServiceID=? AND OpremaID=?"),
+                QStringLiteral("SELECT SN, Stanje FROM InvoiceData WHERE ServiceID=? AND "
+                               "OpremaID=?"),
                 RecordsetType::Snapshot, {serviceId, p.id});
             if (!row.eof()) {
                 const QVariant old = row.field(QStringLiteral("SN"));
                 const QString sn = mergeSerial(old.isNull() ? QString() : old.toString(),
                                                answer.serial, answer.append);
-                db.execute(QStringLiteral("UPDATE InvoiceData SET Stanje = Stanje + ?, SN = ?, "
-                                          "JM = ? WHERE ServiceID=? AND OpremaID=?"),
-                           {double(quantity), sn, p.unit, serviceId, p.id});
+                const double merged =
+                    moved(float(row.field(QStringLiteral("Stanje")).toDouble()), quantity);
+                db.execute(QStringLiteral("UPDATE InvoiceData SET Stanje = ?, SN = ?, JM = ? WHERE "
+                                          "ServiceID=? AND OpremaID=?"),
+                           {merged, sn, p.unit, serviceId, p.id});
                 result.outcome = Outcome::Merged;
             } else {
+                // Quantity and price as typed: 3.93 and 0.35, not their Singles.
                 db.execute(QStringLiteral("INSERT INTO InvoiceData (ServiceID, OpremaID, JM, SN, "
                                           "Proizvodjac, Grupa, Naziv, Opis, Stanje, Cena) VALUES "
                                           "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                            {serviceId, p.id, p.unit, answer.serial, p.manufacturer, p.group, p.name,
-                            p.description, double(quantity), double(price)});
+                            p.description, Formats::storedSingle(quantity),
+                            Formats::storedSingle(price)});
                 result.outcome = Outcome::Inserted;
                 rowWasMissing = merge;
             }
@@ -300,11 +321,11 @@ ReturnResult returnToStock(Database& db, qint64 serviceId, qint64 productId)
         r.quantity = q.toDouble();
         db.execute(QStringLiteral("DELETE FROM InvoiceData WHERE ServiceID=? AND OpremaID=?"),
                    {serviceId, productId});
-        const int raised =
-            db.execute(QStringLiteral("UPDATE Oprema SET Stanje = Stanje + ? WHERE ID=?"),
-                       {r.quantity, productId});
+        const std::optional<float> stock = stockOf(db, productId);
+        if (stock)
+            writeStock(db, productId, moved(*stock, float(r.quantity)));
         t.commit();
-        r.outcome = raised > 0 ? ReturnOutcome::Returned : ReturnOutcome::ProductMissing;
+        r.outcome = stock ? ReturnOutcome::Returned : ReturnOutcome::ProductMissing;
     } catch (const DbException& e) {
         DbEngine::setErrors(e.entries());
         r.outcome = ReturnOutcome::Failed;

@@ -3,44 +3,128 @@
 #include "services/core/DetailsValidation.h"
 #include "shell/core/Formats.h"
 
-#include <cfenv>
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace ServiceMoney {
 
-double settleOwed(double amount)
+namespace {
+
+__extension__ typedef __int128 Wide;
+
+constexpr qint64 UnitsPerOne = 10000;
+
+Wide power10(int n)
 {
-    const double r = Formats::round(amount, 2);
-    return r < 0.1 ? 0.0 : r;
+    Wide p = 1;
+    for (int i = 0; i < n; ++i)
+        p *= 10;
+    return p;
 }
 
-double toMoney(double value)
+/// A number as the decimal its first 15 significant digits give: digits × 10^-scale.
+struct Decimal
 {
-    // std::nearbyint rounds ties to even in the default rounding mode.
-    return std::nearbyint(value * 10000.0) / 10000.0;
+    Wide digits = 0;
+    int scale = 0;
+};
+
+/// Values this small are 0 in the money type, whatever they are multiplied by here.
+constexpr double Negligible = 1e-9;
+
+Decimal decimalOf(double value)
+{
+    Decimal d;
+    if (!std::isfinite(value) || std::abs(value) < Negligible)
+        return d;
+    char text[32];
+    const auto written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 14);
+    // "-d.dddddddddddddde±x"
+    bool negative = false;
+    const char* p = text;
+    if (*p == '-') {
+        negative = true;
+        ++p;
+    }
+    int count = 0;
+    for (; p < written.ptr && *p != 'e'; ++p) {
+        if (*p == '.')
+            continue;
+        d.digits = d.digits * 10 + (*p - '0');
+        ++count;
+    }
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), written.ptr, exponent);
+    d.scale = count - 1 - exponent;
+    // Trailing zeros say nothing: fewer digits keep the products small.
+    while (d.digits != 0 && d.digits % 10 == 0) {
+        d.digits /= 10;
+        --d.scale;
+    }
+    if (negative)
+        d.digits = -d.digits;
+    return d;
 }
 
-Owed listRow(double price, float discount, float gst, double paid, bool dinars, float rate)
+/// numerator / denominator (denominator > 0) to the nearest whole number, ties to even.
+Wide divideToEven(Wide numerator, Wide denominator)
 {
-    const double factor = dinars ? double(rate) : 1.0;
-    const double priceD = toMoney(price * factor);
-    const double paidD = toMoney(paid * factor);
-    const double discountAmount = toMoney(priceD * double(discount) / 100.0);
-    const double gross = toMoney((priceD - discountAmount) * (1.0 + double(gst) / 100.0));
+    Wide q = numerator / denominator;
+    Wide r = numerator % denominator;
+    if (r < 0) {
+        r += denominator;
+        --q;
+    }
+    const Wide twice = 2 * r;
+    if (twice > denominator || (twice == denominator && q % 2 != 0))
+        ++q;
+    return q;
+}
+
+Money saturated(Wide units)
+{
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    if (units > most)
+        return {most};
+    if (units < -most)
+        return {-most};
+    return {qint64(units)};
+}
+
+/// The money units of digits × 10^-scale, rounded once, ties to even.
+Money unitsOf(Wide digits, int scale)
+{
+    if (scale <= 4) // a whole amount below Largest: few digits
+        return saturated(digits * power10(4 - scale));
+    if (scale - 4 > 36)
+        return {};
+    return saturated(divideToEven(digits, power10(scale - 4)));
+}
+
+/// A Single percent or rate in the money type, read as its shortest decimal.
+Money ofSingle(float value)
+{
+    return Money::of(Formats::storedSingle(value));
+}
+
+Owed settled(Money remainder, bool priced)
+{
     Owed o;
-    o.amount = settleOwed(gross - paidD);
-    o.paid = o.amount <= 0 && priceD > 0;
+    o.remainder = remainder;
+    const Money c = remainder.cents();
+    o.amount = c.units < UnitsPerOne / 10 ? 0.0 : c.toDouble();
+    o.paid = o.amount <= 0 && priced;
     return o;
 }
-
-namespace {
 
 Owed singleOwed(float price, float discount, float gst, float paid)
 {
     const float owed = (price - price * discount / 100.0f) * (1.0f + gst / 100.0f) - paid;
-    Owed o;
-    o.amount = settleOwed(double(owed));
-    o.paid = o.amount <= 0 && price > 0;
+    // The amount as the currency text gives it back: to the cent, in the money type.
+    Owed o = settled(Money::of(Formats::round(double(owed), 2)), price > 0);
+    o.remainder = Money::of(double(owed));
     return o;
 }
 
@@ -52,6 +136,62 @@ float boxNumber(const QString& text)
 
 } // namespace
 
+/// Beyond any amount the program holds: kept at the type's ends rather than wrapped.
+constexpr double Largest = 9e14;
+
+Money Money::of(double value)
+{
+    if (std::abs(value) >= Largest)
+        return saturated(value > 0 ? power10(19) : -power10(19));
+    const Decimal d = decimalOf(value);
+    return unitsOf(d.digits, d.scale);
+}
+
+Money Money::product(double value, double factor)
+{
+    if (!std::isfinite(value) || !std::isfinite(factor) ||
+        std::abs(value) * std::abs(factor) < Negligible)
+        return {};
+    if (std::abs(value) * std::abs(factor) >= Largest)
+        return saturated((value > 0) == (factor > 0) ? power10(19) : -power10(19));
+    const Decimal a = decimalOf(value);
+    const Decimal b = decimalOf(factor);
+    return unitsOf(a.digits * b.digits, a.scale + b.scale);
+}
+
+Money Money::cents() const
+{
+    constexpr qint64 cent = UnitsPerOne / 100;
+    const qint64 whole = (std::abs(units) + cent / 2) / cent * cent;
+    return {units < 0 ? -whole : whole};
+}
+
+Money shown(double stored, bool dinars, float rate)
+{
+    return dinars ? Money::product(stored, Formats::storedSingle(rate)) : Money::of(stored);
+}
+
+double settleOwed(double amount)
+{
+    const double r = Formats::round(amount, 2);
+    return r < 0.1 ? 0.0 : r;
+}
+
+Owed listRow(double price, float discount, float gst, double paid, bool dinars, float rate)
+{
+    const Money priceD = shown(price, dinars, rate);
+    const Money paidD = shown(paid, dinars, rate);
+    // Percentages are fractions of a hundred: the products carry six more decimals,
+    // rounded away once, at the step's end.
+    constexpr Wide hundredUnits = 100 * UnitsPerOne;
+    const Money discountAmount =
+        saturated(divideToEven(Wide(priceD.units) * ofSingle(discount).units, hundredUnits));
+    const Money gross = saturated(
+        divideToEven(Wide((priceD - discountAmount).units) * (hundredUnits + ofSingle(gst).units),
+                     hundredUnits));
+    return settled(gross - paidD, priceD.units > 0);
+}
+
 Owed detailsResult(float price, float discount, float gst, float paid)
 {
     return singleOwed(price, discount, gst, paid);
@@ -60,6 +200,16 @@ Owed detailsResult(float price, float discount, float gst, float paid)
 Owed priceUpdate(float total, float discount, float gst, float paid)
 {
     return singleOwed(total, discount, gst, paid);
+}
+
+std::optional<double> priceFromPartsTotal(double storedPrice, double total, bool dinars, float rate)
+{
+    if (shown(storedPrice, dinars, rate).cents() == Money::of(total).cents())
+        return std::nullopt;
+    const double divisor = dinars ? Formats::storedSingle(rate) : 1.0;
+    if (divisor == 0)
+        return std::nullopt;
+    return Formats::storedDouble(total / divisor);
 }
 
 float liveTotal(const QString& price, const QString& discount, const QString& gst,

@@ -233,14 +233,13 @@ ServiceRow ServiceRow::fromValues(qint64 id, const QVariant& started, const QVar
     r.id = id;
     r.key = QStringLiteral("K") + QString::number(id);
     const QDateTime finishedAt = DbDate::fromStored(finished);
-    const double factor = dinars ? double(rate) : 1.0;
     r.texts = {ServiceDates::text(DbDate::fromStored(started)),
                ServiceDates::textIfSet(DbDate::fromStored(toBeFinished)),
                ServiceDates::textIfSet(finishedAt),
-               Formats::money(ServiceMoney::toMoney(price * factor)),
+               Formats::money(ServiceMoney::shown(price, dinars, rate).toDouble()),
                Formats::single(discount),
                Formats::single(gst),
-               Formats::money(ServiceMoney::toMoney(paid * factor))};
+               Formats::money(ServiceMoney::shown(paid, dinars, rate).toDouble())};
     r.stateKey = stateOf(finishedAt, price, discount, gst, paid, dinars, rate);
     r.tag = ServiceTag{types, comments}.text();
     return r;

@@ -6,7 +6,7 @@
 class Database;
 
 /// The names of the kinds of work, the one list that the services list, the service
-/// details dialog, the text report and the probe all read: element k names type number
+/// details dialog and the text report all read: element k names type number
 /// k (the position of a row of table ServiceTypes in table order, 1 for the first);
 /// element 0 exists and is empty.
 namespace ServiceTypeList {

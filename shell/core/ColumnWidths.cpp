@@ -1,21 +1,34 @@
 #include "shell/core/ColumnWidths.h"
 
-#include "shell/core/Twips.h"
+#include "shell/core/modMain.h"
 
 #include <QStringList>
 
 #include <cmath>
 
-int ColumnWidths::read(int column, const QString& entry, double twips)
+std::optional<int> ColumnWidths::twips(const QString& entry)
 {
+    const std::optional<float> number = ReadSingle(entry);
+    if (!number)
+        return std::nullopt;
+    // nearbyint in the default rounding mode sends a half to the even neighbour. The
+    // bounds are checked on the double, before any conversion to int.
+    const double whole = std::nearbyint(double(*number));
+    if (!(whole >= 0 && whole <= MaxTwips))
+        return std::nullopt;
+    return int(whole);
+}
+
+int ColumnWidths::read(int column, const QString& entry)
+{
+    const std::optional<int> taken = twips(entry);
+    const int width = taken.value_or(DefaultTwips);
+    const int pixels = Twips::toPixels(width);
     if (column < 0)
-        return 0;
+        return pixels;
     if (column >= m_entries.size())
         m_entries.resize(column + 1);
-    const int pixels = Twips::toPixels(twips);
-    // An entry that is no number goes back as the width it gave.
-    const bool number = !std::isnan(Twips::numbers(entry, {qQNaN()}).value(0));
-    m_entries[column] = Entry{number ? entry : Twips::text(twips), pixels};
+    m_entries[column] = Entry{taken ? entry : Twips::text(width), pixels};
     return pixels;
 }
 

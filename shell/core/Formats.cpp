@@ -142,6 +142,26 @@ double storedSingle(float value)
     return QString::number(double(value), 'g', 7).toDouble();
 }
 
+QString quantity(double value)
+{
+    const float f = float(value);
+    if (f == 0.0f || !std::isfinite(f))
+        return QStringLiteral("0");
+    // Fixed notation, as few digits as read back to the same Single.
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text, f, std::chars_format::fixed);
+    QString s = QString::fromLatin1(text, written.ptr - text);
+    const QLocale l;
+    s.replace(QLatin1Char('.'), l.decimalPoint());
+    s.replace(QLatin1Char('-'), l.negativeSign());
+    return s;
+}
+
+double storedDouble(double value)
+{
+    return QString::number(value, 'g', 15).toDouble();
+}
+
 bool parseNumber(const QString& text, double& value)
 {
     QString t = text.trimmed();

@@ -23,6 +23,15 @@ QString single(float value);
 /// significant digits), so that 1234.57 is stored as 1234.57 and not as the Single's
 /// binary neighbour 1234.56994628906.
 double storedSingle(float value);
+/// A computed amount as the database keeps it: the number of its shortest text of up
+/// to 15 significant digits, so that 20510.04 / 80 is stored as 256.3755 and not as
+/// the double's neighbour a division leaves.
+double storedDouble(double value);
+
+/// A quantity as documents and lists show it: the shortest text that reads back as the
+/// same Single (3.93 for a stored 3.9300000667572), the user's decimal separator, no
+/// group separators and no exponent.
+QString quantity(double value);
 
 /// Reads a number typed with the user's decimal separator (a "." is taken too) and
 /// optional group separators. Returns false for anything that is not a number.

@@ -1,9 +1,11 @@
 #include "shell/core/SettingsStore.h"
 
 #include "shell/core/Formats.h"
+#include "shell/core/Prompter.h"
 #include "shell/core/TextFile.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +16,9 @@
 #include <QStringList>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -35,16 +39,16 @@ QPointer<QSettings>& sharedSettings()
     return shared;
 }
 
-/// The settings file holds the shop's data (and may hold the database password): only
-/// its user may read it. The file is made with those rights before the store first
-/// writes it, and every rewrite gives the new file the same.
+/// The settings file holds the shop's data (and may hold the database password): no
+/// one but its owner and group may read it. A new file is made for its user alone
+/// before the store first writes it; every rewrite keeps the rights the file has.
 void keepPrivate(const QSettings& settings)
 {
     const QByteArray name = QFile::encodeName(settings.fileName());
     struct stat st = {};
     if (::stat(name.constData(), &st) == 0) {
-        if ((st.st_mode & 077) != 0)
-            ::chmod(name.constData(), st.st_mode & 0700);
+        if ((st.st_mode & 07) != 0)
+            ::chmod(name.constData(), st.st_mode & 0770);
         return;
     }
     QDir().mkpath(QFileInfo(settings.fileName()).absolutePath());
@@ -209,63 +213,407 @@ QByteArray iniValue(const QString& text)
     return out;
 }
 
-/// The file's text with the pending values put in: a key's line is rewritten in place,
-/// a new key goes at the end of its section, a new section at the end of the file.
-/// Every other line (other keys, comments, another instance's values) stays as it is.
-QByteArray withPendingValues(const QByteArray& file)
+// The INI text as QSettings reads it. The writer below finds lines the way QSettings
+// does, and before a new text replaces the file QSettings itself reads it back: what a
+// person wrote by hand can never come to mean something else by a write.
+
+bool isIniSpace(char c)
 {
-    QList<QByteArray> lines = file.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (const PendingValue& p : std::as_const(pendingValues())) {
-        QByteArray section = iniKey(p.section);
-        if (section.compare("general", Qt::CaseInsensitive) == 0)
-            section.prepend('%');
-        const QByteArray header = '[' + section + ']';
-        const QByteArray key = iniKey(p.key);
-        const QByteArray line = key + '=' + iniValue(p.value);
-        bool inSection = false;
-        bool found = false;
-        qsizetype sectionEnd = -1;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            QByteArray t = lines.at(i).trimmed();
-            if (i == 0 && t.startsWith("\xEF\xBB\xBF"))
-                t = t.mid(3).trimmed(); // a byte-order mark a text editor put there
-            if (t.startsWith('[')) {
-                inSection = t == header;
-                if (inSection)
-                    sectionEnd = i + 1;
-                continue;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+/// One logical line: the bytes [start, end), with the first "=" outside quotes at
+/// equals (-1 when there is none).
+struct IniLine
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+    qsizetype equals = -1;
+};
+
+/// The next logical line from pos, as QSettings reads one: blanks and line ends before
+/// it skipped; a backslash takes the next character with it (a line end too, so the
+/// value goes on in the next line); quotes hold line ends, "=" and ";"; a ";" outside
+/// quotes ends the line, and at its start makes the rest of the line a comment. False
+/// at the end of the text.
+bool nextIniLine(QByteArrayView data, qsizetype& pos, IniLine& line)
+{
+    const qsizetype n = data.size();
+    bool inQuotes = false;
+    line.equals = -1;
+    line.start = pos;
+    while (line.start < n && isIniSpace(data.at(line.start)))
+        ++line.start;
+    qsizetype i = line.start;
+    while (i < n) {
+        const char ch = data.at(i++);
+        if (ch == '=') {
+            if (!inQuotes && line.equals == -1)
+                line.equals = i - 1;
+        } else if (isLineEnd(ch)) {
+            if (i == line.start + 1) {
+                ++line.start;
+            } else if (!inQuotes) {
+                --i;
+                break;
             }
-            if (!inSection)
-                continue;
-            if (!t.isEmpty())
-                sectionEnd = i + 1;
-            const qsizetype eq = t.indexOf('=');
-            if (t.startsWith(';') || t.startsWith('#') || eq < 0 || t.left(eq).trimmed() != key)
-                continue;
-            // A value continued on the next lines (a backslash at the end) goes with it.
-            while (i + 1 < lines.size() && lines.at(i).trimmed().endsWith('\\'))
-                lines.removeAt(i + 1);
-            lines[i] = lines.at(i).endsWith('\r') ? line + '\r' : line;
-            found = true;
-        }
-        if (found)
-            continue;
-        if (sectionEnd >= 0) {
-            lines.insert(sectionEnd, line);
-        } else {
-            if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
-                lines.append(QByteArray());
-            lines.append(header);
-            lines.append(line);
+        } else if (ch == '\\') {
+            if (i < n) {
+                const char next = data.at(i++);
+                if (i < n) {
+                    const char after = data.at(i);
+                    if ((next == '\n' && after == '\r') || (next == '\r' && after == '\n'))
+                        ++i;
+                }
+            }
+        } else if (ch == '"') {
+            inQuotes = !inQuotes;
+        } else if (ch == ';') {
+            if (i == line.start + 1) {
+                while (i < n && !isLineEnd(data.at(i)))
+                    ++i;
+                while (i < n && isIniSpace(data.at(i)))
+                    ++i;
+                line.start = i;
+            } else if (!inQuotes) {
+                --i;
+                break;
+            }
         }
     }
-    QByteArray out = lines.join('\n');
-    if (!out.isEmpty())
-        out += '\n';
+    pos = i;
+    line.end = i;
+    return line.end > line.start;
+}
+
+/// A key or section name as written in the file, read back: UTF-8, "\" for "/", %XX
+/// and %UXXXX for other characters.
+QString iniName(QByteArrayView raw)
+{
+    const QString text = QString::fromUtf8(raw);
+    QString out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (c == u'\\') {
+            out += u'/';
+            ++i;
+            continue;
+        }
+        if (c != u'%' || i == text.size() - 1) {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype first = i + 1;
+        qsizetype digits = 2;
+        if (text.at(first) == u'U') {
+            ++first;
+            digits = 4;
+        }
+        bool ok = false;
+        const ushort code = first + digits <= text.size()
+                                ? QStringView(text).sliced(first, digits).toUShort(&ok, 16)
+                                : 0;
+        if (!ok) {
+            out += u'%';
+            ++i;
+            continue;
+        }
+        out += QChar(code);
+        i = first + digits;
+    }
     return out;
 }
+
+/// A logical line with what it is: a section header, a key's line or something else,
+/// and the section it opens or belongs to (none before the first header and in
+/// [General]).
+struct IniEntry
+{
+    IniLine line;
+    std::optional<QString> section;
+    bool header = false;
+    bool isKey = false;
+    QString key;
+};
+
+QList<IniEntry> iniEntries(QByteArrayView data)
+{
+    QList<IniEntry> out;
+    std::optional<QString> section;
+    qsizetype pos = 0;
+    IniLine line;
+    while (nextIniLine(data, pos, line)) {
+        IniEntry e;
+        e.line = line;
+        const QByteArrayView text = data.sliced(line.start, line.end - line.start);
+        if (text.startsWith('[')) {
+            qsizetype close = text.indexOf(']');
+            if (close < 0)
+                close = text.size();
+            const QByteArrayView name = text.first(close).sliced(1).trimmed();
+            if (name.compare("general", Qt::CaseInsensitive) == 0)
+                section.reset();
+            else if (name.compare("%general", Qt::CaseInsensitive) == 0)
+                section = QString::fromLatin1(name.sliced(1));
+            else
+                section = iniName(name);
+            e.header = true;
+        } else if (line.equals >= 0) {
+            qsizetype keyEnd = line.equals;
+            while (keyEnd > line.start && isIniSpace(data.at(keyEnd - 1)))
+                --keyEnd;
+            e.isKey = true;
+            e.key = iniName(data.sliced(line.start, keyEnd - line.start));
+        }
+        e.section = section;
+        out.append(e);
+    }
+    return out;
+}
+
+/// The line end the text uses (its first one); "\n" for a text without any.
+QByteArray lineEndOf(QByteArrayView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == '\n')
+            return "\n";
+        if (text.at(i) == '\r')
+            return i + 1 < text.size() && text.at(i + 1) == '\n' ? "\r\n" : "\r";
+    }
+    return "\n";
+}
+
+/// The text ends with a line that holds nothing but blanks.
+bool endsWithBlankLine(QByteArrayView text)
+{
+    qsizetype i = text.size();
+    if (i > 0 && text.at(i - 1) == '\n')
+        --i;
+    if (i > 0 && text.at(i - 1) == '\r')
+        --i;
+    if (i == text.size())
+        return false;
+    while (i > 0 && (text.at(i - 1) == ' ' || text.at(i - 1) == '\t'))
+        --i;
+    return i == 0 || isLineEnd(text.at(i - 1));
+}
+
+/// The text with block put in at, after lead and as many more line ends as it takes
+/// for block to start a line of its own: at the end of the text a backslash (a value
+/// continued) would take one line end into the line before.
+QByteArray insertedAsLine(QByteArray text, qsizetype at, QByteArray lead, const QByteArray& block,
+                          const QByteArray& eol)
+{
+    QByteArray out;
+    for (int tries = 0; tries < 3; ++tries, lead += eol) {
+        out = text;
+        out.insert(at, lead + block);
+        const qsizetype start = at + lead.size();
+        const QList<IniEntry> entries = iniEntries(out);
+        if (std::any_of(entries.cbegin(), entries.cend(),
+                        [start](const IniEntry& e) { return e.line.start == start; }))
+            break;
+    }
+    return out;
+}
+
+/// The text with one value put in: each line of the key in its section is replaced
+/// (with a value continued on further lines, and keeping a comment after it on the same
+/// line); a new key goes after the last line of its section, a new section at the end
+/// of the text. Every other byte stays as it is, line ends included.
+QByteArray withValue(QByteArray text, const PendingValue& p)
+{
+    const QByteArray line = iniKey(p.key) + '=' + iniValue(p.value);
+    const QList<IniEntry> entries = iniEntries(text);
+    qsizetype lastOfSection = -1;
+    bool found = false;
+    // From the end, so that a replaced line moves none of those still to come.
+    for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+        const IniEntry& e = entries.at(i);
+        if (e.section != p.section)
+            continue;
+        if (lastOfSection < 0)
+            lastOfSection = i;
+        if (!e.isKey || e.key != p.key)
+            continue;
+        qsizetype end = e.line.end;
+        if (end < text.size() && text.at(end) == ';') {
+            while (end > e.line.equals + 1 && (text.at(end - 1) == ' ' || text.at(end - 1) == '\t'))
+                --end;
+        }
+        text.replace(e.line.start, end - e.line.start, line);
+        found = true;
+    }
+    if (found)
+        return text;
+    const QByteArray eol = lineEndOf(text);
+    if (lastOfSection >= 0) {
+        qsizetype at = entries.at(lastOfSection).line.end;
+        while (at < text.size() && !isLineEnd(text.at(at)))
+            ++at;
+        return insertedAsLine(std::move(text), at, eol, line, eol);
+    }
+    QByteArray section = iniKey(p.section);
+    if (section.compare("general", Qt::CaseInsensitive) == 0)
+        section.prepend('%');
+    QByteArray lead;
+    if (!text.isEmpty() && !isLineEnd(text.back()))
+        lead += eol;
+    if (!text.isEmpty() && !endsWithBlankLine(text + lead))
+        lead += eol;
+    const qsizetype end = text.size();
+    return insertedAsLine(std::move(text), end, lead, '[' + section + ']' + eol + line + eol, eol);
+}
+
+/// The file's text with the pending values put in (see withValue), a byte-order mark
+/// a text editor put there kept in front.
+QByteArray withPendingValues(const QByteArray& file)
+{
+    const QByteArray bom = file.startsWith("\xEF\xBB\xBF") ? file.first(3) : QByteArray();
+    QByteArray text = file.sliced(bom.size());
+    for (const PendingValue& p : std::as_const(pendingValues()))
+        text = withValue(std::move(text), p);
+    return bom + text;
+}
+
+using IniValues = QMap<QString, QVariant>;
+
+/// Every key QSettings reads from the file at path, that file alone; nothing when it
+/// cannot read the file. The path must be new to QSettings, which keeps what it read of
+/// a file and takes it in again only when its size or time stamp changed.
+std::optional<IniValues> iniValues(const QString& path)
+{
+    const QSettings settings(path, QSettings::IniFormat);
+    if (settings.status() == QSettings::AccessError)
+        return std::nullopt;
+    IniValues out;
+    const QStringList keys = settings.allKeys();
+    for (const QString& key : keys)
+        out.insert(key, settings.value(key));
+    return out;
+}
+
+/// What QSettings reads from text, put for it in a temporary file beside path; nothing,
+/// with error set, when that cannot be written or read.
+std::optional<IniValues> iniValuesOf(const QString& path, QByteArrayView text, QString& error)
+{
+    if (text.isEmpty())
+        return IniValues();
+    TextFile::CheckedFile copy(path, 0600);
+    if (!copy.write(text)) {
+        error = copy.error();
+        return std::nullopt;
+    }
+    std::optional<IniValues> values = iniValues(copy.temporaryPath());
+    if (!values)
+        error = QString::fromLocal8Bit(std::strerror(EACCES));
+    return values;
+}
+
+/// The first key that after reads otherwise than before with the pending values in;
+/// "" when there is none.
+QString firstChange(const IniValues& before, const IniValues& after)
+{
+    IniValues expected = before;
+    for (auto it = pendingValues().cbegin(); it != pendingValues().cend(); ++it)
+        expected.insert(it.key(), it->value);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const auto got = after.constFind(it.key());
+        if (got == after.cend() || *got != *it)
+            return it.key();
+    }
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (!expected.contains(it.key()))
+            return it.key();
+    }
+    return {};
+}
+
+/// What tells one version of a file from another: a rewrite makes a new file (a new
+/// inode), a change in place a new size or time stamp (the change time included, which
+/// no one can set back).
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileIdentity& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+std::optional<FileIdentity> identityOf(const QString& path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+/// The settings file as the store last wrote it, as QSettings read it back. QSettings
+/// takes in a changed file only when its size or time stamp changed, which a value of
+/// the same length written within one tick of the clock does not do: while the file is
+/// still the one written, reads come from here.
+struct WrittenFile
+{
+    std::optional<FileIdentity> identity;
+    IniValues values;
+};
+
+WrittenFile& writtenFile()
+{
+    static WrittenFile file;
+    return file;
+}
+
+/// The value of key in the file the store wrote, while that file stands unchanged.
+std::optional<QVariant> writtenValue(const QString& fileName, const QString& key)
+{
+    WrittenFile& written = writtenFile();
+    if (!written.identity)
+        return std::nullopt;
+    if (identityOf(fileName) != written.identity) {
+        written = {};
+        return std::nullopt;
+    }
+    const auto it = written.values.constFind(key);
+    if (it == written.values.cend())
+        return std::nullopt;
+    return *it;
+}
+
+/// The wait pointer from construction to destruction, then the pointer as it was.
+class WaitPointer
+{
+public:
+    WaitPointer() : m_was(Prompter::instance().waitCursor())
+    {
+        Prompter::instance().setWaitCursor(true);
+    }
+    ~WaitPointer() { Prompter::instance().setWaitCursor(m_was); }
+    WaitPointer(const WaitPointer&) = delete;
+    WaitPointer& operator=(const WaitPointer&) = delete;
+
+private:
+    bool m_was;
+};
+
+/// How long a write waits for another instance's: that one rewrites a small file and
+/// is done in a moment; a value not written stays pending for the next sync.
+constexpr int LockWaitMilliseconds = 2000;
 
 /// Held while the settings file is rewritten: one instance of the program at a time.
 /// A lock on the folder needs no file of its own, so it is had on a full disk too.
@@ -283,66 +631,152 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    /// Waits up to 10 s for another instance's write; false with errno set otherwise.
-    bool take()
+    /// Waits a little for another instance's write, showing the wait pointer when
+    /// showWait says so. 0 once the lock is had, else the system's error (EWOULDBLOCK
+    /// when the other instance did not finish in time).
+    int take(bool showWait)
     {
         if (m_fd < 0)
-            return false;
-        for (int tries = 0; tries < 200; ++tries) {
-            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
-                return true;
-            if (errno != EWOULDBLOCK && errno != EINTR)
-                return false;
-            QThread::msleep(50);
+            return m_openError;
+        int error = tryOnce();
+        if (error != EWOULDBLOCK)
+            return error;
+        std::optional<WaitPointer> pointer;
+        if (showWait)
+            pointer.emplace();
+        const QDeadlineTimer deadline(LockWaitMilliseconds);
+        while (error == EWOULDBLOCK && !deadline.hasExpired()) {
+            QThread::msleep(10);
+            error = tryOnce();
         }
-        errno = EWOULDBLOCK;
-        return false;
+        return error;
     }
 
 private:
+    int tryOnce() const
+    {
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EINTR)
+                return errno;
+        }
+        return 0;
+    }
+
     int m_fd = -1;
+    int m_openError = m_fd < 0 ? errno : 0;
 };
 
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+/// Where the settings file really is: its own name, or where its chain of symbolic
+/// links ends (a shared file, written there, the links kept). "" with errno set when
+/// the links go round in a loop.
+QString linkTarget(const QString& path)
+{
+    QString at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QByteArray native = QFile::encodeName(at);
+        struct stat st = {};
+        if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at;
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
+        if (length < 0)
+            return at; // reading it fails below with the system's reason
+        target.truncate(length);
+        const QString next = QFile::decodeName(target);
+        at = QDir::isAbsolutePath(next) ? next : at.left(at.lastIndexOf(u'/') + 1) + next;
+    }
+    errno = ELOOP;
+    return {};
+}
+
 /// Puts the pending values into the settings file with the program's checked writer;
-/// they stay pending when it fails.
-bool writePendingValues(const QString& fileName)
+/// they stay pending when it fails. The new text replaces the file only when QSettings
+/// reads it back as the old one with the pending values in. A file that stands keeps
+/// its owner, its group and their permission bits (others lose theirs: the database
+/// password may be in it); a new one is its user's alone.
+bool writePendingValues(const QString& fileName, bool showWait)
 {
     if (pendingValues().isEmpty())
         return true;
+    QString& error = lastWriteError();
     QDir().mkpath(QFileInfo(fileName).absolutePath());
-    FolderLock lock(QFileInfo(fileName).absolutePath());
-    if (!lock.take()) {
-        lastWriteError() = errno == EWOULDBLOCK
-                               ? QStringLiteral("The settings file is being written by another "
-                                                "instance of the program.")
-                               : QString::fromLocal8Bit(std::strerror(errno));
+    const QString target = linkTarget(fileName);
+    if (target.isEmpty()) {
+        error = systemText(errno);
+        return false;
+    }
+    FolderLock lock(QFileInfo(target).absolutePath());
+    if (const int lockError = lock.take(showWait)) {
+        error = lockError == EWOULDBLOCK ? QStringLiteral("The settings file is being written by "
+                                                          "another instance of the program.")
+                                         : systemText(lockError);
+        return false;
+    }
+    struct stat st = {};
+    const bool exists = ::stat(QFile::encodeName(target).constData(), &st) == 0;
+    if (!exists && errno != ENOENT) {
+        error = systemText(errno);
         return false;
     }
     QByteArray text;
-    QFile current(fileName);
-    if (current.exists()) {
+    if (exists) {
+        QFile current(target);
         if (!current.open(QIODevice::ReadOnly)) {
-            lastWriteError() = current.errorString();
+            error = current.errorString();
             return false;
         }
         text = current.readAll();
         if (current.error() != QFileDevice::NoError) {
-            lastWriteError() = current.errorString();
+            error = current.errorString();
             return false;
         }
-        current.close();
     }
-    // A link in the file's place (a shared set of settings) is written at its target.
-    const QFileInfo info(fileName);
-    const QString target = info.isSymLink() ? info.symLinkTarget() : fileName;
-    QString error;
-    if (!TextFile::writeChecked(target, withPendingValues(text), 0600, error)) {
-        lastWriteError() = error;
+    const std::optional<IniValues> before = iniValuesOf(target, text, error);
+    if (!before)
+        return false;
+
+    TextFile::CheckedFile file(target, exists ? unsigned(st.st_mode & 0770) : 0600u);
+    if (exists && file.error().isEmpty() && !file.setOwner(st.st_uid, st.st_gid)) {
+        error = QStringLiteral("%1 is left as it is: a new file cannot be given its owner and "
+                               "group (%2).")
+                    .arg(QDir::toNativeSeparators(target), systemText(errno));
         return false;
     }
+    if (!file.write(withPendingValues(text))) {
+        error = file.error();
+        return false;
+    }
+    const std::optional<IniValues> after = iniValues(file.temporaryPath());
+    if (!after) {
+        error = systemText(EACCES);
+        return false;
+    }
+    if (const QString changed = firstChange(*before, *after); !changed.isEmpty()) {
+        error = QStringLiteral("%1 is left as it is: written anew, it would read %2 otherwise.")
+                    .arg(QDir::toNativeSeparators(target), changed);
+        return false;
+    }
+    if (!file.commit(error))
+        return false;
+    writtenFile() = {identityOf(fileName), *after};
     pendingValues().clear();
-    lastWriteError().clear();
+    error.clear();
     return true;
+}
+
+bool syncStore(bool showWait)
+{
+    Store s;
+    const bool written = writePendingValues(s->fileName(), showWait);
+    // Takes in what others wrote (QSettings, with nothing of its own to write, reads
+    // the file again).
+    s->sync();
+    return written;
 }
 
 void scheduleWrite()
@@ -356,7 +790,8 @@ void scheduleWrite()
     }
     if (!atExit) {
         atExit = true;
-        qAddPostRoutine([] { SettingsStore::sync(); });
+        // The windows and the prompter are gone by then: no wait pointer.
+        qAddPostRoutine([] { syncStore(false); });
     }
     if (scheduled)
         return;
@@ -368,11 +803,6 @@ void scheduleWrite()
             SettingsStore::sync();
         },
         Qt::QueuedConnection);
-}
-
-Store store()
-{
-    return Store();
 }
 
 QString keyPath(const QString& section, const QString& key)
@@ -392,10 +822,13 @@ namespace SettingsStore {
 
 QString read(const QString& section, const QString& key, const QString& defaultValue)
 {
-    const auto pending = pendingValues().constFind(keyPath(section, key));
+    const QString path = keyPath(section, key);
+    const auto pending = pendingValues().constFind(path);
     if (pending != pendingValues().constEnd())
         return pending->value;
-    const QVariant v = store()->value(keyPath(section, key));
+    Store s;
+    const std::optional<QVariant> written = writtenValue(s->fileName(), path);
+    const QVariant v = written ? *written : s->value(path);
     if (!v.isValid())
         return defaultValue;
     // A value typed by hand without quotes, such as 81,5 or 1,2,3, comes back from the
@@ -487,12 +920,7 @@ bool usesBuiltInDatabasePassword()
 
 bool sync()
 {
-    Store s;
-    const bool written = writePendingValues(s->fileName());
-    // Takes in what others wrote (QSettings, with nothing of its own to write, reads
-    // the file again).
-    s->sync();
-    return written;
+    return syncStore(QCoreApplication::instance() != nullptr);
 }
 
 QString lastError()

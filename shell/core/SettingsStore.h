@@ -39,10 +39,14 @@ QString databasePassword();
 bool usesBuiltInDatabasePassword();
 
 /// Writes pending changes to disk and takes in changes others made to the file. The
-/// event loop and the end of the application do it as well. The file is replaced only
-/// by a complete new one (every write and the sync to disk checked), with other keys
-/// kept as they stood. False when the file could not be written (the values stay in
-/// the store and the next sync tries again).
+/// event loop and the end of the application do it as well. Only the lines of the keys
+/// written change, and the file is replaced only by a complete new one (every write and
+/// the sync to disk checked) that QSettings reads back as the old one with the new
+/// values in. A link in the file's place is written at its target; the file keeps its
+/// owner, group and their permission bits, others lose theirs. While another instance
+/// writes the file, sync waits a moment under the wait pointer. False when the file
+/// could not be written (the values stay in the store and the next sync tries again);
+/// after a good one, read() gives the values written.
 bool sync();
 /// The system's reason the last sync could not write the file; "" after a good one.
 QString lastError();

@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +24,8 @@ namespace {
 int g_writesBeforeFault = -1;
 int g_writeFault = 0;
 int g_syncFault = 0;
+int g_folderOpenFault = 0;
+int g_folderSyncFault = 0;
 
 QString systemText(int err)
 {
@@ -65,6 +69,40 @@ int checkedSync(int fd)
     return ::fsync(fd);
 }
 
+// The writing mark: a lock on one byte far past the end of any file the program
+// writes (and clear of the bytes the database engine locks in a database file),
+// held through the file's own open description, so that it is seen by every other
+// process, on this computer or on another workstation, and even by another
+// descriptor of this process.
+constexpr off_t kMarkOffset = 0x50000000;
+
+bool lockMark(int fd, short type, int command)
+{
+    struct flock fl = {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kMarkOffset;
+    fl.l_len = 1;
+    int rc = 0;
+    do {
+        rc = ::fcntl(fd, command, &fl);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+/// The descriptor is still the file named path.
+bool sameFile(int fd, const QByteArray& path)
+{
+    struct stat held
+    {
+    };
+    struct stat named
+    {
+    };
+    return ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 bool hasBreak(QStringView text)
 {
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c == u'\n' || c == u'\r'; });
@@ -82,6 +120,14 @@ void failSync(int err)
 {
     g_syncFault = err;
 }
+void failFolderOpen(int err)
+{
+    g_folderOpenFault = err;
+}
+void failFolderSync(int err)
+{
+    g_folderSyncFault = err;
+}
 } // namespace Faults
 
 unsigned databaseMode()
@@ -92,6 +138,55 @@ unsigned databaseMode()
     if (::stat(QFile::encodeName(databasePath()).constData(), &st) == 0)
         return (st.st_mode & 0666) | 0600;
     return 0600;
+}
+
+bool markWriting(int fd)
+{
+    return lockMark(fd, F_WRLCK, F_OFD_SETLKW);
+}
+
+bool removeIfAbandoned(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st
+    {
+    };
+    if (::lstat(native.constData(), &st) != 0)
+        return false;
+    // A link under such a name is never one of the program's files: only it goes.
+    if (S_ISLNK(st.st_mode))
+        return ::unlink(native.constData()) == 0;
+    if (!S_ISREG(st.st_mode))
+        return false;
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Held while the name goes: a writer that comes now waits, then finds its file gone.
+    // A file whose mark cannot be told (a file system without locks) stays.
+    const bool removed = lockMark(fd, F_RDLCK, F_OFD_SETLK) && sameFile(fd, native) &&
+                         ::unlink(native.constData()) == 0;
+    ::close(fd);
+    return removed;
+}
+
+QRegularExpression temporaryNames(const QString& fileNames)
+{
+    return QRegularExpression(QStringLiteral("^\\.(?:%1)\\.[A-Za-z0-9]{6}$").arg(fileNames));
+}
+
+QStringList removeAbandoned(const QString& folder, const QRegularExpression& names)
+{
+    QStringList removed;
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return removed;
+    const QStringList entries =
+        dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : entries) {
+        if (names.match(name).hasMatch() && removeIfAbandoned(dir.filePath(name)))
+            removed << name;
+    }
+    return removed;
 }
 
 bool takeDatabaseMode(const QString& path, QString& error)
@@ -119,14 +214,29 @@ CheckedFile::CheckedFile(const QString& path, unsigned mode) : m_path(path)
         return;
     }
     // A new name of its own beside the file: made with O_EXCL, so nothing planted under
-    // that name (a link) is ever opened.
+    // that name (a link) is ever opened. It carries the writing mark until it is gone,
+    // so the start-up's sweep takes it for a leftover only once this writer is.
     const QFileInfo info(path);
-    m_temp = QFile::encodeName(info.dir().filePath(QLatin1Char('.') + info.fileName())) + ".XXXXXX";
-    m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+    const QByteArray pattern =
+        QFile::encodeName(info.dir().filePath(QLatin1Char('.') + info.fileName())) + ".XXXXXX";
+    for (int attempt = 0; attempt < 10 && m_fd < 0; ++attempt) {
+        m_temp = pattern;
+        m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+        if (m_fd < 0) {
+            const int err = errno;
+            m_temp.clear();
+            fail(err);
+            return;
+        }
+        // A sweep that found the new file before the mark removed it: start again.
+        if (markWriting(m_fd) && !sameFile(m_fd, m_temp)) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
     if (m_fd < 0) {
-        const int err = errno;
         m_temp.clear();
-        fail(err);
+        fail(EEXIST);
         return;
     }
     if (::fchmod(m_fd, mode_t(mode)) != 0)
@@ -146,6 +256,26 @@ bool CheckedFile::fail(int err)
     if (m_error.isEmpty())
         m_error = systemText(err);
     return false;
+}
+
+QString CheckedFile::temporaryPath() const
+{
+    return QFile::decodeName(m_temp);
+}
+
+bool CheckedFile::setOwner(unsigned owner, unsigned group)
+{
+    struct stat st
+    {
+    };
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
+        if (m_fd < 0)
+            errno = EBADF;
+        return false;
+    }
+    if (st.st_uid == uid_t(owner) && st.st_gid == gid_t(group))
+        return true;
+    return ::fchown(m_fd, uid_t(owner), gid_t(group)) == 0;
 }
 
 bool CheckedFile::write(QByteArrayView bytes)
@@ -190,13 +320,36 @@ bool CheckedFile::commit(QString& error)
     }
     m_temp.clear();
     // The new name itself reaches the disk with the folder.
-    const int dir = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (const int err = syncFolder(folder)) {
+        error = m_error = folderNotSynced(folder, err);
+        return false;
     }
     return true;
+}
+
+int syncFolder(const QString& folder)
+{
+    if (const int fault = std::exchange(g_folderOpenFault, 0))
+        return fault;
+    const int dir =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return errno;
+    int err = 0;
+    if (const int fault = std::exchange(g_folderSyncFault, 0))
+        err = fault;
+    else if (::fsync(dir) != 0)
+        err = errno;
+    ::close(dir);
+    // A file system that cannot sync a folder (EINVAL) keeps its names by itself.
+    return err == EINVAL ? 0 : err;
+}
+
+QString folderNotSynced(const QString& folder, int err)
+{
+    return LoadResStringEx(1030, {{QStringLiteral("%1"), QDir::toNativeSeparators(folder)},
+                                  {QStringLiteral("%2"), systemText(err)}});
 }
 
 bool writeChecked(const QString& path, QByteArrayView bytes, unsigned mode, QString& error)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringConverter>
 #include <QStringList>
@@ -26,11 +27,27 @@ unsigned databaseMode();
 /// and sets error to the reason when it could not.
 bool takeDatabaseMode(const QString& path, QString& error);
 
+/// Marks the file open at fd as being written, until fd is closed: another process
+/// (on this computer or another workstation) then leaves it alone. The program's files
+/// under temporary names carry it while they are written. False when the file system
+/// cannot lock.
+bool markWriting(int fd);
+/// Removes the file at path when it is a leftover: no process holds its writing mark
+/// (a link under that name is removed too, never what it points at). True when removed.
+bool removeIfAbandoned(const QString& path);
+/// The temporary names a CheckedFile gives while it writes one of fileNames (a regular
+/// expression of the names, e.g. "Report\\.txt|TError\\.txt").
+QRegularExpression temporaryNames(const QString& fileNames);
+/// Removes each file of folder whose whole name matches names and that no process is
+/// writing (removeIfAbandoned); returns the names removed.
+QStringList removeAbandoned(const QString& folder, const QRegularExpression& names);
+
 /// One file written and checked, the way every file of the program is replaced: made
 /// under a new temporary name beside path with the permission bits mode, every write
-/// checked, synced to disk and closed, then renamed over path. A symbolic link at path
-/// is refused, never written through. Any failure leaves the file that stood at path
-/// as it was, and the temporary file is removed.
+/// checked, synced to disk and closed, then renamed over path, and the folder synced so
+/// that the new name lasts. A symbolic link at path is refused, never written through.
+/// Any failure before the rename leaves the file that stood at path as it was, and the
+/// temporary file is removed; a folder that cannot be synced after it is reported.
 class CheckedFile
 {
 public:
@@ -46,6 +63,11 @@ public:
     bool commit(QString& error);
     /// The reason of the first failure, "" while there is none.
     const QString& error() const { return m_error; }
+    /// The temporary file, for reading back what was written before commit().
+    QString temporaryPath() const;
+    /// Gives the file this owner and group (those of the file it replaces). False with
+    /// errno set when the system refuses; commit() is then the caller's choice.
+    bool setOwner(unsigned owner, unsigned group);
 
 private:
     bool fail(int err);
@@ -59,12 +81,23 @@ private:
 /// Writes bytes to path through a CheckedFile with the permission bits mode.
 bool writeChecked(const QString& path, QByteArrayView bytes, unsigned mode, QString& error);
 
+/// Syncs the folder to disk, so that a name just given to a file there (a rename that
+/// replaced a file) survives a power failure. 0, or the system's error number when the
+/// folder could not be opened or synced.
+int syncFolder(const QString& folder);
+/// The message for a folder that syncFolder() could not sync (err its error number).
+QString folderNotSynced(const QString& folder, int err);
+
 /// Test hooks: make the writer fail as a full disk does, where no full disk can be had.
 namespace Faults {
 /// The write after `writes` successful ones fails with err; a negative count ends it.
 void failWriteAfter(int writes, int err);
 /// The final sync to disk fails with err; 0 ends it.
 void failSync(int err);
+/// The next syncFolder() fails with err when it opens the folder, or when it syncs it;
+/// 0 ends it.
+void failFolderOpen(int err);
+void failFolderSync(int err);
 } // namespace Faults
 
 /// Writes lines to path. Returns false and sets error to the system's own reason when

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <initializer_list>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -59,6 +60,11 @@ QString GetDAOErrors();
 QString GetDAOErrors(const DbException& e);
 /// Locale item 14 (decimal separator) or 15 (thousands separator); "" otherwise.
 QString GetLocaleString(int item);
+/// The number a text holds: trimmed, its first character after any sign that is no
+/// digit taken as the decimal separator, then read by the user's number rules; nullopt
+/// for a text that does not read (the empty text too) or a number beyond a float's range.
+std::optional<float> ReadSingle(const QString& text);
+/// ReadSingle, 0 for a text that does not read.
 float StrToSingle(const QString& text);
 QString ChangeCase(const QString& text, int mode);
 QString GetFileName(const QString& path);

@@ -197,11 +197,11 @@ QString GetLocaleString(int item)
     }
 }
 
-float StrToSingle(const QString& text)
+std::optional<float> ReadSingle(const QString& text)
 {
     QString s = text.trimmed();
     if (s.isEmpty())
-        return 0.0f;
+        return std::nullopt;
     // A leading sign is no decimal separator: negative window places must read back.
     const qsizetype start = (s.at(0) == QLatin1Char('-') || s.at(0) == QLatin1Char('+')) ? 1 : 0;
     for (qsizetype i = start; i < s.size(); ++i) {
@@ -216,7 +216,14 @@ float StrToSingle(const QString& text)
     locale.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
     const float f = locale.toFloat(s, &ok);
-    return ok && std::isfinite(f) ? f : 0.0f;
+    if (!ok || !std::isfinite(f))
+        return std::nullopt;
+    return f;
+}
+
+float StrToSingle(const QString& text)
+{
+    return ReadSingle(text).value_or(0.0f);
 }
 
 QString ChangeCase(const QString& text, int mode)

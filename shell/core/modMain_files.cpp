@@ -11,11 +11,15 @@
 #include "data/Salvage.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
+#include "shell/core/TextFile.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <csignal>
@@ -162,16 +166,19 @@ mode_t modeOf(const QString& path)
 /// Copies everything readable from source (read from its start) into a new file at
 /// target, replacing what stands there, and syncs it to disk. The new file has the
 /// permission bits mode from its first byte: a copy of the database is never more
-/// open than the database. A partly written target is removed.
-bool copyInto(int source, const QString& target, mode_t mode, FileError& error)
+/// open than the database. It carries the writing mark while it is written, and
+/// after that as long as the caller keeps it open in held (when given). A partly
+/// written target is removed.
+bool copyInto(int source, const QString& target, mode_t mode, FileError& error, Fd* held = nullptr)
 {
     const QByteArray to = nativePath(target);
     ::unlink(to.constData()); // a fresh file, so that it takes mode and not an old file's
-    Fd out(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    Fd out(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.valid()) {
         error = systemError(errno);
         return false;
     }
+    TextFile::markWriting(out.get());
     ::fchmod(out.get(), mode);
     auto fail = [&](int err) {
         error = systemError(err);
@@ -204,6 +211,10 @@ bool copyInto(int source, const QString& target, mode_t mode, FileError& error)
     }
     if (::fsync(out.get()) != 0)
         return fail(errno);
+    if (held) {
+        held->reset(out.release());
+        return true;
+    }
     if (::close(out.release()) != 0) {
         const int err = errno;
         ::unlink(to.constData());
@@ -214,10 +225,12 @@ bool copyInto(int source, const QString& target, mode_t mode, FileError& error)
 }
 
 /// Copies source to target; the copy takes the permission bits of the file at model.
-bool copyFile(const QString& source, const QString& target, const QString& model, FileError& error)
+bool copyFile(const QString& source, const QString& target, const QString& model, FileError& error,
+              Fd* held = nullptr)
 {
     Fd in;
-    return openForReading(source, in, error) && copyInto(in.get(), target, modeOf(model), error);
+    return openForReading(source, in, error) &&
+           copyInto(in.get(), target, modeOf(model), error, held);
 }
 
 /// Deletes the file at path when one stands there; false with the system's error when
@@ -272,18 +285,23 @@ bool replaceFile(const QString& source, const QString& target, FileError& error)
     return true;
 }
 
-/// The password for one engine call; cleared as soon as the call returns.
+/// Syncs the folder of file to disk once a file was put in place there: until then a
+/// power failure may still bring back the old name. False with the reason.
+bool syncFolderOf(const QString& file, FileError& error)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    const int err = TextFile::syncFolder(folder);
+    if (err == 0)
+        return true;
+    error = {runtimeNumber(err), TextFile::folderNotSynced(folder, err)};
+    return false;
+}
+
+/// The database password from the settings, read once for the engine calls of one step.
 class PasswordCopy
 {
 public:
     PasswordCopy() : m_text(SettingsStore::databasePassword()) {}
-    ~PasswordCopy()
-    {
-        m_text.fill(QChar(u'\0'));
-        m_text.clear();
-    }
-    PasswordCopy(const PasswordCopy&) = delete;
-    PasswordCopy& operator=(const PasswordCopy&) = delete;
     const QString& text() const { return m_text; }
 
 private:
@@ -469,6 +487,39 @@ void removeDebris()
     }
 }
 
+/// The folder the PDF export proposes: the documents folder, else the home folder.
+QString pdfFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+/// Removes what a writer killed midway left under a temporary name, wherever the
+/// program writes: the text files' and PDFs' in the program folder (and the PDF
+/// export's own folder), the settings file's, the restore's copy beside the database.
+/// A file some process (here or on another workstation) is still writing carries its
+/// writing mark and stays.
+void removeAbandonedFiles()
+{
+    const QRegularExpression textFiles =
+        TextFile::temporaryNames(QStringLiteral("Report\\.txt|PriceList\\.txt|TError\\.txt"));
+    const QRegularExpression pdfFiles = TextFile::temporaryNames(QStringLiteral("(?i:.+\\.pdf)"));
+    TextFile::removeAbandoned(programFolder(), textFiles);
+    TextFile::removeAbandoned(programFolder(), pdfFiles);
+    TextFile::removeAbandoned(pdfFolder(), pdfFiles);
+    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dorvanel"),
+                             QStringLiteral("Dorvanel"));
+    const QFileInfo settingsFile(settings.fileName());
+    TextFile::removeAbandoned(
+        settingsFile.absolutePath(),
+        TextFile::temporaryNames(QRegularExpression::escape(settingsFile.fileName())));
+    // The restore's copy, and its journal once the copy itself is gone.
+    const QString beside = besideDatabase(databasePath());
+    TextFile::removeIfAbandoned(beside);
+    if (!QFileInfo::exists(beside))
+        TextFile::removeIfAbandoned(beside + QStringLiteral("-journal"));
+}
+
 /// The engine's exclusive lock on the database file, held from before a replacement
 /// until after it: no other connection, of this program or any other, is writing (or
 /// reading) while the file is swapped. Taking it rolls back the journal of a writer
@@ -557,13 +608,43 @@ QStringList replacedPaths(const QString& db)
     return {programFolder(), QFileInfo(db).absolutePath(), db};
 }
 
+/// Whether db has the table of document numbers; nullopt when its list of tables
+/// cannot be read.
+std::optional<bool> hasDocumentNumbers(Database& db)
+{
+    try {
+        return db.hasTable(QStringLiteral("DocNumber"));
+    } catch (const DbException&) {
+        return std::nullopt;
+    }
+}
+
+/// The same for a file that is not the database itself; false when there is none.
+std::optional<bool> hasDocumentNumbers(const QString& path)
+{
+    if (!fileExists(path))
+        return false;
+    std::optional<bool> has;
+    try {
+        useAside(path, [&](Database& db) { has = hasDocumentNumbers(db); });
+    } catch (const DbException&) {
+    }
+    return has;
+}
+
 /// The document counters for a replacement of the database: a counter the replaced
 /// file itself still shows (own), raised to what another copy (the backup) holds. A
 /// counter the replaced file lost stays unset, whatever an older copy holds: numbers
-/// handed out after that copy would be handed out again.
+/// handed out after that copy would be handed out again. A file without the table
+/// (from before numbering) never numbered a document: it counts from 0 as on first use,
+/// and so does the result when the other copy lacks the table too.
 DocumentCounters countersAfterReplacement(const DocumentCounters& own,
-                                          const DocumentCounters& other)
+                                          const DocumentCounters& other,
+                                          std::optional<bool> ownTable = true,
+                                          std::optional<bool> otherTable = true)
 {
+    if (ownTable == false)
+        return otherTable == false ? DocumentCounters{0, 0} : other;
     DocumentCounters counters = own;
     if (counters.proForma)
         counters.proForma = std::max(*counters.proForma, other.proForma.value_or(0));
@@ -672,15 +753,45 @@ QString DatabasePasswordText(const QString& path)
     return LoadResStringEx(1018, {{QStringLiteral("%1"), QDir::toNativeSeparators(path)}});
 }
 
+namespace {
+
+/// The routines report every failure through ErrText and never raise one.
+template <typename Routine> bool guarded(QString& ErrText, Routine routine)
+{
+    ErrText.clear();
+    try {
+        return routine(ErrText);
+    } catch (const DbException& e) {
+        ErrText = GetDAOErrors(e);
+    } catch (const std::exception& e) {
+        ErrText = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        ErrText = QStringLiteral("[75] Unexpected error");
+    }
+    return false;
+}
+
+} // namespace
+
+static bool runRepairDatabase(QString& ErrText, bool& replaced);
+
 static bool runCheckDatabase(QString& ErrText)
 {
     {
         // What an ended repair, backup or restore left behind; never while another
         // instance may be working on the files.
         UpkeepLock upkeep;
-        if (upkeep.take() && !Database::othersConnectedTo(databasePath()))
-            removeDebris();
+        if (upkeep.take()) {
+            if (!Database::othersConnectedTo(databasePath()))
+                removeDebris();
+            // The backup's lock file, left by a restore killed while it checked the
+            // backup; a process that has the backup open holds it.
+            const QString backupLock = backupPath() + QStringLiteral(".lck");
+            if (QFileInfo::exists(backupLock) && !Database::othersConnectedTo(backupPath()))
+                KillFile(backupLock);
+        }
     }
+    removeAbandonedFiles();
     QString path = databasePath();
     bool writeSetting = true;
 
@@ -750,8 +861,28 @@ DamageRemedy RepairThenRestore(const QString& notice, const QString& restoreBrea
 {
     msgBox(notice, MsgIcon::Exclamation);
     QString repairText;
-    if (RepairDatabase(repairText))
+    bool replaced = false;
+    if (guarded(repairText, [&replaced](QString& t) { return runRepairDatabase(t, replaced); }))
         return DamageRemedy::Repaired;
+    if (replaced) {
+        // The repaired database stands in place: said as it is, with what the repair
+        // could not carry over and where the original is kept; the backup is offered
+        // instead, and declining goes on with the repaired database.
+        const QString heading = LoadResStringEx(1027) + kCrLf;
+        if (repairText.startsWith(heading))
+            repairText.remove(0, heading.size());
+        if (msgBox(LoadResStringEx(1011) + QLatin1Char('\n') + repairText + QLatin1Char('\n') +
+                       LoadResStringEx(1012),
+                   MsgIcon::Exclamation, MsgButtons::YesNo, MsgResult::No) != MsgResult::Yes)
+            return DamageRemedy::Repaired;
+        QString restoreText;
+        if (RestoreBackupDatabase(restoreText))
+            return DamageRemedy::Restored;
+        msgBox(LoadResStringEx(1014) + kCrLf + kCrLf + restoreText + kCrLf + kCrLf +
+                   LoadResStringEx(1019),
+               MsgIcon::Exclamation);
+        return DamageRemedy::Repaired;
+    }
     if (msgBox(LoadResStringEx(1015, {{QStringLiteral("%1"), repairText}}), MsgIcon::Exclamation,
                MsgButtons::YesNo, MsgResult::Yes) != MsgResult::Yes) {
         ErrText = LoadResStringEx(1013);
@@ -765,8 +896,11 @@ DamageRemedy RepairThenRestore(const QString& notice, const QString& restoreBrea
     return DamageRemedy::Restored;
 }
 
-static bool runRepairDatabase(QString& ErrText)
+/// replaced: the database was replaced by its repaired copy, whatever ErrText says of
+/// rows lost or of the folder.
+static bool runRepairDatabase(QString& ErrText, bool& replaced)
 {
+    replaced = false;
     const QString db = databasePath();
     const QString tmp = tempPath();
     const QString failed = LoadResStringEx(1027) + kCrLf;
@@ -790,6 +924,7 @@ static bool runRepairDatabase(QString& ErrText)
 
     QList<SalvageLoss> losses;
     QString kept;
+    std::optional<FileError> unsynced;
     bool ownsTemp = false;
     try {
         // No other instance connected (presence) and no connection at all using the
@@ -817,10 +952,11 @@ static bool runRepairDatabase(QString& ErrText)
                 // still show, never below the backup's; a counter lost is left unset.
                 DocumentCounters own = readDocumentCounters(tmp, password.text());
                 own.raiseTo(readDocumentCounters(hold.db()));
-                writeDocumentCounters(
-                    tmp, password.text(),
-                    countersAfterReplacement(own,
-                                             readDocumentCounters(backupPath(), password.text())));
+                writeDocumentCounters(tmp, password.text(),
+                                      countersAfterReplacement(
+                                          own, readDocumentCounters(backupPath(), password.text()),
+                                          hasDocumentNumbers(hold.db()),
+                                          hasDocumentNumbers(backupPath())));
             }
         }
         FileError error;
@@ -839,7 +975,10 @@ static bool runRepairDatabase(QString& ErrText)
             ErrText = LoadResStringEx(1026) + kCrLf + error.line();
             return false;
         }
+        replaced = true;
         hold.release();
+        if (!syncFolderOf(db, error))
+            unsynced = error;
     } catch (const DbException& e) {
         if (ownsTemp)
             KillFile(tmp);
@@ -848,10 +987,8 @@ static bool runRepairDatabase(QString& ErrText)
                                 : GetDAOErrors(e));
         return false;
     }
-    if (losses.isEmpty())
-        return true;
-    // The salvage is in place, but rows are gone: the caller must hear of it (and may
-    // still prefer the backup).
+    // The salvage is in place, but rows are gone (or its folder may not keep it): the
+    // caller must hear of it (and may still prefer the backup).
     QStringList lines;
     for (const SalvageLoss& loss : losses) {
         lines << QStringLiteral("[%1] ").arg(DbErrorNumber::Corrupt) +
@@ -859,8 +996,13 @@ static bool runRepairDatabase(QString& ErrText)
                                     : LoadResStringEx(1008, {{QStringLiteral("%1"), loss.table},
                                                              {QStringLiteral("%2"), loss.rows}}));
     }
-    lines << QStringLiteral("[%1] ").arg(DbErrorNumber::Corrupt) +
-                 LoadResStringEx(1010, {{QStringLiteral("%1"), kept}});
+    if (!losses.isEmpty())
+        lines << QStringLiteral("[%1] ").arg(DbErrorNumber::Corrupt) +
+                     LoadResStringEx(1010, {{QStringLiteral("%1"), kept}});
+    if (unsynced)
+        lines << unsynced->line();
+    if (lines.isEmpty())
+        return true;
     ErrText = failed + lines.join(kCrLf);
     return false;
 }
@@ -922,9 +1064,11 @@ static bool runRestoreBackupDatabase(QString& ErrText)
     // The document numbers the replaced file still shows; none from one that does not
     // open.
     DocumentCounters own;
+    std::optional<bool> ownTable;
     bool sound = false;
     if (hold.held()) {
         own = readDocumentCounters(hold.db());
+        ownTable = hasDocumentNumbers(hold.db());
         try {
             sound = hold.db().integrityCheck() == QStringLiteral("ok");
         } catch (const DbException&) {
@@ -943,7 +1087,10 @@ static bool runRestoreBackupDatabase(QString& ErrText)
     }
     const QString beside = besideDatabase(db);
     KillFile(beside);
-    if (!copyFile(bkp, beside, fileExists(db) ? db : bkp, error)) {
+    // Marked as being written until it has taken the database's place: the start-up
+    // of another workstation leaves it alone meanwhile.
+    Fd besideMark;
+    if (!copyFile(bkp, beside, fileExists(db) ? db : bkp, error, &besideMark)) {
         ErrText = failed + error.line();
         KillFile(tmp);
         return false;
@@ -953,7 +1100,8 @@ static bool runRestoreBackupDatabase(QString& ErrText)
         PasswordCopy password;
         writeDocumentCounters(
             beside, password.text(),
-            countersAfterReplacement(own, readDocumentCounters(beside, password.text())));
+            countersAfterReplacement(own, readDocumentCounters(beside, password.text()), ownTable,
+                                     hasDocumentNumbers(bkp)));
     } catch (const DbException& e) {
         ErrText = failed + GetDAOErrors(e);
         KillFile(beside);
@@ -973,7 +1121,13 @@ static bool runRestoreBackupDatabase(QString& ErrText)
         KillFile(tmp);
         return false;
     }
+    // Closed before anything of this process opens the database it now is: closing a
+    // descriptor of a file drops the process's engine locks on it.
+    besideMark.reset();
     hold.release();
+    std::optional<FileError> unsynced;
+    if (!syncFolderOf(db, error))
+        unsynced = error;
 
     // The safety copy goes only once the restored file has proved itself in place.
     try {
@@ -983,9 +1137,15 @@ static bool runRestoreBackupDatabase(QString& ErrText)
         if (fileExists(tmp) &&
             ::rename(nativePath(tmp).constData(), nativePath(db).constData()) != 0)
             ErrText += kCrLf + systemError(errno).line();
+        else if (!syncFolderOf(db, error))
+            ErrText += kCrLf + error.line();
         return false;
     }
     KillFile(tmp);
+    if (unsynced) {
+        ErrText = failed + unsynced->line();
+        return false;
+    }
     return true;
 }
 
@@ -1057,28 +1217,12 @@ static bool runBackupDatabase(QString& ErrText, bool openedThisSession)
         ErrText = LoadResStringEx(1004) + kCrLf + error.line();
         return false;
     }
+    if (!syncFolderOf(bkp, error)) {
+        ErrText = LoadResStringEx(1004) + kCrLf + error.line();
+        return false;
+    }
     return true;
 }
-
-namespace {
-
-/// The routines report every failure through ErrText and never raise one.
-template <typename Routine> bool guarded(QString& ErrText, Routine routine)
-{
-    ErrText.clear();
-    try {
-        return routine(ErrText);
-    } catch (const DbException& e) {
-        ErrText = GetDAOErrors(e);
-    } catch (const std::exception& e) {
-        ErrText = QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        ErrText = QStringLiteral("[75] Unexpected error");
-    }
-    return false;
-}
-
-} // namespace
 
 bool CheckDatabase(QString& ErrText)
 {
@@ -1087,7 +1231,9 @@ bool CheckDatabase(QString& ErrText)
 
 bool RepairDatabase(QString& ErrText)
 {
-    return guarded(ErrText, runRepairDatabase);
+    bool replaced = false;
+    return guarded(ErrText,
+                   [&replaced](QString& text) { return runRepairDatabase(text, replaced); });
 }
 
 bool RestoreBackupDatabase(QString& ErrText)

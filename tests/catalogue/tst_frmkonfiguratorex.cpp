@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -564,6 +565,44 @@ private slots:
         QCOMPARE(stored(QStringLiteral("SELECT Opis FROM Oprema WHERE ID = 1")),
                  QStringLiteral("6 jezgara novo"));
         QTEST(stored(QStringLiteral("SELECT Cena FROM Oprema WHERE ID = 1")), "storedPrice");
+    }
+
+    // A note may hold "|", the character that joins note and unit in a row's tag: the
+    // note box and the dialog show the whole note, the unit is the product's own, and
+    // saving a changed price keeps both byte for byte.
+    void editKeepsANoteWithBars_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::newRow("one bar") << u"Garancija|3 godine"_s;
+        QTest::newRow("bars at the ends and doubled") << u"|Rok: 2 god.||servis|"_s;
+        QTest::newRow("only a bar") << u"|"_s;
+    }
+    void editKeepsANoteWithBars()
+    {
+        QFETCH(QString, note);
+        otherWorkstation(u"INSERT INTO JM (Naziv) VALUES ('m2'); UPDATE Oprema SET JM = 'm2', "
+                         u"Napomena = '%1' WHERE ID = 1"_s.arg(note));
+        open();
+        QCOMPARE(w->CurrentNote(), note);
+        QCOMPARE(w->CurrentUnit(), u"m2"_s);
+        QString shownNote, shownUnit;
+        prompter().expectDialog([&](QDialog* d) {
+            shownNote = d->findChild<QPlainTextEdit*>(u"Text1_4"_s)->toPlainText();
+            shownUnit = d->findChild<QComboBox*>(u"Combo1"_s)->currentText();
+            auto* price = d->findChild<QLineEdit*>(u"Text1_2"_s);
+            QTest::mouseClick(price, Qt::LeftButton);
+            QTest::keyClick(price, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(price, u"99.5"_s);
+            QTest::mouseClick(d->findChild<QPushButton*>(u"Command1_1"_s), Qt::LeftButton);
+            return d->result();
+        });
+        prompter().expectMessage(MsgResult::Ok, u"Broj promenjenih stavki je: 1."_s);
+        w->EditProduct();
+        QCOMPARE(shownNote, note);
+        QCOMPARE(shownUnit, u"m2"_s);
+        QCOMPARE(stored(u"SELECT Napomena FROM Oprema WHERE ID = 1"_s), note);
+        QCOMPARE(stored(u"SELECT JM FROM Oprema WHERE ID = 1"_s), u"m2"_s);
+        QCOMPARE(stored(u"SELECT Cena FROM Oprema WHERE ID = 1"_s), u"99.5"_s);
     }
 
     void addProductOpensWithTheDefaultUnit()

@@ -111,6 +111,8 @@ private slots:
     void droppedFailuresLeaveTheReportedOne();
     void oneThreadOnly();
     void compactKeepsRowsAndPassword();
+    void linksAreNeverOpened_data();
+    void linksAreNeverOpened();
     void integrityCheck();
     void dateForms();
     void newDatabaseRefusesExistingFile();
@@ -728,6 +730,80 @@ void TestDatabaseLayer::compactKeepsRowsAndPassword()
     db.execute(QStringLiteral("DELETE FROM Customers"));
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM Services")), 0);
     QCOMPARE(db.integrityCheck(), QStringLiteral("ok"));
+}
+
+void TestDatabaseLayer::linksAreNeverOpened_data()
+{
+    // at: the name the link is planted under ("db" for the database itself, else the
+    // suffix of the file beside it); target: what the link points at.
+    QTest::addColumn<QString>("at");
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("journal, empty file") << "-journal" << QByteArray() << false;
+    QTest::newRow("journal, file starting with NUL")
+        << "-journal" << QByteArray("\0another user's data", 21) << false;
+    QTest::newRow("journal, text file") << "-journal" << QByteArray("notes\n") << false;
+    QTest::newRow("journal, dangling") << "-journal" << QByteArray() << true;
+    QTest::newRow("journal, there before the open")
+        << "-journal before" << QByteArray("\0another user's data", 21) << false;
+    QTest::newRow("database itself") << "db" << QByteArray("another user's data") << false;
+}
+
+void TestDatabaseLayer::linksAreNeverOpened()
+{
+    // A member of a shared group folder plants a link under a name the engine opens:
+    // the write (or the open) is refused with a message naming the link, and the file
+    // it points at is never created, written or removed.
+    QFETCH(QString, at);
+    QFETCH(QByteArray, target);
+    QFETCH(bool, dangling);
+    const QString path = createFixture();
+    const QString victim = QDir(newFolder()).filePath(QStringLiteral("victim"));
+    if (!dangling) {
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(target);
+    }
+    const QString planted = at == QLatin1String("db") ? path : path + at.section(u' ', 0, 0);
+    Database db;
+    if (at == QLatin1String("db")) {
+        QVERIFY(QFile::rename(path, path + QStringLiteral(".aside")));
+        QVERIFY(QFile::link(victim, planted));
+    } else if (at.endsWith(QLatin1String("before"))) {
+        QVERIFY(QFile::link(victim, planted));
+    } else {
+        db = Database::open(path, password());
+        QVERIFY(QFile::link(victim, planted));
+    }
+    try {
+        if (db.isOpen()) {
+            Transaction t(db);
+            db.execute(QStringLiteral("UPDATE DocNumber SET RacunBroj = RacunBroj + 1"));
+            t.commit();
+        } else {
+            db = Database::open(path, password());
+        }
+        QFAIL("the engine went through the link");
+    } catch (const DbException& e) {
+        QVERIFY2(e.description().contains(QStringLiteral("symbolic link")) &&
+                     e.description().contains(planted),
+                 qPrintable(e.description()));
+    }
+    QCOMPARE(QFileInfo(planted).isSymLink(), true);
+    if (dangling) {
+        QVERIFY(!QFileInfo::exists(victim));
+    } else {
+        QFile f(victim);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), target);
+    }
+    // Once the link is gone the database works as before.
+    QVERIFY(QFile::remove(planted));
+    if (at == QLatin1String("db"))
+        QVERIFY(QFile::rename(path + QStringLiteral(".aside"), path));
+    db = Database::open(path, password());
+    db.execute(QStringLiteral("UPDATE DocNumber SET RacunBroj = RacunBroj + 1"));
+    QCOMPARE(count(db, QStringLiteral("SELECT RacunBroj FROM DocNumber")), 1);
 }
 
 void TestDatabaseLayer::integrityCheck()

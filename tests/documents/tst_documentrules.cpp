@@ -2,6 +2,8 @@
 #include "documents/core/FooterText.h"
 #include "documents/core/InvoiceTotals.h"
 #include "documents/core/NumberToWords.h"
+#include "services/core/ServiceMoney.h"
+#include "shell/core/Formats.h"
 #include "shell/core/modMain.h"
 #include "tests/support/TestMain.h"
 
@@ -57,7 +59,7 @@ private slots:
             "90/100");
         row("1,200,000,000.00", true, "jednamilijardadvestotinemilionadin. i 0/100");
         row("3,000,000,000.00", true, "N/A");
-        // Beyond the worked examples: every teen, the feminine forms, group endings.
+        // Every teen, the feminine forms and each group's endings.
         row("11.00", true, "jedanaestdin. i 0/100");
         row("14.00", true, "cetrnaestdin. i 0/100");
         row("16.00", true, "\u0161estnaestdin. i 0/100");
@@ -200,17 +202,27 @@ private slots:
         QTest::addColumn<QStringList>("rows"); // "quantity;price"
         QTest::addColumn<QStringList>("expected");
         // expected: net, discount, after discount, other, with other, VAT, total
-        QTest::newRow("VAT on the undiscounted net")
+        QTest::newRow("VAT on the amount after the discount")
             << 2 << 10.0f << 18.0f << 0.0f << QStringList{u"1;1000"_s}
             << QStringList{u"1.000,00"_s, u"100,00"_s, u"900,00"_s,   u"0,00"_s,
-                           u"900,00"_s,   u"180,00"_s, u"=1.080,00"_s};
+                           u"900,00"_s,   u"162,00"_s, u"=1.062,00"_s};
+        QTest::newRow("VAT on the other costs too")
+            << 2 << 10.0f << 20.0f << 10.0f << QStringList{u"1;1000"_s}
+            << QStringList{u"1.000,00"_s, u"100,00"_s, u"900,00"_s,   u"90,00"_s,
+                           u"990,00"_s,   u"198,00"_s, u"=1.188,00"_s};
         QTest::newRow("whole numbers: lines from the rounded figures")
             << 0 << 10.0f << 20.0f << 0.0f << QStringList{u"3;33.35"_s}
-            << QStringList{u"100"_s, u"10"_s, u"90"_s, u"0"_s, u"90"_s, u"20"_s, u"=110"_s};
+            << QStringList{u"100"_s, u"10"_s, u"90"_s, u"0"_s, u"90"_s, u"18"_s, u"=108"_s};
         QTest::newRow("one decimal")
             << 1 << 0.0f << 18.0f << 5.0f << QStringList{u"2;12.34"_s, u"1;0.05"_s}
             << QStringList{u"24,7"_s, u"0,0"_s, u"24,7"_s, u"1,2"_s,
-                           u"25,9"_s, u"4,5"_s, u"=30,4"_s};
+                           u"25,9"_s, u"4,7"_s, u"=30,6"_s};
+        // A tie on the cent is decided on the percentages as typed, not on their Singles
+        // (35 % held as 0.349999994 would give 0,03).
+        QTest::newRow("a discount tie rounds away from zero")
+            << 2 << 35.0f << 0.0f << 0.0f << QStringList{u"1;0.1"_s}
+            << QStringList{u"0,10"_s, u"0,04"_s, u"0,06"_s, u"0,00"_s,
+                           u"0,06"_s, u"0,00"_s, u"=0,06"_s};
         QTest::newRow("other costs of 100 percent")
             << 2 << 0.0f << 0.0f << 100.0f << QStringList{u"1;50"_s}
             << QStringList{u"50,00"_s,  u"0,00"_s, u"50,00"_s,  u"50,00"_s,
@@ -226,10 +238,20 @@ private slots:
         QTest::newRow("no rows") << 2 << 10.0f << 18.0f << 0.0f << QStringList{}
                                  << QStringList{u"0,00"_s, u"0,00"_s, u"0,00"_s, u"0,00"_s,
                                                 u"0,00"_s, u"0,00"_s, u"=0,00"_s};
-        QTest::newRow("thousands in single precision")
+        QTest::newRow("millions to the para")
             << 2 << 0.0f << 0.0f << 0.0f << QStringList{u"1;1234567.89"_s}
-            << QStringList{u"1.234.567,88"_s, u"0,00"_s, u"1.234.567,88"_s, u"0,00"_s,
-                           u"1.234.567,88"_s, u"0,00"_s, u"=1.234.567,88"_s};
+            << QStringList{u"1.234.567,89"_s, u"0,00"_s, u"1.234.567,89"_s, u"0,00"_s,
+                           u"1.234.567,89"_s, u"0,00"_s, u"=1.234.567,89"_s};
+        // 12.345,67 EUR as a Single (12345.669921875) at 117,5 dinars, VAT 20 %.
+        QTest::newRow("one large row in dinars")
+            << 2 << 0.0f << 20.0f << 0.0f << QStringList{u"1;1450616.2158203125"_s}
+            << QStringList{u"1.450.616,22"_s, u"0,00"_s,       u"1.450.616,22"_s, u"0,00"_s,
+                           u"1.450.616,22"_s, u"290.123,24"_s, u"=1.740.739,46"_s};
+        QTest::newRow("large rows with discount and other costs")
+            << 2 << 10.0f << 20.0f << 5.0f
+            << QStringList{u"1;1450616.2158203125"_s, u"3;98765.4321"_s}
+            << QStringList{u"1.746.912,51"_s, u"174.691,25"_s, u"1.572.221,26"_s, u"78.611,06"_s,
+                           u"1.650.832,32"_s, u"330.166,46"_s, u"=1.980.998,78"_s};
     }
     void totals()
     {
@@ -251,6 +273,30 @@ private slots:
         QVERIFY(b.slovima.isEmpty());
     }
 
+    // Without other costs the invoice asks what the service details dialog says is owed.
+    void totalIsWhatTheServiceOwes_data()
+    {
+        QTest::addColumn<double>("price");
+        QTest::addColumn<float>("discount");
+        QTest::addColumn<float>("vat");
+        QTest::newRow("discount 10, VAT 18") << 1000.0 << 10.0f << 18.0f;
+        QTest::newRow("discount 5, VAT 20") << 1234.56 << 5.0f << 20.0f;
+        QTest::newRow("no discount, VAT 8,5") << 99.99 << 0.0f << 8.5f;
+    }
+    void totalIsWhatTheServiceOwes()
+    {
+        QFETCH(double, price);
+        QFETCH(float, discount);
+        QFETCH(float, vat);
+        const InvoiceTotals::Rates rates{discount, vat, 0.0f};
+        InvoiceTotals::Sums sums;
+        sums.add(1, price, rates);
+        const InvoiceTotals::Block b =
+            InvoiceTotals::block(sums, rates, u"#,##0.00"_s, false, true);
+        const ServiceMoney::Owed owed = ServiceMoney::detailsResult(float(price), discount, vat, 0);
+        QCOMPARE(b.total, u'=' + Formats::money(owed.amount));
+    }
+
     void totalsInWordsAndCaptions()
     {
         const InvoiceTotals::Rates rates{12.5f, 18.0f, 0.0f};
@@ -264,8 +310,9 @@ private slots:
         sums.add(2, 10.5, rates);
         const InvoiceTotals::Block whole =
             InvoiceTotals::block(sums, rates, u"#,##0"_s, true, false);
-        QCOMPARE(whole.total, u"=22"_s);
-        QCOMPARE(whole.slovima, u"Slovima: dvadesetdvaeur. i 0/100"_s);
+        // 21 less a discount of 3 is 18; its VAT of 3,24 prints 3.
+        QCOMPARE(whole.total, u"=21"_s);
+        QCOMPARE(whole.slovima, u"Slovima: dvadesetjedaneur. i 0/100"_s);
     }
 
     void outputFormatKeepsTheLastValid()

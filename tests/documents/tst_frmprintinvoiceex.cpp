@@ -376,9 +376,38 @@ private slots:
             }
             ScriptedPrompter::current().expectMessage(MsgResult::Ok, u"Line of code: 6"_s);
             d->Command1_Click(0);
+            QCOMPARE(command1(d, 2)->text(), u"0"_s);
         });
         QVERIFY(!previewed);
-        QCOMPARE(counters(), u"0;1"_s);
+        QCOMPARE(counters(), u"0;0"_s);
+    }
+
+    // A field that does not read as a number stops the print before a number is used.
+    void printWithABadFieldKeepsTheNumber_data()
+    {
+        QTest::addColumn<QString>("otherCosts");
+        QTest::addColumn<QString>("gst");
+        QTest::newRow("other costs stored as no number") << u"pet"_s << u"18"_s;
+        QTest::newRow("the service's tax as no number") << u"0"_s << u"x"_s;
+    }
+    void printWithABadFieldKeepsTheNumber()
+    {
+        QFETCH(QString, otherCosts);
+        QFETCH(QString, gst);
+        SettingsStore::write(Section, u"OstaliTrosak"_s, otherCosts);
+        InvoiceSource source = person();
+        source.gstText = gst;
+        bool previewed = false;
+        frmPrintInvoiceEx::setPreviewer([&](QWidget*, const InvoiceDocument&,
+                                            const QList<InvoiceRow>&) { return previewed = true; });
+        open(1, source, [&](frmPrintInvoiceEx* d) {
+            ScriptedPrompter::current().expectMessage(MsgResult::Ok, u"Error Number: 13"_s);
+            d->Command1_Click(0);
+            QCOMPARE(command1(d, 2)->text(), u"0"_s);
+            QCOMPARE(preview(d), u"0/2026, od"_s);
+        });
+        QVERIFY(!previewed);
+        QCOMPARE(counters(), u"0;0"_s);
     }
 
     void keepsTabAndPlace()

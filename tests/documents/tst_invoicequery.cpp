@@ -3,6 +3,7 @@
 // same settings.
 
 #include "data/Database.h"
+#include "documents/core/InvoiceReport.h"
 #include "documents/frmPrintInvoiceEx.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
@@ -29,17 +30,31 @@ InvoiceSource serviceOne()
 }
 
 /// The rows the print command hands to the document.
-QList<InvoiceRow> printedRows()
+QList<InvoiceRow> printedRows(const InvoiceSource& source = serviceOne(),
+                              InvoiceDocument* document = nullptr)
 {
     frmPrintInvoiceEx dialog;
     dialog.setOpenType(1);
-    dialog.setSource(serviceOne());
+    dialog.setSource(source);
     dialog.Load();
     InvoiceDocument doc;
     QList<InvoiceRow> rows;
     if (!dialog.PrepareDocument(false, doc, rows))
         return {};
+    if (document)
+        *document = doc;
     return rows;
+}
+
+/// The texts a control printed, page after page.
+QStringList printed(const Report::Layout& l, const QString& control)
+{
+    QStringList out;
+    for (const Report::Page& p : l.pages)
+        for (const Report::Item& it : p.items)
+            if (it.control == control)
+                out << it.text;
+    return out;
 }
 
 /// Equal to the last of a double's digits that a price can carry.
@@ -67,6 +82,8 @@ private slots:
         QVERIFY2(p.done(), qPrintable(p.pending()));
         CeneDinarske = true;
         KursKupovni = 80.0f;
+        SettingsStore::write(u"frmPrintInvoiceEx"_s, u"OstaliTrosak"_s, u"0"_s);
+        SettingsStore::write(u"frmPrintInvoiceEx"_s, u"Slovima"_s, u"0"_s);
     }
 
     void pricesInTheShownCurrency_data()
@@ -114,6 +131,53 @@ private slots:
         QVERIFY2(same(it->MedjuTotal, total), qPrintable(QString::number(it->MedjuTotal, 'g', 17)));
     }
 
+    // One computer of 12.345,67 EUR (held as the Single 12345.669921875) at 117,5
+    // dinars: the totals are the row's figures to the para, at any size.
+    void largeAmountsAddUp_data()
+    {
+        QTest::addColumn<QString>("discount");
+        QTest::addColumn<QString>("otherCosts");
+        QTest::addColumn<QStringList>("expected"); // row, after discount, VAT, total, words
+        QTest::newRow("VAT only") << u"0"_s << u"0"_s
+                                  << QStringList{u"1.740.739,46"_s, u"1.450.616,22"_s,
+                                                 u"290.123,24"_s, u"=1.740.739,46"_s,
+                                                 u" i 46/100"_s};
+        QTest::newRow("discount and other costs")
+            << u"10"_s << u"5"_s
+            << QStringList{u"1.740.739,46"_s, u"1.305.554,60"_s, u"274.166,47"_s,
+                           u"=1.644.998,80"_s, u" i 80/100"_s};
+    }
+    void largeAmountsAddUp()
+    {
+        QFETCH(QString, discount);
+        QFETCH(QString, otherCosts);
+        QFETCH(QStringList, expected);
+        {
+            Database db = Database::open(databasePath(), TestDatabase::password());
+            db.execute(u"DELETE FROM InvoiceData WHERE ServiceID=1 AND OpremaID=2"_s);
+            db.execute(u"UPDATE InvoiceData SET Cena=12345.669921875 WHERE ServiceID=1"_s);
+        }
+        SettingsStore::write(u"frmPrintInvoiceEx"_s, u"OstaliTrosak"_s, otherCosts);
+        SettingsStore::write(u"frmPrintInvoiceEx"_s, u"Slovima"_s, u"1"_s);
+        CeneDinarske = true;
+        KursKupovni = 117.5f;
+        InvoiceSource source = serviceOne();
+        source.discountText = discount;
+        source.gstText = u"20"_s;
+        InvoiceDocument doc;
+        const QList<InvoiceRow> rows = printedRows(source, &doc);
+        QCOMPARE(rows.size(), 1);
+        const Report::Layout l = InvoiceReport::layOut(doc, rows);
+        const QStringList words = printed(l, u"lblSlovima"_s);
+        QCOMPARE(words.size(), 1);
+        QVERIFY2(words.at(0).endsWith(expected.at(4)), qPrintable(words.at(0)));
+        QCOMPARE((QStringList{printed(l, u"txtMedjuTotal"_s).value(0),
+                              printed(l, u"lblRabatMedjutotal"_s).value(0),
+                              printed(l, u"lblSumPDV"_s).value(0),
+                              printed(l, u"lblTotal"_s).value(0), expected.at(4)}),
+                 expected);
+    }
+
     void rowsSortWithoutRegardToLetterCase()
     {
         {
@@ -149,6 +213,13 @@ private slots:
         QTemporaryDir dir;
         QDir().mkpath(dir.filePath(u"program"_s));
         TestDatabase::createFixtureAt(dir.filePath(u"program/Vamoris.mdb"_s));
+        {
+            // A quantity as the Single left it in the file.
+            TestDatabase::OtherConnection o(dir.filePath(u"program/Vamoris.mdb"_s),
+                                            TestDatabase::password());
+            QVERIFY(o.exec(u"UPDATE InvoiceData SET Stanje=3.9300000667572 WHERE ServiceID=1 "
+                           "AND OpremaID=1"_s));
+        }
         QDir().mkpath(dir.filePath(u"config/Dorvanel"_s));
         QFile ini(dir.filePath(u"config/Dorvanel/Dorvanel.ini"_s));
         QVERIFY(ini.open(QIODevice::WriteOnly));
@@ -169,7 +240,8 @@ private slots:
             QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(u" | "_s);
         const qsizetype name = texts.indexOf(u"Procesori, Intel, Core i5-12400"_s);
         QVERIFY2(name >= 0, qPrintable(texts.join(u" | "_s)));
-        // Name, unit, quantity, then the unit price.
+        // Name, unit, quantity as the document prints it, then the unit price.
+        QCOMPARE(texts.value(name + 2), u"3,93"_s);
         QCOMPARE(texts.value(name + 3), unitPrice);
     }
 };

@@ -1,6 +1,7 @@
 #include "documents/core/InvoiceReport.h"
 #include "shell/core/modMain.h"
 #include "tests/support/ReportChecks.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/TestMain.h"
 
 #include <QFile>
@@ -45,6 +46,17 @@ InvoiceRow row(const QString& name, double qty, double price, const QString& sn 
     return r;
 }
 
+/// The texts a control printed, page after page.
+QStringList printed(const Report::Layout& l, const QString& control)
+{
+    QStringList out;
+    for (const Report::Page& p : l.pages)
+        for (const Report::Item& it : p.items)
+            if (it.control == control)
+                out << it.text;
+    return out;
+}
+
 QString all(const Report::Layout& l)
 {
     QStringList pages;
@@ -74,9 +86,9 @@ private slots:
                                  u"Ukupan rabat (10%):"_s,
                                  u"100,00"_s,
                                  u"900,00"_s,
-                                 u"180,00"_s,
-                                 u"=1.080,00"_s,
-                                 u"Slovima: jednahiljadaosamdesetdin. i 0/100"_s,
+                                 u"162,00"_s,
+                                 u"=1.062,00"_s,
+                                 u"Slovima: jednahiljada\u0161ezdesetdvadin. i 0/100"_s,
                                  u"Nacin placanja:"_s,
                                  u"Bez pecata."_s,
                                  u"Serijski broj:"_s,
@@ -123,21 +135,26 @@ private slots:
                 lastOnFirst = i;
         QCOMPARE(second.at(first + 1),
                  u"Proizvod %1"_s.arg(lastOnFirst + 1, 2, 10, QLatin1Char('0')));
-        QVERIFY(all(l).contains(u"=648,00"_s));
+        QVERIFY(all(l).contains(u"=637,20"_s));
     }
 
     void everyTextFitsItsBox_data()
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("decimals");
-        QTest::newRow("invoice") << 1 << 2;
-        QTest::newRow("pro-forma") << 0 << 2;
-        QTest::newRow("whole numbers") << 1 << 0;
+        QTest::addColumn<bool>("millions");
+        QTest::newRow("invoice") << 1 << 2 << false;
+        QTest::newRow("pro-forma") << 0 << 2 << false;
+        QTest::newRow("whole numbers") << 1 << 0 << false;
+        // A workstation of 12.345,67 EUR at 117,5 dinars, twelve and a half of them: the
+        // amounts print smaller rather than over their neighbours.
+        QTest::newRow("millions of dinars") << 1 << 2 << true;
     }
     void everyTextFitsItsBox()
     {
         QFETCH(int, type);
         QFETCH(int, decimals);
+        QFETCH(bool, millions);
         // A full document in dinars: every firm value, terms, footer and the widest
         // amounts a row and the totals of a shop's invoice come to.
         InvoiceDocument d = document(type);
@@ -171,8 +188,20 @@ private slots:
         big.PDV = 19753.09;
         big.PDVPrice = 99999.99;
         big.MedjuTotal = 999999.99;
-        const Report::Layout l = InvoiceReport::layOut(d, {wide, big});
+        QList<InvoiceRow> rows{wide, big};
+        if (millions) {
+            InvoiceRow workstation = row(u"Racunari, Dell, Precision 7960"_s, 12.5, 1450616.225);
+            workstation.PDV = 290123.245;
+            workstation.PDVPrice = 1740739.47;
+            workstation.MedjuTotal = 21759243.375;
+            rows << workstation;
+        }
+        const Report::Layout l = InvoiceReport::layOut(d, rows);
         const QStringList texts = l.pageTexts(0);
+        if (millions) {
+            QVERIFY(texts.contains(u"1.740.739,47"_s));
+            QVERIFY(texts.contains(u"21.759.243,38"_s));
+        }
         for (const char* t : {"Kolicina", "Cena+PDV", "Registarski broj:", "Sifra delatnosti:"})
             QVERIFY2(texts.contains(QString::fromLatin1(t)), t);
         const QStringList cut = ReportChecks::textsOutsideTheirBoxes(l);
@@ -231,6 +260,37 @@ private slots:
             QCOMPARE(first.rect.width(), box1.height() / 2);
             QCOMPARE(first.rect.center(), box1.center());
         }
+    }
+
+    // A quantity prints as typed, whether the file holds it as typed or as the Single
+    // left it (3.9300000667572).
+    void quantitiesAsTyped_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shown");
+        for (const QString& locale : {u"sr_RS"_s, u"en_US"_s}) {
+            const bool comma = locale == u"sr_RS"_s;
+            const auto row = [&](const char* name, double stored, const QString& dotForm) {
+                QTest::addRow("%s, %s", qPrintable(locale), name)
+                    << locale << stored << (comma ? QString(dotForm).replace(u'.', u',') : dotForm);
+            };
+            row("3.93 as the Single left it", double(3.93f), u"3.93"_s);
+            row("3.93 as typed", 3.93, u"3.93"_s);
+            row("0.1 as the Single left it", double(0.1f), u"0.1"_s);
+            row("2.5", 2.5, u"2.5"_s);
+            row("10", 10, u"10"_s);
+        }
+    }
+    void quantitiesAsTyped()
+    {
+        QFETCH(QString, locale);
+        QFETCH(double, stored);
+        QFETCH(QString, shown);
+        const ScopedLocale scoped(locale);
+        const Report::Layout l =
+            InvoiceReport::layOut(document(1), {row(u"Kablovi, Ugreen, UTP"_s, stored, 0.35)});
+        QCOMPARE(printed(l, u"txtStanje"_s), QStringList{shown});
     }
 
     void noRowsGiveZeros()

@@ -242,8 +242,8 @@ private slots:
         QVERIFY2(p.done(), qPrintable(p.pending()));
     }
 
-    // A report option whose stored text is no Boolean keeps its default and brings the
-    // start-up message about unreadable settings; the other options are read.
+    // A report option whose stored text is no Boolean is off and brings the start-up
+    // message about unreadable settings; the other options are read.
     void unreadableReportOptionIsReported()
     {
         SettingsStore::write(S, QStringLiteral("PrintOSDetails"), QStringLiteral("Da"));
@@ -255,7 +255,7 @@ private slots:
         w->Display();
         QVERIFY2(p.done(), qPrintable(p.pending()));
         QVERIFY(p.last().text.endsWith(QStringLiteral("\r\n[13] Type mismatch")));
-        QVERIFY(w->reportOptions().PrintOSDetails);
+        QVERIFY(!w->reportOptions().PrintOSDetails);
         QVERIFY(!w->reportOptions().IncludeComputers);
         w->close();
     }

@@ -209,9 +209,11 @@ void TestStartupSteps::stepFailsWindowStillOpens()
         QCOMPARE(SettingsStore::read(S, QStringLiteral("LVWSortOrder")), QStringLiteral("ASC"));
         QCOMPARE(SettingsStore::read(S, QStringLiteral("DefaultGST")), QStringLiteral("0"));
     } else if (step == QLatin1String("report option")) {
-        QVERIFY(w->reportOptions().IncludeServices);
+        // The option that did not read is off, and goes back as such.
+        QVERIFY(!w->reportOptions().IncludeServices);
         w->close();
-        QCOMPARE(SettingsStore::read(S, QStringLiteral("IncludeServices")), QStringLiteral("True"));
+        QCOMPARE(SettingsStore::read(S, QStringLiteral("IncludeServices")),
+                 QStringLiteral("False"));
     } else if (step == QLatin1String("pictures")) {
         for (const auto& ex : p.exchanges(ScriptedPrompter::Kind::Message))
             QCOMPARE(ex.icon, MsgIcon::Critical);

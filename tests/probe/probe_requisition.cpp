@@ -168,7 +168,8 @@ QString partsTotal(const QStringList& a)
     Database db = openDatabase();
     const auto c = partsOf(db, service);
     return QStringLiteral("total=%1 TotalForPayment=%2 valid=%3")
-        .arg(c.total, number(c.totalForPayment), c.ok ? QStringLiteral("1") : QStringLiteral("0"));
+        .arg(c.total, QString::number(c.totalForPayment, 'g', 15),
+             c.ok ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 QString partsPriceList(const QStringList& a)

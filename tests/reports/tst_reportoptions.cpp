@@ -165,14 +165,38 @@ private slots:
         o.PrintBirthDetails = false;
         o.load();
         QVERIFY(!o.PrintOSDetails);
-        QVERIFY(o.IncludeServices);
+        QVERIFY(!o.IncludeServices);
         QVERIFY(o.PrintBirthDetails);
         o.IncludeVamoris = false;
         o.save();
         QCOMPARE(SettingsStore::read(QStringLiteral("Settings"), QStringLiteral("IncludeVamoris")),
                  QStringLiteral("False"));
         QCOMPARE(SettingsStore::read(QStringLiteral("Settings"), QStringLiteral("IncludeServices")),
-                 QStringLiteral("True"));
+                 QStringLiteral("False"));
+    }
+
+    // A missing option is on; a stored text is read as any Boolean setting is (numbers
+    // too), and one that reads as no Boolean leaves the option off.
+    void storedTextsOfAnOption_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("True") << QStringLiteral("True") << true;
+        QTest::newRow("false, any case") << QStringLiteral("false") << false;
+        QTest::newRow("-1") << QStringLiteral("-1") << true;
+        QTest::newRow("0") << QStringLiteral("0") << false;
+        QTest::newRow("maybe") << QStringLiteral("maybe") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void storedTextsOfAnOption()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, on);
+        SettingsStore::write(QStringLiteral("Settings"), QStringLiteral("PrintOSDetails"), stored);
+        ReportOptions o;
+        o.load();
+        QCOMPARE(o.PrintOSDetails, on);
+        QVERIFY(o.PrintComputerComments); // never stored
     }
 };
 

@@ -1,6 +1,7 @@
 // The requisition rules against a real database file: requisition and return to stock
 // with every answer, the parts list fill and its total, the sort state, the text files.
 
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 
@@ -169,11 +170,12 @@ private slots:
         QTest::newRow("stock changed meanwhile")
             << 5.f << 4.0 << none << false << A{ok(2)} << M{{53003, MsgResult::Ok}}
             << int(O::Inserted) << 2.0 << QVariant(2.0) << QVariant(u""_s);
-        // What 10 - 3.93 leaves, as stored and as the list was filled with it: no change.
+        // What 10 - 3.93 left in double before, as stored and as the list was filled with
+        // it: no change is reported, and the stock left is 5.07.
         const double left = 10.0 - double(3.93f);
         QTest::newRow("fractional stock as stored")
-            << float(left) << left << none << false << A{ok(1)} << M{} << int(O::Inserted)
-            << left - 1.0 << QVariant(1.0) << QVariant(u""_s);
+            << float(left) << left << none << false << A{ok(1)} << M{} << int(O::Inserted) << 5.07
+            << QVariant(1.0) << QVariant(u""_s);
         QTest::newRow("more than the stock, Yes")
             << 3.f << 3.0 << none << false << A{ok(5)} << M{{53004, MsgResult::Yes}}
             << int(O::Inserted) << 0.0 << QVariant(3.0) << QVariant(u""_s);
@@ -289,6 +291,99 @@ private slots:
         QCOMPARE(stock(), stockAfter);
         const QVariantList after = row();
         QCOMPARE(after.isEmpty() ? 0.0 : after.at(0).toDouble(), qtyAfter);
+    }
+
+    // The stock and the row move as a person works them out and are stored as the
+    // shortest decimals of their Singles: 10 - 0.1 - 9.9 is 0, 10 - 9.9 is 0.1 and
+    // 0.2 + 0.1 is 0.3, with no binary remainder left over.
+    void stockFollowsSingleArithmetic_data()
+    {
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("rowBefore"); // 0: no row
+        QTest::addColumn<QList<float>>("taken");
+        QTest::addColumn<QString>("returned"); // "", "one" or "all"
+        QTest::addColumn<double>("stockAfter");
+        QTest::addColumn<double>("rowAfter"); // -1: no row
+        using T = QList<float>;
+        QTest::newRow("0.1 and 9.9 out of 10")
+            << 10.0 << 0.0 << T{0.1f, 9.9f} << QString() << 0.0 << 10.0;
+        QTest::newRow("9.9 out of 10") << 10.0 << 0.0 << T{9.9f} << QString() << 0.1 << 9.9;
+        QTest::newRow("then returned") << 10.0 << 0.0 << T{0.1f, 9.9f} << u"one"_s << 10.0 << -1.0;
+        QTest::newRow("then all returned")
+            << 10.0 << 0.0 << T{0.1f, 9.9f} << u"all"_s << 10.0 << -1.0;
+        QTest::newRow("0.1 back onto 0.2") << 0.2 << 0.1 << T{} << u"one"_s << 0.3 << -1.0;
+        QTest::newRow("0.1 merged into 0.2") << 1.0 << 0.2 << T{0.1f} << QString() << 0.9 << 0.3;
+    }
+    void stockFollowsSingleArithmetic()
+    {
+        QFETCH(double, start);
+        QFETCH(double, rowBefore);
+        QFETCH(QList<float>, taken);
+        QFETCH(QString, returned);
+        QFETCH(double, stockAfter);
+        QFETCH(double, rowAfter);
+        AskBeforeDelete = false;
+        m_db.execute(u"UPDATE Oprema SET Stanje=? WHERE ID=?"_s, {start, Product});
+        if (rowBefore > 0)
+            m_db.execute(u"INSERT INTO InvoiceData (ServiceID, OpremaID, Stanje, Cena) "
+                         u"VALUES (?, ?, ?, 180.5)"_s,
+                         {Service, Product, rowBefore});
+        for (const float q : taken) {
+            FakeHost host;
+            host.answers = {ok(q)};
+            const float shown = m_db.scalar(u"SELECT Stanje FROM Oprema WHERE ID=1"_s).toFloat();
+            Requisition::execute(m_db, Service, product(shown), host);
+        }
+        const Requisition::ListedRow listed{u"K1"_s};
+        if (returned == u"one"_s)
+            Requisition::deleteOne(m_db, Service, listed);
+        else if (returned == u"all"_s)
+            QVERIFY(Requisition::deleteAll(m_db, Service, {listed, {u"total"_s}}).isEmpty());
+        QVERIFY2(ScriptedPrompter::current().exchanges().isEmpty(),
+                 qPrintable(ScriptedPrompter::current().last().text));
+        // To the last bit: a ghost of 1e-17 is still a ghost.
+        const auto exact = [](double v) { return QString::number(v, 'g', 17); };
+        QCOMPARE(exact(stock()), exact(stockAfter));
+        const QVariantList after = row();
+        QCOMPARE(exact(after.isEmpty() ? -1.0 : after.at(0).toDouble()), exact(rowAfter));
+    }
+
+    // A requisition stores the quantity and the euro price as typed, and the stock left
+    // as a person works it out.
+    void storedAsTyped_data()
+    {
+        QTest::addColumn<bool>("dinars");
+        QTest::addColumn<float>("rate");
+        QTest::addColumn<double>("shownPrice");
+        QTest::addColumn<float>("typed");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<double>("stockAfter");
+        QTest::newRow("euros") << false << 80.f << 0.35 << 3.93f << 3.93 << 0.35 << 96.07;
+        QTest::newRow("dinars at 80") << true << 80.f << 28.0 << 3.93f << 3.93 << 0.35 << 96.07;
+        QTest::newRow("dinars at 117,5")
+            << true << 117.5f << 1450616.23 << 0.1f << 0.1 << 12345.67 << 99.9;
+    }
+    void storedAsTyped()
+    {
+        QFETCH(bool, dinars);
+        QFETCH(float, rate);
+        QFETCH(double, shownPrice);
+        QFETCH(float, typed);
+        QFETCH(double, quantity);
+        QFETCH(double, price);
+        QFETCH(double, stockAfter);
+        CeneDinarske = dinars;
+        KursKupovni = rate;
+        m_db.execute(u"UPDATE Oprema SET Stanje=100 WHERE ID=1"_s);
+        FakeHost host;
+        host.answers = {ok(typed)};
+        Requisition::execute(m_db, Service, product(100, shownPrice), host);
+        const QVariantList after = row();
+        QCOMPARE(after.size(), 4);
+        QCOMPARE(after.at(0).toDouble(), quantity);
+        QCOMPARE(after.at(2).toDouble(), price);
+        QCOMPARE(stock(), stockAfter);
     }
 
     void productDeleted()
@@ -480,7 +575,7 @@ private slots:
         QVERIFY(ScriptedPrompter::current().exchanges().isEmpty());
     }
 
-    // The worked example: dinars at 80; rows shown in the reverse of the query's order;
+    // Prices turned into dinars at a rate of 80; rows shown in the reverse of the query's order;
     // the total adds the shown subtotals.
     void fillAndTotal_data()
     {
@@ -488,16 +583,20 @@ private slots:
         QTest::addColumn<PriceRows>("rows"); // Cena, Stanje
         QTest::addColumn<QStringList>("subtotals");
         QTest::addColumn<QString>("total");
-        QTest::addColumn<float>("forPayment");
+        QTest::addColumn<double>("forPayment");
         using R = PriceRows;
         QTest::newRow("dinars") << true << R{{2.5, 3}, {1.2345, 2}}
-                                << QStringList{u"197,52"_s, u"600,00"_s} << u"797,52"_s << 797.52f;
-        QTest::newRow("rounded subtotals")
-            << false << R{{1.004, 1}, {1.004, 1}} << QStringList{u"1,00"_s, u"1,00"_s} << u"2,00"_s
-            << 2.0f;
-        QTest::newRow("thousands") << false << R{{1234.5, 10}} << QStringList{u"12.345,00"_s}
-                                   << u"12.345,00"_s << 12345.0f;
-        QTest::newRow("empty") << false << R{} << QStringList{} << u"0,00"_s << 0.0f;
+                                << QStringList{u"197,52"_s, u"600,00"_s} << u"797,52"_s << 797.52;
+        QTest::newRow("rounded subtotals") << false << R{{1.004, 1}, {1.004, 1}}
+                                           << QStringList{u"1,00"_s, u"1,00"_s} << u"2,00"_s << 2.0;
+        QTest::newRow("thousands")
+            << false << R{{1234.5, 10}} << QStringList{u"12.345,00"_s} << u"12.345,00"_s << 12345.0;
+        // The total is the sum of the lines shown, to the para, at any size.
+        QTest::newRow("hundreds of thousands in dinars")
+            << true << R{{1234.57, 1}, {2345.68, 1}, {987.65, 1}}
+            << QStringList{u"79.012,00"_s, u"187.654,39"_s, u"98.765,59"_s} << u"365.431,98"_s
+            << 365431.98;
+        QTest::newRow("empty") << false << R{} << QStringList{} << u"0,00"_s << 0.0;
     }
     void fillAndTotal()
     {
@@ -505,7 +604,7 @@ private slots:
         QFETCH(PriceRows, rows);
         QFETCH(QStringList, subtotals);
         QFETCH(QString, total);
-        QFETCH(float, forPayment);
+        QFETCH(double, forPayment);
         int id = 1;
         for (const auto& [cena, stanje] : rows)
             m_db.execute(u"INSERT INTO InvoiceData (ServiceID, OpremaID, Naziv, Stanje, Cena) "
@@ -525,6 +624,40 @@ private slots:
         QVERIFY(c.ok);
         if (!c.rows.isEmpty())
             QCOMPARE(c.rows.last().name, u"N1"_s); // sorted ascending, shown reversed
+    }
+
+    // A quantity shows as typed, also one the Single left with its binary tail.
+    void fillShowsQuantitiesAsTyped_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shown");
+        for (const QString& locale : {u"sr_RS"_s, u"en_US"_s}) {
+            const bool comma = locale == u"sr_RS"_s;
+            const auto row = [&](const char* name, double stored, const QString& dotForm) {
+                QTest::addRow("%s, %s", qPrintable(locale), name)
+                    << locale << stored << (comma ? QString(dotForm).replace(u'.', u',') : dotForm);
+            };
+            row("3.93 as the Single left it", 3.9300000667572, u"3.93"_s);
+            row("0.1", 0.1, u"0.1"_s);
+            row("2.5", 2.5, u"2.5"_s);
+            row("10", 10, u"10"_s);
+        }
+    }
+    void fillShowsQuantitiesAsTyped()
+    {
+        QFETCH(QString, locale);
+        QFETCH(double, stored);
+        QFETCH(QString, shown);
+        const ScopedLocale scoped(locale);
+        m_db.execute(u"INSERT INTO InvoiceData (ServiceID, OpremaID, Stanje, Cena) VALUES "
+                     u"(2, 1, ?, 0.35)"_s,
+                     {stored});
+        const auto c = PartsList::load(m_db, Service, {}, false, 80);
+        QCOMPARE(c.rows.size(), 1);
+        QCOMPARE(c.rows.at(0).quantity, shown);
+        const QStringList file = PartsList::priceListLines({}, c.rows, c.total);
+        QVERIFY2(file.join(u'|').contains(u'\t' + shown + u'x'), qPrintable(file.join(u'|')));
     }
 
     void fillWithUnreadableNumber()

@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(total->text(6), u"TOTAL:"_s);
         QCOMPARE(total->text(7), u"270,50"_s);
         QCOMPARE(w.ListView1()->topLevelItem(0)->text(7), u"90,00"_s);
-        QCOMPARE(w.TotalForPayment(), 270.5f);
+        QCOMPARE(w.TotalForPayment(), 270.5);
         QVERIFY(w.TotalValid());
         QCOMPARE(w.statusText(), u"2"_s + StringTable::text(53022));
         QCOMPARE(w.ListView1()->currentItem(), w.ListView1()->topLevelItem(0));
@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(keysOf(w.ListView1()), QStringList{u"total"_s});
         QCOMPARE(w.ListView1()->topLevelItem(0)->text(7), u"0,00"_s);
         QCOMPARE(w.statusText(), StringTable::text(53021));
-        QCOMPARE(w.TotalForPayment(), 0.f);
+        QCOMPARE(w.TotalForPayment(), 0.0);
         QVERIFY(w.TotalValid());
         QVERIFY(!child<QAction>(&w, "delall")->isEnabled());
         QVERIFY(!child<QAction>(&w, "print")->isEnabled());
@@ -208,7 +208,7 @@ private slots:
         QTest::keyClick(w.ListView1(), Qt::Key_F5);
         QCOMPARE(w.ListView1()->topLevelItemCount(), 4);
         QCOMPARE(w.ListView1()->currentItem()->data(0, Qt::UserRole).toString(), u"K1"_s);
-        QCOMPARE(w.TotalForPayment(), 590.5f);
+        QCOMPARE(w.TotalForPayment(), 590.5);
     }
 
     void deleteSelected()
@@ -220,7 +220,7 @@ private slots:
         child<QAction>(&w, "delete")->trigger();
         QCOMPARE(keysOf(w.ListView1()), (QStringList{u"K2"_s, u"total"_s}));
         QCOMPARE(scalar(u"SELECT Stanje FROM Oprema WHERE ID=1"_s), 4.0);
-        QCOMPARE(w.TotalForPayment(), 90.f);
+        QCOMPARE(w.TotalForPayment(), 90.0);
         // The total row is never deleted.
         select(w.ListView1(), u"total"_s);
         QTest::keyClick(w.ListView1(), Qt::Key_Delete);
@@ -272,7 +272,7 @@ private slots:
         QCOMPARE(keysOf(w.ListView1()), (QStringList{u"K1"_s, u"total"_s}));
         QCOMPARE(w.ListView1()->topLevelItem(0)->text(4), u"X9"_s);
         QCOMPARE(scalar(u"SELECT Stanje FROM Oprema WHERE ID=1"_s), 1.0);
-        QCOMPARE(w.TotalForPayment(), 361.f);
+        QCOMPARE(w.TotalForPayment(), 361.0);
     }
 
     // A fractional stock is compared as stored: after 3.93 of 10 are taken, the stock
@@ -298,7 +298,7 @@ private slots:
         QTest::keyClick(w.ListView1(), Qt::Key_F12);
         QVERIFY2(p.done(), qPrintable(p.pending()));
         QVERIFY2(p.failures().isEmpty(), qPrintable(p.failures().join(u'\n')));
-        QCOMPARE(scalar(u"SELECT Stanje FROM Oprema WHERE ID=1"_s), 10.0 - double(3.93f) - 1.0);
+        QCOMPARE(scalar(u"SELECT Stanje FROM Oprema WHERE ID=1"_s), 5.07);
         QCOMPARE(
             float(scalar(u"SELECT Stanje FROM InvoiceData WHERE ServiceID=2 AND OpremaID=1"_s)),
             3.93f + 1.0f);

@@ -176,6 +176,43 @@ private slots:
         QCOMPARE(d.GST(), gst);
     }
 
+    // An amount box counts as changed only when it holds another number than it was
+    // shown with; every box of a new service counts as changed.
+    void amountsChangedAtOk_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("price"); // typed over "1.234,50"; "-": left alone
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("left alone") << true << "-" << false;
+        QTest::newRow("the same number typed") << true << "1234,5" << false;
+        QTest::newRow("another number") << true << "1234,51" << true;
+        QTest::newRow("emptied") << true << "" << true;
+        QTest::newRow("new service, left empty") << false << "-" << true;
+    }
+    void amountsChangedAtOk()
+    {
+        QFETCH(bool, edit);
+        QFETCH(QString, price);
+        frmDetails d;
+        d.setAllServiceTypes(kTypes);
+        d.setPrice("1.234,50");
+        d.setPaid("7.328,13");
+        ScriptedPrompter::current().expectDialog([&](QDialog* w) {
+            if (price != "-") {
+                QTest::mouseClick(box(w, 5), Qt::LeftButton);
+                QTest::keyClick(box(w, 5), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(box(w, 5), Qt::Key_Backspace);
+                TestWidgets::typeText(box(w, 5), price);
+            }
+            QTest::mouseClick(button(w, 0), Qt::LeftButton);
+            return w->result();
+        });
+        d.Display(edit);
+        QVERIFY(!d.Cancelled());
+        QTEST(d.AmountChanged(5), "changed");
+        QCOMPARE(d.AmountChanged(7), !edit);
+    }
+
     // Each Display shows the date handed in, whatever its time of day or year, and a
     // focus change leaves it as it is: OK hands it back unchanged, never the date that
     // the service shown before had.

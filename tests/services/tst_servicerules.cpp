@@ -77,6 +77,77 @@ private slots:
         QCOMPARE(o.paid, paid);
     }
 
+    // The list computes in the money type exactly: a remainder of 0.0950 or 0.1050 is
+    // that, not its double's neighbour, and shows as the next cent up.
+    void listRemainderIsExact_data()
+    {
+        QTest::addColumn<QList<double>>("args"); // price, discount, gst, paid, rate (0: euros)
+        QTest::addColumn<qint64>("remainder");   // ten-thousandths
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<bool>("paid");
+        using L = QList<double>;
+        QTest::newRow("0.0950 after a discount tie")
+            << L{5463.89013671875, 50, 8.5, 2964.0654296875, 0} << qint64(950) << 0.1 << false;
+        QTest::newRow("0.0950 with tax")
+            << L{12991.2734375, 0, 10, 14290.3056640625, 0} << qint64(950) << 0.1 << false;
+        QTest::newRow("0.1050 with discount and tax")
+            << L{13563.837890625, 12.5, 20, 14241.9248046875, 0} << qint64(1050) << 0.11 << false;
+        QTest::newRow("0.1050 with 8 % tax")
+            << L{7605.224609375, 10, 8, 7392.17333984375, 0} << qint64(1050) << 0.11 << false;
+        QTest::newRow("0.0450 is nothing")
+            << L{100.045, 0, 0, 100, 0} << qint64(450) << 0.0 << true;
+        QTest::newRow("dinars: 0.002 EUR at 80")
+            << L{100, 0, 0, 99.998, 80} << qint64(1600) << 0.16 << false;
+        QTest::newRow("dinars: price times 117.25")
+            << L{256.3755, 0, 0, 256, 117.25} << qint64(440274) << 44.03 << false;
+    }
+    void listRemainderIsExact()
+    {
+        QFETCH(QList<double>, args);
+        const bool dinars = args[4] != 0;
+        const Owed o = ServiceMoney::listRow(args[0], float(args[1]), float(args[2]), args[3],
+                                             dinars, dinars ? float(args[4]) : 1.0f);
+        QTEST(o.remainder.units, "remainder");
+        QTEST(o.amount, "amount");
+        QTEST(o.paid, "paid");
+    }
+
+    // Closing the parts list: a stored price that shows the total stays as it is; any
+    // other becomes the total in euros, in its shortest form, which shows the total again.
+    void priceFromPartsTotal_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<float>("rate");    // 0: euros shown
+        QTest::addColumn<QString>("price"); // "" when the stored price stays
+        QTest::newRow("dinars at 80: shows the total") << 256.3755 << 20510.04 << 80.0f << "";
+        QTest::newRow("dinars at 117.25: still shows it") << 256.3755 << 30060.03 << 117.25f << "";
+        QTest::newRow("euros: shows it") << 256.3755 << 256.38 << 0.0f << "";
+        QTest::newRow("dinars at 80: a new total") << 256.3755 << 20510.12 << 80.0f << "256.3765";
+        QTest::newRow("dinars at 117.25: a new total")
+            << 100.0 << 30060.03 << 117.25f << "256.375522388060";
+        QTest::newRow("large total in dinars") << 0.0 << 365431.98 << 80.0f << "4567.89975";
+        QTest::newRow("euros: a new total") << 1.0 << 256.38 << 0.0f << "256.38";
+        QTest::newRow("no parts") << 12.5 << 0.0 << 80.0f << "0";
+    }
+    void priceFromPartsTotal()
+    {
+        QFETCH(double, stored);
+        QFETCH(double, total);
+        QFETCH(float, rate);
+        QFETCH(QString, price);
+        const bool dinars = rate != 0;
+        const std::optional<double> p =
+            ServiceMoney::priceFromPartsTotal(stored, total, dinars, dinars ? rate : 1.0f);
+        QCOMPARE(p.has_value(), !price.isEmpty());
+        if (!p)
+            return;
+        QCOMPARE(*p, price.toDouble()); // to the last bit
+        // It shows the total again.
+        QCOMPARE(ServiceMoney::shown(*p, dinars, rate).cents().units,
+                 ServiceMoney::Money::of(total).cents().units);
+    }
+
     void liveTotal_data()
     {
         QTest::addColumn<QStringList>("boxes"); // price, discount, gst, paid

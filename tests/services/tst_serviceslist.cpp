@@ -8,6 +8,7 @@
 #include "documents/frmPrintInvoiceEx.h"
 #include "services/core/ServiceRules.h"
 #include "shell/core/Clock.h"
+#include "shell/core/Formats.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 
@@ -200,7 +201,7 @@ private slots:
         QTest::addColumn<QString>("widthsBack");
         QTest::newRow("three widths")
             << "2000;abc;3000"
-            << "1;2;3;4;5;6;7" << true << "2000;0;3000;1440;1440;1440;1440";
+            << "1;2;3;4;5;6;7" << true << "2000;1440;3000;1440;1440;1440;1440";
         QTest::newRow("moved columns")
             << ""
             << "2;1;3;4;5;6;7" << true << "0;1440;1440;1440;1440;1440;1440";
@@ -299,6 +300,66 @@ private slots:
                                                    "1.234,50", "0", "20", "1.481,40"}));
         QCOMPARE(ServicesList::itemState(row(h, "K2")), QStringLiteral("FinishedPayed"));
         QCOMPARE(h.keys(), (QStringList{"K1", "K2"}));
+    }
+
+    // OK writes an amount only when its box was changed: what the row shows is rounded
+    // to the cent at today's rate, and must not replace the stored euros.
+    void okKeepsTheAmountsNotChanged_data()
+    {
+        QTest::addColumn<bool>("dinars");
+        QTest::addColumn<float>("rate");
+        QTest::addColumn<QString>("description"); // "": nothing touched
+        QTest::newRow("dinars at 80, nothing touched") << true << 80.f << "";
+        QTest::newRow("dinars at 117.25, nothing touched") << true << 117.25f << "";
+        QTest::newRow("dinars at 117.25, the description changed")
+            << true << 117.25f << "Nova napomena";
+        QTest::newRow("euros, nothing touched") << false << 80.f << "";
+    }
+    void okKeepsTheAmountsNotChanged()
+    {
+        QFETCH(bool, dinars);
+        QFETCH(float, rate);
+        QFETCH(QString, description);
+        CeneDinarske = dinars;
+        KursKupovni = rate;
+        const QString path = TestDatabase::createFixture();
+        {
+            TestDatabase::OtherConnection other(path, TestDatabase::password());
+            QVERIFY(other.exec("UPDATE Services SET Price = 1234.5678, Paid = 62.5, "
+                               "Discount = 8.5, GST = 20 WHERE ID = 2"));
+        }
+        // Each amount to its last bit.
+        const auto amounts = [&path] {
+            Database db = Database::open(path, TestDatabase::password());
+            QStringList out;
+            for (const char* field : {"Price", "Paid", "Discount", "GST"})
+                out << QString::number(
+                    db.scalar(QStringLiteral("SELECT %1 FROM Services WHERE ID = 2")
+                                  .arg(QLatin1String(field)))
+                        .toDouble(),
+                    'g', 17);
+            return out.join('|');
+        };
+        const QString before = amounts();
+        ServicesTestHost h(path);
+        h.start();
+        select(h, "K2");
+        const QStringList shown = texts(row(h, "K2"));
+        ScriptedPrompter::current().expectDialog(fillDetails(
+            description.isEmpty() ? QHash<int, QString>{} : QHash<int, QString>{{4, description}}));
+        h.list->ShowServiceDetails(1);
+        QCOMPARE(amounts(), before);
+        QCOMPARE(texts(row(h, "K2")).mid(3), shown.mid(3));
+        if (!description.isEmpty())
+            QVERIFY(stored(path, 2).contains(description));
+        // A price typed is written, the amounts left alone still are not.
+        ScriptedPrompter::current().expectDialog(fillDetails({{5, "1000"}}));
+        h.list->ShowServiceDetails(1);
+        QCOMPARE(amounts().section('|', 1), before.section('|', 1));
+        TestDatabase::OtherConnection other(path, TestDatabase::password());
+        QCOMPARE(other.scalar("SELECT Price FROM Services WHERE ID = 2"),
+                 dinars ? QString::number(Formats::storedSingle(1000.f / rate), 'g', 15)
+                        : QStringLiteral("1000.0"));
     }
 
     void cancelWritesNothing()
@@ -521,6 +582,81 @@ private slots:
         h.list->EditServicePriceList();
         TestDatabase::OtherConnection other(path, TestDatabase::password());
         QCOMPARE(other.scalar("SELECT Price FROM Services WHERE ID=1"), QStringLiteral("270.5"));
+        QTEST(row(h, "K1")->text(3), "shownPrice");
+    }
+
+    // Closing the parts list without a change leaves the price to the last bit, under
+    // any rate at which it shows the list's total; a price that does not is replaced by
+    // the total in euros, which a second close then leaves as it is.
+    void partsListClosedWithoutAChange_data()
+    {
+        QTest::addColumn<bool>("dinars");
+        QTest::addColumn<float>("rate");
+        QTest::addColumn<double>("before");
+        QTest::addColumn<double>("after");
+        QTest::addColumn<QString>("shownPrice");
+        QTest::addColumn<bool>("viaDialog"); // through "View price list" and OK
+        QTest::newRow("dinars at 80")
+            << true << 80.f << 256.3755 << 256.3755 << "20.510,04" << false;
+        QTest::newRow("dinars at 117.25")
+            << true << 117.25f << 256.3755 << 256.3755 << "30.060,03" << false;
+        QTest::newRow("dinars at 117.25, another price")
+            << true << 117.25f << 250.0 << 256.37552238806 << "30.060,03" << false;
+        QTest::newRow("euros, another price")
+            << false << 80.f << 250.0 << 256.38 << "256,38" << false;
+        QTest::newRow("dialog, dinars at 117.25")
+            << true << 117.25f << 256.3755 << 256.3755 << "30.060,03" << true;
+        QTest::newRow("dialog, dinars at 117.25, another price")
+            << true << 117.25f << 250.0 << 256.37552238806 << "30.060,03" << true;
+    }
+    void partsListClosedWithoutAChange()
+    {
+        QFETCH(bool, dinars);
+        QFETCH(float, rate);
+        QFETCH(double, before);
+        QFETCH(double, after);
+        CeneDinarske = dinars;
+        KursKupovni = rate;
+        const QString path = TestDatabase::createFixture();
+        const auto price = [&path] {
+            Database db = Database::open(path, TestDatabase::password());
+            return QString::number(db.scalar("SELECT Price FROM Services WHERE ID = 1").toDouble(),
+                                   'g', 17);
+        };
+        const auto asStored = [](double v) { return QString::number(v, 'g', 17); };
+        {
+            TestDatabase::OtherConnection other(path, TestDatabase::password());
+            QVERIFY(other.exec(QStringLiteral("DELETE FROM InvoiceData WHERE ServiceID = 1 AND "
+                                              "OpremaID = 2; UPDATE InvoiceData SET Cena = "
+                                              "256.3755 WHERE ServiceID = 1; UPDATE Services SET "
+                                              "Price = %1 WHERE ID = 1")
+                                   .arg(asStored(before))));
+        }
+        QCOMPARE(price(), asStored(before));
+        ServicesTestHost h(path);
+        h.start();
+        select(h, "K1");
+        QFETCH(bool, viaDialog);
+        for (int close = 0; close < 2; ++close) {
+            const auto closeParts = [](QDialog*) { return int(QDialog::Rejected); };
+            if (viaDialog) {
+                ScriptedPrompter::current().expectDialog([&](QDialog* d) {
+                    ScriptedPrompter::current().expectDialog(closeParts);
+                    auto* link = d->findChild<QLabel*>("Label3");
+                    QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+                    d->findChild<QPushButton*>("Command1_0")->click();
+                    return d->result();
+                });
+                h.list->ShowServiceDetails(1);
+            } else {
+                ScriptedPrompter::current().expectDialog(closeParts);
+                h.list->EditServicePriceList();
+            }
+            QCOMPARE(price(), asStored(after));
+            QTEST(row(h, "K1")->text(3), "shownPrice");
+        }
+        // The list filled anew shows the price as the parts list showed its total.
+        h.rebind();
         QTEST(row(h, "K1")->text(3), "shownPrice");
     }
 

@@ -47,6 +47,10 @@ private slots:
         QTest::newRow("list in dinars")
             << QStringList{"ServiceMoney", "List", "100", "0", "0", "99.998", "2024-01-01", "80"}
             << "0.16|FinishedNotPayed";
+        QTest::newRow("list: an exact 0.0950 is owed")
+            << QStringList{"ServiceMoney",    "List",      "5463.89013671875", "50", "8.5",
+                           "2964.0654296875", "1990-01-01"}
+            << "0.1|FinishedNotPayed";
         QTest::newRow("details") << QStringList{"ServiceMoney", "Details",  "100", "0", "0",
                                                 "99,95",        "1.1.1990."}
                                  << "0|FinishedPayed";

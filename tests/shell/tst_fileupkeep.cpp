@@ -6,6 +6,7 @@
 #include "data/Schema.h"
 #include "documents/core/DocumentNumber.h"
 #include "shell/core/SettingsStore.h"
+#include "shell/core/TextFile.h"
 #include "shell/core/modMain.h"
 
 #include <QDir>
@@ -13,11 +14,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QtTest>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -395,6 +399,62 @@ QString runUnprivileged(bool (*routine)(QString&))
     return QString::fromUtf8(got);
 }
 
+/// Another process of the program that begins writing one of its files and then either
+/// dies there (as when it is killed midway) or goes on holding it until stop().
+class PartWriter
+{
+public:
+    ~PartWriter() { stop(); }
+
+    /// setup runs in the child; what it makes is never cleaned up there.
+    bool start(const std::function<bool()>& setup, bool keepRunning)
+    {
+        int ready[2];
+        int hold[2];
+        if (::pipe(ready) != 0 || ::pipe(hold) != 0)
+            return false;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(hold[1]);
+            char ok = '0';
+            try {
+                ok = setup() ? '1' : '0';
+            } catch (...) {
+            }
+            (void)!::write(ready[1], &ok, 1);
+            if (keepRunning) {
+                char c;
+                (void)!::read(hold[0], &c, 1);
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        m_release = hold[1];
+        char c = 0;
+        const bool got = ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+        if (!keepRunning)
+            stop();
+        return m_pid != 0 && got && c == '1';
+    }
+
+    void stop()
+    {
+        if (m_release >= 0)
+            ::close(m_release);
+        m_release = -1;
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_release = -1;
+};
+
 enum Setup
 {
     Healthy,
@@ -446,17 +506,27 @@ private slots:
     void hotJournalIsNeverPlayedIntoTheReplacement_data();
     void hotJournalIsNeverPlayedIntoTheReplacement();
     void repairLeavesAnotherRepairsTemporaryFile();
+    void startupCheckFindsDamagedPage_data();
     void startupCheckFindsDamagedPage();
     void copiesAndLocksKeepTheDatabaseMode_data();
     void copiesAndLocksKeepTheDatabaseMode();
+    void copiesAreNeverMoreOpenWhileWritten_data();
+    void copiesAreNeverMoreOpenWhileWritten();
     void settingsFileIsPrivate();
     void backupRefusesWhatTheFullCheckFinds();
     void documentNumbersAfterReplacement_data();
     void documentNumbersAfterReplacement();
+    void documentNumbersOfFilesWithoutTheirTable_data();
+    void documentNumbersOfFilesWithoutTheirTable();
     void debrisOfEndedRoutinesIsRemoved_data();
     void debrisOfEndedRoutinesIsRemoved();
     void unwritableFolderIsNamed_data();
     void unwritableFolderIsNamed();
+    void unsyncedFolderIsReported_data();
+    void unsyncedFolderIsReported();
+    void abandonedFilesAreRemovedAtStart_data();
+    void abandonedFilesAreRemovedAtStart();
+    void restoreMarksItsCopyUntilItIsInPlace();
 };
 
 void TestFileUpkeep::init()
@@ -933,7 +1003,7 @@ void TestFileUpkeep::checkDatabase()
 void TestFileUpkeep::checkDatabaseDialogAndMessages()
 {
     // The dialog and the messages as the person sees them: a damaged file at a path
-    // with another name, the right one picked, repair refused.
+    // with another name, the right one picked, repaired, the backup declined.
     const QString wrong = programFile(QStringLiteral("Kopija.mdb"));
     makeDatabase(wrong, QStringLiteral("x"));
     setDatabasePath(wrong);
@@ -947,8 +1017,8 @@ void TestFileUpkeep::checkDatabaseDialogAndMessages()
     p.expectMessage(MsgResult::Ok);
     p.expectMessage(MsgResult::No);
     QString err;
-    QVERIFY(!CheckDatabase(err));
-    QCOMPARE(err, LoadResStringEx(1013));
+    QVERIFY2(CheckDatabase(err), qPrintable(err));
+    QCOMPARE(err, QString());
     QVERIFY2(p.done(), qPrintable(p.pending()));
 
     const auto files = p.exchanges(ScriptedPrompter::Kind::OpenFile);
@@ -967,8 +1037,7 @@ void TestFileUpkeep::checkDatabaseDialogAndMessages()
     QCOMPARE(shown.size(), 3);
     QCOMPARE(shown[0].text, QStringLiteral("Please find 'Vamoris.mdb' database file."));
     QCOMPARE(shown[1].text, QStringLiteral("Database needs to be reapired."));
-    QVERIFY2(shown[2].text.startsWith(QStringLiteral("Repair database failed\n") +
-                                      LoadResStringEx(1027) + kCrLf + QLatin1Char('[')),
+    QVERIFY2(shown[2].text.startsWith(QStringLiteral("The database has been repaired.\n[11] ")),
              qPrintable(shown[2].text));
     QVERIFY(
         shown[2].text.endsWith(QStringLiteral("\nDo you wish to use backup database instead?")));
@@ -1301,21 +1370,62 @@ void TestFileUpkeep::repairLeavesAnotherRepairsTemporaryFile()
     QFile::remove(tmpPath());
 }
 
+void TestFileUpkeep::startupCheckFindsDamagedPage_data()
+{
+    // answer: to the offer of the backup after the repair; backup: one stands.
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("backup");
+    QTest::addColumn<QString>("markerAfter");
+    QTest::newRow("repaired database kept") << false << true << "current";
+    QTest::newRow("backup taken instead") << true << true << "backup";
+    QTest::newRow("backup wanted, none there") << true << false << "current";
+}
+
 void TestFileUpkeep::startupCheckFindsDamagedPage()
 {
-    // A file that opens but has a page overwritten in the middle goes to repair.
+    // A file that opens but has a page overwritten in the middle goes to repair; the
+    // repair that put its salvage in place says so, with the rows lost and where the
+    // original is kept, and offers the backup; the program goes on either way.
+    QFETCH(bool, answer);
+    QFETCH(bool, backup);
+    QFETCH(QString, markerAfter);
     makeDatabase(dbPath(), QStringLiteral("current"));
     fillUnits(dbPath(), 2000);
     damageMiddlePage(dbPath());
+    const QByteArray damaged = bytesOf(dbPath());
+    if (backup) {
+        makeDatabase(bkpPath(), QStringLiteral("backup"));
+        QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    }
     auto& p = ScriptedPrompter::current();
     p.expectMessage(MsgResult::Ok, LoadResStringEx(1016));
-    QString shown = LoadResStringEx(1015);
-    p.expectMessage(MsgResult::No, shown.left(shown.indexOf(QLatin1Char('\n'))));
+    p.expectMessage(answer ? MsgResult::Yes : MsgResult::No, LoadResStringEx(1011));
+    if (answer && !backup)
+        p.expectMessage(MsgResult::Ok, LoadResStringEx(1014));
 
     QString err;
-    QVERIFY(!CheckDatabase(err));
+    QVERIFY2(CheckDatabase(err), qPrintable(err));
     QVERIFY2(p.done(), qPrintable(p.pending()));
-    QCOMPARE(err, LoadResStringEx(1013));
+    QCOMPARE(err, QString());
+    const auto shown = p.exchanges(ScriptedPrompter::Kind::Message);
+    const QString repaired = shown[1].text;
+    QVERIFY2(repaired.startsWith(LoadResStringEx(1011) + QStringLiteral("\n[11] Table JM: ")),
+             qPrintable(repaired));
+    QVERIFY2(repaired.contains(LoadResStringEx(1010, {{QStringLiteral("%1"), keptPath(dbPath())}}) +
+                               QLatin1Char('\n')),
+             qPrintable(repaired));
+    QVERIFY(repaired.endsWith(QLatin1Char('\n') + LoadResStringEx(1012)));
+    QVERIFY(!repaired.contains(QStringLiteral("failed")));
+    QCOMPARE(shown[1].buttons, MsgButtons::YesNo);
+    if (answer && !backup) {
+        QVERIFY(
+            shown[2].text.startsWith(LoadResStringEx(1014) + kCrLf + kCrLf +
+                                     LoadResStringEx(1035, {{QStringLiteral("%1"), bkpPath()}})));
+        QVERIFY(shown[2].text.endsWith(LoadResStringEx(1019)));
+    }
+    QCOMPARE(markerOf(dbPath()), markerAfter);
+    QCOMPARE(bytesOf(keptPath(dbPath())), damaged);
+    QVERIFY(!QFileInfo(tmpPath()).isFile());
 }
 
 void TestFileUpkeep::copiesAndLocksKeepTheDatabaseMode_data()
@@ -1345,6 +1455,68 @@ void TestFileUpkeep::copiesAndLocksKeepTheDatabaseMode()
         salvageDatabase(db, tmpPath(), SettingsStore::databasePassword());
     }
     QCOMPARE(int(modeOfFile(tmpPath())), mode);
+    QFile::remove(tmpPath());
+}
+
+void TestFileUpkeep::copiesAreNeverMoreOpenWhileWritten_data()
+{
+    QTest::addColumn<QString>("routine");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("compact") << "compact" << 0600;
+    QTest::newRow("repair") << "repair" << 0600;
+    QTest::newRow("repair, group shared") << "repair" << 0660;
+    QTest::newRow("restore") << "restore" << 0600;
+    QTest::newRow("backup") << "backup" << 0600;
+    QTest::newRow("engine compact") << "engine compact" << 0600;
+}
+
+void TestFileUpkeep::copiesAreNeverMoreOpenWhileWritten()
+{
+    // With the usual umask, every file the engine opens while a copy of the database
+    // is made (the new file, its journal) already has no more permissions than the
+    // database: another user who opens it early holds no readable copy.
+    QFETCH(QString, routine);
+    QFETCH(int, mode);
+    const mode_t oldMask = ::umask(022);
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    fillUnits(dbPath(), 300);
+    if (routine == QStringLiteral("repair"))
+        damageMiddlePage(dbPath());
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    for (const QString& file : {dbPath(), bkpPath()})
+        QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(mode)) == 0);
+
+    QStringList tooOpen;
+    int seen = 0;
+    const QString folder = programFolder();
+    DbInternal::setOpenObserver([&](const char* path, int fd) {
+        struct stat st = {};
+        if (!QFile::decodeName(path).startsWith(folder) || ::fstat(fd, &st) != 0 ||
+            !S_ISREG(st.st_mode))
+            return;
+        ++seen;
+        if ((st.st_mode & 0777 & ~mode_t(mode)) != 0)
+            tooOpen << QStringLiteral("%1 %2")
+                           .arg(QFile::decodeName(path))
+                           .arg(st.st_mode & 0777, 0, 8);
+    });
+    QString err;
+    if (routine == QStringLiteral("compact") || routine == QStringLiteral("repair"))
+        RepairDatabase(err);
+    else if (routine == QStringLiteral("restore"))
+        QVERIFY2(RestoreBackupDatabase(err), qPrintable(err));
+    else if (routine == QStringLiteral("backup"))
+        QVERIFY2(BackupDatabase(err, true), qPrintable(err));
+    else
+        Database::compact(dbPath(), tmpPath(), SettingsStore::databasePassword());
+    DbInternal::setOpenObserver({});
+    ::umask(oldMask);
+    QVERIFY(seen > 0);
+    QVERIFY2(tooOpen.isEmpty(), qPrintable(tooOpen.join(u'\n')));
+    QCOMPARE(int(modeOfFile(dbPath())), mode);
+    if (routine == QStringLiteral("engine compact"))
+        QCOMPARE(int(modeOfFile(tmpPath())), mode);
     QFile::remove(tmpPath());
 }
 
@@ -1467,6 +1639,83 @@ void TestFileUpkeep::documentNumbersAfterReplacement()
     }
 }
 
+void TestFileUpkeep::documentNumbersOfFilesWithoutTheirTable_data()
+{
+    // A database from before numbering has no table DocNumber. file and backup: their
+    // counters, "none" (no table), "lost" (the page of the table overwritten; the file
+    // only), or "" for no backup at all; damaged: another page of the database
+    // overwritten.
+    QTest::addColumn<bool>("restore");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<QString>("backup");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("restore: neither has the table") << true << "none" << false << "none"
+                                                    << "0;0";
+    QTest::newRow("restore over a damaged file, neither has it") << true << "none" << true << "none"
+                                                                 << "0;0";
+    QTest::newRow("restore: the backup's numbers") << true << "none" << false << "1;10"
+                                                   << "1;10";
+    QTest::newRow("restore: the file's numbers") << true << "3;41" << false << "none"
+                                                 << "3;41";
+    QTest::newRow("restore over lost numbers") << true << "lost" << true << "none"
+                                               << "null;null";
+    QTest::newRow("repair: no table, no backup") << false << "none" << true << ""
+                                                 << "0;0";
+    QTest::newRow("repair: no table anywhere") << false << "none" << true << "none"
+                                               << "0;0";
+    QTest::newRow("repair: the backup's numbers") << false << "none" << true << "1;10"
+                                                  << "1;10";
+    QTest::newRow("repair: numbers lost") << false << "lost" << true << "none"
+                                          << "null;null";
+}
+
+void TestFileUpkeep::documentNumbersOfFilesWithoutTheirTable()
+{
+    QFETCH(bool, restore);
+    QFETCH(QString, file);
+    QFETCH(bool, damaged);
+    QFETCH(QString, backup);
+    QFETCH(QString, after);
+
+    const auto dropNumbers = [](const QString& path) {
+        Database db = Database::open(path, SettingsStore::databasePassword());
+        db.execute(QStringLiteral("DROP TABLE DocNumber"));
+    };
+    if (!backup.isEmpty()) {
+        makeDatabase(bkpPath(), QStringLiteral("backup"));
+        if (backup == QStringLiteral("none"))
+            dropNumbers(bkpPath());
+        else
+            setCounters(bkpPath(), backup);
+        QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    }
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    fillUnits(dbPath(), 2000);
+    if (file == QStringLiteral("none")) {
+        dropNumbers(dbPath());
+    } else {
+        setCounters(dbPath(), file == QStringLiteral("lost") ? QStringLiteral("3;41") : file);
+        if (file == QStringLiteral("lost"))
+            damageTablePage(dbPath(), QStringLiteral("DocNumber"));
+    }
+    if (damaged)
+        damageMiddlePage(dbPath());
+
+    QString err;
+    const bool ok = restore ? RestoreBackupDatabase(err) : RepairDatabase(err);
+    QVERIFY2(ok || (!restore && damaged), qPrintable(err));
+    QCOMPARE(countersOf(dbPath()), after);
+    // Counters that start at 0 number the next invoice 1, as on a new database.
+    const DocumentNumber::Outcome next =
+        DocumentNumber::set(dbPath(), SettingsStore::databasePassword(), 1, -1);
+    if (after.contains(QStringLiteral("null")))
+        QCOMPARE(next.message, LoadResStringEx(57011));
+    else
+        QCOMPARE(next.number, after.section(u';', 1).toInt() + 1);
+}
+
 void TestFileUpkeep::debrisOfEndedRoutinesIsRemoved_data()
 {
     QTest::addColumn<QString>("routine");
@@ -1558,6 +1807,179 @@ void TestFileUpkeep::unwritableFolderIsNamed()
                                               QString::fromLocal8Bit(std::strerror(EACCES))}}));
     QCOMPARE(bytesOf(dbPath()), dbBytes);
     QCOMPARE(markerOf(dbPath()), QStringLiteral("current"));
+}
+
+void TestFileUpkeep::unsyncedFolderIsReported_data()
+{
+    // A replacement stands only once its folder is on disk: a folder that cannot be
+    // opened or synced after the rename is reported, with the new file in place.
+    QTest::addColumn<QString>("routine");
+    QTest::addColumn<bool>("openFails");
+    QTest::addColumn<int>("heading");
+    QTest::addColumn<QString>("marker");
+    QTest::newRow("compact, sync fails") << "compact" << false << 1027 << "current";
+    QTest::newRow("restore, sync fails") << "restore" << false << 1037 << "backup";
+    QTest::newRow("restore, open fails") << "restore" << true << 1037 << "backup";
+    QTest::newRow("backup, sync fails") << "backup" << false << 1004 << "current";
+}
+
+void TestFileUpkeep::unsyncedFolderIsReported()
+{
+    QFETCH(QString, routine);
+    QFETCH(bool, openFails);
+    QFETCH(int, heading);
+    QFETCH(QString, marker);
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    const int error = openFails ? EACCES : EIO;
+    if (openFails)
+        TextFile::Faults::failFolderOpen(error);
+    else
+        TextFile::Faults::failFolderSync(error);
+    QString err;
+    bool ok = false;
+    if (routine == QStringLiteral("compact"))
+        ok = RepairDatabase(err);
+    else if (routine == QStringLiteral("restore"))
+        ok = RestoreBackupDatabase(err);
+    else
+        ok = BackupDatabase(err, true);
+    TextFile::Faults::failFolderOpen(0);
+    TextFile::Faults::failFolderSync(0);
+    QVERIFY(!ok);
+    QVERIFY2(err.startsWith(LoadResStringEx(heading) + kCrLf + QLatin1Char('[')), qPrintable(err));
+    QVERIFY2(err.endsWith(TextFile::folderNotSynced(programFolder(), error)), qPrintable(err));
+    QCOMPARE(markerOf(routine == QStringLiteral("backup") ? bkpPath() : dbPath()), marker);
+    QVERIFY(!QFileInfo::exists(tmpPath()));
+}
+
+void TestFileUpkeep::abandonedFilesAreRemovedAtStart_data()
+{
+    // file: where a writer leaves it ({program}, {documents}: the PDF export's folder,
+    // {settings}: the settings file); writer: how it is written (the program's checked
+    // writer under a temporary name, a plain file with or without the writing mark,
+    // the backup opened); running: the writer still runs.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<bool>("running");
+    QTest::newRow("report, writer killed") << "{program}/Report.txt"
+                                           << "checked" << false;
+    QTest::newRow("report, still written") << "{program}/Report.txt"
+                                           << "checked" << true;
+    QTest::newRow("parts price list, writer killed") << "{program}/PriceList.txt"
+                                                     << "checked" << false;
+    QTest::newRow("failed requisitions, writer killed") << "{program}/TError.txt"
+                                                        << "checked" << false;
+    QTest::newRow("PDF, writer killed") << "{documents}/Racun 7.pdf"
+                                        << "checked" << false;
+    QTest::newRow("PDF, still written") << "{documents}/Racun 7.pdf"
+                                        << "checked" << true;
+    QTest::newRow("settings, writer killed") << "{settings}"
+                                             << "checked" << false;
+    QTest::newRow("settings, still written") << "{settings}"
+                                             << "checked" << true;
+    QTest::newRow("restore's copy, restore killed") << "{program}/Vamoris.$$2"
+                                                    << "marked" << false;
+    QTest::newRow("restore's copy, restore running on another workstation")
+        << "{program}/Vamoris.$$2"
+        << "marked" << true;
+    QTest::newRow("restore's copy's journal, restore killed") << "{program}/Vamoris.$$2-journal"
+                                                              << "plain" << false;
+    QTest::newRow("backup's lock, restore killed") << "{program}/Vamoris.bkp.lck"
+                                                   << "plain" << false;
+    QTest::newRow("backup's lock, backup open") << "{program}/Vamoris.bkp.lck"
+                                                << "backup" << true;
+}
+
+void TestFileUpkeep::abandonedFilesAreRemovedAtStart()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, writer);
+    QFETCH(bool, running);
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    // The PDF export's folder, as the desktop's user folders name it.
+    const QString documents = QDir(TestMain::root()).filePath(QStringLiteral("documents"));
+    QDir(documents).removeRecursively();
+    QVERIFY(QDir().mkpath(documents));
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    writeBytes(QDir(config).filePath(QStringLiteral("user-dirs.dirs")),
+               "XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(documents) + "\"\n");
+    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dorvanel"),
+                             QStringLiteral("Dorvanel"));
+    file.replace(QStringLiteral("{program}"), programFolder())
+        .replace(QStringLiteral("{documents}"), documents)
+        .replace(QStringLiteral("{settings}"), settings.fileName());
+    const QDir folder = QFileInfo(file).dir();
+    // Files of the person's own that merely look alike stay whatever happens.
+    const QStringList bystanders{QStringLiteral("Report.txt"), QStringLiteral(".Report.txt.12345"),
+                                 QStringLiteral(".notes.txt.abcdef"), QStringLiteral("Racun.pdf")};
+    for (const QString& name : bystanders)
+        writeBytes(folder.filePath(name), "the person's own");
+    const QStringList before = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+
+    PartWriter other;
+    QVERIFY(other.start(
+        [&] {
+            if (writer == QStringLiteral("checked")) {
+                auto* f = new TextFile::CheckedFile(file, 0600);
+                return f->write("half written");
+            }
+            if (writer == QStringLiteral("backup")) {
+                static Database held;
+                held = Database::open(bkpPath(), SettingsStore::databasePassword());
+                return true;
+            }
+            const int fd = ::open(QFile::encodeName(file).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            return fd >= 0 && ::write(fd, "half written", 12) == 12 &&
+                   (writer != QStringLiteral("marked") || TextFile::markWriting(fd));
+        },
+        running));
+    QStringList left = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : before)
+        left.removeAll(name);
+    if (writer == QStringLiteral("backup"))
+        left = QStringList{QFileInfo(file).fileName()};
+    QCOMPARE(left.size(), 1);
+
+    QString err;
+    QVERIFY2(CheckDatabase(err), qPrintable(err));
+    QCOMPARE(QFileInfo::exists(folder.filePath(left.first())), running);
+    other.stop();
+    for (const QString& name : bystanders) {
+        QCOMPARE(bytesOf(folder.filePath(name)), QByteArray("the person's own"));
+        QFile::remove(folder.filePath(name));
+    }
+    QFile::remove(folder.filePath(left.first()));
+}
+
+void TestFileUpkeep::restoreMarksItsCopyUntilItIsInPlace()
+{
+    // Another workstation starting while the restore works on the copy beside the
+    // database finds it marked as being written and leaves it alone.
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    int looked = 0;
+    bool leftAlone = true;
+    DbInternal::setOpenObserver([&](const char* path, int) {
+        if (QFile::decodeName(path) != besidePath())
+            return;
+        ++looked;
+        leftAlone = !TextFile::removeIfAbandoned(besidePath()) && leftAlone;
+    });
+    QString err;
+    const bool ok = RestoreBackupDatabase(err);
+    DbInternal::setOpenObserver({});
+    QVERIFY2(ok, qPrintable(err));
+    QVERIFY(looked > 0);
+    QVERIFY(leftAlone);
+    QCOMPARE(markerOf(dbPath()), QStringLiteral("backup"));
+    // Once in place, its mark is gone with it: nothing of the restore stays behind.
+    QVERIFY(!QFileInfo::exists(besidePath()));
 }
 
 DORVANEL_TEST_MAIN(TestFileUpkeep)

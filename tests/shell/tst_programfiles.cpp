@@ -34,7 +34,9 @@ enum class Fault
     None,
     FileSizeLimit,
     FullDisk,
-    FailedSync
+    FailedSync,
+    FolderOpenFails,
+    FolderSyncFails
 };
 
 QString systemText(int err)
@@ -73,6 +75,12 @@ bool writeWith(Writer writer, Fault fault, const QString& path, QString& error)
     case Fault::FailedSync:
         TextFile::Faults::failSync(EIO);
         break;
+    case Fault::FolderOpenFails:
+        TextFile::Faults::failFolderOpen(EACCES);
+        break;
+    case Fault::FolderSyncFails:
+        TextFile::Faults::failFolderSync(EIO);
+        break;
     }
     bool written = false;
     switch (writer) {
@@ -95,6 +103,8 @@ bool writeWith(Writer writer, Fault fault, const QString& path, QString& error)
     }
     TextFile::Faults::failWriteAfter(-1, 0);
     TextFile::Faults::failSync(0);
+    TextFile::Faults::failFolderOpen(0);
+    TextFile::Faults::failFolderSync(0);
     return written;
 }
 
@@ -180,6 +190,36 @@ private slots:
         // Nothing is left over from the fault: the next write goes through.
         QVERIFY2(writeWith(writer, Fault::None, path, why), qPrintable(why));
         QCOMPARE(fileBytes(path), kContent);
+    }
+
+    // The new file is in place, but its name reaches the disk only with its folder: a
+    // folder that cannot be opened or synced is reported, never passed over.
+    void unsyncedFolderIsReported_data()
+    {
+        addWriters();
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<int>("error");
+        QTest::newRow("lines, folder open fails")
+            << Writer::Lines << Fault::FolderOpenFails << EACCES;
+        QTest::newRow("streamed, folder open fails")
+            << Writer::Streamed << Fault::FolderOpenFails << EACCES;
+        QTest::newRow("whole, folder sync fails") << Writer::Whole << Fault::FolderSyncFails << EIO;
+        QTest::newRow("streamed, folder sync fails")
+            << Writer::Streamed << Fault::FolderSyncFails << EIO;
+    }
+    void unsyncedFolderIsReported()
+    {
+        QFETCH(Writer, writer);
+        QFETCH(Fault, fault);
+        QFETCH(int, error);
+        const QString path = programFile(QStringLiteral("Report.txt"));
+        putFile(path, "the earlier report\r\n");
+        QString why;
+        QVERIFY(!writeWith(writer, fault, path, why));
+        QCOMPARE(why, TextFile::folderNotSynced(programFolder(), error));
+        QVERIFY2(why.contains(systemText(error)) && why.contains(programFolder()), qPrintable(why));
+        QCOMPARE(fileBytes(path), kContent);
+        QCOMPARE(strayFiles({QStringLiteral("Report.txt")}), QStringList());
     }
 
     // A link planted in a file's place is refused, never written through, whether it

@@ -1,0 +1,27 @@
+#pragma once
+
+// Which file format a keyed connection reads and writes. Every workstation must read
+// the same file, and SQLCipher 4 and later default to a format that version 3 cannot
+// open: on those versions the connection is set to the version-3 format.
+
+#include <QStringList>
+
+#include <sqlite3.h>
+
+namespace CipherFormat {
+
+/// The statements that keep a connection under the engine version named by version
+/// (the text of PRAGMA cipher_version, such as "3.4.1" or "4.5.2 community") on the
+/// version-3 file format: none for version 3 and before, or for a text that names no
+/// version; for version 4 and later, the version-3 settings for this connection and
+/// for every database the process keys after it (attached ones included).
+QStringList statements(const QString& version);
+
+/// The engine's version text on db; "" when the engine gives none.
+QString version(sqlite3* db);
+
+/// Runs statements(version(db)) on db. To be called right after the key is given and
+/// before the first read. Throws on failure.
+void useVersion3Format(sqlite3* db);
+
+} // namespace CipherFormat

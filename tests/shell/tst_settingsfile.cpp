@@ -1,0 +1,374 @@
+// The settings file as a file: what a write changes in it, how the program and QSettings
+// agree on every line, a file that is a link, and waiting for another instance's write.
+
+#include "tests/support/TestMain.h"
+
+#include "shell/core/SettingsStore.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtTest>
+
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString S = QStringLiteral("Settings");
+
+using IniValues = QMap<QString, QVariant>;
+
+QString iniPath()
+{
+    return QDir(TestMain::root()).filePath(QStringLiteral("config/Dorvanel/Dorvanel.ini"));
+}
+
+QString rootPath(const QString& name)
+{
+    return QDir(TestMain::root()).filePath(name);
+}
+
+QByteArray fileText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A new file in the place of the settings file, taken in by the store.
+void putSettingsFile(const QByteArray& text)
+{
+    SettingsStore::sync();
+    QFile::remove(iniPath());
+    QFile f(iniPath());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(text), text.size());
+    f.close();
+    SettingsStore::sync();
+}
+
+// What QSettings reads from text, as a program that never saw the file before reads it.
+IniValues readByQSettings(const QByteArray& text)
+{
+    static int n = 0;
+    const QString copy = rootPath(QStringLiteral("read%1.ini").arg(++n));
+    QFile f(copy);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+        return {{u"<unwritten>"_s, {}}};
+    f.close();
+    const QSettings settings(copy, QSettings::IniFormat);
+    IniValues out;
+    for (const QString& key : settings.allKeys())
+        out.insert(key, settings.value(key));
+    return out;
+}
+
+QString linkText(const QString& path)
+{
+    char text[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), text, sizeof text);
+    return n < 0 ? QString() : QFile::decodeName(QByteArray(text, n));
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Records every change of the wait pointer.
+class RecordingPrompter : public ScriptedPrompter
+{
+public:
+    RecordingPrompter() : m_before(Prompter::install(this)) {}
+    ~RecordingPrompter() override { Prompter::install(m_before); }
+    RecordingPrompter(const RecordingPrompter&) = delete;
+    RecordingPrompter& operator=(const RecordingPrompter&) = delete;
+
+    void setWaitCursor(bool on) override
+    {
+        changes << on;
+        ScriptedPrompter::setWaitCursor(on);
+    }
+    QList<bool> changes;
+
+private:
+    Prompter* m_before;
+};
+
+// Holds the lock another instance takes on the settings folder while it writes.
+class OtherInstanceWriting
+{
+public:
+    OtherInstanceWriting()
+        : m_fd(::open(QFile::encodeName(QFileInfo(iniPath()).path()).constData(),
+                      O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        QVERIFY(m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0);
+    }
+    ~OtherInstanceWriting() { done(); }
+    OtherInstanceWriting(const OtherInstanceWriting&) = delete;
+    OtherInstanceWriting& operator=(const OtherInstanceWriting&) = delete;
+    void done()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+class TestSettingsFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        SettingsStore::sync();
+        QFile::remove(iniPath());
+        QDir(rootPath(u"shared"_s)).removeRecursively();
+        SettingsStore::sync();
+    }
+
+    // One key written: its own lines change, every other byte stays, and QSettings
+    // reads every other key as before.
+    void writeChangesOnlyTheKeysLines_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray shop = "DatabasePassword=shop-secret\nMainPosition=\"500;500\"\n\n"
+                                "[frmKonfiguratorEx]\nWindowData=\"100;200\"\n";
+        QTest::newRow("value ending in a backslash, written again")
+            << "[Settings]\nfrmSettWWW=old\\\\\n" + shop << S << u"frmSettWWW"_s << u"new\\"_s
+            << "[Settings]\nfrmSettWWW=new\\\\\n" + shop;
+        QTest::newRow("value ending in two backslashes")
+            << QByteArray("[Settings]\nW=a\\\\\\\\\nP=1\n") << S << u"W"_s << u"b\\\\"_s
+            << QByteArray("[Settings]\nW=b\\\\\\\\\nP=1\n");
+        QTest::newRow("a continued value, its own key")
+            << QByteArray("[Settings]\nA=abc\\\nB=2\nC=3\n") << S << u"A"_s << u"x"_s
+            << QByteArray("[Settings]\nA=x\nC=3\n");
+        QTest::newRow("a continued value, the key of its next line")
+            << QByteArray("[Settings]\nA=abc\\\nB=2\nC=3\n") << S << u"B"_s << u"9"_s
+            << QByteArray("[Settings]\nA=abc\\\nB=2\nC=3\nB=9\n");
+        QTest::newRow("a backslash at the very end")
+            << QByteArray("[Settings]\nHelpFilePath=C:\\Help\\") << S << u"B"_s << u"2"_s
+            << QByteArray("[Settings]\nHelpFilePath=C:\\Help\\\n\nB=2");
+        QTest::newRow("quotes") << QByteArray("[Settings]\nQ=\"a;b\"\nR=1\n") << S << u"Q"_s
+                                << u"say \"hi\""_s
+                                << QByteArray("[Settings]\nQ=say \\\"hi\\\"\nR=1\n");
+        QTest::newRow("a quote open over two lines")
+            << QByteArray("[Settings]\nQ=\"abc\nB=2\"\nC=3\n") << S << u"B"_s << u"9"_s
+            << QByteArray("[Settings]\nQ=\"abc\nB=2\"\nC=3\nB=9\n");
+        QTest::newRow("semicolon, a comment after the old value")
+            << QByteArray("[Settings]\nM=1 ; by hand\nN=2\n") << S << u"M"_s << u"500;500"_s
+            << QByteArray("[Settings]\nM=\"500;500\" ; by hand\nN=2\n");
+        QTest::newRow("comma and equals")
+            << QByteArray("[Settings]\nK=1\n") << S << u"K"_s << u"81,5 a=b"_s
+            << QByteArray("[Settings]\nK=\"81,5 a=b\"\n");
+        QTest::newRow("non-Latin letters")
+            << QByteArray("[Settings]\nK=1\nL=2\n") << S << u"K"_s << u"Šabac Београд"_s
+            << "[Settings]\nK=" + u"Šabac Београд"_s.toUtf8() + "\nL=2\n";
+        QTest::newRow("empty value") << QByteArray("[Settings]\nK=1\nL=2\n") << S << u"K"_s
+                                     << QString() << QByteArray("[Settings]\nK=\nL=2\n");
+        QTest::newRow("CR LF") << QByteArray("[Settings]\r\nA=1\r\nB=2\r\n") << S << u"A"_s
+                               << u"x"_s << QByteArray("[Settings]\r\nA=x\r\nB=2\r\n");
+        QTest::newRow("CR LF, a new key")
+            << QByteArray("[Settings]\r\nA=1\r\nB=2\r\n") << S << u"N"_s << u"y"_s
+            << QByteArray("[Settings]\r\nA=1\r\nB=2\r\nN=y\r\n");
+        QTest::newRow("CR only") << QByteArray("[Settings]\rA=1\rB=2\r") << S << u"B"_s << u"x"_s
+                                 << QByteArray("[Settings]\rA=1\rB=x\r");
+        QTest::newRow("CR only, a new section")
+            << QByteArray("[Settings]\rA=1\rB=2\r") << u"frmJM"_s << u"K"_s << u"1"_s
+            << QByteArray("[Settings]\rA=1\rB=2\r\r[frmJM]\rK=1\r");
+        QTest::newRow("byte-order mark")
+            << QByteArray("\xEF\xBB\xBF[Settings]\nA=1\nB=2\n") << S << u"A"_s << u"x"_s
+            << QByteArray("\xEF\xBB\xBF[Settings]\nA=x\nB=2\n");
+        // Section names are case-sensitive: [settings] is a section of its own.
+        QTest::newRow("lower-case header")
+            << QByteArray("[settings]\nA=1\n") << S << u"A"_s << u"2"_s
+            << QByteArray("[settings]\nA=1\n\n[Settings]\nA=2\n");
+        QTest::newRow("spaced header, blanks around the key")
+            << QByteArray("[ Settings ]\n  A = 1\n; by hand\nB=2\n") << S << u"A"_s << u"9"_s
+            << QByteArray("[ Settings ]\n  A=9\n; by hand\nB=2\n");
+        QTest::newRow("a section twice, a new key")
+            << QByteArray("[Settings]\nA=1\n\n[frmJM]\nC=1\n\n[Settings]\nB=2\n") << S << u"N"_s
+            << u"5"_s << QByteArray("[Settings]\nA=1\n\n[frmJM]\nC=1\n\n[Settings]\nB=2\nN=5\n");
+        QTest::newRow("a section twice, the key in both")
+            << QByteArray("[Settings]\nA=1\n[frmJM]\nA=0\n[Settings]\nA=2\n") << S << u"A"_s
+            << u"3"_s << QByteArray("[Settings]\nA=3\n[frmJM]\nA=0\n[Settings]\nA=3\n");
+        QTest::newRow("no line end at the end") << QByteArray("[Settings]\nA=1") << S << u"B"_s
+                                                << u"2"_s << QByteArray("[Settings]\nA=1\nB=2");
+    }
+
+    void writeChangesOnlyTheKeysLines()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, expected);
+        putSettingsFile(file);
+        SettingsStore::write(section, key, value);
+        QVERIFY2(SettingsStore::sync(), qPrintable(SettingsStore::lastError()));
+        QCOMPARE(fileText(iniPath()), expected);
+
+        IniValues wanted = readByQSettings(file);
+        wanted.insert(section + u'/' + key, value);
+        const IniValues read = readByQSettings(expected);
+        QCOMPARE(read.keys(), wanted.keys());
+        for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+            QCOMPARE(read.value(it.key()), it.value());
+        QCOMPARE(SettingsStore::read(section, key), value);
+    }
+
+    // A text QSettings would read otherwise than the old one with the value in never
+    // replaces the file: here an open quote at the end would take in the new section.
+    void aTextReadOtherwiseIsNotWritten()
+    {
+        const QByteArray file = "[Settings]\nDatabasePassword=\"shop-secret";
+        putSettingsFile(file);
+        SettingsStore::write(u"frmJM"_s, u"Position"_s, u"1;2"_s);
+        QVERIFY(!SettingsStore::sync());
+        QVERIFY2(SettingsStore::lastError().contains(u"Settings/DatabasePassword"_s),
+                 qPrintable(SettingsStore::lastError()));
+        QCOMPARE(fileText(iniPath()), file);
+        QCOMPARE(QDir(QFileInfo(iniPath()).path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{u"Dorvanel.ini"_s});
+        QCOMPARE(SettingsStore::read(u"frmJM"_s, u"Position"_s), u"1;2"_s);
+        QCOMPARE(SettingsStore::databasePassword(), u"shop-secret"_s);
+
+        // Mended by hand, the value still waiting is written.
+        putSettingsFile(file + "\"\n");
+        QVERIFY2(SettingsStore::sync(), qPrintable(SettingsStore::lastError()));
+        QCOMPARE(fileText(iniPath()), file + "\"\n\n[frmJM]\nPosition=\"1;2\"\n");
+    }
+
+    // A value of the same length written again and again, each read back at once.
+    void eachWriteIsReadBack()
+    {
+        putSettingsFile("[Settings]\nSame=000\n");
+        for (int i = 100; i < 400; ++i) {
+            const QString value = QString::number(i);
+            SettingsStore::write(S, u"Same"_s, value);
+            QVERIFY(SettingsStore::sync());
+            QCOMPARE(SettingsStore::read(S, u"Same"_s), value);
+        }
+    }
+
+    // A settings file that is a link (a file shared with others) is written where the
+    // link leads; the link stays, the file keeps its owner and group and their rights,
+    // and others lose theirs.
+    void aLinkedFileIsWrittenAtItsTarget_data()
+    {
+        QTest::addColumn<QString>("link");   // "" for no link
+        QTest::addColumn<QString>("target"); // under the root folder
+        QTest::addColumn<int>("modeBefore"); // -1: no file yet
+        QTest::addColumn<int>("modeAfter");
+        QTest::newRow("no link, others could read")
+            << QString() << u"config/Dorvanel/Dorvanel.ini"_s << 0644 << 0640;
+        QTest::newRow("link, others could read")
+            << u"../../shared/Dorvanel.ini"_s << u"shared/Dorvanel.ini"_s << 0664 << 0660;
+        QTest::newRow("link, owner and group only")
+            << rootPath(u"shared/Dorvanel.ini"_s) << u"shared/Dorvanel.ini"_s << 0660 << 0660;
+        QTest::newRow("link, owner alone")
+            << u"../../shared/Dorvanel.ini"_s << u"shared/Dorvanel.ini"_s << 0600 << 0600;
+        QTest::newRow("link to a link")
+            << u"../../shared/next.ini"_s << u"shared/Dorvanel.ini"_s << 0640 << 0640;
+        QTest::newRow("link to no file yet")
+            << u"../../shared/Dorvanel.ini"_s << u"shared/Dorvanel.ini"_s << -1 << 0600;
+    }
+
+    void aLinkedFileIsWrittenAtItsTarget()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        QFETCH(int, modeBefore);
+        QFETCH(int, modeAfter);
+        const QString file = rootPath(target);
+        SettingsStore::sync();
+        QFile::remove(iniPath());
+        QVERIFY(QDir().mkpath(rootPath(u"shared"_s)));
+        if (link.endsWith(u"next.ini"_s))
+            QCOMPARE(::symlink("Dorvanel.ini",
+                               QFile::encodeName(rootPath(u"shared/next.ini"_s)).constData()),
+                     0);
+        // Root can give the file another owner and group; anyone else keeps their own.
+        const uid_t owner = ::geteuid() == 0 ? 4242 : ::geteuid();
+        const gid_t group = ::geteuid() == 0 ? 4343 : ::getegid();
+        if (modeBefore >= 0) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Settings]\nDatabasePassword=shared\n");
+            f.close();
+            QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(modeBefore)), 0);
+            QCOMPARE(::chown(QFile::encodeName(file).constData(), owner, group), 0);
+        }
+        if (!link.isEmpty())
+            QCOMPARE(::symlink(QFile::encodeName(link).constData(),
+                               QFile::encodeName(iniPath()).constData()),
+                     0);
+        SettingsStore::sync();
+
+        SettingsStore::write(S, u"MainPosition"_s, u"1;2"_s);
+        QVERIFY2(SettingsStore::sync(), qPrintable(SettingsStore::lastError()));
+        QCOMPARE(linkText(iniPath()), link);
+        QCOMPARE(fileText(file), modeBefore >= 0
+                                     ? QByteArray("[Settings]\nDatabasePassword=shared\n"
+                                                  "MainPosition=\"1;2\"\n")
+                                     : QByteArray("[Settings]\nMainPosition=\"1;2\"\n"));
+        QCOMPARE(int(modeOf(file)), modeAfter);
+        struct stat st = {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+        QCOMPARE(st.st_uid, modeBefore >= 0 ? owner : ::geteuid());
+        QCOMPARE(st.st_gid, modeBefore >= 0 ? group : st.st_gid);
+        QCOMPARE(SettingsStore::read(S, u"MainPosition"_s), u"1;2"_s);
+    }
+
+    // Another instance writing holds the file a moment: the window shows the wait
+    // pointer meanwhile, and waits no longer than a moment.
+    void waitingForAnotherInstanceShowsTheWaitPointer()
+    {
+        putSettingsFile("[Settings]\nA=1\n");
+        RecordingPrompter recording;
+        {
+            OtherInstanceWriting other;
+            SettingsStore::write(S, u"A"_s, u"2"_s);
+            QElapsedTimer waited;
+            waited.start();
+            QVERIFY(!SettingsStore::sync());
+            QVERIFY2(waited.elapsed() < 5000, qPrintable(QString::number(waited.elapsed())));
+            QVERIFY2(SettingsStore::lastError().contains(u"another instance"_s),
+                     qPrintable(SettingsStore::lastError()));
+            QCOMPARE(recording.changes, (QList<bool>{true, false}));
+            QCOMPARE(SettingsStore::read(S, u"A"_s), u"2"_s);
+
+            // The other instance is done while this one waits.
+            std::thread finishing([&other] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                other.done();
+            });
+            const bool written = SettingsStore::sync();
+            finishing.join();
+            QVERIFY2(written, qPrintable(SettingsStore::lastError()));
+        }
+        QCOMPARE(recording.changes, (QList<bool>{true, false, true, false}));
+        QCOMPARE(fileText(iniPath()), QByteArray("[Settings]\nA=2\n"));
+    }
+};
+
+DORVANEL_TEST_MAIN(TestSettingsFile)
+#include "tst_settingsfile.moc"
