@@ -42,6 +42,63 @@ QFont font(double points, bool bold)
     return f;
 }
 
+// --- Wrapping.
+
+namespace {
+
+/// text with a line break put into every word too wide for width (a long web address),
+/// where the word reaches the box's edge; the rest wraps between words as usual.
+QString breakLongWords(const QFontMetricsF& fm, const QString& text, double width)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (fm.horizontalAdvance(line) <= width)
+            continue;
+        QStringList words = line.split(QLatin1Char(' '));
+        for (QString& word : words) {
+            if (fm.horizontalAdvance(word) <= width)
+                continue;
+            QString broken;
+            qsizetype start = 0;
+            while (start < word.size()) {
+                // The longest piece that fits, at least one character (with its pair).
+                qsizetype end = start + 1;
+                if (word.at(start).isHighSurrogate() && end < word.size())
+                    ++end;
+                while (end < word.size()) {
+                    qsizetype next = end + 1;
+                    if (word.at(end).isHighSurrogate() && next < word.size())
+                        ++next;
+                    if (fm.horizontalAdvance(word.mid(start, next - start)) > width)
+                        break;
+                    end = next;
+                }
+                if (!broken.isEmpty())
+                    broken += QLatin1Char('\n');
+                broken += word.mid(start, end - start);
+                start = end;
+            }
+            word = broken;
+        }
+        line = words.join(QLatin1Char(' '));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+/// What a text control prints: its text with line breaks as "\n", its long words
+/// broken where it wraps.
+QString printedText(const Control& c, const QFontMetricsF& fm)
+{
+    QString t = c.shownText();
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (c.canGrow)
+        t = breakLongWords(fm, t, c.rect.width());
+    return t;
+}
+
+} // namespace
+
 // --- Controls and sections.
 
 QString Control::shownText() const
@@ -386,14 +443,13 @@ private:
             if (!c.canGrow || !c.visible ||
                 (c.kind != ControlKind::Label && c.kind != ControlKind::Field))
                 continue;
-            QString t = c.shownText();
+            const QFontMetricsF& fm = metrics(c.font);
+            const QString t = printedText(c, fm);
             if (t.isEmpty())
                 continue;
-            const QFontMetricsF& fm = metrics(c.font);
             double needed = fm.height();
             const bool multiLine = t.contains(QLatin1Char('\n'));
             if (multiLine || fm.horizontalAdvance(t) > c.rect.width()) {
-                t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
                 needed = fm.boundingRect(QRectF(0, 0, c.rect.width(), 1e9),
                                          int(c.alignment) | Qt::TextWordWrap, t)
                              .height();
@@ -467,11 +523,9 @@ private:
             case ControlKind::Label:
             case ControlKind::Field:
                 it.kind = Item::Kind::Text;
-                it.text = c.shownText();
+                it.text = printedText(c, metrics(c.font));
                 if (it.text.isEmpty())
                     continue;
-                it.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-                it.text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
                 it.rect = c.rect.translated(x, dy);
                 it.rect.setHeight(c.rect.height() + f.growth.at(i));
                 it.font = c.font;
