@@ -85,15 +85,12 @@ QString breakLongWords(const QFontMetricsF& fm, const QString& text, double widt
     return lines.join(QLatin1Char('\n'));
 }
 
-/// What a text control prints: its text with line breaks as "\n", its long words
-/// broken where it wraps.
-QString printedText(const Control& c, const QFontMetricsF& fm)
+/// What a text control shows, with its line breaks as "\n".
+QString shownLines(const Control& c)
 {
     QString t = c.shownText();
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (c.canGrow)
-        t = breakLongWords(fm, t, c.rect.width());
     return t;
 }
 
@@ -379,6 +376,9 @@ private:
         double height = 0;
         QList<double> shift;  ///< per control: how far it moves down
         QList<double> growth; ///< per control: how much taller it gets
+        /// per control that wraps: the text measured, and as printed (long words
+        /// broken)
+        QList<QString> measured, printed;
     };
 
     /// The largest rectangle of the picture's proportions within box, centred in it.
@@ -430,6 +430,27 @@ private:
         return it.value();
     }
 
+    /// The text of a control that wraps as it prints, long words broken, and the height
+    /// it needs. Only a text too wide for one line is measured wrapped, and only one that
+    /// still runs past the edge then (a word longer than the line) is broken.
+    QString wrapped(const Control& c, const QString& text, double& needed)
+    {
+        const QFontMetricsF& fm = metrics(c.font);
+        const double width = c.rect.width();
+        needed = fm.height();
+        if (!text.contains(QLatin1Char('\n')) && fm.horizontalAdvance(text) <= width)
+            return text;
+        const int flags = int(c.alignment) | Qt::TextWordWrap;
+        QRectF box = fm.boundingRect(QRectF(0, 0, width, 1e9), flags, text);
+        if (box.width() <= width + 0.5) {
+            needed = box.height();
+            return text;
+        }
+        const QString broken = breakLongWords(fm, text, width);
+        needed = fm.boundingRect(QRectF(0, 0, width, 1e9), flags, broken).height();
+        return broken;
+    }
+
     /// Heights after growth, computed from the controls as they are now.
     Formatted measure(const Section& s)
     {
@@ -437,23 +458,20 @@ private:
         const int n = int(s.controls.size());
         f.shift.fill(0, n);
         f.growth.fill(0, n);
+        f.measured.resize(n);
+        f.printed.resize(n);
         f.height = s.height;
         for (int i = 0; i < n; ++i) {
             const Control& c = s.controls.at(i);
             if (!c.canGrow || !c.visible ||
                 (c.kind != ControlKind::Label && c.kind != ControlKind::Field))
                 continue;
-            const QFontMetricsF& fm = metrics(c.font);
-            const QString t = printedText(c, fm);
+            const QString t = shownLines(c);
             if (t.isEmpty())
                 continue;
-            double needed = fm.height();
-            const bool multiLine = t.contains(QLatin1Char('\n'));
-            if (multiLine || fm.horizontalAdvance(t) > c.rect.width()) {
-                needed = fm.boundingRect(QRectF(0, 0, c.rect.width(), 1e9),
-                                         int(c.alignment) | Qt::TextWordWrap, t)
-                             .height();
-            }
+            double needed = 0;
+            f.measured[i] = t;
+            f.printed[i] = wrapped(c, t, needed);
             if (needed > c.rect.height())
                 f.growth[i] = needed - c.rect.height();
         }
@@ -523,9 +541,17 @@ private:
             case ControlKind::Label:
             case ControlKind::Field:
                 it.kind = Item::Kind::Text;
-                it.text = printedText(c, metrics(c.font));
+                it.text = shownLines(c);
                 if (it.text.isEmpty())
                     continue;
+                // As measured; a text changed since (a page footer set at the page's
+                // start) is wrapped again.
+                if (c.canGrow && it.text == f.measured.value(i))
+                    it.text = f.printed.at(i);
+                else if (c.canGrow) {
+                    double needed = 0;
+                    it.text = wrapped(c, it.text, needed);
+                }
                 it.rect = c.rect.translated(x, dy);
                 it.rect.setHeight(c.rect.height() + f.growth.at(i));
                 it.font = c.font;

@@ -383,8 +383,10 @@ private slots:
     // margins, its footer growing to show every character.
     void longFooterValueWrapsWithinTheMargins()
     {
-        const QString web = QStringLiteral("https://www.dorvanel-racunari-i-servis.rs/") +
-                            QString(102, QLatin1Char('x')) + QStringLiteral("/cenovnik.html");
+        // No place in it where a line may break: letters and digits after the "=".
+        QString web = QStringLiteral("https://dorvanel.rs/cenovnik?ponuda=");
+        while (web.size() < 158)
+            web += QStringLiteral("k7");
         QCOMPARE(web.size(), 158);
         const QString footer = QStringLiteral("Ulica 1, Beograd 11000\r\n011/123-4567\r\n"
                                               "prodaja@dorvanel.rs  \u00B7\u00B7\u00B7  ") +
