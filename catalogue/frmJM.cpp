@@ -539,22 +539,27 @@ void frmJM::Command1_Click(int index)
     }
 }
 
+void frmJM::prepareMenu()
+{
+    cP->RestoreMenu(MenuKey);
+    const bool rows = List1->count() > 0;
+    const bool selected = hasSelectedRow();
+    auto enable = [this](const QString& key, bool on) {
+        cP->SetMenuItemEnabled(cP->FindMenuItem(key), on);
+    };
+    enable(QStringLiteral("edit"), selected && rows);
+    enable(QStringLiteral("delete"), selected && rows);
+    enable(QStringLiteral("delall"), rows);
+    enable(QStringLiteral("asc"), !(Sorted && SortedHow == Asc));
+    enable(QStringLiteral("desc"), !(Sorted && SortedHow == Desc));
+    enable(QStringLiteral("unsort"), Sorted);
+    enable(QStringLiteral("refresh"), true);
+}
+
 void frmJM::List1_MouseDown(const QPoint& posInList)
 {
     try {
-        cP->RestoreMenu(MenuKey);
-        const bool rows = List1->count() > 0;
-        const bool selected = hasSelectedRow();
-        auto enable = [this](const QString& key, bool on) {
-            cP->SetMenuItemEnabled(cP->FindMenuItem(key), on);
-        };
-        enable(QStringLiteral("edit"), selected && rows);
-        enable(QStringLiteral("delete"), selected && rows);
-        enable(QStringLiteral("delall"), rows);
-        enable(QStringLiteral("asc"), !(Sorted && SortedHow == Asc));
-        enable(QStringLiteral("desc"), !(Sorted && SortedHow == Desc));
-        enable(QStringLiteral("unsort"), Sorted);
-        enable(QStringLiteral("refresh"), true);
+        prepareMenu();
         cP->ShowMenuAt(List1->viewport()->mapTo(this, posInList));
     } catch (const std::exception& e) {
         msgBox(errorText(e), MsgIcon::Critical);
@@ -595,6 +600,15 @@ bool frmJM::eventFilter(QObject* watched, QEvent* event)
         if (ke->key() == Qt::Key_F5 && ke->modifiers() == Qt::NoModifier) {
             SortList(0, false);
             return true;
+        }
+        // The other keys the menu shows beside its commands (F2, Del, Shift+Del) run
+        // them, when the menu would offer them.
+        try {
+            prepareMenu();
+            if (cP->ClickByShortcut(ke->keyCombination()))
+                return true;
+        } catch (const std::exception&) {
+            // No menu: the load has said so, and its keys do nothing.
         }
     } else if (watched == List1->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* me = static_cast<QMouseEvent*>(event);

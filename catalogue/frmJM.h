@@ -46,6 +46,8 @@ private:
     void Command1_Click(int index);
     void cP_Click(int itemNumber);
     void List1_MouseDown(const QPoint& posInList);
+    /// Makes the list's menu current with each item enabled as the list now stands.
+    void prepareMenu();
     void Text1_Change();
 
     bool CreateMenu(QString& ErrText);

@@ -866,27 +866,52 @@ void frmKonfiguratorEx::ListView1_ItemClick(QTreeWidgetItem* item)
     NoteBox->setPlainText(!m_currentNote.isEmpty() ? m_currentNote : item->text(2));
 }
 
+void frmKonfiguratorEx::prepareProductMenu()
+{
+    const bool rows = m_listView->topLevelItemCount() > 0;
+    const bool selection = selectedProduct() != nullptr;
+    bool sorted = false;
+    QString field, how;
+    GetSortTagData(m_tag[2], sorted, field, how);
+    cP->RestoreMenu(ProductMenu);
+    auto enable = [this](const char* key, bool on) {
+        cP->SetMenuItemEnabled(cP->FindMenuItem(QString::fromLatin1(key)), on);
+    };
+    enable("lvedit", rows && selection);
+    enable("lvdelete", rows && selection);
+    enable("lvdelall", rows);
+    enable("lvprint", rows);
+    enable("lvunsort", rows && sorted);
+}
+
 void frmKonfiguratorEx::ListView1_MouseDown(const QPoint& pos)
 {
     try {
-        const bool rows = m_listView->topLevelItemCount() > 0;
-        const bool selection = selectedProduct() != nullptr;
-        bool sorted = false;
-        QString field, how;
-        GetSortTagData(m_tag[2], sorted, field, how);
-        cP->RestoreMenu(ProductMenu);
-        auto enable = [this](const char* key, bool on) {
-            cP->SetMenuItemEnabled(cP->FindMenuItem(QString::fromLatin1(key)), on);
-        };
-        enable("lvedit", rows && selection);
-        enable("lvdelete", rows && selection);
-        enable("lvdelall", rows);
-        enable("lvprint", rows);
-        enable("lvunsort", rows && sorted);
+        prepareProductMenu();
         cP->ShowMenuAt(m_listView->viewport()->mapTo(this, pos));
     } catch (const std::exception& e) {
         msgBox(errorText(e), MsgIcon::Critical);
     }
+}
+
+void frmKonfiguratorEx::clickRowAt(int pane, const QPoint& pos)
+{
+    if (pane == 2) {
+        m_listView->setFocus(Qt::MouseFocusReason);
+        QTreeWidgetItem* item = m_listView->itemAt(pos);
+        if (!item || item == selectedProduct())
+            return;
+        selectProduct(item);
+        ListView1_ItemClick(item);
+        return;
+    }
+    QListWidget* list = m_list[pane];
+    list->setFocus(Qt::MouseFocusReason);
+    QListWidgetItem* item = list->itemAt(pos);
+    if (!item || list->row(item) == selectedRow(pane))
+        return;
+    selectRow(pane, list->row(item), false);
+    List1_Click(pane);
 }
 
 void frmKonfiguratorEx::Text1_Change(int index)
@@ -1199,6 +1224,19 @@ bool frmKonfiguratorEx::Form_KeyDown(QObject* watched, int key, Qt::KeyboardModi
             return true;
         }
         return false;
+    case Qt::Key_P:
+        // The product menu shows Ctrl+P beside its print command: the key runs it,
+        // from any pane, when the menu would offer it.
+        if (shift & Qt::ControlModifier) {
+            try {
+                prepareProductMenu();
+                return cP->ClickByShortcut(QKeyCombination(Qt::ControlModifier, Qt::Key_P));
+            } catch (const std::exception& e) {
+                msgBox(errorText(e), MsgIcon::Critical);
+                return true;
+            }
+        }
+        return false;
     case Qt::Key_Escape:
         if (focus == 10 || focus == 11) {
             if (!m_search[focus - 10]->text().isEmpty()) {
@@ -1291,11 +1329,13 @@ bool frmKonfiguratorEx::eventFilter(QObject* watched, QEvent* event)
         auto* me = static_cast<QMouseEvent*>(event);
         for (int i = 0; i < 2; ++i)
             if (watched == m_list[i]->viewport() && me->button() == Qt::RightButton) {
+                clickRowAt(i, me->position().toPoint());
                 List1_MouseDown(i, me->position().toPoint());
                 return true;
             }
         if (watched == m_listView->viewport()) {
             if (me->button() == Qt::RightButton) {
+                clickRowAt(2, me->position().toPoint());
                 ListView1_MouseDown(me->position().toPoint());
                 return true;
             }

@@ -122,6 +122,12 @@ private:
     void ListView1_GotFocus();
     void ListView1_ItemClick(QTreeWidgetItem* item);
     void ListView1_MouseDown(const QPoint& pos);
+    /// Makes the product menu current with each item enabled as the list now stands.
+    void prepareProductMenu();
+    /// A right-click at pos (the viewport's coordinates) in pane 0, 1 or 2: the row
+    /// under the pointer is clicked first, so that the menu acts on it; on empty space
+    /// the selection stays.
+    void clickRowAt(int pane, const QPoint& pos);
     void Text1_Change(int index);
     void Text1_GotFocus(int index);
 

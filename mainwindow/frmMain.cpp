@@ -361,6 +361,7 @@ void frmMain::buildPanels()
     }
     for (int i = 0; i < 3; ++i) {
         DTPicker1[i]->setObjectName(QStringLiteral("DTPicker1_%1").arg(i));
+        DTPicker1[i]->setKeepsMistyped(true);
         EditAids::enterAsTab(DTPicker1[i]);
     }
     Check1->setObjectName(QStringLiteral("Check1"));

@@ -273,6 +273,9 @@ private:
     void fillPicker(int k, bool fromBindingRows = false);
     /// Carries out SaveRecord or SaveRecordOnSelect for the record of tab.
     qint32 runSave(bool onSelect, int tab);
+    /// false, after saying so and putting the focus there, when a date box of the
+    /// customer holds a text that is no date: the record must not be saved yet.
+    bool customerDatesRead();
     /// The key of the row the binding of kind k stands on (-1 when none).
     qint64 bindingKey(int k) const;
 

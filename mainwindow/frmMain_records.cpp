@@ -10,6 +10,8 @@
 #include "records/core/RecordSources.h"
 #include "records/core/Records.h"
 #include "records/core/SaveRules.h"
+#include "shell/core/Clock.h"
+#include "shell/core/Formats.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/modMain.h"
 #include "widgets/DataControl.h"
@@ -17,8 +19,10 @@
 #include "widgets/RecordPicker.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTreeWidget>
@@ -249,10 +253,40 @@ void frmMain::ReplaceComboItem(int ComboIndex, const QString& Text, int ItemInde
     Combo1[ComboIndex]->renameEntry(Combo1[ComboIndex]->keyAt(ItemIndex), Text);
 }
 
+bool frmMain::customerDatesRead()
+{
+    for (DateBox* d : DTPicker1) {
+        if (!d->isMistyped())
+            continue;
+        // The field is named as its label names it, without the access key and colon.
+        QString field;
+        for (QLabel* l : Label1)
+            if (l && l->buddy() == d)
+                field = l->text().remove(QRegularExpression(QStringLiteral("&(?!&)")));
+        if (field.endsWith(QLatin1Char(':')))
+            field.chop(1);
+        msgBox(LoadResStringEx(1050, {{QStringLiteral("%1"), field},
+                                      {QStringLiteral("%2"), d->text()},
+                                      {QStringLiteral("%3"), Formats::dateText(Clock::today())}}),
+               MsgIcon::Exclamation, MsgButtons::Ok);
+        d->setFocus();
+        d->selectAll();
+        return false;
+    }
+    return true;
+}
+
 qint32 frmMain::runSave(bool onSelect, int tab)
 {
     using Next = Records::SaveStep::Next;
     const int k = tab - 1;
+    // A date typed wrong is neither stored as no date nor dropped: the person stays on
+    // the record to correct or empty it. The date flags no change, so this comes first.
+    if (k == 0 && !customerDatesRead()) {
+        if (onSelect)
+            Combo1[0]->restoreShown();
+        return 0;
+    }
     Records::SaveContext ctx;
     ctx.routine =
         onSelect ? Records::SaveRoutine::SaveRecordOnSelect : Records::SaveRoutine::SaveRecord;
@@ -376,6 +410,9 @@ void frmMain::EnterAddNewMode()
         msgBox(LoadResStringEx(129), MsgIcon::Exclamation, MsgButtons::Ok);
         return;
     }
+    // The new row replaces the customer shown, which is written first.
+    if (selectedTab() == 1 && !customerDatesRead())
+        return;
     SetStatusText(QStringLiteral("Add new mode..."));
     const int t = selectedTab();
     try {

@@ -722,6 +722,20 @@ bool frmInvoiceEx::eventFilter(QObject* watched, QEvent* event)
                 return true;
         }
         break;
+    case QEvent::MouseButtonPress:
+        if (watched == m_list->viewport() &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+            // A right-click selects the row under the pointer, as a left click does, so
+            // that the next command acts on it; on empty space the selection stays.
+            m_list->setFocus(Qt::MouseFocusReason);
+            if (QTreeWidgetItem* item =
+                    m_list->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+                m_list->setCurrentItem(item);
+                emit m_list->itemClicked(item, 0);
+            }
+            return true;
+        }
+        break;
     case QEvent::Resize:
         if (watched == m_toolbar)
             m_hitMeasured = false;

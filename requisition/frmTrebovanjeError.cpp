@@ -15,8 +15,14 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -54,6 +60,7 @@ frmTrebovanjeError::frmTrebovanjeError(QWidget* owner) : QDialog(owner)
     Text1->setFrameShape(QFrame::NoFrame);
     Text1->setFocusPolicy(Qt::NoFocus);
     Text1->setFixedHeight(Twips::toPixels(855));
+    Text1->installEventFilter(this);
     QPalette pal = Text1->palette();
     pal.setColor(QPalette::Base, palette().color(QPalette::Window));
     pal.setColor(QPalette::Text, QColor(0, 0, 192));
@@ -115,6 +122,7 @@ void frmTrebovanjeError::Form_Load()
     }
     m_place.restoreText(this, parts.join(u';'), {800, 800, 12000, 8000});
     Text1->setPlainText(StringTable::text(10101));
+    fitExplanation();
     QString err;
     if (!CreateListView(err) && !err.isEmpty())
         msgBox(err, MsgIcon::Critical);
@@ -205,4 +213,37 @@ void frmTrebovanjeError::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool frmTrebovanjeError::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Text1 && event->type() == QEvent::Resize)
+        fitExplanation();
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmTrebovanjeError::fitExplanation()
+{
+    // The lines the box's text takes at its width (without a scroll bar, which is not
+    // needed once all of them show), laid out as the box lays them out.
+    const QTextDocument* doc = Text1->document();
+    const qreal margin = doc->documentMargin();
+    const qreal width = Text1->contentsRect().width() - 2 * margin;
+    if (width <= 0)
+        return;
+    qreal height = 0;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        QTextLayout layout(block.text(), Text1->font());
+        layout.setTextOption(doc->defaultTextOption());
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            height += line.height();
+        }
+        layout.endLayout();
+    }
+    const int needed = int(std::ceil(height + 2 * margin)) + Text1->frameWidth() * 2 + 2;
+    const int fitted = std::max(Twips::toPixels(855), needed);
+    if (Text1->height() != fitted)
+        Text1->setFixedHeight(fitted);
 }

@@ -37,10 +37,14 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Form_Load();
     bool CreateListView(QString& ErrText);
+    /// Makes the explanation box as high as its text needs at its width (never lower
+    /// than its own 855 twips), so that no line is cut.
+    void fitExplanation();
 
     QPlainTextEdit* Text1 = nullptr;
     QTreeWidget* m_list = nullptr;

@@ -894,6 +894,17 @@ bool ServicesList::eventFilter(QObject* watched, QEvent* e)
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && ListView1_KeyPress(13))
             return true;
     } else if (watched == m_list->viewport()) {
+        if (e->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
+            // The row under the pointer is selected first, as a left click selects it,
+            // so that the menu the release opens acts on it; on empty space the
+            // selection stays.
+            m_list->setFocus(Qt::MouseFocusReason);
+            if (QTreeWidgetItem* item =
+                    m_list->itemAt(static_cast<QMouseEvent*>(e)->position().toPoint()))
+                m_list->setCurrentItem(item);
+            return true;
+        }
         if (e->type() == QEvent::MouseButtonRelease) {
             auto* m = static_cast<QMouseEvent*>(e);
             ListView1_MouseUp(m->button(), m->globalPosition().toPoint());

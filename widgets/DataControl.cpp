@@ -48,7 +48,8 @@ DataControl::~DataControl()
 QVariant DataControl::controlValue(const QWidget* w)
 {
     if (auto* date = qobject_cast<const DateBox*>(w))
-        return date->value();
+        // A text that is no date is held as typed: the binding refuses to store it.
+        return date->isMistyped() ? QVariant(date->text()) : QVariant(date->value());
     if (auto* line = qobject_cast<const QLineEdit*>(w))
         return line->text();
     if (auto* plain = qobject_cast<const QPlainTextEdit*>(w))
@@ -119,9 +120,15 @@ void DataControl::bind(QWidget* control, const QString& fieldName)
         if (!m_loading)
             m_core.setValue(slot, controlValue(control));
     };
-    if (auto* date = qobject_cast<DateBox*>(control))
+    if (auto* date = qobject_cast<DateBox*>(control)) {
         connect(date, &DateBox::valueChanged, this, mark);
-    else if (auto* line = qobject_cast<QLineEdit*>(control))
+        // A mistyped text changes without the value (it stays empty) while it is
+        // typed, corrected or emptied.
+        connect(date, &QLineEdit::textChanged, this, [this, date, slot, mark] {
+            if (date->isMistyped() || m_core.value(slot).typeId() == QMetaType::QString)
+                mark();
+        });
+    } else if (auto* line = qobject_cast<QLineEdit*>(control))
         connect(line, &QLineEdit::textChanged, this, mark);
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(control))
         connect(plain, &QPlainTextEdit::textChanged, this, mark);

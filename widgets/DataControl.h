@@ -25,7 +25,9 @@ class QWidget;
 ///   ("12,5" where the comma is the decimal sign); a text that is not a number fails
 ///   the write with DbException number RecordBindingError::Conversion, whose
 ///   description names the field, and nothing is written: the window shows it and the
-///   person corrects the box.
+///   person corrects the box. A date box that keeps a mistyped text
+///   (DateBox::setKeepsMistyped) fails the write the same way until it reads as a date
+///   or is emptied.
 /// - UpdateRecord writes without moving; UpdateControls reloads, dropping changes;
 ///   CancelUpdate drops a pending new row and shows the row that was current before.
 /// - Refresh() refuses to drop unsaved changes: it fails with DbException number

@@ -118,19 +118,52 @@ void DateBox::setValueInternal(const QDate& date, bool rewriteText)
     }
 }
 
+void DateBox::setKeepsMistyped(bool keeps)
+{
+    m_keepsMistyped = keeps;
+    onTextChanged(text());
+}
+
 void DateBox::onTextChanged(const QString& t)
 {
-    if (const auto d = parse(t))
+    const auto d = parse(t);
+    // Known before the value changes, so that those who follow the value see it.
+    m_mistyped = m_keepsMistyped && !d;
+    if (!m_mistyped)
+        showMistyped(false);
+    if (d)
         setValueInternal(*d, false);
-    else if (m_keepsText)
+    else if (m_keepsText || m_keepsMistyped)
         setValueInternal(QDate(), false);
 }
 
 void DateBox::settle()
 {
-    // Typed text that is no date goes back to the last date it read as.
-    if (!m_keepsText)
-        setValueInternal(m_value, true);
+    if (m_keepsText)
+        return;
+    if (m_mistyped) {
+        showMistyped(true);
+        return;
+    }
+    // A date takes the box's own form; typed text that is no date goes back to the
+    // last date it read as.
+    setValueInternal(m_value, true);
+}
+
+void DateBox::showMistyped(bool shown)
+{
+    if (shown == m_markShown)
+        return;
+    m_markShown = shown;
+    if (shown) {
+        m_plainPalette = palette();
+        QPalette p = m_plainPalette;
+        p.setColor(QPalette::Base, QColor(255, 221, 221));
+        p.setColor(QPalette::Text, QColor(176, 0, 0));
+        setPalette(p);
+    } else {
+        setPalette(m_plainPalette);
+    }
 }
 
 void DateBox::keyPressEvent(QKeyEvent* e)

@@ -20,7 +20,9 @@ class QCalendarWidget;
 /// Its value follows its text, typed or set by code: a text that reads as a date sets
 /// it. When the box loses the focus (or Enter is pressed) a text that is no date goes
 /// back to the last date it read as, unless the box keeps its text
-/// (setKeepsText): then its owner reads and checks the text as typed.
+/// (setKeepsText): then its owner reads and checks the text as typed. A box that keeps
+/// mistyped text (setKeepsMistyped) writes a date it reads in its own form and keeps a
+/// text that is no date as typed, shown as wrong, for its owner to refuse.
 class DateBox : public QLineEdit
 {
     Q_OBJECT
@@ -53,6 +55,15 @@ public:
     /// is no date (a date with a time of day, a mistyped date), so that the owner's
     /// checks see it. Off by default.
     void setKeepsText(bool keeps) { m_keepsText = keeps; }
+    /// true: a text that is no date stays as typed when the box is left, and the box
+    /// shows that it is wrong (until the text reads as a date or is emptied); a date
+    /// still takes the box's own form. Off by default.
+    void setKeepsMistyped(bool keeps);
+    /// Whether the box holds a text, not blank, that is no date, in a box that keeps
+    /// such text (setKeepsMistyped). Its value is then null: the text is what was typed.
+    bool isMistyped() const { return m_mistyped; }
+    /// Whether the box shows that its text is wrong.
+    bool showsMistyped() const { return m_markShown; }
 
     void showPopup();
     void hidePopup();
@@ -73,9 +84,14 @@ private:
     void settle();
     void setValueInternal(const QDate& date, bool rewriteText);
     void pick(const QDate& date);
+    void showMistyped(bool shown);
 
     QDate m_value;
     bool m_keepsText = false;
+    bool m_keepsMistyped = false;
+    bool m_mistyped = false;
+    bool m_markShown = false;
+    QPalette m_plainPalette;
     QAction* m_arrow = nullptr;
     QWidget* m_popup = nullptr;
     QCalendarWidget* m_calendar = nullptr;

@@ -4,6 +4,7 @@
 #include "shell/core/modMain.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPoint>
 #include <QWidget>
@@ -101,6 +102,29 @@ int PopupMenu::FindMenuItem(const QString& key) const
             return i + 1;
     }
     return 0;
+}
+
+int PopupMenu::FindMenuItemByShortcut(QKeyCombination key) const
+{
+    const QKeyCombination pressed(key.keyboardModifiers() & ~Qt::KeypadModifier, key.key());
+    for (int i = 0; i < m_items.size(); ++i) {
+        const QString label = m_items.at(i).caption.section(QLatin1Char('\t'), 1);
+        if (label.isEmpty() || separatorAt(i) || headingAt(i))
+            continue;
+        const QKeySequence shown = QKeySequence::fromString(label, QKeySequence::PortableText);
+        if (shown.count() == 1 && shown[0] == pressed)
+            return i + 1;
+    }
+    return 0;
+}
+
+bool PopupMenu::ClickByShortcut(QKeyCombination key)
+{
+    const int number = FindMenuItemByShortcut(key);
+    if (number == 0 || !m_items.at(number - 1).enabled)
+        return false;
+    emit Click(number);
+    return true;
 }
 
 bool PopupMenu::menuItemEnabled(int itemNumber) const

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QIcon>
+#include <QKeyCombination>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -31,9 +32,10 @@ private:
 /// order added, kept under keys and shown over a QMenu through the Prompter seam.
 ///
 /// Captions: "-" alone is a separator line; a first item "-" followed by text is the
-/// menu's heading; "text\tF2" shows "F2" as the item's accelerator label (a label
-/// only: the owner handles its own keys). Each item carries a key ("" for headings
-/// and separators) that the Click handler turns the number into with MenuItemKey.
+/// menu's heading; "text\tF2" shows "F2" as the item's accelerator label. The owner
+/// hands the keys it receives to ClickByShortcut, so that a key shown beside an item
+/// runs it. Each item carries a key ("" for headings and separators) that the Click
+/// handler turns the number into with MenuItemKey.
 ///
 /// A failing call (an item number out of range, a menu that was never stored) throws
 /// PopupMenuError.
@@ -76,6 +78,14 @@ public:
     QString MenuItemKey(int itemNumber) const;
     bool isSeparator(int itemNumber) const;
     bool isHeading(int itemNumber) const;
+
+    /// The number of the first item of the current list whose accelerator label ("F2",
+    /// "Del", "Shift+Del", "Ctrl+P") is this key with exactly these modifiers (a keypad
+    /// key counts as the same key); 0 when none is.
+    int FindMenuItemByShortcut(QKeyCombination key) const;
+    /// A key pressed in the owner: when it is the accelerator of an enabled item of the
+    /// current list, raises Click for that item as if it were chosen and returns true.
+    bool ClickByShortcut(QKeyCombination key);
 
     /// Opens the current list at pos (the owner's coordinates, pixels) and waits for
     /// the choice. An enabled item chosen raises Click; returns its number, or 0 when

@@ -42,6 +42,60 @@ QFont font(double points, bool bold)
     return f;
 }
 
+// --- Wrapping.
+
+namespace {
+
+/// text with a line break put into every word too wide for width (a long web address),
+/// where the word reaches the box's edge; the rest wraps between words as usual.
+QString breakLongWords(const QFontMetricsF& fm, const QString& text, double width)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (fm.horizontalAdvance(line) <= width)
+            continue;
+        QStringList words = line.split(QLatin1Char(' '));
+        for (QString& word : words) {
+            if (fm.horizontalAdvance(word) <= width)
+                continue;
+            QString broken;
+            qsizetype start = 0;
+            while (start < word.size()) {
+                // The longest piece that fits, at least one character (with its pair).
+                qsizetype end = start + 1;
+                if (word.at(start).isHighSurrogate() && end < word.size())
+                    ++end;
+                while (end < word.size()) {
+                    qsizetype next = end + 1;
+                    if (word.at(end).isHighSurrogate() && next < word.size())
+                        ++next;
+                    if (fm.horizontalAdvance(word.mid(start, next - start)) > width)
+                        break;
+                    end = next;
+                }
+                if (!broken.isEmpty())
+                    broken += QLatin1Char('\n');
+                broken += word.mid(start, end - start);
+                start = end;
+            }
+            word = broken;
+        }
+        line = words.join(QLatin1Char(' '));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+/// What a text control shows, with its line breaks as "\n".
+QString shownLines(const Control& c)
+{
+    QString t = c.shownText();
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
+} // namespace
+
 // --- Controls and sections.
 
 QString Control::shownText() const
@@ -322,6 +376,9 @@ private:
         double height = 0;
         QList<double> shift;  ///< per control: how far it moves down
         QList<double> growth; ///< per control: how much taller it gets
+        /// per control that wraps: the text measured, and as printed (long words
+        /// broken)
+        QList<QString> measured, printed;
     };
 
     /// The largest rectangle of the picture's proportions within box, centred in it.
@@ -373,6 +430,27 @@ private:
         return it.value();
     }
 
+    /// The text of a control that wraps as it prints, long words broken, and the height
+    /// it needs. Only a text too wide for one line is measured wrapped, and only one that
+    /// still runs past the edge then (a word longer than the line) is broken.
+    QString wrapped(const Control& c, const QString& text, double& needed)
+    {
+        const QFontMetricsF& fm = metrics(c.font);
+        const double width = c.rect.width();
+        needed = fm.height();
+        if (!text.contains(QLatin1Char('\n')) && fm.horizontalAdvance(text) <= width)
+            return text;
+        const int flags = int(c.alignment) | Qt::TextWordWrap;
+        QRectF box = fm.boundingRect(QRectF(0, 0, width, 1e9), flags, text);
+        if (box.width() <= width + 0.5) {
+            needed = box.height();
+            return text;
+        }
+        const QString broken = breakLongWords(fm, text, width);
+        needed = fm.boundingRect(QRectF(0, 0, width, 1e9), flags, broken).height();
+        return broken;
+    }
+
     /// Heights after growth, computed from the controls as they are now.
     Formatted measure(const Section& s)
     {
@@ -380,24 +458,20 @@ private:
         const int n = int(s.controls.size());
         f.shift.fill(0, n);
         f.growth.fill(0, n);
+        f.measured.resize(n);
+        f.printed.resize(n);
         f.height = s.height;
         for (int i = 0; i < n; ++i) {
             const Control& c = s.controls.at(i);
             if (!c.canGrow || !c.visible ||
                 (c.kind != ControlKind::Label && c.kind != ControlKind::Field))
                 continue;
-            QString t = c.shownText();
+            const QString t = shownLines(c);
             if (t.isEmpty())
                 continue;
-            const QFontMetricsF& fm = metrics(c.font);
-            double needed = fm.height();
-            const bool multiLine = t.contains(QLatin1Char('\n'));
-            if (multiLine || fm.horizontalAdvance(t) > c.rect.width()) {
-                t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-                needed = fm.boundingRect(QRectF(0, 0, c.rect.width(), 1e9),
-                                         int(c.alignment) | Qt::TextWordWrap, t)
-                             .height();
-            }
+            double needed = 0;
+            f.measured[i] = t;
+            f.printed[i] = wrapped(c, t, needed);
             if (needed > c.rect.height())
                 f.growth[i] = needed - c.rect.height();
         }
@@ -467,11 +541,17 @@ private:
             case ControlKind::Label:
             case ControlKind::Field:
                 it.kind = Item::Kind::Text;
-                it.text = c.shownText();
+                it.text = shownLines(c);
                 if (it.text.isEmpty())
                     continue;
-                it.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-                it.text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+                // As measured; a text changed since (a page footer set at the page's
+                // start) is wrapped again.
+                if (c.canGrow && it.text == f.measured.value(i))
+                    it.text = f.printed.at(i);
+                else if (c.canGrow) {
+                    double needed = 0;
+                    it.text = wrapped(c, it.text, needed);
+                }
                 it.rect = c.rect.translated(x, dy);
                 it.rect.setHeight(c.rect.height() + f.growth.at(i));
                 it.font = c.font;

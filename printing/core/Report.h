@@ -18,7 +18,8 @@
 //   reportFooter   once, after the last row
 //   pageFooter     at the bottom of every page
 // A section's height is its declared height; a text control with canGrow wraps its
-// text (and honours line breaks) and, when that needs more room, grows downward: the
+// text between words (and honours line breaks), a word wider than the control where
+// it reaches the edge, and, when that needs more room, grows downward: the
 // controls lying below its bottom edge move down with it and the section grows by
 // the same amount. A hidden control prints nothing; a hidden section takes no room.
 //

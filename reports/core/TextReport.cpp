@@ -265,8 +265,10 @@ public:
         for (int m : chosen) {
             computer(m);
             end();
-            services(servicesOf.value(computerTable.value(m, machineId).toLongLong()),
-                     allCustomers);
+            // Without the service data each computer ends after its own block.
+            if (opt.IncludeServices)
+                services(servicesOf.value(computerTable.value(m, machineId).toLongLong()),
+                         allCustomers);
         }
     }
 

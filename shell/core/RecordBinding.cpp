@@ -389,6 +389,11 @@ QVariant RecordBinding::storedValue(const Slot& s) const
     case BoundKind::Check:
         return s.value.toBool();
     case BoundKind::Date: {
+        // A date box that kept a mistyped text holds that text: it is no date to store.
+        if (s.value.typeId() == QMetaType::QString)
+            DbEngine::raise(DbException(DbErrorKind::Other, RecordBindingError::Conversion,
+                                        QStringLiteral("\"%1\" is not a date: %2 was not saved.")
+                                            .arg(s.value.toString(), s.field)));
         const QDate d = s.value.toDate();
         return DbDate::toStored(d.isValid() ? d : DbDate::neverSet().date());
     }

@@ -24,7 +24,8 @@ enum class BoundKind
 {
     Text,  ///< QString
     Check, ///< bool
-    Date   ///< QDate; a null QDate is an empty box (stored as the never-set date)
+    Date   ///< QDate; a null QDate is an empty box (stored as the never-set date), a
+           ///< QString a text typed in the box that is no date (refused when written)
 };
 
 /// A field's type as its table declares it.
@@ -60,8 +61,9 @@ enum class RefreshMode
 ///   not the position, not a pending new row (no new number is taken), no write.
 /// - Typed text goes into its field as the field's type asks: numbers as the user's
 ///   locale writes them (QLocale()), an empty box as Null. A text that is not a number
-///   in a number field fails with RecordBindingError::Conversion before anything is
-///   written. Numbers load into text slots in the same locale form.
+///   in a number field, or a date slot holding typed text (no date), fails with
+///   RecordBindingError::Conversion before anything is written. Numbers load into text
+///   slots in the same locale form.
 /// - Refresh with unsaved changes fails (RecordBindingError::UnsavedChanges) and keeps
 ///   everything as it was. Settle them first: UpdateRecord() writes them,
 ///   DiscardChanges() drops them, or Refresh(RefreshMode::DiscardChanges) drops and

@@ -621,6 +621,36 @@ private slots:
         QCOMPARE(e.buttons(), QStringLiteral("0000"));
     }
 
+    // The keys the menu shows beside its commands run them on the selected row while
+    // the list has the focus; a command the menu would not offer does nothing.
+    void theKeysShownInTheMenuAct()
+    {
+        AskBeforeDelete = true;
+        Editor e = open();
+        e.list->setFocus();
+        e.list->setCurrentRow(-1);
+        e.list->clearSelection();
+        QTest::keyClick(e.list, Qt::Key_F2);
+        QTest::keyClick(e.list, Qt::Key_Delete);
+        QCOMPARE(stored(), units);
+
+        e.select(QStringLiteral("kg"));
+        prompter().expectInput(QStringLiteral("Kilogram"));
+        QTest::keyClick(e.list, Qt::Key_F2);
+        QCOMPARE(stored().at(2), QStringLiteral("Kilogram"));
+
+        e.select(QStringLiteral("m2"));
+        prompter().expectMessage(MsgResult::Yes, QStringLiteral("izbrisete jedinicu mere"));
+        QTest::keyClick(e.list, Qt::Key_Delete);
+        QVERIFY(!stored().contains(QStringLiteral("m2")));
+        QCOMPARE(e.buttons(), QStringLiteral("0111"));
+
+        prompter().expectMessage(MsgResult::Yes, QStringLiteral("sve jedinice mere"));
+        QTest::keyClick(e.list, Qt::Key_Delete, Qt::ShiftModifier);
+        QVERIFY(stored().isEmpty());
+        QCOMPARE(e.buttons(), QStringLiteral("0000"));
+    }
+
     void aDatabaseThatDoesNotOpenIsReported()
     {
         SettingsStore::write(

@@ -728,6 +728,83 @@ private slots:
         QCOMPARE(manufacturer, 2);
     }
 
+    // A right-click on a row selects it first, as a left click does, so that the
+    // command chosen acts on that row; on empty space the selection stays.
+    void rightClickActsOnTheRowPointedAt_data()
+    {
+        QTest::addColumn<int>("pane");
+        QTest::addColumn<QString>("row"); // "": below the rows
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("gone"); // the row deleted, by the table and its ID
+        QTest::newRow("product row") << 2 << "Core i7-12700"
+                                     << "lvdelete"
+                                     << "izbrisete proizvod"
+                                     << "Oprema WHERE ID = 4";
+        QTest::newRow("below the products") << 2 << ""
+                                            << "lvdelete"
+                                            << "izbrisete proizvod"
+                                            << "Oprema WHERE ID = 1";
+        QTest::newRow("group row") << 0 << "Hard diskovi"
+                                   << "delete"
+                                   << "izbrisete grupu"
+                                   << "Grupe WHERE ID = 3";
+        QTest::newRow("manufacturer row") << 1 << "Kingston"
+                                          << "delete"
+                                          << "izbrisete proizvodjaca"
+                                          << "Proizvodjaci WHERE ID = 2";
+    }
+    void rightClickActsOnTheRowPointedAt()
+    {
+        QFETCH(int, pane);
+        QFETCH(QString, row);
+        QFETCH(QString, command);
+        QFETCH(QString, question);
+        QFETCH(QString, gone);
+        open();
+        QAbstractItemView* view = pane == 2 ? static_cast<QAbstractItemView*>(w->ListView1())
+                                            : static_cast<QAbstractItemView*>(w->List1(pane));
+        QPoint at(5, view->viewport()->height() - 5);
+        if (!row.isEmpty()) {
+            const QModelIndex found = view->model()
+                                          ->match(view->model()->index(0, pane == 2 ? 1 : 0),
+                                                  Qt::DisplayRole, row, 1, Qt::MatchExactly)
+                                          .value(0);
+            QVERIFY(found.isValid());
+            at = view->visualRect(found).center();
+        }
+        const QString total = gone.section(u' ', 0, 0);
+        const QString before = stored(QStringLiteral("SELECT count(*) FROM ") + total);
+        prompter().expectPopup(command);
+        prompter().expectMessage(MsgResult::Yes, question);
+        QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at);
+        QVERIFY2(prompter().done(), qPrintable(prompter().pending()));
+        QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM ") + gone), QStringLiteral("0"));
+        QCOMPARE(stored(QStringLiteral("SELECT count(*) FROM ") + total),
+                 QString::number(before.toInt() - 1));
+    }
+
+    // Ctrl+P, shown beside the product menu's print command, opens the print dialog from
+    // any pane while the menu would offer it, that is while products are listed.
+    void ctrlPOpensThePrintDialog()
+    {
+        open();
+        int opened = 0;
+        prompter().expectDialog([&](QDialog* d) {
+            opened += qobject_cast<frmKonfigPrint*>(d) != nullptr;
+            return int(QDialog::Rejected);
+        });
+        focus(w->List1(0));
+        QTest::keyClick(w->List1(0), Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(opened, 1);
+        // Backspace in a search box empties the product list: nothing to print.
+        focus(search(0));
+        QTest::keyClick(search(0), Qt::Key_Backspace);
+        QCOMPARE(products(), QStringList());
+        QTest::keyClick(search(0), Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(opened, 1);
+    }
+
     void withoutAParentNothingIsRequisitioned()
     {
         PartsList& parts = partsList();

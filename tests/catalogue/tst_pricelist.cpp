@@ -379,6 +379,38 @@ private slots:
                                 .arg(ReportChecks::usedFamily())));
     }
 
+    // A firm value too long for a line (a long web address) wraps within the page's
+    // margins, its footer growing to show every character.
+    void longFooterValueWrapsWithinTheMargins()
+    {
+        // No place in it where a line may break: letters and digits after the "=".
+        QString web = QStringLiteral("https://dorvanel.rs/cenovnik?ponuda=");
+        while (web.size() < 158)
+            web += QStringLiteral("k7");
+        QCOMPARE(web.size(), 158);
+        const QString footer = QStringLiteral("Ulica 1, Beograd 11000\r\n011/123-4567\r\n"
+                                              "prodaja@dorvanel.rs  \u00B7\u00B7\u00B7  ") +
+                               web;
+        ActiveReport1 report;
+        report.ReportFooter = footer;
+        const Report::Layout l = report.layOut(oneGroup(60));
+        const QStringList cut = ReportChecks::textsOutsideTheirBoxes(l);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        const Report::PageSetup page;
+        for (const Report::Page& p : l.pages) {
+            const auto text = itemsOf(p, QStringLiteral("txtFooter"));
+            QCOMPARE(text.size(), 1);
+            QVERIFY(text.first()->rect.left() >= page.left - 0.5);
+            QVERIFY(text.first()->rect.right() <= page.paperWidth - page.right + 0.5);
+            QVERIFY(text.first()->rect.bottom() <= PageBottom + 0.5);
+            // Every character is printed, the address broken where the line ends.
+            QString printed = text.first()->text;
+            QVERIFY2(!printed.contains(web), qPrintable(printed));
+            QCOMPARE(printed.remove(QLatin1Char('\n')),
+                     QString(footer).remove(QStringLiteral("\r\n")));
+        }
+    }
+
     // --- The print dialog's rules.
 
     void queryConditions_data()

@@ -1,14 +1,17 @@
 // The customer and computer tabs of the main window, driven through its widgets.
 
 #include "tests/support/MainWindowTest.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWidgets.h"
 
 #include "data/Database.h"
 #include "mainwindow/frmMain.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "widgets/DataControl.h"
+#include "widgets/DateBox.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -90,6 +93,9 @@ private slots:
     void tabStaysWhenRecordNeedsCorrecting();
     void addNewCustomerAndComputer();
     void searchBoxPicksByPrefix();
+    void mistypedDateStopsLeavingTheRecord_data();
+    void mistypedDateStopsLeavingTheRecord();
+    void mistypedDatesOfANewCustomer();
     void openLink_data();
     void openLink();
 };
@@ -395,6 +401,161 @@ void TestFrmMainRecords::searchBoxPicksByPrefix()
     QCOMPARE(box(*w, 6)->text(), QStringLiteral("Računari Đorđević d.o.o."));
     QTest::keyClicks(search, QStringLiteral("zzz"));
     QCOMPARE(combo(*w, 0)->currentData().toInt(), 2);
+}
+
+// A date box left with a text that is no date keeps it, shown as wrong, and every way
+// of leaving the record is stopped with a message naming the field: nothing is stored
+// and the window stays on the record. Emptied, the box stores no date and the command
+// goes on.
+void TestFrmMainRecords::mistypedDateStopsLeavingTheRecord_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("date");      // DTPicker1(date)
+    QTest::addColumn<QString>("typed"); // no date in that locale
+    QTest::addColumn<bool>("byTab");    // the box is left by Tab, else by a click elsewhere
+    QTest::addColumn<QString>("command");
+
+    QTest::newRow("pick another customer") << "sr_RS" << 0 << "31.02.2005" << true << "pick";
+    QTest::newRow("quick filter") << "sr_RS" << 2 << "32.3.2024" << false << "NFNPDD";
+    QTest::newRow("add a customer") << "sr_RS" << 1 << "1.13.2020" << true << "NewRecord";
+    QTest::newRow("refresh, en_US") << "en_US" << 0 << "2/31/1985" << true << "Refresh";
+    QTest::newRow("exit, en_US") << "en_US" << 1 << "13/1/2020" << false << "Ctrl+Q";
+    QTest::newRow("computers tab, en_US") << "en_US" << 2 << "2/30/2024" << true << "tab";
+}
+
+void TestFrmMainRecords::mistypedDateStopsLeavingTheRecord()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, date);
+    QFETCH(QString, typed);
+    QFETCH(bool, byTab);
+    QFETCH(QString, command);
+    const ScopedLocale inForce(locale);
+    const QString fields[] = {QStringLiteral("BirthDate"), QStringLiteral("IssueDate"),
+                              QStringLiteral("ValidUntil")};
+    const QString labels[] = {QStringLiteral("Date of birth"), QStringLiteral("Date of issue"),
+                              QStringLiteral("Valid until")};
+    const QString sql = QStringLiteral("SELECT %1 FROM Customers WHERE CustID=1").arg(fields[date]);
+    const QString before = stored(sql);
+    QVERIFY2(!before.startsWith(QStringLiteral("1899")), qPrintable(before));
+
+    auto w = openWindow();
+    auto& p = ScriptedPrompter::current();
+    QApplication::setActiveWindow(w.get());
+    auto* d = TestWidgets::child<DateBox>(w.get(), QStringLiteral("DTPicker1_%1").arg(date));
+    d->setFocus();
+    TestWidgets::retype(d, typed);
+    if (byTab)
+        QTest::keyClick(d, Qt::Key_Tab);
+    else
+        QTest::mouseClick(box(*w, 5), Qt::LeftButton);
+    QVERIFY(!d->hasFocus());
+    QCOMPARE(d->text(), typed);
+    QVERIFY(d->showsMistyped());
+
+    auto run = [&] {
+        if (command == QLatin1String("pick")) {
+            pick(*w, 0, QStringLiteral("D'Ambrosio, Žaklina"));
+        } else if (command == QLatin1String("tab")) {
+            QTabBar* bar = TestWidgets::child<QTabBar>(w.get(), "TabStrip1Tabs");
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        } else if (command == QLatin1String("Ctrl+Q")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+        } else {
+            TestWidgets::child<QAction>(w.get(), command)->trigger();
+        }
+    };
+    p.expectMessage(
+        MsgResult::Ok,
+        QStringLiteral("\"%1\" typed in \"%2\" can not be read").arg(typed, labels[date]));
+    run();
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QCOMPARE(p.last().icon, MsgIcon::Exclamation);
+    // Nothing stored, nothing left: the window, the tab, the customer, the filters.
+    QCOMPARE(stored(sql), before);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->currentTab(), 1);
+    QCOMPARE(combo(*w, 0)->currentData().toInt(), 1);
+    QCOMPARE(w->data(0)->Recordset().field(QStringLiteral("CustID")).toInt(), 1);
+    QCOMPARE(w->currentFilter(), -1);
+    QVERIFY(!w->addNewMode());
+    // The person is back in the box, which still shows what was typed.
+    QVERIFY(d->hasFocus());
+    QCOMPARE(d->text(), typed);
+
+    // Emptied, the box stores no date.
+    TestWidgets::retype(d, QString());
+    QVERIFY(!d->showsMistyped());
+    if (command == QLatin1String("NFNPDD"))
+        p.expectMessage(MsgResult::Ok, QStringLiteral("Filtering the database suceeded"));
+    run();
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    // A move to the right leaves the customer's binding where it is: the emptied date
+    // is written when the binding next moves.
+    if (command == QLatin1String("tab"))
+        QVERIFY(w->data(0)->hasUnsavedChanges());
+    else
+        QVERIFY2(stored(sql).startsWith(QStringLiteral("1899-12-31")), qPrintable(stored(sql)));
+    if (command == QLatin1String("Ctrl+Q"))
+        QVERIFY(!w->isVisible());
+    else if (command == QLatin1String("tab"))
+        QCOMPARE(w->currentTab(), 2);
+    else if (command == QLatin1String("pick"))
+        QCOMPARE(combo(*w, 0)->currentData().toInt(), TestDatabase::Fixture::CustDAmbrosio);
+    else if (command == QLatin1String("NewRecord"))
+        QVERIFY(w->addNewMode());
+}
+
+// A new customer with two dates typed wrong is not saved until both are put right:
+// each Save names the first field still wrong; the emptied date stores no date.
+void TestFrmMainRecords::mistypedDatesOfANewCustomer()
+{
+    auto w = openWindow();
+    auto& p = ScriptedPrompter::current();
+    QApplication::setActiveWindow(w.get());
+    TestWidgets::child<QAction>(w.get(), "NewRecord")->trigger();
+    QVERIFY(w->addNewMode());
+    const QString values[][2] = {{QStringLiteral("0"), QStringLiteral("Šušnjar")},
+                                 {QStringLiteral("1"), QStringLiteral("Čedomir")},
+                                 {QStringLiteral("7"), QStringLiteral("Ulica 1")},
+                                 {QStringLiteral("8"), QStringLiteral("Niš")},
+                                 {QStringLiteral("10"), QStringLiteral("18000")},
+                                 {QStringLiteral("11"), QStringLiteral("Srbija")}};
+    for (const auto& v : values)
+        replaceText(box(*w, v[0].toInt()), v[1]);
+    auto* issued = TestWidgets::child<DateBox>(w.get(), "DTPicker1_1");
+    auto* valid = TestWidgets::child<DateBox>(w.get(), "DTPicker1_2");
+    issued->setFocus();
+    TestWidgets::retype(issued, QStringLiteral("31.02.2005"));
+    QTest::keyClick(issued, Qt::Key_Tab);
+    valid->setFocus();
+    TestWidgets::retype(valid, QStringLiteral("32.3.2024"));
+    QTest::keyClick(valid, Qt::Key_Tab);
+    QVERIFY(issued->showsMistyped() && valid->showsMistyped());
+
+    QAction* save = TestWidgets::child<QAction>(w.get(), "SaveRecord");
+    QVERIFY(save->isEnabled());
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM Customers");
+    p.expectMessage(MsgResult::Ok, QStringLiteral("\"31.02.2005\" typed in \"Date of issue\""));
+    save->trigger();
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QVERIFY(issued->hasFocus());
+    TestWidgets::retype(issued, QString());
+    p.expectMessage(MsgResult::Ok, QStringLiteral("\"32.3.2024\" typed in \"Valid until\""));
+    save->trigger();
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QCOMPARE(stored(count), QString::number(TestDatabase::Fixture::CustomerCount));
+    QVERIFY(w->addNewMode());
+    QVERIFY(valid->hasFocus());
+    TestWidgets::retype(valid, QStringLiteral("1.4.2024"));
+    save->trigger();
+    QVERIFY(!w->addNewMode());
+    QCOMPARE(stored(count), QString::number(TestDatabase::Fixture::CustomerCount + 1));
+    const QString row = QStringLiteral("SELECT %1 FROM Customers WHERE Surname='Šušnjar'");
+    QVERIFY(stored(row.arg(QStringLiteral("IssueDate"))).startsWith(QStringLiteral("1899-12-31")));
+    QVERIFY(stored(row.arg(QStringLiteral("ValidUntil"))).startsWith(QStringLiteral("2024-04-01")));
+    // The date takes the box's own form once it reads.
+    QCOMPARE(valid->text(), QStringLiteral("1.4.2024."));
 }
 
 void TestFrmMainRecords::openLink_data()

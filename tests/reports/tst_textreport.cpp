@@ -174,6 +174,54 @@ Petrović, Marko - Mare
         QVERIFY(!r.sectionFailed);
     }
 
+    // Without the service data every computer ends after its own block: no services
+    // table and no "no services" line, for the whole report and for one customer.
+    void servicesLeftOut_data()
+    {
+        QTest::addColumn<bool>("allCustomers");
+        QTest::newRow("every customer") << true;
+        QTest::newRow("the selected customer") << false;
+    }
+    void servicesLeftOut()
+    {
+        QFETCH(bool, allCustomers);
+        ReportOptions o;
+        o.IncludeServices = false;
+        o.ShowOnlySelectedClient = !allCustomers;
+        o.ShowOnlySelectedComputer = false;
+        o.IncludeVamoris = false;
+        o.PrintMemoryDetails = o.PrintStorageDetails = o.PrintPheriperalDetails = false;
+        o.PrintComputerComments = false;
+        TextReport::Selection sel;
+        sel.customerId = 1;
+        sel.computerId = 10;
+        sel.serviceKey = QStringLiteral("K100");
+        const TextReport::Result r = TextReport::build(host->db, 1, o, sel, Types);
+        const QString ana = QStringLiteral(R"(Anić, Ana
+------------------------------------------------------------
+
+    Computer name: There are no computers at the moment
+    --------------------------------------------------
+
+)");
+        QCOMPARE(r.lines(),
+                 lines((allCustomers ? ana : QString()) + QStringLiteral(R"(Petrović, Marko - Mare
+------------------------------------------------------------
+
+    Computer name: Laptop
+    --------------------------------------------------
+
+    Operating system:   N/A
+
+    Computer name: Radna stanica
+    --------------------------------------------------
+
+    Operating system:   Linux
+
+)")));
+        QVERIFY(!r.sectionFailed);
+    }
+
     // Every block of the selected customer, written to the program folder's Report.txt
     // and opened; a kind of work that names no type brings the closing message.
     void wholeCustomerToTheFile()

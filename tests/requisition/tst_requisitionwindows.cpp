@@ -13,6 +13,7 @@
 #include "requisition/frmTrebovanjeError.h"
 #include "resources/StringTable.h"
 #include "shell/core/SettingsStore.h"
+#include "shell/core/Twips.h"
 #include "shell/core/modMain.h"
 #include "widgets/DataControl.h"
 
@@ -22,8 +23,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -225,6 +228,28 @@ private slots:
         select(w.ListView1(), u"total"_s);
         QTest::keyClick(w.ListView1(), Qt::Key_Delete);
         QCOMPARE(keysOf(w.ListView1()), (QStringList{u"K2"_s, u"total"_s}));
+    }
+
+    // A right-click on a row selects it, so that the next command acts on it; below
+    // the rows it keeps the selection.
+    void rightClickSelectsTheRowPointedAt()
+    {
+        frmInvoiceEx w;
+        w.setServiceID(1);
+        w.show();
+        QTreeWidget* list = w.ListView1();
+        select(list, u"K1"_s);
+        const int k2 = int(keysOf(list).indexOf(u"K2"_s));
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {},
+                          list->visualItemRect(list->topLevelItem(k2)).center());
+        QCOMPARE(list->currentItem()->data(0, Qt::UserRole).toString(), u"K2"_s);
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {},
+                          QPoint(5, list->viewport()->height() - 5));
+        QCOMPARE(list->currentItem()->data(0, Qt::UserRole).toString(), u"K2"_s);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(keysOf(list), (QStringList{u"K1"_s, u"total"_s}));
+        QCOMPARE(scalar(u"SELECT COUNT(*) FROM InvoiceData WHERE ServiceID=1 AND OpremaID=2"_s),
+                 0.0);
     }
 
     // Misses are listed once, after the reload, with their marks in the list's order.
@@ -546,6 +571,32 @@ private slots:
         e.AddListItem(u"KD"_s, u"D"_s, {}, {}, {}, 1, 1);
         QCOMPARE(keysOf(e.ListView1()), (QStringList{u"KD"_s, u"KB"_s, u"KA"_s, u"KC"_s}));
         QCOMPARE(e.ListView1()->headerItem()->text(4), u"Cena [EUR]"_s);
+    }
+
+    // The explanation shows every line of its text, at the stored size and narrower
+    // or wider, with nothing left to scroll to.
+    void failedListExplanationShowsEveryLine_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::newRow("default size") << u"800;800;12000;8000"_s;
+        QTest::newRow("narrow") << u"800;800;6000;6000"_s;
+        QTest::newRow("wide") << u"800;800;18000;6000"_s;
+    }
+    void failedListExplanationShowsEveryLine()
+    {
+        QFETCH(QString, place);
+        SettingsStore::write(u"frmTrebovanjeError"_s, u"WindowData"_s, place);
+        frmTrebovanjeError e;
+        e.AddListItem(u"KA"_s, u"A"_s, {}, {}, {}, 1, 1);
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        auto* text = child<QPlainTextEdit>(&e, "Text1");
+        QCoreApplication::processEvents();
+        QCOMPARE(text->toPlainText().split(u'\n').size(), 3);
+        QCOMPARE(text->verticalScrollBar()->maximum(), 0);
+        // The box keeps at least its own height, and the list below it its room.
+        QVERIFY(text->height() >= Twips::toPixels(855));
+        QVERIFY(e.ListView1()->geometry().top() >= text->geometry().bottom());
     }
 };
 

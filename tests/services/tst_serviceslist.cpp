@@ -719,6 +719,26 @@ private slots:
         QVERIFY2(p.done(), qPrintable(p.pending()));
     }
 
+    // A right-click on a row selects it before the menu opens, so that the menu's
+    // commands act on it; below the rows it keeps the selection.
+    void rightClickSelectsTheRowPointedAt()
+    {
+        ServicesTestHost h(TestDatabase::createFixture());
+        h.start();
+        h.window.show();
+        QTreeWidget* list = h.list->ListView1();
+        QCOMPARE(h.list->SelectedKey(), QStringLiteral("K1"));
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {},
+                          list->visualItemRect(row(h, "K2")).center());
+        QCOMPARE(h.popups.size(), 1);
+        QCOMPARE(h.list->SelectedKey(), QStringLiteral("K2"));
+        QCOMPARE(h.boxes[37], QStringLiteral("Ne pali se"));
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {},
+                          QPoint(5, list->viewport()->height() - 5));
+        QCOMPARE(h.popups.size(), 2);
+        QCOMPARE(h.list->SelectedKey(), QStringLiteral("K2"));
+    }
+
     void legendFromTheContextMenu()
     {
         ServicesTestHost h(TestDatabase::createFixture());

@@ -459,6 +459,35 @@ private slots:
         QVERIFY(!p.data.hasUnsavedChanges());
     }
 
+    // A date box that keeps a mistyped text gives the binding that text: no move writes
+    // it (as no date, or the old one); emptied, the box stores the never-set date.
+    void aMistypedDateIsNeverStored()
+    {
+        Panel p;
+        p.birth->setKeepsMistyped(true);
+        const QString birth1 = QStringLiteral("SELECT BirthDate FROM Customers WHERE CustID=1");
+        const QString before = p.stored(birth1);
+        retype(p.birth, QStringLiteral("32.3.2024"));
+        QVERIFY(p.birth->isMistyped());
+        QVERIFY(p.data.hasUnsavedChanges());
+        try {
+            p.data.MoveNext();
+            QFAIL("the mistyped date was written");
+        } catch (const DbException& e) {
+            QCOMPARE(e.number(), RecordBindingError::Conversion);
+            QVERIFY2(e.description().contains(QStringLiteral("\"32.3.2024\"")) &&
+                         e.description().contains(QStringLiteral("BirthDate")),
+                     qPrintable(e.description()));
+        }
+        QCOMPARE(p.stored(birth1), before);
+        QCOMPARE(p.currentKey(), 1);
+        QCOMPARE(p.birth->text(), QStringLiteral("32.3.2024"));
+        // Corrected by emptying: the value stays empty, the text no longer counts.
+        retype(p.birth, QString());
+        p.data.MoveNext();
+        QCOMPARE(p.stored(birth1), QStringLiteral("1899-12-31 00:00:00"));
+    }
+
     void passwordOfConnectText_data()
     {
         QTest::addColumn<QString>("connect");

@@ -178,6 +178,40 @@ private slots:
         QCOMPARE(clicks.size(), 1);
     }
 
+    // A key pressed in the owner runs the enabled item that shows it, with exactly
+    // its modifiers; a disabled item, or a key no item shows, does nothing.
+    void aShownKeyClicksItsItem_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("item"); // 0: none runs
+        QTest::newRow("F2") << int(Qt::Key_F2) << 0 << 2;
+        QTest::newRow("Del") << int(Qt::Key_Delete) << 0 << 4;
+        QTest::newRow("Del from the keypad") << int(Qt::Key_Delete) << int(Qt::KeypadModifier) << 4;
+        QTest::newRow("Shift+Del") << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << 6;
+        QTest::newRow("Ctrl+P") << int(Qt::Key_P) << int(Qt::ControlModifier) << 0;
+        QTest::newRow("P") << int(Qt::Key_P) << 0 << 0;
+        QTest::newRow("Shift+F2") << int(Qt::Key_F2) << int(Qt::ShiftModifier) << 0;
+    }
+    void aShownKeyClicksItsItem()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, item);
+        auto m = make();
+        m->AddMenuItem(QStringLiteral("Izbrisi Sve\tShift+Del"), -1, QStringLiteral("delall"));
+        m->AddMenuItem(QStringLiteral("Stampaj...\tCtrl+P"), -1, QStringLiteral("print"));
+        m->SetMenuItemEnabled(7, false);
+        const QKeyCombination pressed{Qt::KeyboardModifiers(modifiers), Qt::Key(key)};
+        QSignalSpy clicks(m.get(), &PopupMenu::Click);
+        QCOMPARE(m->ClickByShortcut(pressed), item != 0);
+        QCOMPARE(clicks.size(), item != 0 ? 1 : 0);
+        if (item)
+            QCOMPARE(clicks.at(0).at(0).toInt(), item);
+        if (key == Qt::Key_P && modifiers)
+            QCOMPARE(m->FindMenuItemByShortcut(pressed), 7); // shown, but disabled
+    }
+
     void pointingAtAnItemRaisesItemHighlight()
     {
         // A prompter that moves the pointer over the second action before dismissing.
