@@ -1,5 +1,6 @@
 #include "reports/core/TextReport.h"
 
+#include "data/Cursor.h"
 #include "data/Database.h"
 #include "data/DbDate.h"
 #include "reports/core/QuickFilterRules.h"
@@ -37,49 +38,64 @@ float single(const QVariant& v)
     return ok ? f : 0.0f;
 }
 
-// The rows of one query, read once and kept in their recordset; a row's fields are
-// read when it is printed. A report reads every row of the database: nothing is
-// copied, and each field's place is looked up once per query, not once per row.
-class Table
+// Rows of one kind in report order, read a batch of report positions at a time: the
+// positions of a batch go into a small table of their own, and the engine sorts only
+// the batch's rows into report order. A report of many customers reads each table
+// along the file once for each batch, instead of looking its rows up all over the file
+// in the customers' order; a report of a few looks them up. Memory holds one batch,
+// whatever the size of the file. Each field's place is looked up once for each literal
+// that names it.
+class Rows
 {
 public:
-    Table() = default;
-    Table(Database& db, const QString& sql)
-        : m_rs(db.openRecordset(sql, RecordsetType::Snapshot)), m_names(m_rs.fieldNames())
+    struct Batches
     {
-        if (!m_rs.bof() || !m_rs.eof()) {
-            m_rs.moveLast();
-            m_marks.reserve(m_rs.recordCount());
-            for (m_rs.moveFirst(); !m_rs.eof(); m_rs.moveNext())
-                m_marks.append(m_rs.bookmark());
+        QString clear; ///< empties the batch table
+        QString fill;  ///< fills it with the positions ?1 to ?2 (fillParams from ?3 on)
+        QVariantList fillParams;
+        QString read; ///< reads the batch's rows in report order
+        QVariantList readParams;
+        qint64 lastPosition = 0;
+        qint64 size = 1; ///< positions in a batch
+    };
+
+    Rows() = default;
+    Rows(Database& db, Batches batches) : m_db(&db), m_batches(std::move(batches)) {}
+
+    bool next()
+    {
+        while (!m_cursor.next()) {
+            if (!m_db || m_from > m_batches.lastPosition)
+                return false;
+            const qint64 to = m_from + m_batches.size - 1;
+            m_db->execute(m_batches.clear);
+            m_db->execute(m_batches.fill, QVariantList{m_from, to} + m_batches.fillParams);
+            m_from = to + 1;
+            m_cursor = Cursor(*m_db, m_batches.read, m_batches.readParams);
         }
+        return true;
     }
-    int rows() const { return int(m_marks.size()); }
-    /// The place of a field (-1: the query has none). Looked up once for each literal
-    /// that names it.
+    bool onRow() const { return m_cursor.onRow(); }
+    /// The place of a field (-1: the query has none).
     int column(const char* field) const
     {
         auto it = m_places.constFind(field);
-        if (it == m_places.constEnd())
-            it = m_places.insert(field, int(m_names.indexOf(QLatin1StringView(field))));
+        if (it == m_places.constEnd()) {
+            if (m_cursor.fieldNames().isEmpty())
+                return -1; // nothing read yet: asked again later
+            it = m_places.insert(field, m_cursor.column(QLatin1StringView(field)));
+        }
         return *it;
     }
-    QVariant value(int row, int column) const
-    {
-        if (column < 0)
-            return {};
-        if (row != m_at) {
-            m_rs.setBookmark(m_marks.at(row));
-            m_at = row;
-        }
-        return m_rs.field(column);
-    }
+    QVariant value(int column) const { return m_cursor.value(column); }
+    QVariant value(const char* field) const { return value(column(field)); }
+    qint64 integer(int column) const { return m_cursor.integer(column); }
 
 private:
-    mutable Recordset m_rs;
-    QStringList m_names;
-    QList<Bookmark> m_marks;
-    mutable int m_at = -1;
+    Database* m_db = nullptr;
+    Batches m_batches;
+    qint64 m_from = 1;
+    Cursor m_cursor;
     mutable QHash<const void*, int> m_places;
 };
 
@@ -92,22 +108,11 @@ QStringView textOf(const QVariant& v, QString& scratch)
     return scratch;
 }
 
-// Dates as the text they are stored in: the report formats each text once, and a date
-// read as a date costs a look at the time zone for every row.
-QString withDatesAsText(const QString& source, std::initializer_list<const char*> dates)
-{
-    QString sql = QStringLiteral("SELECT *");
-    for (const char* d : dates)
-        sql += QStringLiteral(", %1 || '' AS %1_AsText").arg(QLatin1StringView(d));
-    return sql + QStringLiteral(" FROM ") + source;
-}
-
 class Writer
 {
 public:
-    Writer(const ReportOptions& o, const Selection& s, const QStringList& types,
-           TextFile::Builder& b)
-        : opt(o), sel(s), typeNames(types), out(b)
+    Writer(const ReportOptions& o, const QStringList& types, TextFile::Builder& b)
+        : opt(o), typeNames(types), out(b)
     {}
 
     // --- Lines of items at column stops (columns from 1): a stop at or after the next
@@ -160,15 +165,15 @@ public:
         return *this;
     }
 
-    void client(const Table& t, int r)
+    void client(const Rows& t)
     {
-        auto v = [&](const char* field) { return t.value(r, t.column(field)); };
+        auto v = [&](const char* field) { return t.value(field); };
         QString scratch;
         at(1).put(v("Surname")).put(QLatin1StringView(", ")).put(v("GivenName"));
         if (!blank(textOf(v("NickName"), scratch)))
             put(QLatin1StringView(" - ")).put(v("NickName"));
         if (opt.IncludeVamoris && opt.PrintBirthDetails) {
-            const QString born = reportDateText(v("BirthDate_AsText"));
+            const QString born = reportDateText(v("BirthDate"));
             const bool place = !blank(textOf(v("BirthPlace"), scratch));
             if (!born.isEmpty()) {
                 put(QLatin1StringView(", born on ")).put(born);
@@ -206,9 +211,9 @@ public:
             end();
             if (!blank(textOf(v("PIDNo"), scratch))) {
                 field("PID card number: ", "PIDNo");
-                dateOrNa("Date of issue: ", "IssueDate_AsText");
+                dateOrNa("Date of issue: ", "IssueDate");
                 fieldOrNa("Place of issue: ", "IssuePlace");
-                dateOrNa("Valid until: ", "ValidUntil_AsText");
+                dateOrNa("Valid until: ", "ValidUntil");
             }
         }
         if (opt.PrintAddressDetails) {
@@ -239,22 +244,17 @@ public:
         }
     }
 
-    void computers(const QList<int>& all, bool allCustomers)
+    // The computers of the customer at position customer in report order, from the
+    // computers read in that order (those of customers before it are passed over).
+    void computers(qint64 customer)
     {
         if (!opt.IncludeComputers)
             return;
-        QList<int> chosen;
-        if (opt.ShowOnlySelectedComputer && !allCustomers) {
-            for (int r : all)
-                if (sel.computerId != -1 &&
-                    computerTable.value(r, machineId).toLongLong() == sel.computerId) {
-                    chosen.append(r);
-                    break;
-                }
-        } else {
-            chosen = all;
-        }
-        if (chosen.isEmpty()) {
+        while (computerRows.onRow() && computerRows.integer(cCustomer) < customer)
+            computerRows.next();
+        if (opt.IncludeServices)
+            takeServices(customer);
+        if (!computerRows.onRow() || computerRows.integer(cCustomer) != customer) {
             at(5)
                 .put(QLatin1StringView("Computer name: There are no computers at the moment"))
                 .end();
@@ -262,20 +262,19 @@ public:
             end();
             return;
         }
-        for (int m : chosen) {
-            computer(m);
+        while (computerRows.onRow() && computerRows.integer(cCustomer) == customer) {
+            computer(computerRows);
             end();
             // Without the service data each computer ends after its own block.
             if (opt.IncludeServices)
-                services(servicesOf.value(computerTable.value(m, machineId).toLongLong()),
-                         allCustomers);
+                services(computerRows.integer(cMachine));
+            computerRows.next();
         }
     }
 
-    void computer(int r)
+    void computer(const Rows& t)
     {
-        const Table& t = computerTable;
-        auto v = [&](const char* field) { return t.value(r, t.column(field)); };
+        auto v = [&](const char* field) { return t.value(field); };
         at(5).put(QLatin1StringView("Computer name: ")).put(v("MachineName")).end();
         at(5).rule(50).end();
         auto block = [&](bool on, std::initializer_list<std::pair<const char*, const char*>> rows) {
@@ -312,22 +311,34 @@ public:
         block(opt.PrintComputerComments, {{"Comments: ", "Comments"}});
     }
 
-    void services(const QList<int>& all, bool allCustomers)
+    // What the services section prints of a service.
+    struct ServiceRow
     {
-        const Table& t = serviceTable;
-        QList<int> chosen;
-        if (opt.ShowOnlySelectedService && !allCustomers) {
-            const QString id = sel.serviceKey.mid(1);
-            for (int r : all)
-                if (sel.serviceKey.startsWith(QLatin1Char('K')) && !id.isEmpty() &&
-                    t.value(r, sId).toString() == id) {
-                    chosen.append(r);
-                    break;
-                }
-        } else {
-            chosen = all;
-        }
-        if (chosen.isEmpty()) {
+        qint64 machine = 0;
+        QVariant price, discount, gst, paid, started, due, finished, types, comments;
+    };
+
+    // The services of the customer at position customer, by computer and start: the
+    // few of one customer are kept while its computers are written in their order.
+    void takeServices(qint64 customer)
+    {
+        customerServices.clear();
+        Rows& t = serviceRows;
+        while (t.onRow() && t.integer(sCustomer) < customer)
+            t.next();
+        for (; t.onRow() && t.integer(sCustomer) == customer; t.next())
+            customerServices.append({t.integer(sMachine), t.value(sPrice), t.value(sDiscount),
+                                     t.value(sGst), t.value(sPaid), t.value(sStarted),
+                                     t.value(sDue), t.value(sFinished), t.value(sTypes),
+                                     t.value(sComments)});
+    }
+
+    // The services of computer machine among those taken.
+    void services(qint64 machine)
+    {
+        auto first = std::find_if(customerServices.cbegin(), customerServices.cend(),
+                                  [machine](const ServiceRow& r) { return r.machine == machine; });
+        if (first == customerServices.cend()) {
             at(10).put(QLatin1StringView("Service(s): No services at this time.")).end();
             end();
             return;
@@ -340,17 +351,17 @@ public:
             at(ServiceStops[i]).put(QLatin1StringView(headings[i]));
         end();
         at(10).rule(115).end();
-        for (int s : chosen) {
-            const float price = single(t.value(s, sPrice));
-            const float discount = single(t.value(s, sDiscount));
-            const float gst = single(t.value(s, sGst));
-            const float paid = single(t.value(s, sPaid));
+        for (auto r = first; r != customerServices.cend() && r->machine == machine; ++r) {
+            const float price = single(r->price);
+            const float discount = single(r->discount);
+            const float gst = single(r->gst);
+            const float paid = single(r->paid);
             const float total = (price - price * discount / 100.0f) * (1.0f + gst / 100.0f) - paid;
             // Each piece is put before the next is looked up: a new one may move the
             // others in their cache.
-            at(ServiceStops[0]).put(date(t.value(s, sStarted), true));
-            at(ServiceStops[1]).put(date(t.value(s, sDue), false));
-            at(ServiceStops[2]).put(date(t.value(s, sFinished), false));
+            at(ServiceStops[0]).put(date(r->started, true));
+            at(ServiceStops[1]).put(date(r->due, false));
+            at(ServiceStops[2]).put(date(r->finished, false));
             at(ServiceStops[3]).put(money(price));
             at(ServiceStops[4]).put(percentOf(discount));
             at(ServiceStops[5]).put(percentOf(gst));
@@ -358,12 +369,12 @@ public:
             at(ServiceStops[7]).put(money(total));
             end();
             bool ok = true;
-            at(10).put(QLatin1StringView("Service(s): ")).put(types(t.value(s, sTypes), ok)).end();
+            at(10).put(QLatin1StringView("Service(s): ")).put(types(r->types, ok)).end();
             if (!ok)
                 failed = true;
             at(10)
                 .put(QLatin1StringView("Comments: "))
-                .putOr(t.value(s, sComments), QLatin1StringView("None"))
+                .putOr(r->comments, QLatin1StringView("None"))
                 .end();
             end();
         }
@@ -434,17 +445,15 @@ public:
     }
 
     const ReportOptions& opt;
-    const Selection& sel;
     const QStringList& typeNames;
     TextFile::Builder& out;
     bool failed = false;
 
-    Table computerTable, serviceTable;
-    int machineId = -1;
-    int sId = -1, sPrice = -1, sDiscount = -1, sGst = -1, sPaid = -1, sStarted = -1, sDue = -1,
-        sFinished = -1, sTypes = -1, sComments = -1;
-    QHash<qint64, QList<int>> computersOf; ///< by CustID, in machine-name order
-    QHash<qint64, QList<int>> servicesOf;  ///< by MachineID, in start-date order
+    Rows computerRows, serviceRows;
+    QList<ServiceRow> customerServices;
+    int cCustomer = -1, cMachine = -1;
+    int sCustomer = -1, sMachine = -1, sPrice = -1, sDiscount = -1, sGst = -1, sPaid = -1,
+        sStarted = -1, sDue = -1, sFinished = -1, sTypes = -1, sComments = -1;
 
     const Piece noText;
     Piece scratchPiece;
@@ -513,77 +522,211 @@ Result build(Database& db, int n, const ReportOptions& options, const Selection&
     return result;
 }
 
+namespace {
+
+const char* const ReportTables[] = {"ReportCustomers", "ReportCustomerBatch", "ReportComputerBatch",
+                                    "ReportServiceBatch"};
+
+// The report's order, kept in the connection's own tables while it is written: the
+// customers' positions (by surname), and the batches of them that each kind of row is
+// read by.
+class ReportOrder
+{
+public:
+    explicit ReportOrder(Database& db) : m_db(db) { drop(); }
+    ~ReportOrder()
+    {
+        DbEngine::ErrorsKept kept;
+        try {
+            drop();
+        } catch (...) {
+        }
+    }
+    ReportOrder(const ReportOrder&) = delete;
+    ReportOrder& operator=(const ReportOrder&) = delete;
+
+    /// A table of one kind's batch, keyed by key, filled with the key and the report
+    /// position of each row of fill (which selects positions ?1 to ?2).
+    Rows::Batches batches(const char* table, const char* key, const QString& fill,
+                          const QVariantList& fillParams, const QString& read,
+                          const QVariantList& readParams)
+    {
+        const QString name = QStringLiteral("temp.") + QLatin1StringView(table);
+        m_db.execute(QStringLiteral("CREATE TABLE %1 (%2 INTEGER PRIMARY KEY, Pos INTEGER)")
+                         .arg(name, QLatin1StringView(key)));
+        return {QStringLiteral("DELETE FROM ") + name,
+                QStringLiteral("INSERT INTO %1 ").arg(name) + fill,
+                fillParams,
+                read.arg(name),
+                readParams,
+                m_last,
+                m_batchSize};
+    }
+
+    /// Numbers the customers of source (only the one of key only, when it is not -1)
+    /// in report order and sizes the batches. Returns how many there are.
+    qint64 number(const QString& source, qint64 only)
+    {
+        m_db.execute(QStringLiteral(
+            "CREATE TABLE temp.ReportCustomers (Pos INTEGER PRIMARY KEY, CustID INTEGER)"));
+        // Customers with equal surnames by their key.
+        m_db.execute(QStringLiteral("INSERT INTO temp.ReportCustomers (CustID) SELECT CustID "
+                                    "FROM %1%2 ORDER BY Surname COLLATE UNOCASE, CustID")
+                         .arg(source, only == -1 ? QString() : QStringLiteral(" WHERE CustID=?")),
+                     only == -1 ? QVariantList() : QVariantList{only});
+        m_last = m_db.scalar(QStringLiteral("SELECT ifnull(max(Pos), 0) FROM temp.ReportCustomers"))
+                     .toLongLong();
+        // As many batches as the file holds BatchBytes: a batch's rows are about that
+        // much, whatever the shop keeps for each customer.
+        const qint64 fileBytes = m_db.scalar(QStringLiteral("PRAGMA page_count")).toLongLong() *
+                                 m_db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+        const qint64 count = std::max<qint64>(1, (fileBytes + BatchBytes - 1) / BatchBytes);
+        m_batchSize = std::max<qint64>(1, (m_last + count - 1) / count);
+        return m_last;
+    }
+
+private:
+    static constexpr qint64 BatchBytes = 48 << 20;
+
+    void drop()
+    {
+        for (const char* table : ReportTables)
+            m_db.execute(QStringLiteral("DROP TABLE IF EXISTS temp.") + QLatin1StringView(table));
+    }
+
+    Database& m_db;
+    qint64 m_last = 0;
+    qint64 m_batchSize = 1;
+};
+
+/// The service key of the services list ("K" and the ID): the ID, -1 when it is none.
+qint64 serviceId(const QString& key)
+{
+    bool ok = false;
+    const QString id = key.mid(1);
+    const qint64 v = id.toLongLong(&ok);
+    return key.startsWith(QLatin1Char('K')) && ok && QString::number(v) == id ? v : -1;
+}
+
+// The page cache while a report reads: the tables are read along the file, and the
+// batches' keys are looked up in small tables of their own.
+constexpr qint64 ReportCacheKiB = 16 << 10;
+
+// The rows of source (as alias) joined with the batch table (%1) on key, driven by the
+// batch table for a report of a few customers and by source otherwise.
+QString joined(bool lookUp, const QString& source, const char* alias, const char* key)
+{
+    const QString a = QLatin1StringView(alias), k = QLatin1StringView(key);
+    return lookUp ? QStringLiteral("%1 b CROSS JOIN %2 %3 ON %3.%4 = b.%4")
+                        .arg(QStringLiteral("%1"), source, a, k)
+                  : QStringLiteral("%2 %3 CROSS JOIN %1 b ON b.%4 = %3.%4")
+                        .arg(QStringLiteral("%1"), source, a, k);
+}
+
+} // namespace
+
 Result build(Database& db, int n, const ReportOptions& options, const Selection& selection,
              const QStringList& serviceTypeNames, TextFile::Builder& text)
 {
     Result result;
     const qsizetype linesBefore = text.lineCount();
-    const Table customers(db, withDatesAsText(queryName(Kind::Customers, n),
-                                              {"BirthDate", "IssueDate", "ValidUntil"}) +
-                                  QStringLiteral(" ORDER BY Surname COLLATE UNOCASE ASC;"));
-    if (customers.rows() == 0) {
+    const QString customers = queryName(Kind::Customers, n);
+    const QString computers = queryName(Kind::Computers, n);
+    if (db.scalar(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 LIMIT 1)").arg(customers))
+            .toInt() == 0) {
         result.outcome = Result::Outcome::Empty;
         return result;
     }
-    Writer w(options, selection, serviceTypeNames, text);
-    const int custId = customers.column("CustID");
-    QList<int> chosen;
     const bool allCustomers = !options.ShowOnlySelectedClient;
-    if (allCustomers) {
-        chosen.reserve(customers.rows());
-        for (int r = 0; r < customers.rows(); ++r)
-            chosen.append(r);
-    } else {
-        for (int r = 0; r < customers.rows(); ++r)
-            if (selection.customerId != -1 &&
-                customers.value(r, custId).toLongLong() == selection.customerId) {
-                chosen.append(r);
-                break;
-            }
-        if (chosen.isEmpty()) {
-            result.outcome = Result::Outcome::ClientNotFound;
-            return result;
-        }
+    if (!allCustomers &&
+        (selection.customerId == -1 ||
+         db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE CustID=?").arg(customers),
+                   {selection.customerId})
+                 .toInt() == 0)) {
+        result.outcome = Result::Outcome::ClientNotFound;
+        return result;
     }
 
-    // Computers and services in two reads, grouped by owner, instead of one query per
-    // customer and per computer.
+    const CacheLimit cache(db, ReportCacheKiB);
+    // One state of the file from the first read to the last.
+    ReadTransaction read(db);
+    ReportOrder order(db);
+    order.number(customers, allCustomers ? -1 : selection.customerId);
+    // The selected customer's rows are looked up; the others' are found by reading each
+    // table along.
+    const bool lookUp = !allCustomers;
+    const QString positions =
+        QStringLiteral("SELECT CustID, Pos FROM temp.ReportCustomers WHERE Pos BETWEEN ?1 AND ?2");
+    Rows customerRows(
+        db, order.batches("ReportCustomerBatch", "CustID", positions, {},
+                          QStringLiteral("SELECT c.*, b.Pos AS ReportCustomer FROM %1 ORDER BY "
+                                         "b.Pos")
+                              .arg(joined(lookUp, customers, "c", "CustID")),
+                          {}));
+
+    Writer w(options, serviceTypeNames, text);
     if (options.IncludeComputers) {
+        // Only the selected computer and service of the selected customer, when asked.
+        const bool onlyComputer = options.ShowOnlySelectedComputer && !allCustomers;
+        const bool onlyService = options.ShowOnlySelectedService && !allCustomers;
+        const QVariantList computerParams =
+            onlyComputer ? QVariantList{selection.computerId} : QVariantList();
         try {
-            w.computerTable =
-                Table(db, QStringLiteral("SELECT * FROM ") + queryName(Kind::Computers, n) +
-                              QStringLiteral(" ORDER BY MachineName COLLATE UNOCASE ASC;"));
-            w.serviceTable = Table(
-                db, withDatesAsText(queryName(Kind::Services, n),
-                                    {"ServiceStarted", "ServiceToBeFinished", "ServiceFinished"}) +
-                        QStringLiteral(" ORDER BY ServiceStarted ASC"));
+            // Computers with equal names by their key.
+            w.computerRows = Rows(
+                db, order.batches(
+                        "ReportComputerBatch", "CustID", positions, {},
+                        QStringLiteral("SELECT m.*, b.Pos AS ReportCustomer FROM %1%2 ORDER BY "
+                                       "b.Pos, m.MachineName COLLATE UNOCASE, m.MachineID")
+                            .arg(joined(lookUp, computers, "m", "CustID"),
+                                 onlyComputer ? QStringLiteral(" WHERE m.MachineID=?") : QString()),
+                        computerParams));
+            if (options.IncludeServices)
+                // Each customer's by computer key and start: the batch holds the keys of
+                // the batch's computers, from the computers' index.
+                w.serviceRows = Rows(
+                    db, order.batches(
+                            "ReportServiceBatch", "MachineID",
+                            QStringLiteral("SELECT m.MachineID, k.Pos FROM temp.ReportCustomers "
+                                           "k CROSS JOIN %1 m ON m.CustID = k.CustID WHERE "
+                                           "k.Pos BETWEEN ?1 AND ?2%2")
+                                .arg(computers, onlyComputer ? QStringLiteral(" AND m.MachineID=?3")
+                                                             : QString()),
+                            computerParams,
+                            QStringLiteral("SELECT s.*, b.Pos AS ReportCustomer FROM %1%2 ORDER "
+                                           "BY b.Pos, s.MachineID, s.ServiceStarted, s.ID")
+                                .arg(joined(lookUp, queryName(Kind::Services, n), "s", "MachineID"),
+                                     onlyService ? QStringLiteral(" WHERE s.ID=?") : QString()),
+                            onlyService ? QVariantList{serviceId(selection.serviceKey)}
+                                        : QVariantList()));
+            w.computerRows.next();
+            w.serviceRows.next();
         } catch (const std::exception&) {
+            // The customers are written all the same, without computers.
             result.sectionFailed = true;
+            w.computerRows = Rows();
+            w.serviceRows = Rows();
         }
-        const Table& m = w.computerTable;
-        const Table& s = w.serviceTable;
-        w.machineId = m.column("MachineID");
-        const int owner = m.column("CustID");
-        for (int r = 0; r < m.rows(); ++r)
-            w.computersOf[m.value(r, owner).toLongLong()].append(r);
-        const int machine = s.column("MachineID");
-        for (int r = 0; r < s.rows(); ++r)
-            w.servicesOf[s.value(r, machine).toLongLong()].append(r);
-        w.sId = s.column("ID");
+        const Rows& m = w.computerRows;
+        const Rows& s = w.serviceRows;
+        w.cCustomer = m.column("ReportCustomer");
+        w.cMachine = m.column("MachineID");
+        w.sCustomer = s.column("ReportCustomer");
+        w.sMachine = s.column("MachineID");
         w.sPrice = s.column("Price");
         w.sDiscount = s.column("Discount");
         w.sGst = s.column("GST");
         w.sPaid = s.column("Paid");
-        w.sStarted = s.column("ServiceStarted_AsText");
-        w.sDue = s.column("ServiceToBeFinished_AsText");
-        w.sFinished = s.column("ServiceFinished_AsText");
+        w.sStarted = s.column("ServiceStarted");
+        w.sDue = s.column("ServiceToBeFinished");
+        w.sFinished = s.column("ServiceFinished");
         w.sTypes = s.column("ServiceTypes");
         w.sComments = s.column("Comments");
     }
-    for (int c : chosen) {
-        w.client(customers, c);
+    while (customerRows.next()) {
+        w.client(customerRows);
         w.end();
-        w.computers(w.computersOf.value(customers.value(c, custId).toLongLong()), allCustomers);
+        w.computers(customerRows.integer(customerRows.column("ReportCustomer")));
     }
     result.lineCount = text.lineCount() - linesBefore;
     result.sectionFailed = result.sectionFailed || w.failed;
