@@ -1,9 +1,12 @@
-// Times the catalogue window on 10,000 products in 60 groups and 200 manufacturers:
-// opening until the panes are filled, a click on a group, a column sort of 2,000
-// products and a prefix search, each beside the raw query for the same rows and as
-// their ratio. The database is kept in the temporary folder between runs. Run by hand:
-//   bench_catalogue [repeats]
+// Times the catalogue window on 10,000 products in 60 groups and 200 manufacturers,
+// products and manufacturers times the scale factor (1 by default): opening until the
+// panes are filled, a click on a group, a column sort of the first group's products
+// (2,000 times the scale) and a prefix search, each beside the raw query for the same
+// rows and as their ratio. The database of each scale is kept in the temporary folder
+// between runs. Run by hand:
+//   bench_catalogue [scale] [repeats]
 
+#include "bench/BenchScale.h"
 #include "catalogue/core/CatalogueStore.h"
 #include "catalogue/frmKonfiguratorEx.h"
 #include "data/Schema.h"
@@ -30,13 +33,12 @@
 namespace {
 
 const QString Password = QStringLiteral("bench-password");
-constexpr int Products = 10000, Groups = 60, Manufacturers = 200, BigGroup = 2000;
+constexpr int Groups = 60;
+int Products = 10000, Manufacturers = 200, BigGroup = 2000, Scale = 1;
 
 QString benchFolder()
 {
-    const QString dir = QDir(QDir::tempPath()).filePath(QStringLiteral("dorvanel-bench-catalogue"));
-    QDir().mkpath(dir);
-    return dir;
+    return BenchScale::folder(QStringLiteral("dorvanel-bench-catalogue"), Scale);
 }
 
 QString makeDatabase()
@@ -44,8 +46,11 @@ QString makeDatabase()
     const QString path = QDir(benchFolder()).filePath(QStringLiteral("Vamoris.mdb"));
     if (QFileInfo::exists(path))
         return path;
-    createNewDatabase(path, Password);
-    Database db = Database::open(path, Password);
+    // Built under another name and renamed when complete.
+    const QString part = path + QStringLiteral(".part");
+    QFile::remove(part);
+    createNewDatabase(part, Password);
+    Database db = Database::open(part, Password);
     Transaction tr(db);
     for (int g = 1; g <= Groups; ++g)
         db.execute(
@@ -54,18 +59,21 @@ QString makeDatabase()
     for (int m = 1; m <= Manufacturers; ++m)
         db.execute(QStringLiteral("INSERT INTO Proizvodjaci (ID, Proizvodjac) VALUES (?, ?)"),
                    {m, QStringLiteral("Proizvođač %1").arg(m, 3, 10, QLatin1Char('0'))});
-    // The first group holds 2,000 products, the others share the rest.
+    // The first group holds a fifth of the products, the others share the rest.
     for (int i = 0; i < Products; ++i) {
         const int group = i < BigGroup ? 1 : 2 + (i - BigGroup) % (Groups - 1);
         db.execute(
             QStringLiteral("INSERT INTO Oprema (IDGrupe, IDProizvodjaca, Naziv, Opis, Stanje, "
                            "Cena, Napomena, JM) VALUES (?, ?, ?, ?, ?, ?, ?, 'Kom.')"),
             {group, 1 + (i * 7) % Manufacturers,
-             QStringLiteral("Proizvod %1 š").arg((i * 7919) % 100003),
+             QStringLiteral("Proizvod %1 š").arg((qint64(i) * 7919) % 100003),
              QStringLiteral("Opis proizvoda broj %1").arg(i), double(i % 13), 10.0 + i % 997,
              i % 3 ? QVariant() : QVariant(QStringLiteral("Napomena %1").arg(i))});
     }
     tr.commit();
+    db.close();
+    QFile::rename(part, path);
+    QFile::remove(part + QStringLiteral(".lck"));
     return path;
 }
 
@@ -111,6 +119,10 @@ void report(const char* what, double window, double raw)
 int main(int argc, char** argv)
 {
     ProcessSetup::settleTimeZone();
+    Scale = BenchScale::fromArguments(argc, argv);
+    Products *= Scale;
+    Manufacturers *= Scale;
+    BigGroup *= Scale;
     const QString config = QDir(benchFolder()).filePath(QStringLiteral("config"));
     qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
     qputenv("DORVANEL_PROGRAM_FOLDER", benchFolder().toLocal8Bit());
@@ -122,7 +134,7 @@ int main(int argc, char** argv)
                        config + QStringLiteral("-system"));
     ScriptedPrompter prompter;
     Prompter::install(&prompter);
-    const int repeats = argc > 1 ? QByteArray(argv[1]).toInt() : 9;
+    const int repeats = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 9;
 
     const QString path = makeDatabase();
     SettingsStore::write(QStringLiteral("Settings"), QStringLiteral("DatabasePath"), path);
@@ -130,8 +142,9 @@ int main(int argc, char** argv)
     const QString section = QStringLiteral("frmKonfiguratorEx");
     SettingsStore::write(section, QStringLiteral("PrikaziSveProizvodjace"), QStringLiteral("True"));
     SettingsStore::write(section, QStringLiteral("PRDSort"), QStringLiteral("0Naziv0"));
-    std::printf("(%d products, %d groups, %d manufacturers; %d in the first group; median of %d)\n",
-                Products, Groups, Manufacturers, BigGroup, repeats);
+    std::printf("(scale %d: %d products, %d groups, %d manufacturers; %d in the first group; "
+                "median of %d)\n",
+                Scale, Products, Groups, Manufacturers, BigGroup, repeats);
     Database db = Database::open(path, Password);
 
     using namespace CatalogueStore;
@@ -186,9 +199,12 @@ int main(int argc, char** argv)
     ordinary.groupId = 12;
     const double clickRaw = timeIt(
         repeats, [] {}, [&] { rawQuery(db, productQuery(ordinary)); });
-    report("click on a group (~136 products)", click, clickRaw);
+    report(QByteArray("click on a group (~" +
+                      QByteArray::number((Products - BigGroup) / (Groups - 1)) + " products)")
+               .constData(),
+           click, clickRaw);
 
-    // A column sort of the 2,000 products of the first group.
+    // A column sort of the products of the first group.
     groups->setCurrentRow(0);
     w->DataUpdate(2);
     if (w->ListView1()->topLevelItemCount() != BigGroup)
@@ -199,7 +215,8 @@ int main(int argc, char** argv)
     sorted.sort = {true, QStringLiteral("Naziv"), QStringLiteral("DESC")};
     const double sortRaw = timeIt(
         repeats, [] {}, [&] { rawQuery(db, productQuery(sorted)); });
-    report("column sort of 2,000 products", sort, sortRaw);
+    report(QByteArray("column sort of " + QByteArray::number(BigGroup) + " products").constData(),
+           sort, sortRaw);
 
     // A prefix search in the manufacturer list (its last entry).
     QLineEdit* box = w->findChild<QLineEdit*>(QStringLiteral("Text1_1"));
@@ -208,7 +225,9 @@ int main(int argc, char** argv)
         repeats, [&] { box->clear(); }, [&] { box->setText(QStringLiteral("proizvođač 2")); });
     const double searchRaw = timeIt(
         repeats, [] {}, [&] { rawQuery(db, listQuery(Pane::Manufacturers, {})); });
-    report("prefix search in 200 manufacturers", search, searchRaw);
+    report(QByteArray("prefix search in " + QByteArray::number(Manufacturers) + " manufacturers")
+               .constData(),
+           search, searchRaw);
     w.reset();
     return 0;
 }

@@ -1,9 +1,12 @@
 // Times the main window on a large shop: 50,000 customers, 80,000 computers and
-// 100,000 services. The database is built once and kept in the temporary folder
-// (dorvanel-bench-mainwindow/). Each figure is printed beside the raw query that reads
-// the same rows through the data layer, and as their ratio. Run by hand:
-//   QT_QPA_PLATFORM=offscreen bench_mainwindow
+// 100,000 services, times the scale factor (1 by default). The database of each scale
+// is built once and kept in the temporary folder (dorvanel-bench-mainwindow/, and
+// dorvanel-bench-mainwindow-x4/ for the scale 4). Each figure is printed beside the raw
+// query that reads the same rows through the data layer, and as their ratio; the
+// memory line gives the most the process held while the window started. Run by hand:
+//   QT_QPA_PLATFORM=offscreen bench_mainwindow [scale]
 
+#include "bench/BenchScale.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "mainwindow/frmMain.h"
@@ -22,13 +25,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-constexpr int Customers = 50000;
-constexpr int Computers = 80000;
-constexpr int Services = 100000;
+int Customers = 50000;
+int Computers = 80000;
+int Services = 100000;
+constexpr int Repeats = 3;
 
 double ms(QElapsedTimer& t)
 {
@@ -45,8 +50,12 @@ void line(const char* what, double window, double raw)
 
 void build(const QString& path, const QString& password)
 {
-    createNewDatabase(path, password);
-    Database db = Database::open(path, password);
+    // Built under another name and renamed when complete: a build cut short is not
+    // taken for a database the next time.
+    const QString part = path + QStringLiteral(".part");
+    QFile::remove(part);
+    createNewDatabase(part, password);
+    Database db = Database::open(part, password);
     Transaction tr(db);
     static const char* surnames[] = {"Petrović", "Šćepanović", "Đorđević", "Jovanović",
                                      "Čolić",    "Nikolić",    "Žarković", "Ilić",
@@ -56,7 +65,7 @@ void build(const QString& path, const QString& password)
             QStringLiteral("INSERT INTO Customers (CustID, Surname, GivenName, Street, City, "
                            "ZIP, Country, FirmAddress) VALUES (?, ?, ?, 'Ulica 1', 'Beograd', "
                            "'11000', 'Srbija', 0)"),
-            {i, QString::fromUtf8(surnames[i % 10]) + QString::number(i * 7919 % 100003),
+            {i, QString::fromUtf8(surnames[i % 10]) + QString::number(qint64(i) * 7919 % 100003),
              QStringLiteral("Ime%1").arg(i % 997)});
     for (int i = 1; i <= Computers; ++i)
         db.execute(QStringLiteral("INSERT INTO Computers (MachineID, CustID, MachineName) VALUES "
@@ -71,21 +80,26 @@ void build(const QString& path, const QString& password)
                            "'Servis')"),
             {(i - 1) % Computers + 1, double(i % 500)});
     tr.commit();
+    db.close();
+    QFile::rename(part, path);
+    QFile::remove(part + QStringLiteral(".lck"));
 }
 
-/// Reads every row of a query through the data layer.
+/// Reads every row of a query through the data layer (the best of a few reads).
 double raw(Database& db, const QString& sql, const QVariantList& params = {})
 {
-    QElapsedTimer t;
-    t.start();
-    Recordset rs = db.openRecordset(sql, RecordsetType::Dynaset, params);
-    int n = 0;
-    while (!rs.eof()) {
-        rs.field(0);
-        rs.moveNext();
-        ++n;
+    double best = 1e12;
+    for (int i = 0; i < Repeats; ++i) {
+        QElapsedTimer t;
+        t.start();
+        Recordset rs = db.openRecordset(sql, RecordsetType::Dynaset, params);
+        while (!rs.eof()) {
+            rs.field(0);
+            rs.moveNext();
+        }
+        best = std::min(best, ms(t));
     }
-    return ms(t);
+    return best;
 }
 
 } // namespace
@@ -97,8 +111,11 @@ int main(int argc, char** argv)
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    const QString folder = QDir::temp().filePath(QStringLiteral("dorvanel-bench-mainwindow"));
-    QDir().mkpath(folder);
+    const int scale = BenchScale::fromArguments(argc, argv);
+    Customers *= scale;
+    Computers *= scale;
+    Services *= scale;
+    const QString folder = BenchScale::folder(QStringLiteral("dorvanel-bench-mainwindow"), scale);
     qputenv("DORVANEL_PROGRAM_FOLDER", folder.toLocal8Bit());
     QApplication app(argc, argv);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
@@ -113,21 +130,57 @@ int main(int argc, char** argv)
     SettingsStore::write(S, QStringLiteral("DatabasePath"), path);
     SettingsStore::write(S, QStringLiteral("AlwaysCreateBackupDB"), QStringLiteral("False"));
     ShowTipsAtStartup = false;
-    std::printf("%d customers, %d computers, %d services\n", Customers, Computers, Services);
+    std::printf("scale %d: %d customers, %d computers, %d services\n", scale, Customers, Computers,
+                Services);
 
+    // The check and the window each open the file the way the program does at start;
+    // the best of three, since other work on the machine only ever adds time.
     QElapsedTimer t;
-    t.start();
-    auto* w = new frmMain;
-    w->Display();
-    const double display = ms(t);
+    double check = 1e12;
+    for (int i = 0; i < Repeats; ++i) {
+        t.restart();
+        QString errText;
+        if (!CheckDatabase(errText))
+            std::printf("the database check failed: %s\n", qPrintable(errText));
+        check = std::min(check, ms(t));
+    }
+
+    const double before = BenchScale::residentMB();
+    double display = 1e12;
+    double peak = 0;
+    frmMain* w = nullptr;
+    for (int i = 0; i < Repeats; ++i) {
+        delete w;
+        BenchScale::resetPeak();
+        t.restart();
+        w = new frmMain;
+        w->Display();
+        display = std::min(display, ms(t));
+        peak = std::max(peak, BenchScale::peakMB());
+    }
 
     Database db = Database::open(path, password);
+    // What the check may read, in the raw: every row of the three tables.
+    line("database check at start", check,
+         raw(db, QStringLiteral("SELECT * FROM Customers")) +
+             raw(db, QStringLiteral("SELECT * FROM Computers")) +
+             raw(db, QStringLiteral("SELECT * FROM Services")));
     // The same rows: every customer, the first customer's computers and the first
     // computer's services.
     const double rawOpen = raw(db, QStringLiteral("SELECT * FROM Customers")) +
                            raw(db, QStringLiteral("SELECT * FROM Computers WHERE CustID=?"), {1}) +
                            raw(db, QStringLiteral("SELECT * FROM Services WHERE MachineID=?"), {1});
     line("Display until shown", display, rawOpen);
+    std::printf("%-42s %9.1f MB   (%.1f MB before the window)\n", "memory while the window started",
+                peak, before);
+
+    double fill = 1e12;
+    for (int i = 0; i < Repeats; ++i) {
+        t.restart();
+        w->FillCustomersCombo();
+        fill = std::min(fill, ms(t));
+    }
+    line("fill the customers picker", fill, raw(db, QStringLiteral("SELECT * FROM Customers")));
 
     QComboBox* customers = w->findChild<QComboBox*>(QStringLiteral("Combo1_0"));
     const int target = customers->count() / 2;

@@ -1,11 +1,14 @@
 // Times the quick filters and the text report on 50,000 customers, 100,000 computers
-// and 100,000 services: each filter until the pickers and the services list are filled
-// again, and the whole report written, each beside the raw query that reads the same
-// rows through the data layer, and as their ratio (targets: a filter within 2x and
-// under 1 s, the report under 2 s). Run by hand:
+// and 100,000 services: each filter until the bindings have read their rows again (the
+// customers' keys, the first customer's computers, the first computer's services), and
+// the whole report written, each beside the raw query that reads the same
+// rows through the data layer, and as their ratio; for the report also the most memory
+// the process held while it was written. Run by hand:
 //   bench_reports [customers] [report]   ("report": the text report only)
+// 200000 customers is four times the shop of the other benchmarks, 500000 ten times.
 // The database is made once and kept in QDir::tempPath()/dorvanel-bench.
 
+#include "bench/BenchScale.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "reports/QuickFilters.h"
@@ -21,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -160,8 +164,9 @@ int main(int argc, char** argv)
 
     const bool reportOnly = argc > 2 && QByteArray(argv[2]) == "report";
     for (int i = 0; i < FilterCount && !reportOnly; ++i) {
-        // Raw: the filter's own statement, then the customers it found, the first one's
-        // computers and the first computer's services, as the window reads them.
+        // Raw: the filter's own statement, then the keys of the customers it found (what
+        // the customers binding keeps), the first one's computers and the first
+        // computer's services, as the window reads them.
         const QString statement = filterStatement(i);
         const QVariantList params = filterParams(i, host.due, Today);
         const double raw = best(3, [&] {
@@ -174,7 +179,8 @@ int main(int argc, char** argv)
                     rs.field(2);
             }
             Recordset c = host.db.openRecordset(
-                QStringLiteral("SELECT * FROM Customers WHERE CustID IN (SELECT CustID FROM (") +
+                QStringLiteral(
+                    "SELECT CustID FROM Customers WHERE CustID IN (SELECT CustID FROM (") +
                     statement + QStringLiteral("))"),
                 RecordsetType::Snapshot, params);
             if (!c.bof() || !c.eof())
@@ -185,18 +191,21 @@ int main(int argc, char** argv)
                     QStringLiteral("SELECT * FROM Services WHERE MachineID=%1").arg(machine));
         });
         const double filter = best(3, [&] { filters.QuickFilter(qint16(i)); });
-        const int found = runFilter(host.db, i, host.due, Today).serviceCount;
+        const int found =
+            host.db
+                .scalar(QStringLiteral("SELECT count(*) FROM ") + queryName(Kind::Services, host.n))
+                .toInt();
         report(QStringLiteral("filter %1 (%2 services)").arg(filterKey(i)).arg(found), filter,
                "filter statement and rows", raw);
     }
     if (!reportOnly) {
         const double remove = best(3, [&] { filters.RemoveFilters(); });
         const double removeRaw = best(3, [&] {
-            readAll(host.db, QStringLiteral("SELECT * FROM Customers"));
+            readAll(host.db, QStringLiteral("SELECT CustID FROM Customers"));
             readAll(host.db, QStringLiteral("SELECT * FROM Computers WHERE CustID=1"));
             readAll(host.db, QStringLiteral("SELECT * FROM Services WHERE MachineID=1"));
         });
-        report(QStringLiteral("remove filters"), remove, "whole customers", removeRaw);
+        report(QStringLiteral("remove filters"), remove, "every customer's key", removeRaw);
     }
 
     ReportOptions all;
@@ -206,31 +215,40 @@ int main(int argc, char** argv)
     const QString file =
         QDir(QDir::tempPath()).filePath(QStringLiteral("dorvanel-bench/Report.txt"));
     qsizetype lines = 0;
+    double peak = 0;
+    const double before = BenchScale::residentMB();
     const double whole = best(3, [&] {
+        BenchScale::resetPeak();
         TextFile::StreamWriter out(file);
         const TextReport::Result r = TextReport::build(host.db, host.n, all, {}, types, out.text());
         QString error;
         if (!out.commit(error))
             std::printf("the report could not be written: %s\n", qPrintable(error));
         lines = r.lineCount;
+        peak = std::max(peak, BenchScale::peakMB());
     });
-    const double wholeRaw = best(3, [&] {
+    const qint64 bytes = QFileInfo(file).size();
+    const double readRaw = best(3, [&] {
         readAll(host.db, QStringLiteral("SELECT * FROM Customers ORDER BY Surname"));
         readAll(host.db, QStringLiteral("SELECT * FROM Computers ORDER BY MachineName"));
         readAll(host.db, QStringLiteral("SELECT * FROM Services ORDER BY ServiceStarted"));
     });
-    report(QStringLiteral("text report, whole database (%1 lines)").arg(lines), whole,
-           "the three tables in order", wholeRaw);
-    TextReport::Result built;
-    const double build =
-        best(3, [&] { built = TextReport::build(host.db, host.n, all, {}, types); });
-    report(QStringLiteral("  of which building the text"), build, "the three tables in order",
-           wholeRaw);
-    const double save = best(3, [&] {
+    // The write of as many bytes through the same checked writer, in blocks.
+    const QString copy = file + QStringLiteral(".raw");
+    const double writeRaw = best(3, [&] {
+        const QByteArray block(1 << 20, 'x');
+        TextFile::CheckedFile out(copy, 0600);
+        for (qint64 left = bytes; left > 0; left -= block.size())
+            out.write(QByteArrayView(block).first(qsizetype(std::min<qint64>(left, block.size()))));
         QString error;
-        TextFile::writeEncoded(file, built.text, error);
+        out.commit(error);
     });
-    report(QStringLiteral("  of which saving it (%1 MB)").arg(built.text.size() >> 20), save,
-           "the three tables in order", wholeRaw);
+    QFile::remove(copy);
+    report(QStringLiteral("text report, whole database (%1 lines)").arg(lines), whole,
+           "tables in order + write", readRaw + writeRaw);
+    std::printf("  (raw: the three tables in order %.2f ms, writing %.1f MB %.2f ms)\n", readRaw,
+                double(bytes) / 1048576.0, writeRaw);
+    std::printf("%-44s %9.1f MB   (%.1f MB before the report)\n",
+                "memory while the report was written", peak, before);
     return 0;
 }

@@ -1,9 +1,11 @@
-// Times the services tab on a database of 100,000 services, 200 of them on the
-// selected computer: the fill of the list, a header-click sort, adding and editing a
-// service, each beside the raw query for the same rows and as their ratio. The
-// database is kept in the temporary folder between runs. Run by hand:
-//   bench_services [runs]
+// Times the services tab on a database of 100,000 services on 500 computers, both
+// times the scale factor (1 by default), 200 of them on the selected computer at any
+// scale: the fill of the list, a header-click sort, adding and editing a service, each
+// beside the raw query for the same rows and as their ratio. The database of each
+// scale is kept in the temporary folder between runs. Run by hand:
+//   bench_services [scale] [runs]
 
+#include "bench/BenchScale.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "shell/core/ProcessSetup.h"
@@ -27,9 +29,9 @@
 
 namespace {
 
-constexpr int kServices = 100000;
+int kServices = 100000;
 constexpr int kOnComputer = 200;
-constexpr int kComputers = 500;
+int kComputers = 500;
 
 /// Answers the details dialog with a price and OK; every other exchange is a fault.
 class BenchPrompter : public Prompter
@@ -62,11 +64,9 @@ public:
     QAction* popupMenu(QMenu*, const QPoint&) override { return nullptr; }
 };
 
-QString cachedDatabase()
+QString cachedDatabase(int scale)
 {
-    const QString folder =
-        QDir(QDir::tempPath()).filePath(QStringLiteral("dorvanel-bench-services"));
-    QDir().mkpath(folder);
+    const QString folder = BenchScale::folder(QStringLiteral("dorvanel-bench-services"), scale);
     const QString path = QDir(folder).filePath(QStringLiteral("Vamoris.mdb"));
     if (QFileInfo::exists(path))
         return path;
@@ -83,7 +83,7 @@ QString cachedDatabase()
                                       "VALUES (?, 1, 'PC')"),
                        {m});
         for (int i = 0; i < kServices; ++i) {
-            // Computer 1 gets every 500th service: 200 of them.
+            // Computer 1 gets one service in kComputers: 200 of them at any scale.
             const int machine = i % kComputers + 1;
             db.execute(QStringLiteral("INSERT INTO Services (MachineID, ServiceStarted, "
                                       "ServiceToBeFinished, ServiceFinished, Price, Discount, GST, "
@@ -144,16 +144,19 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Dorvanel"));
     QCoreApplication::setOrganizationName(QStringLiteral("Dorvanel"));
-    const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 21;
+    const int scale = BenchScale::fromArguments(argc, argv);
+    kServices *= scale;
+    kComputers *= scale;
+    const int runs = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 21;
     BenchPrompter prompter;
     Prompter::install(&prompter);
 
     QElapsedTimer t;
     t.start();
-    const QString path = cachedDatabase();
+    const QString path = cachedDatabase(scale);
     std::printf("database %s (%lld ms to make or find)\n", qPrintable(path), qint64(t.elapsed()));
-    std::printf("%d services, %d on the selected computer; median of %d runs\n", kServices,
-                kOnComputer, runs);
+    std::printf("scale %d: %d services, %d on the selected computer; median of %d runs\n", scale,
+                kServices, kOnComputer, runs);
 
     ServicesTestHost host(path, 1);
     host.start();

@@ -1,6 +1,7 @@
 #include "data/DbInternal.h"
 #include "data/CipherFormat.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <QDateTime>
@@ -482,6 +483,11 @@ void runPragma(sqlite3* db, const char* sql)
 }
 } // namespace
 
+qint64 cacheKiB(qint64 fileBytes)
+{
+    return std::clamp<qint64>((fileBytes + fileBytes / 8) / 1024, 32 * 1024, 256 * 1024);
+}
+
 sqlite3* openKeyed(const QString& givenPath, const QString& password, bool create)
 {
     guardEngineFiles();
@@ -523,9 +529,14 @@ sqlite3* openKeyed(const QString& givenPath, const QString& password, bool creat
         // The file may sit on a shared folder: rollback journal, never WAL.
         runPragma(db, "PRAGMA journal_mode=DELETE");
         runPragma(db, "PRAGMA foreign_keys=ON");
-        // Decrypting pages is the engine's main cost: keep more of them. The cache is
-        // dropped whenever another connection changes the file.
-        runPragma(db, "PRAGMA cache_size=-32768");
+        // Decrypting pages is the engine's main cost: keep the file's pages once read,
+        // the whole file with room to grow, from 32 MB up to 256 MB, which suits a
+        // desktop. A cache smaller than what a quick filter reads would be emptied by
+        // every filter. The cache is dropped whenever another connection changes the
+        // file.
+        runPragma(db, QByteArray("PRAGMA cache_size=-" +
+                                 QByteArray::number(cacheKiB(QFileInfo(path).size())))
+                          .constData());
         registerFunctions(db);
     } catch (...) {
         sqlite3_close_v2(db);

@@ -146,6 +146,10 @@ void registerFunctions(sqlite3* db);
 /// Quotes an identifier for SQL text ("name" with doubled quotes).
 QString quoteIdentifier(const QString& name);
 
+/// The page cache of a connection to a file of fileBytes, in KiB: the file and an
+/// eighth more, at least 32 MB, at most 256 MB.
+qint64 cacheKiB(qint64 fileBytes);
+
 /// Makes the engine's file layer refuse every symbolic link it is asked to open (the
 /// database, its journal, its temporary files), so nothing is ever written through a
 /// link planted under one of those names. Once per process; openKeyed calls it.

@@ -77,22 +77,24 @@ bool QuickFilters::QuickFilter(qint16 Index)
     const int n = h.QueryDefIndex();
     Database& db = h.filtersDatabase();
     QStringList previous;
-    FilterKeys keys;
+    FilterCounts counts;
+    // The set of key tables the saved queries do not read now.
+    const KeyTables next{n, m_keySet == 0 ? 1 : 0};
     try {
         previous = savedQueries(db, n);
-        keys = runFilter(db, Index, h.DueDateDiff(), Clock::today());
+        counts = fillKeyTables(db, next, Index, h.DueDateDiff(), Clock::today());
         DbEngine::idle();
-        if (keys.empty()) {
+        if (counts.empty()) {
+            step(true, [&] { dropKeyTables(db, next); });
             h.SetStatusText(QString(), false);
             p.setWaitCursor(false);
             msgBox(LoadResStringEx(8002), MsgIcon::Information);
             return false;
         }
-        db.setQueryDefSql(queryName(Kind::Customers, n),
-                          filteredSql(Kind::Customers, keys.customers));
-        db.setQueryDefSql(queryName(Kind::Computers, n),
-                          filteredSql(Kind::Computers, keys.computers));
-        db.setQueryDefSql(queryName(Kind::Services, n), filteredSql(Kind::Services, keys.services));
+        for (Kind k : AllKinds) {
+            makeQueryTemporary(db, k, n);
+            db.setQueryDefSql(queryName(k, n), filteredSql(k, next));
+        }
         DbEngine::idle();
         reload(false);
     } catch (const std::exception& e) {
@@ -100,6 +102,7 @@ bool QuickFilters::QuickFilter(qint16 Index)
         // Back to what was shown before: the saved queries, then the bindings over them.
         if (!previous.isEmpty())
             step(true, [&] { restoreQueries(db, n, previous); });
+        step(true, [&] { dropKeyTables(db, next); });
         reload(true);
         DbEngine::clearErrors();
         h.SetStatusText(QString(), false);
@@ -107,12 +110,15 @@ bool QuickFilters::QuickFilter(qint16 Index)
         msgBox(text, MsgIcon::Critical);
         return false;
     }
+    // The keys of the filter before are read by nothing now.
+    step(true, [&] { dropKeyTables(db, KeyTables{n, m_keySet}); });
+    m_keySet = next.set;
     h.SetStatusText(QString(), false);
     CurrentFilter = Index;
     SetFilterPanel(Index, false);
     p.setWaitCursor(false);
     if (h.ShowMsgBoxFilterResults())
-        msgBox(statisticsText(keys), MsgIcon::Information);
+        msgBox(statisticsText(counts), MsgIcon::Information);
     return true;
 }
 
@@ -122,11 +128,17 @@ void QuickFilters::removeOrRefresh(int statusText, bool refresh)
     h.SetStatusText(LoadResStringEx(statusText), false);
     Prompter::instance().setWaitCursor(true);
     const int n = h.QueryDefIndex();
+    int whole = 0;
     for (Kind k : AllKinds)
         step(true, [&] {
             h.filtersDatabase().setQueryDefSql(queryName(k, n), wholeTableSql(k));
             DbEngine::idle();
+            ++whole;
         });
+    // Keys no saved query reads any more; kept while one might still read them.
+    if (whole == 3)
+        for (int set : {0, 1})
+            step(true, [&] { dropKeyTables(h.filtersDatabase(), KeyTables{n, set}); });
     if (refresh)
         step(true, [&] {
             h.setCurrencyMark(CeneDinarske ? QStringLiteral(" [DIN]") : QStringLiteral(" [EUR]"));

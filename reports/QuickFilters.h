@@ -51,4 +51,6 @@ private:
     void removeOrRefresh(int statusText, bool refresh);
 
     FiltersHost* m_host;
+    /// The set of key tables the filter in force reads (QuickFilterRules::KeyTables).
+    int m_keySet = 0;
 };

@@ -3,8 +3,6 @@
 #include "data/Database.h"
 #include "shell/core/modMain.h"
 
-#include <algorithm>
-
 namespace QuickFilterRules {
 
 namespace {
@@ -42,7 +40,10 @@ QString filterCaption(int index)
     return index >= 0 && index < FilterCount ? QString::fromLatin1(captions[index]) : QString();
 }
 
-QString filterStatement(int index)
+namespace {
+
+/// The condition on Services of filter index ("" outside 0 to 4).
+QString filterCondition(int index)
 {
     const QString owed = QString::fromLatin1(Owed);
     const QString notPaid = owed + QStringLiteral(">0.1");
@@ -50,26 +51,42 @@ QString filterStatement(int index)
     const QString finished = QString::fromLatin1(Finished);
     const QString notFinished = QString::fromLatin1(NotFinished);
     const QString due = QString::fromLatin1(DueWithin);
-    QString where;
     switch (index) {
     case 0:
-        where = finished + QStringLiteral(" AND ") + notPaid;
-        break;
+        return finished + QStringLiteral(" AND ") + notPaid;
     case 1:
-        where = notFinished + QStringLiteral(" AND ") + notPaid;
-        break;
+        return notFinished + QStringLiteral(" AND ") + notPaid;
     case 2:
-        where = notFinished + QStringLiteral(" AND ") + paid;
-        break;
+        return notFinished + QStringLiteral(" AND ") + paid;
     case 3:
-        where = due + QStringLiteral(" AND ") + notFinished + QStringLiteral(" AND ") + notPaid;
-        break;
+        return due + QStringLiteral(" AND ") + notFinished + QStringLiteral(" AND ") + notPaid;
     case 4:
-        where = due + QStringLiteral(" AND ") + notFinished + QStringLiteral(" AND ") + paid;
-        break;
+        return due + QStringLiteral(" AND ") + notFinished + QStringLiteral(" AND ") + paid;
     default:
         return {};
     }
+}
+
+const char* const KeyFields[] = {"CustID", "MachineID", "ID"};
+
+QString keyField(Kind kind)
+{
+    return QString::fromLatin1(KeyFields[int(kind)]);
+}
+
+QString tableName(Kind kind)
+{
+    static const char* const tables[] = {"Customers", "Computers", "Services"};
+    return QString::fromLatin1(tables[int(kind)]);
+}
+
+} // namespace
+
+QString filterStatement(int index)
+{
+    const QString where = filterCondition(index);
+    if (where.isEmpty())
+        return {};
     return QStringLiteral("SELECT Customers.CustID, Computers.MachineID, Services.ID FROM "
                           "Customers JOIN Computers ON Customers.CustID = Computers.CustID "
                           "JOIN Services ON Computers.MachineID = Services.MachineID WHERE ") +
@@ -82,34 +99,6 @@ QVariantList filterParams(int index, int dueDays, const QDate& today)
         return {};
     // Due within dueDays calendar days: before the start of the day after the last one.
     return {today.addDays(qint64(dueDays) + 1).toString(QStringLiteral("yyyy-MM-dd"))};
-}
-
-FilterKeys runFilter(Database& db, int index, int dueDays, const QDate& today)
-{
-    FilterKeys k;
-    Recordset rs = db.openRecordset(filterStatement(index), RecordsetType::Snapshot,
-                                    filterParams(index, dueDays, today));
-    qint64 prev[3] = {-1, -1, -1};
-    QList<qint64>* lists[3] = {&k.customers, &k.computers, &k.services};
-    int* counts[3] = {&k.customerCount, &k.computerCount, &k.serviceCount};
-    if (!rs.bof() || !rs.eof()) {
-        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-            for (int i = 0; i < 3; ++i) {
-                const qint64 v = rs.field(i).toLongLong();
-                if (v != prev[i]) {
-                    lists[i]->append(v);
-                    ++*counts[i];
-                    prev[i] = v;
-                }
-            }
-        }
-    }
-    rs.close();
-    for (QList<qint64>* l : lists) {
-        std::sort(l->begin(), l->end());
-        l->erase(std::unique(l->begin(), l->end()), l->end());
-    }
-    return k;
 }
 
 QString queryName(Kind kind, int n)
@@ -125,25 +114,86 @@ QString wholeTableSql(Kind kind)
     return QString::fromLatin1(sql[int(kind)]);
 }
 
-QString filteredSql(Kind kind, const QList<qint64>& keys)
+QString KeyTables::name(Kind kind) const
 {
-    static const char* const fields[] = {"CustID", "MachineID", "ID"};
-    QString sql = wholeTableSql(kind) + QStringLiteral(" WHERE ") +
-                  QString::fromLatin1(fields[int(kind)]) + QStringLiteral(" IN (");
-    sql.reserve(sql.size() + keys.size() * 8);
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        if (i)
-            sql += QLatin1Char(',');
-        sql += QString::number(keys.at(i));
-    }
-    return sql + QStringLiteral(");");
+    return queryName(kind, n) + QStringLiteral("Keys") + QString::number(set);
 }
 
-QString statisticsText(const FilterKeys& keys)
+FilterCounts fillKeyTables(Database& db, const KeyTables& t, int index, int dueDays,
+                           const QDate& today)
 {
-    return LoadResStringEx(8003, {{QStringLiteral("%1"), keys.customerCount},
-                                  {QStringLiteral("%2"), keys.computerCount},
-                                  {QStringLiteral("%3"), keys.serviceCount}});
+    const QString condition = filterCondition(index);
+    if (condition.isEmpty())
+        return {};
+    dropKeyTables(db, t);
+    const QString services = QStringLiteral("temp.") + t.name(Kind::Services);
+    const QString computers = QStringLiteral("temp.") + t.name(Kind::Computers);
+    const QString customers = QStringLiteral("temp.") + t.name(Kind::Customers);
+    // One pass over Services for the condition, then the computers and customers of
+    // what it found, looked up by key in key order: no join walks the whole file.
+    db.execute(QStringLiteral("CREATE TABLE %1 (ID INTEGER PRIMARY KEY, MachineID INTEGER)")
+                   .arg(services));
+    db.execute(QStringLiteral("INSERT INTO %1 (ID, MachineID) SELECT ID, MachineID FROM Services "
+                              "WHERE ")
+                       .arg(services) +
+                   condition,
+               filterParams(index, dueDays, today));
+    db.execute(QStringLiteral("CREATE TABLE %1 (MachineID INTEGER PRIMARY KEY, CustID INTEGER)")
+                   .arg(computers));
+    db.execute(QStringLiteral("INSERT INTO %1 (MachineID, CustID) SELECT MachineID, CustID FROM "
+                              "Computers WHERE MachineID IN (SELECT MachineID FROM %2)")
+                   .arg(computers, services));
+    db.execute(QStringLiteral("CREATE TABLE %1 (CustID INTEGER PRIMARY KEY)").arg(customers));
+    db.execute(QStringLiteral("INSERT INTO %1 (CustID) SELECT CustID FROM Customers WHERE CustID "
+                              "IN (SELECT CustID FROM %2)")
+                   .arg(customers, computers));
+    // As the join: a computer without its customer, or a service without its computer,
+    // is no match.
+    db.execute(QStringLiteral("DELETE FROM %1 WHERE CustID IS NULL OR CustID NOT IN (SELECT "
+                              "CustID FROM %2)")
+                   .arg(computers, customers));
+    db.execute(QStringLiteral("DELETE FROM %1 WHERE MachineID IS NULL OR MachineID NOT IN "
+                              "(SELECT MachineID FROM %2)")
+                   .arg(services, computers));
+    FilterCounts c;
+    c.customers = db.scalar(QStringLiteral("SELECT count(*) FROM ") + customers).toInt();
+    c.computers = db.scalar(QStringLiteral("SELECT count(*) FROM ") + computers).toInt();
+    c.services = db.scalar(QStringLiteral("SELECT count(*) FROM ") + services).toInt();
+    return c;
+}
+
+void dropKeyTables(Database& db, const KeyTables& t)
+{
+    for (Kind k : AllKinds)
+        db.execute(QStringLiteral("DROP TABLE IF EXISTS temp.") + t.name(k));
+}
+
+QString filteredSql(Kind kind, const KeyTables& t)
+{
+    const QString key = keyField(kind);
+    return QStringLiteral("SELECT * FROM %1 WHERE %2 IN (SELECT %2 FROM temp.%3)")
+        .arg(tableName(kind), key, t.name(kind));
+}
+
+void makeQueryTemporary(Database& db, Kind kind, int n)
+{
+    const QString name = queryName(kind, n);
+    const bool own = db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_temp_master WHERE "
+                                              "type='view' AND name=? COLLATE NOCASE"),
+                               {name})
+                         .toInt() > 0;
+    if (own)
+        return;
+    const QString sql = db.queryDefSql(name);
+    db.deleteQueryDef(name);
+    db.createQueryDef(name, sql, true);
+}
+
+QString statisticsText(const FilterCounts& counts)
+{
+    return LoadResStringEx(8003, {{QStringLiteral("%1"), counts.customers},
+                                  {QStringLiteral("%2"), counts.computers},
+                                  {QStringLiteral("%3"), counts.services}});
 }
 
 QString customersSource(int n)

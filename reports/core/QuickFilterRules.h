@@ -28,17 +28,12 @@ QString filterStatement(int index);
 /// no longer within dueDays calendar days of today.
 QVariantList filterParams(int index, int dueDays, const QDate& today);
 
-/// The keys a filter matched, and how many runs of equal consecutive values each kind
-/// had (with the fixed row order, the number of different records).
-struct FilterKeys
+/// How many customers, computers and services a filter matched.
+struct FilterCounts
 {
-    QList<qint64> customers, computers, services;
-    int customerCount = 0, computerCount = 0, serviceCount = 0;
-    bool empty() const { return services.isEmpty(); }
+    int customers = 0, computers = 0, services = 0;
+    bool empty() const { return services == 0; }
 };
-
-/// Runs filter index on db. Throws DbException on failure.
-FilterKeys runFilter(Database& db, int index, int dueDays, const QDate& today);
 
 /// The three saved queries of an instance, in the order customers, computers, services.
 enum class Kind
@@ -53,11 +48,36 @@ constexpr Kind AllKinds[] = {Kind::Customers, Kind::Computers, Kind::Services};
 QString queryName(Kind kind, int n);
 /// "SELECT * FROM Customers", and so on.
 QString wholeTableSql(Kind kind);
-/// "SELECT * FROM Customers WHERE CustID IN (7,9);" and so on (keys in ascending order).
-QString filteredSql(Kind kind, const QList<qint64>& keys);
+
+/// The connection's own tables that hold the keys a filter of instance n matched, one
+/// for each kind. Each instance has two sets (0 and 1): a new filter fills one while
+/// the saved queries still read the other.
+struct KeyTables
+{
+    int n = 0;
+    int set = 0;
+    /// "QDCustomers" + n + "Keys" + set, and so on.
+    QString name(Kind kind) const;
+};
+
+/// Fills the key tables with what filter index matches (what they held is dropped):
+/// the matching services whose computer and customer exist, those computers and their
+/// customers. Throws DbException; the tables may then be left half filled.
+FilterCounts fillKeyTables(Database& db, const KeyTables& tables, int index, int dueDays,
+                           const QDate& today);
+/// Drops the key tables that exist.
+void dropKeyTables(Database& db, const KeyTables& tables);
+/// "SELECT * FROM Customers WHERE CustID IN (SELECT CustID FROM temp.<key table>)" and
+/// so on: a saved query's text while a filter is in force, as long whatever the number
+/// of matches.
+QString filteredSql(Kind kind, const KeyTables& tables);
+/// Makes the instance's saved query of kind one of the connection's own (temporary)
+/// queries, with the same text, when it is kept in the file: only those can read the
+/// key tables.
+void makeQueryTemporary(Database& db, Kind kind, int n);
 
 /// "Filtering the database suceeded. Returned:" with the three counts.
-QString statisticsText(const FilterKeys& keys);
+QString statisticsText(const FilterCounts& counts);
 
 /// The record sources of the three bindings. customerId/computerId -1: none selected.
 QString customersSource(int n);

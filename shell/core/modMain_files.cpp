@@ -698,7 +698,12 @@ bool testOpen(const QString& path, std::optional<DbException>& failure)
     try {
         PasswordCopy password;
         Database db = Database::open(path, password.text(), OpenMode::Shared);
+        // The check reads each page once: a cache as big as the file would only stay
+        // with the process as memory nothing uses.
+        const QVariant cache = db.scalar(QStringLiteral("PRAGMA cache_size"));
+        db.scalar(QStringLiteral("PRAGMA cache_size=-2048"));
         const QString findings = db.scalar(QStringLiteral("PRAGMA quick_check")).toString();
+        db.scalar(QStringLiteral("PRAGMA cache_size=") + QString::number(cache.toLongLong()));
         db.close();
         requireSound(findings);
         NoteDatabaseOpened();

@@ -6,6 +6,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -90,6 +91,8 @@ private slots:
     void openingFailsClearly_data();
     void openingFailsClearly();
     void oneConnectionPerFile();
+    void pageCacheFollowsTheFile_data();
+    void pageCacheFollowsTheFile();
     void busyIsNotDamaged();
     void cascadingDeletes();
     void namesCompareWithoutLetterCase();
@@ -175,6 +178,27 @@ void TestDatabaseLayer::oneConnectionPerFile()
     QCOMPARE(count(b, QStringLiteral("SELECT count(*) FROM Customers")), Fixture::CustomerCount);
     QCOMPARE(b.scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
     QCOMPARE(b.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+    QCOMPARE(b.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong(),
+             -DbInternal::cacheKiB(QFileInfo(path).size()));
+}
+
+void TestDatabaseLayer::pageCacheFollowsTheFile_data()
+{
+    QTest::addColumn<qint64>("fileBytes");
+    QTest::addColumn<qint64>("cacheKiB");
+    constexpr qint64 MB = 1024 * 1024;
+    QTest::newRow("small file: 32 MB") << 20 * MB << 32 * 1024LL;
+    QTest::newRow("80 MB: the file and an eighth") << 80 * MB << 90 * 1024LL;
+    QTest::newRow("200 MB") << 200 * MB << 225 * 1024LL;
+    QTest::newRow("300 MB: 256 MB") << 300 * MB << 256 * 1024LL;
+    QTest::newRow("4 GB: still 256 MB") << 4096 * MB << 256 * 1024LL;
+}
+
+void TestDatabaseLayer::pageCacheFollowsTheFile()
+{
+    QFETCH(qint64, fileBytes);
+    QFETCH(qint64, cacheKiB);
+    QCOMPARE(DbInternal::cacheKiB(fileBytes), cacheKiB);
 }
 
 void TestDatabaseLayer::busyIsNotDamaged()

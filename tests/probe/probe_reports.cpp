@@ -59,9 +59,16 @@ QString quickFilter(const QStringList& a)
     const bool matched = filters.QuickFilter(qint16(index));
     QString line =
         (matched ? QStringLiteral("True | ") : QStringLiteral("False | ")) + queriesText(*host);
-    if (matched)
-        line += QStringLiteral(" | ") +
-                statisticsText(runFilter(host->db, index, host->due, Clock::today()));
+    if (matched) {
+        // What the saved queries now select.
+        FilterCounts counts;
+        int* count[] = {&counts.customers, &counts.computers, &counts.services};
+        for (Kind k : AllKinds)
+            *count[int(k)] =
+                host->db.scalar(QStringLiteral("SELECT count(*) FROM ") + queryName(k, host->n))
+                    .toInt();
+        line += QStringLiteral(" | ") + statisticsText(counts);
+    }
     return oneLine(line);
 }
 

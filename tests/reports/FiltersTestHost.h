@@ -49,12 +49,15 @@ public:
             DbEngine::raise(
                 DbException(DbErrorKind::Other, 3078, QStringLiteral("Binding failed")));
         }
+        // The keys of the rows, as the main window's customers binding reads them.
         static const char* const keys[] = {"CustID", "MachineID", "ID"};
         rows[k].clear();
-        Recordset rs = db.openRecordset(source, RecordsetType::Snapshot);
+        Recordset rs = db.openRecordset(
+            QStringLiteral("SELECT %1 FROM (%2)").arg(QLatin1String(keys[k]), source),
+            RecordsetType::Snapshot);
         if (!rs.bof() || !rs.eof())
             for (rs.moveFirst(); !rs.eof(); rs.moveNext())
-                rows[k] << rs.field(QString::fromLatin1(keys[k])).toLongLong();
+                rows[k] << rs.field(0).toLongLong();
     }
     void FillCustomersCombo() override
     {

@@ -77,6 +77,29 @@ void insertFixture(Database& db)
                    {id, id, s.due, s.finished.isNull() ? QVariant() : QVariant(s.finished), s.price,
                     s.discount, s.gst, s.paid});
     }
+    // Finished and owing, but without a computer, or on a computer without a customer:
+    // no filter finds them.
+    db.execute(QStringLiteral("INSERT INTO Computers (MachineID, CustID, MachineName) VALUES "
+                              "(16, NULL, 'PC16')"));
+    for (const QVariant& machine : {QVariant(), QVariant(16)})
+        db.execute(QStringLiteral("INSERT INTO Services (MachineID, ServiceStarted, "
+                                  "ServiceToBeFinished, ServiceFinished, Price) VALUES (?, "
+                                  "'2026-02-01 10:00:00', '1899-12-31 00:00:00', "
+                                  "'2026-03-01 12:00:00', 100)"),
+                   {machine});
+}
+
+/// The keys a saved query of instance 1 selects, in key order.
+QList<qint64> selected(Database& db, Kind kind)
+{
+    static const char* const keys[] = {"CustID", "MachineID", "ID"};
+    QList<qint64> out;
+    Recordset rs = db.openRecordset(QStringLiteral("SELECT %1 FROM %2 ORDER BY %1")
+                                        .arg(QLatin1String(keys[int(kind)]), queryName(kind, 1)),
+                                    RecordsetType::Snapshot);
+    for (; !rs.eof(); rs.moveNext())
+        out << rs.field(0).toLongLong();
+    return out;
 }
 
 QList<qint64> ids(std::initializer_list<qint64> l)
@@ -150,12 +173,9 @@ private slots:
         QVERIFY(filters->QuickFilter(qint16(index)));
         QVERIFY2(p.done(), qPrintable(p.pending()));
 
-        QCOMPARE(host->db.queryDefSql(QStringLiteral("QDCustomers1")),
-                 filteredSql(Kind::Customers, customers));
-        QCOMPARE(host->db.queryDefSql(QStringLiteral("QDComputers1")),
-                 filteredSql(Kind::Computers, computers));
-        QCOMPARE(host->db.queryDefSql(QStringLiteral("QDServices1")),
-                 filteredSql(Kind::Services, found));
+        QCOMPARE(selected(host->db, Kind::Customers), customers);
+        QCOMPARE(selected(host->db, Kind::Computers), computers);
+        QCOMPARE(selected(host->db, Kind::Services), found);
         QCOMPARE(p.last().text, QStringLiteral("Filtering the database suceeded. Returned:\r\n\r\n"
                                                "Client(s): %1\r\nComputer(s): %2\r\nSevice(s): %3")
                                     .arg(customers.size())
@@ -198,8 +218,7 @@ private slots:
         host->due = due;
         host->stats = false;
         QVERIFY(filters->QuickFilter(3));
-        QCOMPARE(host->db.queryDefSql(QStringLiteral("QDServices1")),
-                 filteredSql(Kind::Services, found));
+        QCOMPARE(selected(host->db, Kind::Services), found);
     }
 
     void noMatchChangesNothing()
@@ -353,6 +372,42 @@ private slots:
         QVERIFY(filters->QuickFilter(1));
         QCOMPARE(host->rows[0].size(), 1500);
         QCOMPARE(host->listed.size(), 2);
+        QCOMPARE(selected(host->db, Kind::Services).size(), 3000);
+        // The saved queries select by the filter's keys without spelling them out.
+        for (const QString& sql : savedQueries(host->db, 1))
+            QVERIFY2(sql.size() < 200, qPrintable(sql));
+        // A filter after another, and its removal, leave only what is read.
+        host->stats = false;
+        QVERIFY(filters->QuickFilter(1));
+        QCOMPARE(host->rows[0].size(), 1500);
+        filters->RemoveFilters();
+        QCOMPARE(host->db
+                     .scalar(QStringLiteral("SELECT count(*) FROM sqlite_temp_master WHERE "
+                                            "type='table'"))
+                     .toInt(),
+                 0);
+    }
+
+    // Saved queries kept in the file (as an older program left them) become the
+    // connection's own when a filter rewrites them: only those can read its keys.
+    void queriesKeptInTheFile()
+    {
+        const QString path = TestDatabase::createEmpty();
+        {
+            Database db = Database::open(path, TestDatabase::password());
+            insertFixture(db);
+            for (Kind k : AllKinds)
+                db.createQueryDef(queryName(k, 1), wholeTableSql(k));
+        }
+        delete filters;
+        delete host;
+        host = new FiltersTestHost;
+        host->db = Database::open(path, TestDatabase::password());
+        host->stats = false;
+        filters = new QuickFilters(host);
+        QVERIFY(filters->QuickFilter(0));
+        QCOMPARE(selected(host->db, Kind::Services), ids({1, 2, 4}));
+        QCOMPARE(host->rows[0], ids({1}));
     }
 
     void servicesSortComesOnlyFromAServicesColumn_data()
