@@ -163,7 +163,7 @@ void frmTrebovanjeError::AddListItem(const QString& Kljuc, const QString& Proizv
     row->setText(2, Naziv);
     row->setText(3, Opis);
     row->setText(4, Formats::money(Cena));
-    row->setText(5, Formats::single(Kolicina));
+    row->setText(5, Formats::quantity(Kolicina));
     row->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
     row->setTextAlignment(5, Qt::AlignRight | Qt::AlignVCenter);
     if (ItemType == 1)

@@ -154,22 +154,6 @@ Outcome get(const QString& path, const QString& password, qint32 openType)
 
 namespace {
 
-/// The wait pointer from construction to destruction, then the pointer as it was.
-class WaitPointer
-{
-public:
-    WaitPointer() : m_was(Prompter::instance().waitCursor())
-    {
-        Prompter::instance().setWaitCursor(true);
-    }
-    ~WaitPointer() { Prompter::instance().setWaitCursor(m_was); }
-    WaitPointer(const WaitPointer&) = delete;
-    WaitPointer& operator=(const WaitPointer&) = delete;
-
-private:
-    bool m_was;
-};
-
 /// Gives the connection of db a busy timeout until destroyed, then the default one.
 class BusyTimeout
 {

@@ -21,6 +21,21 @@ QString outputFormat(int priceRoundUp, const QString& previous)
     }
 }
 
+namespace {
+
+int decimalsOf(const QString& outputFormat)
+{
+    const qsizetype point = outputFormat.indexOf(u'.');
+    return point < 0 ? 0 : int(outputFormat.size() - point - 1);
+}
+
+} // namespace
+
+double shown(double value, const QString& outputFormat)
+{
+    return outputFormat.isEmpty() ? value : Formats::round(value, decimalsOf(outputFormat));
+}
+
 QString format(double value, const QString& outputFormat)
 {
     QLocale l;
@@ -29,8 +44,7 @@ QString format(double value, const QString& outputFormat)
         l.setNumberOptions(QLocale::OmitGroupSeparator);
         return l.toString(value == 0 ? 0.0 : value, 'g', 15);
     }
-    const qsizetype point = outputFormat.indexOf(u'.');
-    const int decimals = point < 0 ? 0 : int(outputFormat.size() - point - 1);
+    const int decimals = decimalsOf(outputFormat);
     double r = Formats::round(value, decimals);
     if (r == 0)
         r = 0; // no "-0"
@@ -54,6 +68,18 @@ double factor(float percent)
 }
 
 } // namespace
+
+Row row(double q, double unitPrice, const Rates& rates, const QString& fmt)
+{
+    const double v = factor(rates.vat);
+    Row r;
+    r.price = shown(unitPrice, fmt);
+    r.vat = r.price * v;
+    r.priceWithVat = r.price + shown(r.vat, fmt);
+    const double amount = shown(q * r.price, fmt);
+    r.total = amount + shown(amount * v, fmt);
+    return r;
+}
 
 void Sums::add(double q, double c, const Rates& rates)
 {

@@ -11,6 +11,8 @@ namespace InvoiceTotals {
 /// The output format of the amounts for a rounding-list position: 0 "#,##0", 1
 /// "#,##0.0", 2 "#,##0.00"; any other value keeps previous ("" is the general format).
 QString outputFormat(int priceRoundUp, const QString& previous);
+/// A number as an output format rounds it (the general format "" keeps it whole).
+double shown(double value, const QString& outputFormat);
 /// A number in an output format, in the user's locale (rounded half away from zero).
 QString format(double value, const QString& outputFormat);
 /// A shown amount read back in the user's locale (group separators allowed); 0 when it
@@ -25,6 +27,18 @@ struct Rates
     float vat = 0;      ///< CalcPDV
     float other = 0;    ///< CalcRest
 };
+
+/// The figures of one row, each worked out from the unit price as it prints, so that the
+/// row's price and tax add up to its price with tax, and a row alone gives the total the
+/// totals block prints for it.
+struct Row
+{
+    double price = 0;        ///< unit price without tax, as printed
+    double vat = 0;          ///< tax per unit
+    double priceWithVat = 0; ///< unit price with tax: price plus the tax as printed
+    double total = 0;        ///< quantity times price, as printed, plus its tax as printed
+};
+Row row(double q, double unitPrice, const Rates& rates, const QString& outputFormat);
 
 /// The three running sums over the rows formatted so far.
 struct Sums

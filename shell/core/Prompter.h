@@ -115,6 +115,22 @@ public:
     virtual QAction* popupMenu(QMenu* menu, const QPoint& globalPos) = 0;
 };
 
+/// The wait pointer from construction to destruction, then the pointer as it was.
+class WaitPointer
+{
+public:
+    WaitPointer() : m_was(Prompter::instance().waitCursor())
+    {
+        Prompter::instance().setWaitCursor(true);
+    }
+    ~WaitPointer() { Prompter::instance().setWaitCursor(m_was); }
+    WaitPointer(const WaitPointer&) = delete;
+    WaitPointer& operator=(const WaitPointer&) = delete;
+
+private:
+    bool m_was;
+};
+
 /// Convenience: a message box titled with the program title (string 1).
 MsgResult msgBox(const QString& text, MsgIcon icon = MsgIcon::None,
                  MsgButtons buttons = MsgButtons::Ok, MsgResult defaultButton = MsgResult::Ok);

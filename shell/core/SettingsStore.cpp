@@ -595,22 +595,6 @@ std::optional<QVariant> writtenValue(const QString& fileName, const QString& key
     return *it;
 }
 
-/// The wait pointer from construction to destruction, then the pointer as it was.
-class WaitPointer
-{
-public:
-    WaitPointer() : m_was(Prompter::instance().waitCursor())
-    {
-        Prompter::instance().setWaitCursor(true);
-    }
-    ~WaitPointer() { Prompter::instance().setWaitCursor(m_was); }
-    WaitPointer(const WaitPointer&) = delete;
-    WaitPointer& operator=(const WaitPointer&) = delete;
-
-private:
-    bool m_was;
-};
-
 /// How long a write waits for another instance's: that one rewrites a small file and
 /// is done in a moment; a value not written stays pending for the next sync.
 constexpr int LockWaitMilliseconds = 2000;

@@ -135,27 +135,39 @@ private slots:
     // dinars: the totals are the row's figures to the para, at any size.
     void largeAmountsAddUp_data()
     {
+        QTest::addColumn<QString>("price");
         QTest::addColumn<QString>("discount");
         QTest::addColumn<QString>("otherCosts");
         QTest::addColumn<QStringList>("expected"); // row, after discount, VAT, total, words
-        QTest::newRow("VAT only") << u"0"_s << u"0"_s
+        // A price held as a Single's binary neighbour, and one stored as typed whose dinar
+        // price ends in a half para (1.450.616,225): the row and the total agree either way.
+        QTest::newRow("VAT only") << u"12345.669921875"_s << u"0"_s << u"0"_s
                                   << QStringList{u"1.740.739,46"_s, u"1.450.616,22"_s,
                                                  u"290.123,24"_s, u"=1.740.739,46"_s,
                                                  u" i 46/100"_s};
         QTest::newRow("discount and other costs")
-            << u"10"_s << u"5"_s
+            << u"12345.669921875"_s << u"10"_s << u"5"_s
             << QStringList{u"1.740.739,46"_s, u"1.305.554,60"_s, u"274.166,47"_s,
                            u"=1.644.998,80"_s, u" i 80/100"_s};
+        QTest::newRow("typed price, VAT only")
+            << u"12345.67"_s << u"0"_s << u"0"_s
+            << QStringList{u"1.740.739,48"_s, u"1.450.616,23"_s, u"290.123,25"_s,
+                           u"=1.740.739,48"_s, u" i 48/100"_s};
+        QTest::newRow("typed price, discount and other costs")
+            << u"12345.67"_s << u"10"_s << u"5"_s
+            << QStringList{u"1.740.739,48"_s, u"1.305.554,61"_s, u"274.166,47"_s,
+                           u"=1.644.998,81"_s, u" i 81/100"_s};
     }
     void largeAmountsAddUp()
     {
+        QFETCH(QString, price);
         QFETCH(QString, discount);
         QFETCH(QString, otherCosts);
         QFETCH(QStringList, expected);
         {
             Database db = Database::open(databasePath(), TestDatabase::password());
             db.execute(u"DELETE FROM InvoiceData WHERE ServiceID=1 AND OpremaID=2"_s);
-            db.execute(u"UPDATE InvoiceData SET Cena=12345.669921875 WHERE ServiceID=1"_s);
+            db.execute(u"UPDATE InvoiceData SET Cena=?1 WHERE ServiceID=1"_s, {price.toDouble()});
         }
         SettingsStore::write(u"frmPrintInvoiceEx"_s, u"OstaliTrosak"_s, otherCosts);
         SettingsStore::write(u"frmPrintInvoiceEx"_s, u"Slovima"_s, u"1"_s);

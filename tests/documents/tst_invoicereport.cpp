@@ -190,17 +190,14 @@ private slots:
         big.MedjuTotal = 999999.99;
         QList<InvoiceRow> rows{wide, big};
         if (millions) {
-            InvoiceRow workstation = row(u"Racunari, Dell, Precision 7960"_s, 12.5, 1450616.225);
-            workstation.PDV = 290123.245;
-            workstation.PDVPrice = 1740739.47;
-            workstation.MedjuTotal = 21759243.375;
-            rows << workstation;
+            // The row's tax and totals follow its unit price as printed (1.450.616,23).
+            rows << row(u"Racunari, Dell, Precision 7960"_s, 12.5, 1450616.225);
         }
         const Report::Layout l = InvoiceReport::layOut(d, rows);
         const QStringList texts = l.pageTexts(0);
         if (millions) {
-            QVERIFY(texts.contains(u"1.740.739,47"_s));
-            QVERIFY(texts.contains(u"21.759.243,38"_s));
+            QVERIFY(texts.contains(u"1.711.727,15"_s));
+            QVERIFY(texts.contains(u"21.396.589,40"_s));
         }
         for (const char* t : {"Kolicina", "Cena+PDV", "Registarski broj:", "Sifra delatnosti:"})
             QVERIFY2(texts.contains(QString::fromLatin1(t)), t);
