@@ -514,10 +514,10 @@ QString serviceTypesText(const QVariant& stored, const QStringList& names, bool&
 }
 
 Result build(Database& db, int n, const ReportOptions& options, const Selection& selection,
-             const QStringList& serviceTypeNames)
+             const QStringList& serviceTypeNames, qint64 batchBytes)
 {
     TextFile::Builder text;
-    Result result = build(db, n, options, selection, serviceTypeNames, text);
+    Result result = build(db, n, options, selection, serviceTypeNames, text, batchBytes);
     result.text = text.take();
     return result;
 }
@@ -565,7 +565,7 @@ public:
 
     /// Numbers the customers of source (only the one of key only, when it is not -1)
     /// in report order and sizes the batches. Returns how many there are.
-    qint64 number(const QString& source, qint64 only)
+    qint64 number(const QString& source, qint64 only, qint64 batchBytes)
     {
         m_db.execute(QStringLiteral(
             "CREATE TABLE temp.ReportCustomers (Pos INTEGER PRIMARY KEY, CustID INTEGER)"));
@@ -576,18 +576,17 @@ public:
                      only == -1 ? QVariantList() : QVariantList{only});
         m_last = m_db.scalar(QStringLiteral("SELECT ifnull(max(Pos), 0) FROM temp.ReportCustomers"))
                      .toLongLong();
-        // As many batches as the file holds BatchBytes: a batch's rows are about that
+        // As many batches as the file holds batchBytes: a batch's rows are about that
         // much, whatever the shop keeps for each customer.
         const qint64 fileBytes = m_db.scalar(QStringLiteral("PRAGMA page_count")).toLongLong() *
                                  m_db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
-        const qint64 count = std::max<qint64>(1, (fileBytes + BatchBytes - 1) / BatchBytes);
+        const qint64 per = std::max<qint64>(1, batchBytes);
+        const qint64 count = std::max<qint64>(1, (fileBytes + per - 1) / per);
         m_batchSize = std::max<qint64>(1, (m_last + count - 1) / count);
         return m_last;
     }
 
 private:
-    static constexpr qint64 BatchBytes = 48 << 20;
-
     void drop()
     {
         for (const char* table : ReportTables)
@@ -626,7 +625,7 @@ QString joined(bool lookUp, const QString& source, const char* alias, const char
 } // namespace
 
 Result build(Database& db, int n, const ReportOptions& options, const Selection& selection,
-             const QStringList& serviceTypeNames, TextFile::Builder& text)
+             const QStringList& serviceTypeNames, TextFile::Builder& text, qint64 batchBytes)
 {
     Result result;
     const qsizetype linesBefore = text.lineCount();
@@ -651,7 +650,7 @@ Result build(Database& db, int n, const ReportOptions& options, const Selection&
     // One state of the file from the first read to the last.
     ReadTransaction read(db);
     ReportOrder order(db);
-    order.number(customers, allCustomers ? -1 : selection.customerId);
+    order.number(customers, allCustomers ? -1 : selection.customerId, batchBytes);
     // The selected customer's rows are looked up; the others' are found by reading each
     // table along.
     const bool lookUp = !allCustomers;

@@ -46,15 +46,22 @@ struct Result
     QStringList lines() const;
 };
 
+/// The bytes of the database file that each batch of customers stands for: the report
+/// reads its rows a batch at a time, and holds one batch's rows while it writes them.
+inline constexpr qint64 BatchBytes = 64 << 20;
+
 /// Builds the report from the saved queries of instance n; serviceTypeNames is the list
 /// of kinds of work as ServiceTypeList::load gives it (element k names type k). Throws
-/// DbException when the customer source itself cannot be read.
+/// DbException when the customer source itself cannot be read, or a read fails part
+/// way through.
 Result build(Database& db, int n, const ReportOptions& options, const Selection& selection,
-             const QStringList& serviceTypeNames);
+             const QStringList& serviceTypeNames, qint64 batchBytes = BatchBytes);
 /// The same, the report going into text as it is built (to a file as it is written;
-/// Result::text stays empty). Nothing goes into text unless the outcome is Written.
+/// Result::text stays empty). Nothing goes into text unless the outcome is Written; after
+/// a throw, text holds part of a report, not to be kept.
 Result build(Database& db, int n, const ReportOptions& options, const Selection& selection,
-             const QStringList& serviceTypeNames, TextFile::Builder& text);
+             const QStringList& serviceTypeNames, TextFile::Builder& text,
+             qint64 batchBytes = BatchBytes);
 
 /// A stored amount, in euros: the user's currency format (placement, grouping,
 /// negative form) with the euro's mark, two decimals rounded half away from zero.

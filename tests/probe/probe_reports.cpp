@@ -111,13 +111,16 @@ QString createReport(const QStringList& a)
     // The kinds of work as the main window loads them.
     const QStringList types = ServiceTypeList::load(host->db);
     try {
-        const TextReport::Result r = TextReport::build(host->db, host->n, options, sel, types);
+        // Written as it is built, as the program writes it.
+        TextFile::StreamWriter file(a.at(0));
+        const TextReport::Result r =
+            TextReport::build(host->db, host->n, options, sel, types, file.text());
         if (r.outcome == TextReport::Result::Outcome::Empty)
             return LoadResStringEx(8007);
         if (r.outcome == TextReport::Result::Outcome::ClientNotFound)
             return LoadResStringEx(8008);
         QString error;
-        if (!TextFile::writeEncoded(a.at(0), r.text, error))
+        if (!file.commit(error))
             throw Error{error};
         return QStringLiteral("%1 lines%2")
             .arg(r.lineCount)

@@ -441,6 +441,78 @@ Comments: None
         QCOMPARE(rows, 400);
     }
 
+    // The order of the whole report, however many batches of customers it is read in:
+    // equal surnames (whatever their case) by key, computers by name and equal names by
+    // key, services by start and equal starts by key; customers without computers and
+    // computers without services in their places.
+    void orderAcrossBatches_data()
+    {
+        QTest::addColumn<int>("batches"); // 0: as many as the file's size makes
+        QTest::newRow("as the file makes them") << 0;
+        QTest::newRow("one customer each") << 1;
+        QTest::newRow("two") << 2;
+    }
+    void orderAcrossBatches()
+    {
+        QFETCH(int, batches);
+        Database& db = host->db;
+        db.execute(QStringLiteral("INSERT INTO Customers (CustID, Surname, GivenName) VALUES "
+                                  "(4, 'Anić', 'Ceca'), (3, 'anić', 'Bojan')"));
+        db.execute(QStringLiteral("INSERT INTO Computers (MachineID, CustID, MachineName) VALUES "
+                                  "(21, 3, 'PC'), (20, 3, 'pc'), (22, 3, 'Apple')"));
+        db.execute(QStringLiteral(
+            "INSERT INTO Services (ID, MachineID, ServiceStarted, Price, Comments) VALUES "
+            "(201, 20, '2026-02-01 10:00:00', 1, 'drugi'), (200, 20, '2026-02-01 10:00:00', 1, "
+            "'prvi'), (202, 20, '2026-01-01 10:00:00', 1, 'nulti'), (203, 22, "
+            "'2026-03-01 10:00:00', 1, 'jabuka')"));
+        qint64 batchBytes = TextReport::BatchBytes;
+        if (batches > 0) {
+            const qint64 fileBytes = db.scalar(QStringLiteral("PRAGMA page_count")).toLongLong() *
+                                     db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+            batchBytes = batches == 1 ? 1 : fileBytes / batches + 1;
+        }
+        ReportOptions o;
+        o.ShowOnlySelectedClient = false;
+        o.IncludeVamoris = false;
+        o.PrintComputerComments = false;
+        const TextReport::Result r = TextReport::build(db, 1, o, {}, Types, batchBytes);
+        QCOMPARE(r.outcome, TextReport::Result::Outcome::Written);
+        // The customers, computers and services in their order.
+        QStringList order;
+        for (const QString& line : r.lines()) {
+            const QString t = line.trimmed();
+            if ((!line.startsWith(QLatin1Char(' ')) && line.contains(QLatin1Char(','))) ||
+                t.startsWith(QStringLiteral("Computer name:")) ||
+                t.startsWith(QStringLiteral("Comments:")) ||
+                t.startsWith(QStringLiteral("Service(s): No")))
+                order << t;
+        }
+        QCOMPARE(order, QStringList({
+                            u"Anić, Ana"_s,
+                            u"Computer name: There are no computers at the moment"_s,
+                            u"anić, Bojan"_s,
+                            u"Computer name: Apple"_s,
+                            u"Comments: jabuka"_s,
+                            u"Computer name: pc"_s,
+                            u"Comments: nulti"_s,
+                            u"Comments: prvi"_s,
+                            u"Comments: drugi"_s,
+                            u"Computer name: PC"_s,
+                            u"Service(s): No services at this time."_s,
+                            u"Anić, Ceca"_s,
+                            u"Computer name: There are no computers at the moment"_s,
+                            u"Petrović, Marko - Mare"_s,
+                            u"Computer name: Laptop"_s,
+                            u"Service(s): No services at this time."_s,
+                            u"Computer name: Radna stanica"_s,
+                            u"Comments: Zamena"_s,
+                            u"Comments: None"_s,
+                        }));
+        // Byte for byte the report of one batch.
+        QCOMPARE(r.text, TextReport::build(db, 1, o, {}, Types).text);
+        QCOMPARE(r.lineCount, 184);
+    }
+
     // Stored amounts are euros: they carry the euro's mark in the locale's own
     // placement, never the locale's currency.
     void amountsAreEuros_data()
