@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -402,6 +403,42 @@ Comments: None
         QVERIFY(p.last().text.size() > 60);
         QVERIFY(p.exchanges(ScriptedPrompter::Kind::OpenTarget).isEmpty());
         QDir(path).removeRecursively();
+    }
+
+    // A read that fails part way through the report is an error: the report command
+    // says why and leaves no file behind as if it had been written.
+    void failedReadPartWay()
+    {
+        // Petrović's row cannot be read; Anić comes first.
+        host->db.deleteQueryDef(u"QDCustomers1"_s);
+        host->db.createQueryDef(u"QDCustomers1"_s,
+                                u"SELECT *, CASE WHEN CustID = 1 THEN abs(-9223372036854775807 - "
+                                "1) END AS Broken FROM Customers"_s,
+                                true);
+        ReportOptions o;
+        o.ShowOnlySelectedClient = false;
+        TextFile::Builder text;
+        QVERIFY_THROWS_EXCEPTION(DbException,
+                                 TextReport::build(host->db, 1, o, {}, Types, text, 1));
+        QVERIFY(text.lineCount() > 0); // Anić was written before the failure
+
+        const QString path = programFile(QStringLiteral("Report.txt"));
+        QFile::remove(path);
+        QuickFilters filters(host);
+        filters.Options.ShowOnlySelectedClient = false;
+        auto& p = ScriptedPrompter::current();
+        p.expectMessage(
+            MsgResult::Ok,
+            QStringLiteral("Some errors have encountered while creating this report.\r\n\r\n"));
+        filters.CreateReport();
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        QVERIFY(p.last().text.contains(u"integer overflow"_s));
+        QVERIFY(p.exchanges(ScriptedPrompter::Kind::OpenTarget).isEmpty());
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(QDir(QFileInfo(path).absolutePath())
+                     .entryList({u"*Report.txt*"_s}, QDir::Files | QDir::Hidden)
+                     .size(),
+                 0);
     }
 
     // Dates and amounts are formatted once and reused: with many different ones, every
