@@ -173,7 +173,7 @@ public:
         if (!blank(textOf(v("NickName"), scratch)))
             put(QLatin1StringView(" - ")).put(v("NickName"));
         if (opt.IncludeVamoris && opt.PrintBirthDetails) {
-            const QString born = reportDateText(v("BirthDate"));
+            const QString born = reportDateText(v("BirthDate_AsText"));
             const bool place = !blank(textOf(v("BirthPlace"), scratch));
             if (!born.isEmpty()) {
                 put(QLatin1StringView(", born on ")).put(born);
@@ -211,9 +211,9 @@ public:
             end();
             if (!blank(textOf(v("PIDNo"), scratch))) {
                 field("PID card number: ", "PIDNo");
-                dateOrNa("Date of issue: ", "IssueDate");
+                dateOrNa("Date of issue: ", "IssueDate_AsText");
                 fieldOrNa("Place of issue: ", "IssuePlace");
-                dateOrNa("Valid until: ", "ValidUntil");
+                dateOrNa("Valid until: ", "ValidUntil_AsText");
             }
         }
         if (opt.PrintAddressDetails) {
@@ -564,8 +564,9 @@ public:
     }
 
     /// Numbers the customers of source (only the one of key only, when it is not -1)
-    /// in report order and sizes the batches. Returns how many there are.
-    qint64 number(const QString& source, qint64 only, qint64 batchBytes)
+    /// in report order and sizes the batches for a file of fileBytes. Returns how many
+    /// customers there are.
+    qint64 number(const QString& source, qint64 only, qint64 fileBytes, qint64 batchBytes)
     {
         m_db.execute(QStringLiteral(
             "CREATE TABLE temp.ReportCustomers (Pos INTEGER PRIMARY KEY, CustID INTEGER)"));
@@ -578,8 +579,6 @@ public:
                      .toLongLong();
         // As many batches as the file holds batchBytes: a batch's rows are about that
         // much, whatever the shop keeps for each customer.
-        const qint64 fileBytes = m_db.scalar(QStringLiteral("PRAGMA page_count")).toLongLong() *
-                                 m_db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
         const qint64 per = std::max<qint64>(1, batchBytes);
         const qint64 count = std::max<qint64>(1, (fileBytes + per - 1) / per);
         m_batchSize = std::max<qint64>(1, (m_last + count - 1) / count);
@@ -607,9 +606,11 @@ qint64 serviceId(const QString& key)
     return key.startsWith(QLatin1Char('K')) && ok && QString::number(v) == id ? v : -1;
 }
 
-// The page cache while a report reads: the tables are read along the file, and the
-// batches' keys are looked up in small tables of their own.
+// The page cache while a report reads a file bigger than WholeFileKiB: the tables are
+// read along the file once for each batch, and a cache that cannot hold the file saves
+// little; a smaller file is kept whole.
 constexpr qint64 ReportCacheKiB = 16 << 10;
+constexpr qint64 WholeFileKiB = 32 << 10;
 
 // The rows of source (as alias) joined with the batch table (%1) on key, driven by the
 // batch table for a report of a few customers and by source otherwise.
@@ -620,6 +621,17 @@ QString joined(bool lookUp, const QString& source, const char* alias, const char
                         .arg(QStringLiteral("%1"), source, a, k)
                   : QStringLiteral("%2 %3 CROSS JOIN %1 b ON b.%4 = %3.%4")
                         .arg(QStringLiteral("%1"), source, a, k);
+}
+
+// Dates as the text they are stored in, whatever their type: the report formats each
+// text once.
+QString asText(const char* alias, std::initializer_list<const char*> dates)
+{
+    QStringList columns;
+    for (const char* d : dates)
+        columns << QStringLiteral("%1.%2 || '' AS %2_AsText")
+                       .arg(QLatin1StringView(alias), QLatin1StringView(d));
+    return columns.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -646,11 +658,13 @@ Result build(Database& db, int n, const ReportOptions& options, const Selection&
         return result;
     }
 
-    const CacheLimit cache(db, ReportCacheKiB);
+    const qint64 fileBytes = db.scalar(QStringLiteral("PRAGMA page_count")).toLongLong() *
+                             db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+    const CacheLimit cache(db, fileBytes / 1024 <= WholeFileKiB ? WholeFileKiB : ReportCacheKiB);
     // One state of the file from the first read to the last.
     ReadTransaction read(db);
     ReportOrder order(db);
-    order.number(customers, allCustomers ? -1 : selection.customerId, batchBytes);
+    order.number(customers, allCustomers ? -1 : selection.customerId, fileBytes, batchBytes);
     // The selected customer's rows are looked up; the others' are found by reading each
     // table along.
     const bool lookUp = !allCustomers;
@@ -658,9 +672,10 @@ Result build(Database& db, int n, const ReportOptions& options, const Selection&
         QStringLiteral("SELECT CustID, Pos FROM temp.ReportCustomers WHERE Pos BETWEEN ?1 AND ?2");
     Rows customerRows(
         db, order.batches("ReportCustomerBatch", "CustID", positions, {},
-                          QStringLiteral("SELECT c.*, b.Pos AS ReportCustomer FROM %1 ORDER BY "
+                          QStringLiteral("SELECT c.*, %2, b.Pos AS ReportCustomer FROM %1 ORDER BY "
                                          "b.Pos")
-                              .arg(joined(lookUp, customers, "c", "CustID")),
+                              .arg(joined(lookUp, customers, "c", "CustID"),
+                                   asText("c", {"BirthDate", "IssueDate", "ValidUntil"})),
                           {}));
 
     Writer w(options, serviceTypeNames, text);
@@ -684,20 +699,23 @@ Result build(Database& db, int n, const ReportOptions& options, const Selection&
                 // Each customer's by computer key and start: the batch holds the keys of
                 // the batch's computers, from the computers' index.
                 w.serviceRows = Rows(
-                    db, order.batches(
-                            "ReportServiceBatch", "MachineID",
-                            QStringLiteral("SELECT m.MachineID, k.Pos FROM temp.ReportCustomers "
-                                           "k CROSS JOIN %1 m ON m.CustID = k.CustID WHERE "
-                                           "k.Pos BETWEEN ?1 AND ?2%2")
-                                .arg(computers, onlyComputer ? QStringLiteral(" AND m.MachineID=?3")
-                                                             : QString()),
-                            computerParams,
-                            QStringLiteral("SELECT s.*, b.Pos AS ReportCustomer FROM %1%2 ORDER "
-                                           "BY b.Pos, s.MachineID, s.ServiceStarted, s.ID")
-                                .arg(joined(lookUp, queryName(Kind::Services, n), "s", "MachineID"),
-                                     onlyService ? QStringLiteral(" WHERE s.ID=?") : QString()),
-                            onlyService ? QVariantList{serviceId(selection.serviceKey)}
-                                        : QVariantList()));
+                    db,
+                    order.batches(
+                        "ReportServiceBatch", "MachineID",
+                        QStringLiteral("SELECT m.MachineID, k.Pos FROM temp.ReportCustomers "
+                                       "k CROSS JOIN %1 m ON m.CustID = k.CustID WHERE "
+                                       "k.Pos BETWEEN ?1 AND ?2%2")
+                            .arg(computers,
+                                 onlyComputer ? QStringLiteral(" AND m.MachineID=?3") : QString()),
+                        computerParams,
+                        QStringLiteral("SELECT s.*, %3, b.Pos AS ReportCustomer FROM %1%2 ORDER "
+                                       "BY b.Pos, s.MachineID, s.ServiceStarted, s.ID")
+                            .arg(joined(lookUp, queryName(Kind::Services, n), "s", "MachineID"),
+                                 onlyService ? QStringLiteral(" WHERE s.ID=?") : QString(),
+                                 asText("s", {"ServiceStarted", "ServiceToBeFinished",
+                                              "ServiceFinished"})),
+                        onlyService ? QVariantList{serviceId(selection.serviceKey)}
+                                    : QVariantList()));
             w.computerRows.next();
             w.serviceRows.next();
         } catch (const std::exception&) {
@@ -716,9 +734,9 @@ Result build(Database& db, int n, const ReportOptions& options, const Selection&
         w.sDiscount = s.column("Discount");
         w.sGst = s.column("GST");
         w.sPaid = s.column("Paid");
-        w.sStarted = s.column("ServiceStarted");
-        w.sDue = s.column("ServiceToBeFinished");
-        w.sFinished = s.column("ServiceFinished");
+        w.sStarted = s.column("ServiceStarted_AsText");
+        w.sDue = s.column("ServiceToBeFinished_AsText");
+        w.sFinished = s.column("ServiceFinished_AsText");
         w.sTypes = s.column("ServiceTypes");
         w.sComments = s.column("Comments");
     }
