@@ -342,6 +342,25 @@ int compareNoCase(const QString& a, const QString& b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+void appendSortKey(const QString& text, QByteArray& out)
+{
+    // Each character's weight in two bytes, or in three (a first byte from 0x80 up)
+    // for the weights that do not fit in fifteen bits: the first byte tells the two
+    // apart, so the bytes compare as the weights do.
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const uint w = u < 0x80 ? uint((u >= 'A' && u <= 'Z') ? u + 32 : u) * 4u : sortWeight(c);
+        if (w < 0x8000) {
+            out.append(char(w >> 8));
+            out.append(char(w & 0xff));
+        } else {
+            out.append(char(0x80 | (w >> 16)));
+            out.append(char((w >> 8) & 0xff));
+            out.append(char(w & 0xff));
+        }
+    }
+}
+
 namespace {
 
 /// Reads a UTF-8 text one UTF-16 unit at a time, as QString::fromUtf8 would give
