@@ -144,6 +144,8 @@ int compareNoCase(const QString& a, const QString& b);
 /// another first) is compareNoCase's order of the texts, equal keys for texts it finds
 /// equal. Sorting by keys spares the letter-by-letter work of every comparison.
 void appendSortKey(const QString& text, QByteArray& out);
+/// The same for a text given as UTF-8.
+void appendSortKey(const char* utf8, qsizetype length, QByteArray& out);
 /// Registers the UNOCASE collation and the ufold() function on a connection.
 void registerFunctions(sqlite3* db);
 

@@ -135,18 +135,11 @@ QString pickerQuery(RecordKind kind, const QString& recordSource)
 
 PickerEntries loadPickerEntries(Database& db, RecordKind kind, const QString& recordSource)
 {
-    Recordset rs = db.openRecordset(pickerQuery(kind, recordSource), RecordsetType::Snapshot);
+    // Read straight into the entries: a shop's whole customer list is held once.
     PickerEntries out;
-    if (rs.bof() && rs.eof())
-        return out;
-    rs.moveLast();
-    out.reserve(rs.recordCount());
-    rs.moveFirst();
-    while (!rs.eof()) {
-        out.append(rs.field(0).toInt(), rs.field(1).toString());
-        rs.moveNext();
-    }
-    rs.close();
+    db.forEachRow(pickerQuery(kind, recordSource), {}, [&out](const QVariantList& row) {
+        out.append(row.at(0).toInt(), row.at(1).toString());
+    });
     out.sort();
     return out;
 }

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 
 // The data layer's comparison behind its UNOCASE collation, and the sort keys that
 // order texts as it does, so that entries sorted in here fall where the database's
 // ORDER BY puts them.
 namespace DbInternal {
 int compareNoCase(const QString& a, const QString& b);
-void appendSortKey(const QString& text, QByteArray& out);
+void appendSortKey(const char* utf8, qsizetype length, QByteArray& out);
 } // namespace DbInternal
 
 int comparePickerTexts(const QString& a, const QString& b)
@@ -106,33 +105,67 @@ void PickerEntries::clear()
 
 void PickerEntries::sort()
 {
-    // Each text's sort key is made once; the sort then compares bytes.
+    // The entries are sorted by the first bytes of their sort keys, kept beside each
+    // entry; only the entries that share those bytes have their whole keys made and
+    // compared. A long list thus costs a few bytes an entry, not a copy of its texts.
+    struct Item
+    {
+        quint64 head; // the sort key's first eight bytes, big-endian, zeros after its end
+        quint32 entry;
+    };
     const size_t n = m_entries.size();
-    QByteArray keys;
-    keys.reserve(m_text.size() * 2);
-    std::vector<std::pair<quint32, quint32>> where(n);
+    auto appendKey = [this](size_t i, QByteArray& out) {
+        const Entry& e = m_entries[i];
+        DbInternal::appendSortKey(m_text.constData() + e.offset, qsizetype(e.length), out);
+    };
+    std::vector<Item> items(n);
+    QByteArray key;
     for (size_t i = 0; i < n; ++i) {
-        const qsizetype at = keys.size();
-        DbInternal::appendSortKey(text(qsizetype(i)), keys);
-        where[i] = {quint32(at), quint32(keys.size() - at)};
+        key.clear();
+        appendKey(i, key);
+        quint64 head = 0;
+        for (int b = 0; b < 8; ++b)
+            head = head << 8 | (b < key.size() ? quint8(key.at(b)) : 0u);
+        items[i] = {head, quint32(i)};
     }
-    std::vector<quint32> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    const char* k = keys.constData();
-    std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
-        const auto [offA, lenA] = where[a];
-        const auto [offB, lenB] = where[b];
-        const int c = std::memcmp(k + offA, k + offB, std::min(lenA, lenB));
-        if (c != 0)
-            return c < 0;
-        if (lenA != lenB)
-            return lenA < lenB;
-        return m_entries[a].key < m_entries[b].key;
-    });
+    // A key that begins another has the smaller head or the same, so heads never order
+    // two entries against their keys.
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return a.head < b.head; });
+    QByteArray keys;
+    std::vector<std::pair<quint32, quint32>> where;
+    for (size_t first = 0; first < n;) {
+        size_t end = first + 1;
+        while (end < n && items[end].head == items[first].head)
+            ++end;
+        if (end - first > 1) {
+            keys.clear();
+            where.clear();
+            for (size_t i = first; i < end; ++i) {
+                const qsizetype at = keys.size();
+                appendKey(items[i].entry, keys);
+                where.emplace_back(quint32(at), quint32(keys.size() - at));
+                items[i].head = i - first; // now the place of its key in where
+            }
+            const char* k = keys.constData();
+            std::sort(items.begin() + qsizetype(first), items.begin() + qsizetype(end),
+                      [&](const Item& a, const Item& b) {
+                          const auto [offA, lenA] = where[size_t(a.head)];
+                          const auto [offB, lenB] = where[size_t(b.head)];
+                          const int c = std::memcmp(k + offA, k + offB, std::min(lenA, lenB));
+                          if (c != 0)
+                              return c < 0;
+                          if (lenA != lenB)
+                              return lenA < lenB;
+                          return m_entries[a.entry].key < m_entries[b.entry].key;
+                      });
+        }
+        first = end;
+    }
     std::vector<Entry> sorted;
     sorted.reserve(n);
-    for (const quint32 i : order)
-        sorted.push_back(m_entries[i]);
+    for (const Item& i : items)
+        sorted.push_back(m_entries[i.entry]);
     m_entries = std::move(sorted);
     m_sorted = true;
 }
