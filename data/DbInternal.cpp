@@ -446,8 +446,8 @@ private:
 void appendSortKey(const char* utf8, qsizetype length, QByteArray& out)
 {
     // Read unit by unit, as the collation reads; a text that is not plain UTF-8 is
-    // decoded whole, as QString::fromUtf8 does.
-    // A text has no more units than bytes, and a unit weighs at most three bytes.
+    // decoded whole, as QString::fromUtf8 does. A text has no more units than bytes,
+    // and a unit weighs at most three bytes.
     Utf8Units units(utf8, int(length));
     const qsizetype start = out.size();
     out.resize(start + 3 * length);
