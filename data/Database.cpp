@@ -291,6 +291,26 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params)
     return st.value(0);
 }
 
+void Database::forEachRow(const QString& sql, const QVariantList& params,
+                          const std::function<void(const QVariantList& row)>& each)
+{
+    requireOpen();
+    Statement st(m_conn->db, sql);
+    st.bindAll(params);
+    const int n = st.columnCount();
+    QVector<ColumnKind> kinds;
+    for (int i = 0; i < n; ++i)
+        kinds.append(columnKind(sqlite3_column_decltype(st.raw(), i)));
+    QVariantList row;
+    row.reserve(n);
+    while (st.step()) {
+        row.clear();
+        for (int i = 0; i < n; ++i)
+            row.append(readValue(st.raw(), i, kinds.at(i)));
+        each(row);
+    }
+}
+
 int Database::recordsAffected() const
 {
     return m_conn ? m_conn->lastChanges : 0;

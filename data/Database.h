@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -58,6 +59,11 @@ public:
     int execute(const QString& sql, const QVariantList& params = {});
     /// Runs a query and returns the first column of its first row (null when no row).
     QVariant scalar(const QString& sql, const QVariantList& params = {});
+    /// Runs a query and hands each row to each as it is read (the values as
+    /// Statement::value gives them), keeping none: for reading a long list once without
+    /// holding it twice. each must not use the database. Throws DbException.
+    void forEachRow(const QString& sql, const QVariantList& params,
+                    const std::function<void(const QVariantList& row)>& each);
     int recordsAffected() const;
     /// How long a statement waits for another connection's lock before it fails
     /// with DbErrorKind::Busy (default a few seconds).

@@ -344,6 +344,34 @@ int compareNoCase(const QString& a, const QString& b)
 
 namespace {
 
+/// Writes one weight of a sort key at p and returns where the next goes: in two bytes,
+/// or in three (a first byte from 0x80 up) for the weights that do not fit in fifteen
+/// bits. The first byte tells the two apart, so the bytes compare as the weights do.
+char* putWeight(char16_t u, char* p)
+{
+    const uint w = u < 0x80 ? uint((u >= 'A' && u <= 'Z') ? u + 32 : u) * 4u : sortWeight(QChar(u));
+    if (w >= 0x8000)
+        *p++ = char(0x80 | (w >> 16));
+    *p++ = char((w >> 8) & 0xff);
+    *p++ = char(w & 0xff);
+    return p;
+}
+
+} // namespace
+
+void appendSortKey(const QString& text, QByteArray& out)
+{
+    // At most three bytes a unit: written in place, then cut to what was written.
+    const qsizetype start = out.size();
+    out.resize(start + 3 * text.size());
+    char* p = out.data() + start;
+    for (const QChar c : text)
+        p = putWeight(c.unicode(), p);
+    out.truncate(p - out.constData());
+}
+
+namespace {
+
 /// Reads a UTF-8 text one UTF-16 unit at a time, as QString::fromUtf8 would give
 /// them, without building the string.
 class Utf8Units
@@ -412,6 +440,31 @@ private:
     const uchar* m_end;
     char16_t m_low = 0;
 };
+
+} // namespace
+
+void appendSortKey(const char* utf8, qsizetype length, QByteArray& out)
+{
+    // Read unit by unit, as the collation reads; a text that is not plain UTF-8 is
+    // decoded whole, as QString::fromUtf8 does. A text has no more units than bytes,
+    // and a unit weighs at most three bytes.
+    Utf8Units units(utf8, int(length));
+    const qsizetype start = out.size();
+    out.resize(start + 3 * length);
+    char* p = out.data() + start;
+    char16_t u = 0;
+    for (Utf8Units::Result r; (r = units.next(u)) != Utf8Units::End;) {
+        if (r == Utf8Units::Invalid) {
+            out.truncate(start);
+            appendSortKey(QString::fromUtf8(utf8, length), out);
+            return;
+        }
+        p = putWeight(u, p);
+    }
+    out.truncate(p - out.constData());
+}
+
+namespace {
 
 int unocaseCollation(void*, int n1, const void* p1, int n2, const void* p2)
 {

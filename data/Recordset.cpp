@@ -362,6 +362,8 @@ public:
     /// The caller's choice of base table and key (RecordsetOptions).
     QString baseOverride;
     QStringList keyOverride;
+    /// The caller asked for a keyset (RecordsetOptions::keyset).
+    bool keysetWanted = false;
 
     // Columns: the visible ones first, then the hidden row id when there is one.
     QStringList names;
@@ -381,8 +383,9 @@ public:
     int autoKeyCol = -1;    // the auto-numbered key's column
     bool updatable = false;
 
-    // Rows, read when opened.
-    CellStore cells;
+    // Rows, read when opened; in a keyset only the rows of the blocks read lately (and
+    // rowNumbers holds every row's key).
+    mutable CellStore cells;
     QVector<char> deleted;
     int rowCount = 0;
     int liveCount = 0;
@@ -393,6 +396,18 @@ public:
     QHash<QString, int> keyIndex;
     bool keyIndexValid = false;
     bool keyIndexNumeric = false;
+    /// The rows' values are read by key when a row is first read (see keysetFits).
+    bool keyset = false;
+    /// A keyset's rows in memory, by block of BlockRows rows: where the block's cells
+    /// start, and which of its rows were not found (deleted by another connection).
+    struct CachedBlock
+    {
+        size_t firstCell = 0;
+        std::vector<char> missing;
+    };
+    mutable QHash<int, CachedBlock> blocks;
+    /// The columns a keyset reads for its rows, in the rows' order.
+    QString rowColumnsSql;
     /// Which reading of the rows bookmarks belong to; new at every load, unique in
     /// the process, so a bookmark of other rows is never taken for one of these.
     qint64 generation = 0;
@@ -416,11 +431,15 @@ public:
         n->fromTableName = fromTableName;
         n->baseOverride = baseOverride;
         n->keyOverride = keyOverride;
+        n->keysetWanted = keysetWanted;
         return n;
     }
 
     int visibleCount() const { return int(names.size()); }
-    size_t at(int row, int col) const { return size_t(row) * size_t(stride) + size_t(col); }
+    size_t at(int row, int col) const
+    {
+        return (keyset ? rowCells(row) : size_t(row) * size_t(stride)) + size_t(col);
+    }
     /// The stored value (dates as their stored text).
     QVariant cell(int row, int col) const { return cells.value(at(row, col), ColumnKind::Plain); }
     QVariant shown(int row, int col) const { return cells.value(at(row, col), kinds.at(col)); }
@@ -455,6 +474,8 @@ public:
 
     QVariantList keyOf(int row) const
     {
+        if (keyset)
+            return {QVariant(qlonglong(rowNumbers[size_t(row)]))};
         QVariantList k;
         for (int c : keyCols)
             k << cell(row, c);
@@ -469,8 +490,12 @@ public:
         return parts.join(QStringLiteral(" AND "));
     }
 
-    void load();
+    void load(bool keysetAllowed = true);
     void resolveBase();
+    bool keysetFits() const;
+    QString keyColumnSql() const;
+    size_t rowCells(int row) const;
+    QHash<int, CachedBlock>::const_iterator readBlock(int block) const;
     bool resolveNamedBase(sqlite3* h);
     bool refreshRow(int row);
     void buildKeyIndex();
@@ -496,7 +521,7 @@ qint64 nextGeneration()
 }
 } // namespace
 
-void RecordsetData::load()
+void RecordsetData::load(bool keysetAllowed)
 {
     sqlite3* h = db();
     Statement st(h, sql);
@@ -544,26 +569,144 @@ void RecordsetData::load()
             originTable[i].clear();
     stride = n;
     cells.clear();
-    const bool shifted = hiddenRowid == n - 1 && fromTableName;
-    for (; more; more = st.step()) {
-        if (shifted) {
-            for (int i = 1; i < n; ++i)
-                cells.appendFromStatement(s, i);
-            cells.appendFromStatement(s, 0);
-        } else {
-            for (int i = 0; i < n; ++i)
-                cells.appendFromStatement(s, i);
-        }
-    }
-    rowCount = n ? int(cells.size() / n) : 0;
-    liveCount = rowCount;
-    deleted = QVector<char>(rowCount, 0);
+    blocks.clear();
     clearKeyIndex();
     generation = nextGeneration();
     resolveBase();
+    keyset = keysetAllowed && keysetFits();
+    const bool shifted = hiddenRowid == n - 1 && fromTableName;
+    if (keyset) {
+        // The source's own statement, so the rows come in its order; of each row only
+        // the key is taken.
+        const int keyCol = keyCols.first();
+        const int at = shifted ? (keyCol == n - 1 ? 0 : keyCol + 1) : keyCol;
+        for (; more; more = st.step()) {
+            if (sqlite3_column_type(s, at) != SQLITE_INTEGER) {
+                // A row without a whole-number key (an outer join's empty side): the
+                // rows are read whole instead.
+                keyset = false;
+                break;
+            }
+            rowNumbers.push_back(sqlite3_column_int64(s, at));
+        }
+        if (!keyset) {
+            st.reset();
+            load(false);
+            return;
+        }
+        rowCount = int(rowNumbers.size());
+        keyIndexNumeric = true;
+        keyIndexValid = true;
+        QStringList cols;
+        for (int c = 0; c < stride; ++c)
+            cols << (c == hiddenRowid ? QStringLiteral("rowid")
+                                      : quoteIdentifier(originColumn.at(c)));
+        rowColumnsSql = cols.join(QStringLiteral(", "));
+    } else {
+        for (; more; more = st.step()) {
+            if (shifted) {
+                for (int i = 1; i < n; ++i)
+                    cells.appendFromStatement(s, i);
+                cells.appendFromStatement(s, 0);
+            } else {
+                for (int i = 0; i < n; ++i)
+                    cells.appendFromStatement(s, i);
+            }
+        }
+        rowCount = n ? int(cells.size() / n) : 0;
+    }
+    liveCount = rowCount;
+    deleted = QVector<char>(rowCount, 0);
     // Whole-number keys are gathered now, while the rows are fresh in memory: the
     // first look-up (a pick in a long list) then costs no more than the next.
     buildNumberIndex();
+}
+
+bool RecordsetData::keysetFits() const
+{
+    // Every field is the base table's, so a row is read again whole by its key, and
+    // the key is one whole number, kept side by side with the others.
+    if (!keysetWanted || type != RecordsetType::Dynaset || !updatable || keyCols.size() != 1)
+        return false;
+    const bool byRowid = keyNames.first() == QLatin1String("rowid");
+    if (!byRowid &&
+        !(baseInfo.integerPrimaryKey &&
+          keyNames.first().compare(baseInfo.primaryKey.first(), Qt::CaseInsensitive) == 0))
+        return false;
+    for (int c = 0; c < visibleCount(); ++c)
+        if (originTable.at(c).compare(base, Qt::CaseInsensitive) != 0 ||
+            originColumn.at(c).isEmpty())
+            return false;
+    return true;
+}
+
+QString RecordsetData::keyColumnSql() const
+{
+    const QString& k = keyNames.first();
+    return k == QLatin1String("rowid") ? k : quoteIdentifier(k);
+}
+
+namespace {
+/// A keyset reads its rows by blocks of this many, and keeps this many blocks.
+constexpr int BlockRows = 64;
+constexpr int KeptBlocks = 16;
+} // namespace
+
+QHash<int, RecordsetData::CachedBlock>::const_iterator RecordsetData::readBlock(int block) const
+{
+    if (blocks.size() >= KeptBlocks) {
+        // Rows read long ago go together; those needed again are read again, fresh.
+        blocks.clear();
+        cells.clear();
+    }
+    const int first = block * BlockRows;
+    const int end = std::min(rowCount, first + BlockRows);
+    CachedBlock b;
+    b.firstCell = cells.size();
+    b.missing.assign(BlockRows, 1);
+    for (size_t i = 0; i < size_t(BlockRows) * size_t(stride); ++i)
+        cells.append(QVariant());
+    QVariantList keys;
+    QSet<qint64> seen;
+    for (int r = first; r < end; ++r) {
+        const qint64 k = rowNumbers[size_t(r)];
+        if (!deleted.at(r) && !seen.contains(k)) {
+            seen.insert(k);
+            keys << qlonglong(k);
+        }
+    }
+    if (!keys.isEmpty()) {
+        QStringList marks;
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            marks << QStringLiteral("?");
+        Statement st(db(), QStringLiteral("SELECT %1, %2 FROM main.%3 WHERE %1 IN (%4)")
+                               .arg(keyColumnSql(), rowColumnsSql, quoteIdentifier(base),
+                                    marks.join(QLatin1Char(','))));
+        st.bindAll(keys);
+        while (st.step()) {
+            const qint64 k = sqlite3_column_int64(st.raw(), 0);
+            for (int r = first; r < end; ++r) {
+                if (rowNumbers[size_t(r)] != k)
+                    continue;
+                const size_t rowFirst = b.firstCell + size_t(r - first) * size_t(stride);
+                for (int c = 0; c < stride; ++c)
+                    cells.setFromStatement(rowFirst + size_t(c), st.raw(), c + 1);
+                b.missing[size_t(r - first)] = 0;
+            }
+        }
+    }
+    return blocks.insert(block, b);
+}
+
+size_t RecordsetData::rowCells(int row) const
+{
+    const int block = row / BlockRows;
+    auto it = blocks.constFind(block);
+    if (it == blocks.cend())
+        it = readBlock(block);
+    if (it->missing[size_t(row % BlockRows)])
+        throwLayer(DbErrorKind::Other, ErrRecordDeleted, QStringLiteral("Record is deleted."));
+    return it->firstCell + size_t(row % BlockRows) * size_t(stride);
 }
 
 bool RecordsetData::resolveNamedBase(sqlite3* h)
@@ -680,6 +823,26 @@ bool RecordsetData::refreshRow(int row)
 {
     if (base.isEmpty())
         return true;
+    if (keyset) {
+        const int block = row / BlockRows;
+        const size_t inBlock = size_t(row % BlockRows);
+        auto it = blocks.constFind(block);
+        if (it == blocks.cend()) // reading the block reads the row fresh
+            return !readBlock(block)->missing[inBlock];
+        Statement st(db(), QStringLiteral("SELECT %1 FROM main.%2 WHERE %3=?")
+                               .arg(rowColumnsSql, quoteIdentifier(base), keyColumnSql()));
+        st.bind(1, qlonglong(rowNumbers[size_t(row)]));
+        CachedBlock& b = blocks[block];
+        if (!st.step()) {
+            b.missing[inBlock] = 1;
+            return false;
+        }
+        const size_t rowFirst = b.firstCell + inBlock * size_t(stride);
+        for (int c = 0; c < stride; ++c)
+            cells.setFromStatement(rowFirst + size_t(c), st.raw(), c);
+        b.missing[inBlock] = 0;
+        return true;
+    }
     QStringList cols;
     QVector<int> targets;
     for (int c = 0; c < visibleCount(); ++c) {
@@ -723,6 +886,8 @@ void RecordsetData::clearKeyIndex()
 
 bool RecordsetData::buildNumberIndex()
 {
+    if (keyset)
+        return true; // the keys are what a keyset keeps
     clearKeyIndex();
     if (keyCols.size() != 1)
         return false;
@@ -898,6 +1063,7 @@ Recordset Database::openRecordset(const QString& source, const RecordsetOptions&
     d->params = options.params;
     d->baseOverride = options.baseTable.trimmed();
     d->keyOverride = options.keyFields;
+    d->keysetWanted = options.keyset;
     static const QRegularExpression plainName(
         QStringLiteral("^\\s*\\[?([^\\s\\[\\]]+)\\]?\\s*;?\\s*$"));
     const QRegularExpressionMatch m = plainName.match(source);
@@ -1302,11 +1468,16 @@ void Recordset::update()
         d->conn->lastChanges = 1;
         // The new row joins the end of the recordset.
         const int row = d->rowCount;
-        for (int col = 0; col < d->stride; ++col)
-            d->cells.append(col < d->visibleCount() ? c.buffer.at(col)
-                                                    : QVariant(qlonglong(rowid)));
-        if (d->autoKeyCol >= 0)
-            d->setCell(row, d->autoKeyCol, qlonglong(rowid));
+        if (d->keyset) {
+            // A keyset's key is the row id (or the INTEGER PRIMARY KEY that is it).
+            d->rowNumbers.push_back(rowid);
+        } else {
+            for (int col = 0; col < d->stride; ++col)
+                d->cells.append(col < d->visibleCount() ? c.buffer.at(col)
+                                                        : QVariant(qlonglong(rowid)));
+            if (d->autoKeyCol >= 0)
+                d->setCell(row, d->autoKeyCol, qlonglong(rowid));
+        }
         d->deleted.append(0);
         ++d->rowCount;
         ++d->liveCount;

@@ -43,9 +43,21 @@ struct RecordsetOptions
     QString baseTable;
     /// The fields that identify one row of baseTable (empty = its primary key).
     QStringList keyFields;
+    /// A dynaset that keeps only its rows' keys when opened and reads each row's values
+    /// when the row is first read (and again when it is looked up, edited or moved to
+    /// with Move 0), keeping a few hundred rows at a time: what a record view over a
+    /// long table needs. It holds where every row of its source is: a key for each, in
+    /// the source's order. Taken when every field comes from the base table and the
+    /// table's key is one whole number (its INTEGER PRIMARY KEY or row id); any other
+    /// source reads its rows when opened, as without this option. A row that another
+    /// connection deleted before it was read fails to read with
+    /// DbErrorNumber::RecordDeleted ("Record is deleted.").
+    bool keyset = false;
 };
 
-/// The rows of a table or statement, read when opened (no statement stays open).
+/// The rows of a table or statement, read when opened (no statement stays open); a
+/// keyset (RecordsetOptions::keyset) reads only their keys then, and a row when it is
+/// read.
 /// An updatable recordset writes back to its base table by the table's key, also
 /// when its source reads a saved query. Values are QVariant; SQL NULL is a null
 /// QVariant. Fields declared as dates read as QDateTime (see data/DbDate.h for the

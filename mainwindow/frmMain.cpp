@@ -415,6 +415,11 @@ void frmMain::Form_Load()
         Data1[k] = new DataControl(this);
         Data1[k]->setObjectName(QStringLiteral("Data1_%1").arg(k));
     }
+    // The customers and computers are shown one at a time: their bindings keep the
+    // rows' keys and read a row when it is shown, so a shop's whole customer list
+    // costs a few bytes each. The services list reads every row of its binding.
+    Data1[0]->setKeyset(true);
+    Data1[1]->setKeyset(true);
     for (int i = 0; i <= 18; ++i)
         Data1[0]->bind(Text1[i], customerFields[i]);
     Data1[0]->bind(DTPicker1[0], QStringLiteral("BirthDate"));

@@ -66,6 +66,10 @@ public:
     {
         m_core.setRecordSource(source, params);
     }
+    /// Whether Refresh reads the rows' keys only, and each row when it is shown
+    /// (RecordBinding::setKeyset); off by default.
+    bool keyset() const { return m_core.keyset(); }
+    void setKeyset(bool keyset) { m_core.setKeyset(keyset); }
     /// Free text that the window keeps with the binding (a list's sort tag).
     QString Tag() const { return m_tag; }
     void setTag(const QString& tag) { m_tag = tag; }

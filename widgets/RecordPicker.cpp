@@ -3,23 +3,25 @@
 #include <QListView>
 #include <QProxyStyle>
 
+#include <algorithm>
+
 RecordPickerModel::RecordPickerModel(QObject* parent) : QAbstractListModel(parent) {}
 
 int RecordPickerModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_keys.size());
+    return parent.isValid() ? 0 : int(m_entries.size());
 }
 
 QVariant RecordPickerModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_keys.size())
+    if (!index.isValid() || index.row() >= m_entries.size())
         return {};
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return m_texts.at(index.row());
+        return m_entries.text(index.row());
     case Qt::UserRole:
-        return m_keys.at(index.row());
+        return m_entries.key(index.row());
     default:
         return {};
     }
@@ -28,14 +30,11 @@ QVariant RecordPickerModel::data(const QModelIndex& index, int role) const
 void RecordPickerModel::setEntries(PickerEntries entries)
 {
     beginResetModel();
-    m_keys = std::move(entries.keys);
-    m_texts = std::move(entries.texts);
-    m_texts.resize(m_keys.size());
+    m_entries = std::move(entries);
     m_indexValid = false;
-    m_rowOfKey.clear();
-    m_sorted = true;
-    for (qsizetype i = 1; i < m_texts.size() && m_sorted; ++i)
-        m_sorted = comparePickerTexts(m_texts.at(i - 1), m_texts.at(i)) <= 0;
+    m_byKey.clear();
+    m_byKey.shrink_to_fit();
+    m_sorted = m_entries.isSorted();
     endResetModel();
 }
 
@@ -46,21 +45,22 @@ void RecordPickerModel::clear()
 
 int RecordPickerModel::keyAt(int row) const
 {
-    return row >= 0 && row < m_keys.size() ? m_keys.at(row) : NoPickerKey;
+    return row >= 0 && row < m_entries.size() ? m_entries.key(row) : NoPickerKey;
 }
 
 QString RecordPickerModel::textAt(int row) const
 {
-    return row >= 0 && row < m_texts.size() ? m_texts.at(row) : QString();
+    return row >= 0 && row < m_entries.size() ? m_entries.text(row) : QString();
 }
 
 void RecordPickerModel::rebuildIndex() const
 {
-    m_rowOfKey.clear();
-    m_rowOfKey.reserve(m_keys.size());
-    // From the end, so that a key given twice finds its first row.
-    for (qsizetype i = m_keys.size() - 1; i >= 0; --i)
-        m_rowOfKey.insert(m_keys.at(i), int(i));
+    m_byKey.clear();
+    m_byKey.reserve(size_t(m_entries.size()));
+    for (qsizetype i = 0; i < m_entries.size(); ++i)
+        m_byKey.emplace_back(m_entries.key(i), int(i));
+    // By key, then row: a key given twice finds its first row.
+    std::sort(m_byKey.begin(), m_byKey.end());
     m_indexValid = true;
 }
 
@@ -68,16 +68,17 @@ int RecordPickerModel::rowOfKey(int key) const
 {
     if (!m_indexValid)
         rebuildIndex();
-    return m_rowOfKey.value(key, -1);
+    const auto it = std::lower_bound(m_byKey.cbegin(), m_byKey.cend(), std::pair{key, -1});
+    return it != m_byKey.cend() && it->first == key ? it->second : -1;
 }
 
 int RecordPickerModel::lowerBound(const QString& text) const
 {
     qsizetype lo = 0;
-    qsizetype hi = m_texts.size();
+    qsizetype hi = m_entries.size();
     while (lo < hi) {
         const qsizetype mid = (lo + hi) / 2;
-        if (comparePickerTexts(m_texts.at(mid), text) < 0)
+        if (comparePickerTexts(m_entries.text(mid), text) < 0)
             lo = mid + 1;
         else
             hi = mid;
@@ -90,23 +91,28 @@ int RecordPickerModel::addEntry(int key, const QString& text)
     qsizetype row = 0;
     if (m_sorted) {
         qsizetype lo = 0;
-        qsizetype hi = m_texts.size();
+        qsizetype hi = m_entries.size();
         while (lo < hi) {
             const qsizetype mid = (lo + hi) / 2;
-            if (comparePickerTexts(m_texts.at(mid), text) <= 0)
+            if (comparePickerTexts(m_entries.text(mid), text) <= 0)
                 lo = mid + 1;
             else
                 hi = mid;
         }
         row = lo;
     } else {
-        while (row < m_texts.size() && comparePickerTexts(m_texts.at(row), text) <= 0)
+        while (row < m_entries.size() && comparePickerTexts(m_entries.text(row), text) <= 0)
             ++row;
     }
     beginInsertRows({}, int(row), int(row));
-    m_keys.insert(row, key);
-    m_texts.insert(row, text);
-    m_indexValid = false;
+    m_entries.insert(row, key, text);
+    if (m_indexValid) {
+        for (auto& [k, r] : m_byKey)
+            if (r >= row)
+                ++r;
+        const std::pair entry{key, int(row)};
+        m_byKey.insert(std::lower_bound(m_byKey.begin(), m_byKey.end(), entry), entry);
+    }
     endInsertRows();
     return int(row);
 }
@@ -115,9 +121,10 @@ void RecordPickerModel::checkOrderAround(int row)
 {
     if (!m_sorted)
         return;
-    if (row > 0 && comparePickerTexts(m_texts.at(row - 1), m_texts.at(row)) > 0)
+    const QString text = m_entries.text(row);
+    if (row > 0 && comparePickerTexts(m_entries.text(row - 1), text) > 0)
         m_sorted = false;
-    if (row + 1 < m_texts.size() && comparePickerTexts(m_texts.at(row), m_texts.at(row + 1)) > 0)
+    if (row + 1 < m_entries.size() && comparePickerTexts(text, m_entries.text(row + 1)) > 0)
         m_sorted = false;
 }
 
@@ -126,7 +133,7 @@ bool RecordPickerModel::renameEntry(int key, const QString& text)
     const int row = rowOfKey(key);
     if (row < 0)
         return false;
-    m_texts[row] = text;
+    m_entries.setText(row, text);
     checkOrderAround(row);
     const QModelIndex i = index(row);
     emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
@@ -139,9 +146,12 @@ int RecordPickerModel::removeKey(int key)
     if (row < 0)
         return -1;
     beginRemoveRows({}, row, row);
-    m_keys.removeAt(row);
-    m_texts.removeAt(row);
-    m_indexValid = false;
+    m_entries.removeAt(row);
+    const auto gone = std::lower_bound(m_byKey.begin(), m_byKey.end(), std::pair{key, row});
+    m_byKey.erase(gone);
+    for (auto& [k, r] : m_byKey)
+        if (r > row)
+            --r;
     endRemoveRows();
     return row;
 }
@@ -154,11 +164,12 @@ int RecordPickerModel::findPrefix(const QString& prefix) const
         // Texts that begin with prefix (letter case ignored) sort together, right
         // at the place where prefix itself would go.
         const int row = lowerBound(prefix);
-        return row < m_texts.size() && m_texts.at(row).startsWith(prefix, Qt::CaseInsensitive) ? row
-                                                                                               : -1;
+        return row < m_entries.size() && m_entries.text(row).startsWith(prefix, Qt::CaseInsensitive)
+                   ? row
+                   : -1;
     }
-    for (qsizetype i = 0; i < m_texts.size(); ++i)
-        if (m_texts.at(i).startsWith(prefix, Qt::CaseInsensitive))
+    for (qsizetype i = 0; i < m_entries.size(); ++i)
+        if (m_entries.text(i).startsWith(prefix, Qt::CaseInsensitive))
             return int(i);
     return -1;
 }

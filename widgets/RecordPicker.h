@@ -10,7 +10,9 @@
 
 #include <QAbstractListModel>
 #include <QComboBox>
-#include <QHash>
+
+#include <utility>
+#include <vector>
 
 /// The entries of a picker: text (DisplayRole) and key (Qt::UserRole, the item data),
 /// with an index from key to row. Filled in one batch; single entries are sorted in.
@@ -51,9 +53,10 @@ private:
     void rebuildIndex() const;
     void checkOrderAround(int row);
 
-    QList<int> m_keys;
-    QStringList m_texts;
-    mutable QHash<int, int> m_rowOfKey;
+    PickerEntries m_entries;
+    /// (key, row) of every entry in key order, built on the first look-up by key and
+    /// kept up to date as entries come and go.
+    mutable std::vector<std::pair<int, int>> m_byKey;
     mutable bool m_indexValid = false;
     bool m_sorted = true; ///< every entry is in the picker's order
 };

@@ -5,10 +5,6 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
-#include <numeric>
-#include <vector>
-
 namespace Records {
 
 const QStringList& servicesColumnKeys()
@@ -134,56 +130,33 @@ QString pickerQuery(RecordKind kind, const QString& recordSource)
     const QString from = bareName.match(recordSource.trimmed()).hasMatch()
                              ? recordSource.trimmed()
                              : QLatin1Char('(') + recordSource + QLatin1Char(')');
-    return QStringLiteral("SELECT %1, %2 AS PickerText FROM %3 ORDER BY PickerText COLLATE "
-                          "UNOCASE, %1")
-        .arg(keyField(kind), text, from);
+    return QStringLiteral("SELECT %1, %2 AS PickerText FROM %3").arg(keyField(kind), text, from);
 }
 
 PickerEntries loadPickerEntries(Database& db, RecordKind kind, const QString& recordSource)
 {
-    Recordset rs = db.openRecordset(pickerQuery(kind, recordSource), RecordsetType::Snapshot);
+    // Read straight into the entries: a shop's whole customer list is held once.
     PickerEntries out;
-    if (rs.bof() && rs.eof())
-        return out;
-    rs.moveLast();
-    const int n = rs.recordCount();
-    out.keys.reserve(n);
-    out.texts.reserve(n);
-    rs.moveFirst();
-    while (!rs.eof()) {
-        out.keys.append(rs.field(0).toInt());
-        out.texts.append(rs.field(1).toString());
-        rs.moveNext();
-    }
+    db.forEachRow(pickerQuery(kind, recordSource), {}, [&out](const QVariantList& row) {
+        out.append(row.at(0).toInt(), row.at(1).toString());
+    });
+    out.sort();
     return out;
 }
 
 PickerEntries pickerEntriesOfRows(RecordKind kind, Recordset rows)
 {
-    PickerEntries read;
+    PickerEntries out;
     if (rows.bof() && rows.eof())
-        return read;
+        return out;
     const QString key = keyField(kind);
     rows.moveFirst();
     while (!rows.eof()) {
-        read.keys.append(rows.field(key).toInt());
-        read.texts.append(displayText(kind, [&rows](const QString& f) { return rows.field(f); }));
+        out.append(rows.field(key).toInt(),
+                   displayText(kind, [&rows](const QString& f) { return rows.field(f); }));
         rows.moveNext();
     }
-    // pickerQuery's ORDER BY: the text as UNOCASE compares it, then the key.
-    std::vector<int> order(size_t(read.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&read](int a, int b) {
-        const int c = comparePickerTexts(read.texts.at(a), read.texts.at(b));
-        return c != 0 ? c < 0 : read.keys.at(a) < read.keys.at(b);
-    });
-    PickerEntries out;
-    out.keys.reserve(read.size());
-    out.texts.reserve(read.size());
-    for (int i : order) {
-        out.keys.append(read.keys.at(i));
-        out.texts.append(read.texts.at(i));
-    }
+    out.sort();
     return out;
 }
 

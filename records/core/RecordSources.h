@@ -63,10 +63,12 @@ QString recordSourceFor(int tab, int suffix, int key, const ServicesSort& sort);
 
 /// The statement that reads the picker entries of the rows of a binding's record
 /// source (one of the sources above, never a text from outside): key and display
-/// text, ordered by the text without regard to letter case (Serbian letters after
-/// their base letter), equal texts by key.
+/// text, in the source's order.
 QString pickerQuery(RecordKind kind, const QString& recordSource);
-/// Reads the picker entries of recordSource in the picker's order. Throws DbException.
+/// Reads the picker entries of recordSource in the picker's order: by the text without
+/// regard to letter case (Serbian letters after their base letter), equal texts by key
+/// (PickerEntries::sort, which sorts far quicker than the engine's collation would).
+/// Throws DbException.
 PickerEntries loadPickerEntries(Database& db, RecordKind kind, const QString& recordSource);
 /// The same entries, in the same order, built from rows already read: every row of
 /// rows (a copy of a binding's recordset, fresh from its record source; its own

@@ -234,7 +234,7 @@ void RecordBinding::Refresh(RefreshMode mode)
         load();
         return;
     }
-    ::Recordset rs = m_db.openRecordset(m_recordSource, RecordsetType::Dynaset, m_recordParams);
+    ::Recordset rs = openRows(RecordsetType::Dynaset);
     m_rs.close();
     m_rs = rs;
     m_currentDeleted = false;
@@ -242,6 +242,15 @@ void RecordBinding::Refresh(RefreshMode mode)
     if (!m_rs.bof() || !m_rs.eof())
         m_rs.moveFirst();
     load();
+}
+
+::Recordset RecordBinding::openRows(RecordsetType type)
+{
+    RecordsetOptions options;
+    options.type = type;
+    options.params = m_recordParams;
+    options.keyset = m_keyset && type == RecordsetType::Dynaset;
+    return m_db.openRecordset(m_recordSource, options);
 }
 
 void RecordBinding::Close()
@@ -607,9 +616,9 @@ bool RecordBinding::searchAndMove(const std::function<bool(::Recordset&)>& searc
     if (m_rs.editMode() == EditMode::AddNew) {
         // The recordset's own search drops its pending row, and building it again
         // would take another number: look in a fresh read of the rows first, and
-        // leave the pending row alone when nothing matches.
-        ::Recordset probe =
-            m_db.openRecordset(m_recordSource, RecordsetType::Snapshot, m_recordParams);
+        // leave the pending row alone when nothing matches. A keyset's search looks
+        // the rows up in the database, so a fresh keyset of them serves.
+        ::Recordset probe = openRows(m_keyset ? RecordsetType::Dynaset : RecordsetType::Snapshot);
         const bool matches = search(probe);
         probe.close();
         if (!matches)

@@ -96,6 +96,12 @@ public:
         m_recordParams = params;
     }
 
+    /// Whether Refresh opens a keyset (RecordsetOptions::keyset): the rows' keys, and
+    /// each row's values when it is shown. For a binding over a long table that the
+    /// window never walks whole. Off by default: every row is read at Refresh.
+    bool keyset() const { return m_keyset; }
+    void setKeyset(bool keyset) { m_keyset = keyset; }
+
     /// Opens the database when it is not open (or names another file), runs the record
     /// source, stands on the first row and loads the slots. With no record source it
     /// only opens the database. See RefreshMode for unsaved changes.
@@ -196,11 +202,13 @@ private:
     void requireOpen() const;
     void readFieldTypes();
     bool searchAndMove(const std::function<bool(::Recordset&)>& search);
+    ::Recordset openRows(RecordsetType type);
 
     QString m_databaseName;
     QString m_connect;
     QString m_recordSource;
     QVariantList m_recordParams;
+    bool m_keyset = false;
     ::Database m_db;
     ::Recordset m_rs;
     QList<Slot> m_slots;

@@ -98,6 +98,7 @@ private slots:
     void namesCompareWithoutLetterCase();
     void sortOrderOfTexts_data();
     void sortOrderOfTexts();
+    void forEachRowReadsEveryRowOnce();
     void failingExecuteInTransactionChangesNothing();
     void nestedTransactionRollsBackItsOwnPart();
     void savedQueriesReadBackExactly();
@@ -355,6 +356,47 @@ void TestDatabaseLayer::sortOrderOfTexts()
     QCOMPARE(expected, order);
     QCOMPARE(db.scalar(sql, {a, b}).toInt(), order);
     QCOMPARE(db.scalar(sql, {b, a}).toInt(), -order);
+    // Sort keys, made from the text or from its bytes, order the two texts the same way.
+    auto keyOf = [](const QByteArray& t, bool fromBytes) {
+        QByteArray k("x"); // keys are appended
+        if (fromBytes)
+            DbInternal::appendSortKey(t.constData(), t.size(), k);
+        else
+            DbInternal::appendSortKey(QString::fromUtf8(t), k);
+        return k;
+    };
+    for (const bool fromBytes : {false, true}) {
+        const QByteArray ka = keyOf(a, fromBytes);
+        const QByteArray kb = keyOf(b, fromBytes);
+        QCOMPARE(ka == kb ? 0 : (ka < kb ? -1 : 1), order);
+        QCOMPARE(ka, keyOf(a, !fromBytes));
+    }
+}
+
+void TestDatabaseLayer::forEachRowReadsEveryRowOnce()
+{
+    const QString path = createFixture();
+    Database db = Database::open(path, password());
+    db.execute(QStringLiteral("CREATE TABLE t (n INTEGER, s TEXT, d DATETIME)"));
+    db.execute(QStringLiteral("INSERT INTO t VALUES (1, 'Šćepanović', '2024-01-05 10:00:00'), "
+                              "(2, NULL, NULL), (3, 'c', NULL)"));
+    // The rows in the statement's order, with its parameters, as a recordset reads them.
+    const QString sql = QStringLiteral("SELECT n, s, d FROM t WHERE n <> ? ORDER BY n DESC");
+    QList<QVariantList> rows;
+    db.forEachRow(sql, {3}, [&rows](const QVariantList& row) { rows << row; });
+    Recordset rs = db.openRecordset(sql, RecordsetType::Snapshot, {3});
+    QCOMPARE(rows.size(), 2);
+    for (const QVariantList& row : rows) {
+        QCOMPARE(row.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(row.at(i), rs.field(i));
+        rs.moveNext();
+    }
+    QCOMPARE(rows.at(1).at(2).typeId(), QMetaType::QDateTime);
+    QVERIFY(rows.at(0).at(1).isNull());
+    // A statement that fails reports it.
+    QVERIFY_THROWS_EXCEPTION(DbException, db.forEachRow(QStringLiteral("SELECT * FROM nowhere"), {},
+                                                        [](const QVariantList&) {}));
 }
 
 void TestDatabaseLayer::failingExecuteInTransactionChangesNothing()

@@ -49,6 +49,9 @@ private slots:
     void mainWindowSourcesWrite_data();
     void mainWindowSourcesWrite();
     void namedBaseTableOfAJoin();
+    void keysetReadsWhatTheRowsRead_data();
+    void keysetReadsWhatTheRowsRead();
+    void keysetReadsEachRowWhenShown();
 };
 
 void TestRecordset::emptyRecordsetHasNoCurrentRow()
@@ -580,6 +583,7 @@ void TestRecordset::copiesHaveTheirOwnCursor()
 
 void TestRecordset::mainWindowSourcesWrite_data()
 {
+    QTest::addColumn<bool>("keyset");        // the rows' keys only, each row when read
     QTest::addColumn<QString>("view");       // "QDCustomers0=SQL"
     QTest::addColumn<QString>("source");     // the binding's record source
     QTest::addColumn<QString>("base");       // the table written
@@ -595,11 +599,16 @@ void TestRecordset::mainWindowSourcesWrite_data()
         {QStringLiteral("MachineID"), 1},
         {QStringLiteral("ServiceStarted"), QDateTime(QDate(2024, 7, 1), QTime(10, 0))},
         {QStringLiteral("Price"), 12.5}};
-    for (const bool named : {false, true}) {
+    for (const int variant : {0, 1, 2, 3}) {
+        const bool named = variant & 1;
+        const bool keyset = variant & 2;
         const char* how = named ? "named" : "guessed";
         auto row = [&](const char* what) {
-            return &QTest::newRow(
-                qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(what), QLatin1String(how))));
+            return &(
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2%3")
+                                             .arg(QLatin1String(what), QLatin1String(how),
+                                                  keyset ? QStringLiteral(", keyset") : QString())))
+                << keyset);
         };
         *row("customers") << "QDCustomers0=SELECT * FROM Customers"
                           << "SELECT * FROM QDCustomers0"
@@ -649,6 +658,7 @@ void TestRecordset::mainWindowSourcesWrite_data()
 
 void TestRecordset::mainWindowSourcesWrite()
 {
+    QFETCH(bool, keyset);
     QFETCH(QString, view);
     QFETCH(QString, source);
     QFETCH(QString, base);
@@ -660,6 +670,7 @@ void TestRecordset::mainWindowSourcesWrite()
     const qsizetype eq = view.indexOf(QLatin1Char('='));
     m_db.createQueryDef(view.left(eq), view.mid(eq + 1), true);
     RecordsetOptions options;
+    options.keyset = keyset;
     if (named) {
         options.baseTable = base;
         options.keyFields = {key};
@@ -758,6 +769,140 @@ void TestRecordset::namedBaseTableOfAJoin()
     options.type = RecordsetType::Snapshot;
     options.baseTable = QStringLiteral("Services");
     QVERIFY(!m_db.openRecordset(source, options).updatable());
+}
+
+void TestRecordset::keysetReadsWhatTheRowsRead_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("change");      // made elsewhere after the open
+    QTest::addColumn<QString>("field");       // what it changes
+    QTest::addColumn<bool>("readsWhenShown"); // the keyset was taken
+    QTest::newRow("a table by its name") << "Customers"
+                                         << "UPDATE Customers SET City='Drugde'"
+                                         << "City" << true;
+    QTest::newRow("a saved query of a whole table") << "SELECT * FROM QDMany0"
+                                                    << "UPDATE Many SET Name='Drugde'"
+                                                    << "Name" << true;
+    QTest::newRow("many rows, chosen and sorted")
+        << "SELECT * FROM Many WHERE ID % 3 <> 0 ORDER BY Name DESC, ID"
+        << "UPDATE Many SET Name='Drugde'"
+        << "Name" << true;
+    QTest::newRow("a field worked out")
+        << "SELECT CustID, City, Surname || '!' AS Shown FROM Customers"
+        << "UPDATE Customers SET City='Drugde'"
+        << "City" << false;
+    QTest::newRow("a field of another table") << "SELECT * FROM OpremaGrupe"
+                                              << "UPDATE Oprema SET Naziv='Drugde'"
+                                              << "Naziv" << false;
+    QTest::newRow("a key of two fields") << "SELECT * FROM InvoiceData"
+                                         << "UPDATE InvoiceData SET SN='Drugde'"
+                                         << "SN" << false;
+}
+
+void TestRecordset::keysetReadsWhatTheRowsRead()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, change);
+    QFETCH(QString, field);
+    QFETCH(bool, readsWhenShown);
+    // Rows enough that a walk passes over rows read long before.
+    m_db.execute(QStringLiteral("CREATE TABLE Many (ID INTEGER PRIMARY KEY, Name TEXT, Amount "
+                                "REAL, Day DATE, Done BOOLEAN)"));
+    m_db.execute(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2500) INSERT "
+        "INTO Many SELECT i, CASE WHEN i % 5 THEN 'Red ' || (i * 7919 % 2500) END, i / 4.0, "
+        "'2024-01-01 00:00:00', i % 2 FROM n"));
+    m_db.createQueryDef(QStringLiteral("QDMany0"), QStringLiteral("SELECT * FROM Many"), true);
+    RecordsetOptions asKeyset;
+    asKeyset.keyset = true;
+    Recordset whole = m_db.openRecordset(source);
+    Recordset keys = m_db.openRecordset(source, asKeyset);
+    QCOMPARE(keys.fieldNames(), whole.fieldNames());
+    QCOMPARE(keys.recordCount(), whole.recordCount());
+    QCOMPARE(keys.baseTable(), whole.baseTable());
+    QCOMPARE(keys.keyField(), whole.keyField());
+    const auto values = [](const Recordset& rs) {
+        QVariantList v;
+        for (int i = 0; i < rs.fieldNames().size(); ++i)
+            v << rs.field(i);
+        return v;
+    };
+    QList<QVariantList> rows;
+    for (; !whole.eof(); whole.moveNext())
+        rows << values(whole);
+    QList<QVariantList> forward;
+    QList<Bookmark> marks;
+    for (; !keys.eof(); keys.moveNext()) {
+        forward << values(keys);
+        marks << keys.bookmark();
+    }
+    QCOMPARE(forward, rows);
+    QList<QVariantList> backward;
+    for (keys.moveLast(); !keys.bof(); keys.movePrevious())
+        backward.prepend(values(keys));
+    QCOMPARE(backward, rows);
+    for (qsizetype i = marks.size() - 1; i >= 0; i -= 97) {
+        keys.setBookmark(marks.at(i));
+        QCOMPARE(values(keys), rows.at(i));
+    }
+    // A find stands on the row that the whole read finds.
+    const int at = keys.fieldNames().indexOf(field);
+    const QVariant sought = rows.last().at(at);
+    QVERIFY(keys.findFirst(field, sought));
+    QVERIFY(whole.findFirst(field, sought));
+    QCOMPARE(values(keys), values(whole));
+
+    // What the keyset reads is the row as it is when first read.
+    keys = m_db.openRecordset(source, asKeyset);
+    OtherConnection other(m_path, password());
+    QVERIFY(other.exec(change));
+    QCOMPARE(keys.field(field).toString() == QLatin1String("Drugde"), readsWhenShown);
+}
+
+void TestRecordset::keysetReadsEachRowWhenShown()
+{
+    RecordsetOptions asKeyset;
+    asKeyset.keyset = true;
+    Recordset rs =
+        m_db.openRecordset(QStringLiteral("SELECT * FROM Customers ORDER BY CustID"), asKeyset);
+    OtherConnection other(m_path, password());
+    QVERIFY(other.exec(QStringLiteral("UPDATE Customers SET City='Niš' WHERE CustID=2; DELETE "
+                                      "FROM Customers WHERE CustID=3")));
+    // Its rows are those of the open; each shows what is stored when it is read.
+    QCOMPARE(rs.recordCount(), Fixture::CustomerCount);
+    QCOMPARE(rs.field(QStringLiteral("City")).toString(), QStringLiteral("Beograd"));
+    rs.moveNext();
+    QCOMPARE(rs.field(QStringLiteral("City")).toString(), QStringLiteral("Niš"));
+    rs.moveNext();
+    try {
+        rs.field(QStringLiteral("Surname"));
+        QFAIL("read a row deleted elsewhere");
+    } catch (const DbException& e) {
+        QCOMPARE(e.number(), DbErrorNumber::RecordDeleted);
+    }
+    QVERIFY_THROWS_EXCEPTION(DbException, rs.edit());
+    QVERIFY(!rs.findFirst(QStringLiteral("CustID=3")));
+    // A row read stays as read until it is looked up again.
+    QVERIFY(other.exec(QStringLiteral("UPDATE Customers SET City='Subotica' WHERE CustID=2")));
+    rs.moveFirst();
+    rs.moveNext();
+    QCOMPARE(rs.field(QStringLiteral("City")).toString(), QStringLiteral("Niš"));
+    rs.move(0);
+    QCOMPARE(rs.field(QStringLiteral("City")).toString(), QStringLiteral("Subotica"));
+    // A row added elsewhere joins at the next requery; one added through it at once.
+    QVERIFY(other.exec(QStringLiteral("INSERT INTO Customers (Surname) VALUES ('Tuđi')")));
+    rs.addNew();
+    rs.setField(QStringLiteral("Surname"), QStringLiteral("Nović"));
+    rs.update();
+    rs.moveLast();
+    QCOMPARE(rs.field(QStringLiteral("Surname")).toString(), QStringLiteral("Nović"));
+    QCOMPARE(rs.recordCount(), Fixture::CustomerCount + 1);
+    rs.requery();
+    QCOMPARE(rs.recordCount(), Fixture::CustomerCount + 1);
+    rs.moveLast();
+    QCOMPARE(rs.field(QStringLiteral("Surname")).toString(), QStringLiteral("Nović"));
+    rs.movePrevious();
+    QCOMPARE(rs.field(QStringLiteral("Surname")).toString(), QStringLiteral("Tuđi"));
 }
 
 DORVANEL_TEST_MAIN(TestRecordset)

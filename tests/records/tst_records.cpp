@@ -7,6 +7,8 @@
 
 #include "data/Database.h"
 
+#include <QRandomGenerator>
+
 using namespace Records;
 using namespace Qt::StringLiterals;
 
@@ -155,13 +157,13 @@ private slots:
         const PickerEntries e =
             loadPickerEntries(db, kind, QStringLiteral("SELECT * FROM %1").arg(tableName(kind)));
         QCOMPARE(e.size(), 1);
-        QCOMPARE(e.keys.at(0), 3);
-        QCOMPARE(e.texts.at(0), text);
+        QCOMPARE(e.key(0), 3);
+        QCOMPARE(e.text(0), text);
         // The same entry built from a binding's rows, as the tab switch fills the picker.
         const PickerEntries fromRows = pickerEntriesOfRows(
             kind, db.openRecordset(QStringLiteral("SELECT * FROM %1").arg(tableName(kind))));
-        QCOMPARE(fromRows.keys, e.keys);
-        QCOMPARE(fromRows.texts, e.texts);
+        QCOMPARE(fromRows.keys(), e.keys());
+        QCOMPARE(fromRows.texts(), e.texts());
     }
 
     void validation_data()
@@ -371,7 +373,7 @@ private slots:
             loadPickerEntries(db, RecordKind::Customer, QStringLiteral("SELECT * FROM Customers"));
         QStringList got;
         for (qsizetype i = 0; i < e.size(); ++i)
-            got << QStringLiteral("%1 %2").arg(e.texts.at(i)).arg(e.keys.at(i));
+            got << QStringLiteral("%1 %2").arg(e.text(i)).arg(e.key(i));
         QCOMPARE(got, (QStringList{
                           QStringLiteral("Avram, A 90"),
                           QStringLiteral("babić, A 91"),
@@ -389,7 +391,7 @@ private slots:
                           QStringLiteral("Žarko, A 100"),
                       }));
         for (qsizetype i = 1; i < e.size(); ++i)
-            QVERIFY(comparePickerTexts(e.texts.at(i - 1), e.texts.at(i)) <= 0);
+            QVERIFY(comparePickerTexts(e.text(i - 1), e.text(i)) <= 0);
         // Built from the rows a binding read, the picker is the same, entry for entry.
         auto sameFromRows = [&db](RecordKind kind, const QString& source) {
             const PickerEntries queried = loadPickerEntries(db, kind, source);
@@ -397,8 +399,8 @@ private slots:
             if (!rows.eof())
                 rows.moveLast();
             const PickerEntries built = pickerEntriesOfRows(kind, rows);
-            QCOMPARE(built.keys, queried.keys);
-            QCOMPARE(built.texts, queried.texts);
+            QCOMPARE(built.keys(), queried.keys());
+            QCOMPARE(built.texts(), queried.texts());
             // The binding's own position stays where it was.
             QVERIFY(rows.eof() || rows.absolutePosition() == rows.recordCount() - 1);
         };
@@ -422,8 +424,49 @@ private slots:
         db.createQueryDef(u"QDCustomers4"_s, u"SELECT * FROM Customers WHERE CustID > 98"_s, true);
         for (const QString& source : {u"QDCustomers4"_s, customersRecordSource(4)}) {
             const PickerEntries some = loadPickerEntries(db, RecordKind::Customer, source);
-            QCOMPARE(some.texts, (QStringList{u"Zorić, A"_s, u"Žarko, A"_s}));
+            QCOMPARE(some.texts(), (QStringList{u"Zorić, A"_s, u"Žarko, A"_s}));
         }
+    }
+
+    // The picker's order is the engine's collation on the display text, equal texts by
+    // key, for every kind of letter: the fill sorts in memory, not in the engine.
+    void pickerOrderIsTheCollations()
+    {
+        Database db = Database::open(m_path, TestDatabase::password());
+        db.execute(QStringLiteral("DELETE FROM Customers"));
+        const QString letters = u"aAbBcCčČćĆdDđĐsSšŠzZžŽ 09,-€ǅßΣσς😀İ"_s;
+        QRandomGenerator rng(27);
+        auto word = [&] {
+            QString t;
+            const int n = int(rng.bounded(0, 5));
+            for (int i = 0; i < n; ++i) {
+                const QChar c = letters.at(rng.bounded(int(letters.size())));
+                t += c;
+                if (c.isHighSurrogate())
+                    t += letters.at(letters.indexOf(c) + 1);
+            }
+            return t;
+        };
+        Transaction tr(db);
+        for (int id = 1; id <= 1500; ++id)
+            db.execute(QStringLiteral("INSERT INTO Customers (CustID, Surname, GivenName, "
+                                      "NickName, FirmName, FirmAddress) VALUES (?, ?, ?, ?, ?, ?)"),
+                       {id, word(), word(), word(), word(), rng.bounded(2)});
+        tr.commit();
+        const QString source = QStringLiteral("SELECT * FROM Customers");
+        const PickerEntries e = loadPickerEntries(db, RecordKind::Customer, source);
+        Recordset engine =
+            db.openRecordset(pickerQuery(RecordKind::Customer, source) +
+                                 QStringLiteral(" ORDER BY PickerText COLLATE UNOCASE, CustID"),
+                             RecordsetType::Snapshot);
+        QList<int> keys;
+        QStringList texts;
+        for (; !engine.eof(); engine.moveNext()) {
+            keys << engine.field(0).toInt();
+            texts << engine.field(1).toString();
+        }
+        QCOMPARE(e.keys(), keys);
+        QCOMPARE(e.texts(), texts);
     }
 
     // One row per point where the two routines differ, and the write-first rule.

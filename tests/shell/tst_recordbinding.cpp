@@ -15,9 +15,12 @@ struct Binding
     int firm = 0;
     int birth = 0;
 
-    /// Over the customers, or with no slots over another source.
-    explicit Binding(const QString& source = QStringLiteral("SELECT * FROM Customers"))
+    /// Over the customers, or with no slots over another source; keyset: the rows' keys,
+    /// each row read when shown.
+    explicit Binding(const QString& source = QStringLiteral("SELECT * FROM Customers"),
+                     bool keyset = false)
     {
+        b.setKeyset(keyset);
         if (source.contains(QLatin1String("Customers"))) {
             surname = b.bind(QStringLiteral("Surname"), BoundKind::Text);
             firm = b.bind(QStringLiteral("FirmAddress"), BoundKind::Check);
@@ -91,11 +94,18 @@ private slots:
         QVERIFY(x.b.DataChanged(x.surname));
     }
 
+    void sourceWithBoundValues_data()
+    {
+        QTest::addColumn<bool>("keyset");
+        QTest::newRow("rows") << false;
+        QTest::newRow("keyset") << true;
+    }
     // A source's "?" marks take the values given with it on every read of its rows (a
     // refresh, a find while a new row is pending); a source set without values has none.
     void sourceWithBoundValues()
     {
-        Binding x;
+        QFETCH(bool, keyset);
+        Binding x(QStringLiteral("SELECT * FROM Customers"), keyset);
         const auto rowCount = [&x] {
             Recordset rs = x.b.Recordset();
             rs.moveLast();
@@ -121,16 +131,22 @@ private slots:
     {
         QTest::addColumn<bool>("typed");
         QTest::addColumn<bool>("byCriterion");
-        QTest::newRow("untouched, criterion") << false << true;
-        QTest::newRow("untouched, field and value") << false << false;
-        QTest::newRow("typed, criterion") << true << true;
-        QTest::newRow("typed, field and value") << true << false;
+        QTest::addColumn<bool>("keyset");
+        for (const bool keyset : {false, true}) {
+            const QString over = keyset ? QStringLiteral(", keyset") : QString();
+            QTest::addRow("untouched, criterion%s", qPrintable(over)) << false << true << keyset;
+            QTest::addRow("untouched, field and value%s", qPrintable(over))
+                << false << false << keyset;
+            QTest::addRow("typed, criterion%s", qPrintable(over)) << true << true << keyset;
+            QTest::addRow("typed, field and value%s", qPrintable(over)) << true << false << keyset;
+        }
     }
     void unmatchedFindsKeepThePendingRow()
     {
         QFETCH(bool, typed);
         QFETCH(bool, byCriterion);
-        Binding x;
+        QFETCH(bool, keyset);
+        Binding x(QStringLiteral("SELECT * FROM Customers"), keyset);
         x.b.AddNew();
         const int number = x.b.Recordset().field(QStringLiteral("CustID")).toInt();
         QCOMPARE(number, TestDatabase::Fixture::CustomerCount + 1);

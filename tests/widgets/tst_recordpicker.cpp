@@ -23,10 +23,8 @@ PickerEntries sorted(QList<std::pair<int, QString>> rows)
         return c != 0 ? c < 0 : a.first < b.first;
     });
     PickerEntries e;
-    for (const auto& [key, text] : rows) {
-        e.keys << key;
-        e.texts << text;
-    }
+    for (const auto& [key, text] : rows)
+        e.append(key, text);
     return e;
 }
 
@@ -165,6 +163,41 @@ private slots:
                     expected = i;
             QCOMPARE(p.entries()->findPrefix(prefix), expected);
         }
+    }
+
+    // Every entry is found by its key after entries come, go and are renamed.
+    void keysFollowTheEntries()
+    {
+        QRandomGenerator rng(3);
+        const QString letters = u"aAčČćdđšžZ "_s;
+        auto text = [&] {
+            QString t;
+            for (int i = 0, n = int(rng.bounded(1, 4)); i < n; ++i)
+                t += letters.at(rng.bounded(int(letters.size())));
+            return t;
+        };
+        QList<std::pair<int, QString>> rows;
+        for (int k = 1; k <= 300; ++k)
+            rows.append({k * 2, text()});
+        RecordPicker p;
+        p.setEntries(sorted(rows));
+        int next = 1;
+        for (int step = 0; step < 300; ++step) {
+            const int key = p.keyAt(int(rng.bounded(p.count())));
+            switch (step % 3) {
+            case 0:
+                p.addEntry(next += 2, text());
+                break;
+            case 1:
+                QVERIFY(p.removeKey(key));
+                break;
+            default:
+                QVERIFY(p.renameEntry(key, text()));
+            }
+            for (int row = 0; row < p.count(); ++row)
+                QCOMPARE(p.rowOfKey(p.keyAt(row)), row);
+        }
+        QCOMPARE(p.rowOfKey(0), -1);
     }
 
     void addEntryKeepsOrderAndSelection()
