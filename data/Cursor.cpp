@@ -94,6 +94,17 @@ qint64 Cursor::integer(int column) const
     return sqlite3_column_int64(m_statement->raw(), column);
 }
 
+QByteArrayView Cursor::utf8(int column) const
+{
+    if (!m_onRow || column < 0 || column >= m_names.size())
+        return {};
+    sqlite3_stmt* st = m_statement->raw();
+    if (sqlite3_column_type(st, column) != SQLITE_TEXT)
+        return {};
+    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(st, column)) : QByteArrayView();
+}
+
 void Cursor::close()
 {
     m_statement.reset();

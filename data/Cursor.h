@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -47,6 +48,9 @@ public:
     QVariant value(int column) const;
     /// The same as a whole number (0 for NULL).
     qint64 integer(int column) const;
+    /// The current row's text in column as the engine keeps it (UTF-8), without a copy:
+    /// valid until the next move. A null view when the value is not a text.
+    QByteArrayView utf8(int column) const;
 
     /// Ends the read (and with it the read lock).
     void close();

@@ -90,6 +90,8 @@ public:
     QVariant value(int column) const { return m_cursor.value(column); }
     QVariant value(const char* field) const { return value(column(field)); }
     qint64 integer(int column) const { return m_cursor.integer(column); }
+    QByteArrayView utf8(int column) const { return m_cursor.utf8(column); }
+    QByteArrayView utf8(const char* field) const { return utf8(column(field)); }
 
 private:
     Database* m_db = nullptr;
@@ -98,6 +100,18 @@ private:
     Cursor m_cursor;
     mutable QHash<const void*, int> m_places;
 };
+
+bool ascii(QByteArrayView text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
+// blank() for ASCII text: the spaces QChar::isSpace() finds among ASCII.
+bool asciiBlank(QByteArrayView text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+}
 
 // The text of a value without copying it when it is a text already.
 QStringView textOf(const QVariant& v, QString& scratch)
@@ -157,6 +171,40 @@ public:
             out.append(t);
         return *this;
     }
+    // A field of the current row: a text goes from the engine's bytes to the file
+    // without a QString between, other values as put(QVariant) writes them.
+    Writer& cell(const Rows& t, const char* field)
+    {
+        const int c = t.column(field);
+        const QByteArrayView u = t.utf8(c);
+        if (!u.isNull()) {
+            out.appendUtf8(u);
+            return *this;
+        }
+        return put(t.value(c));
+    }
+    Writer& cellOr(const Rows& t, const char* field, QLatin1StringView replacement)
+    {
+        const int c = t.column(field);
+        const QByteArrayView u = t.utf8(c);
+        if (!u.isNull() && ascii(u)) {
+            if (asciiBlank(u))
+                out.append(replacement);
+            else
+                out.appendUtf8(u);
+            return *this;
+        }
+        return putOr(t.value(c), replacement);
+    }
+    static bool blankCell(const Rows& t, const char* field)
+    {
+        const int c = t.column(field);
+        const QByteArrayView u = t.utf8(c);
+        if (!u.isNull() && ascii(u))
+            return asciiBlank(u);
+        QString scratch;
+        return blank(textOf(t.value(c), scratch));
+    }
     void end() { out.endLine(); }
     Writer& rule(int width)
     {
@@ -168,19 +216,18 @@ public:
     void client(const Rows& t)
     {
         auto v = [&](const char* field) { return t.value(field); };
-        QString scratch;
-        at(1).put(v("Surname")).put(QLatin1StringView(", ")).put(v("GivenName"));
-        if (!blank(textOf(v("NickName"), scratch)))
-            put(QLatin1StringView(" - ")).put(v("NickName"));
+        at(1).cell(t, "Surname").put(QLatin1StringView(", ")).cell(t, "GivenName");
+        if (!blankCell(t, "NickName"))
+            put(QLatin1StringView(" - ")).cell(t, "NickName");
         if (opt.IncludeVamoris && opt.PrintBirthDetails) {
             const QString born = reportDateText(v("BirthDate_AsText"));
-            const bool place = !blank(textOf(v("BirthPlace"), scratch));
+            const bool place = !blankCell(t, "BirthPlace");
             if (!born.isEmpty()) {
                 put(QLatin1StringView(", born on ")).put(born);
                 if (place)
-                    put(QLatin1StringView(" in ")).put(v("BirthPlace"));
+                    put(QLatin1StringView(" in ")).cell(t, "BirthPlace");
             } else if (place) {
-                put(QLatin1StringView(", born in ")).put(v("BirthPlace"));
+                put(QLatin1StringView(", born in ")).cell(t, "BirthPlace");
             }
         }
         end();
@@ -193,10 +240,10 @@ public:
             end();
         };
         auto field = [&](const char* label, const char* name) {
-            line(label, [&] { put(v(name)); });
+            line(label, [&] { cell(t, name); });
         };
         auto fieldOrNa = [&](const char* label, const char* name) {
-            line(label, [&] { putOr(v(name), QLatin1StringView("N/A")); });
+            line(label, [&] { cellOr(t, name, QLatin1StringView("N/A")); });
         };
         auto dateOrNa = [&](const char* label, const char* name) {
             line(label, [&] {
@@ -209,7 +256,7 @@ public:
         };
         if (opt.PrintPIDCardDetails) {
             end();
-            if (!blank(textOf(v("PIDNo"), scratch))) {
+            if (!blankCell(t, "PIDNo")) {
                 field("PID card number: ", "PIDNo");
                 dateOrNa("Date of issue: ", "IssueDate_AsText");
                 fieldOrNa("Place of issue: ", "IssuePlace");
@@ -239,7 +286,7 @@ public:
         if (opt.PrintClientComments) {
             end();
             put(QLatin1StringView("Comments: "))
-                .putOr(v("Comments"), QLatin1StringView("None"))
+                .cellOr(t, "Comments", QLatin1StringView("None"))
                 .end();
         }
     }
@@ -274,8 +321,7 @@ public:
 
     void computer(const Rows& t)
     {
-        auto v = [&](const char* field) { return t.value(field); };
-        at(5).put(QLatin1StringView("Computer name: ")).put(v("MachineName")).end();
+        at(5).put(QLatin1StringView("Computer name: ")).cell(t, "MachineName").end();
         at(5).rule(50).end();
         auto block = [&](bool on, std::initializer_list<std::pair<const char*, const char*>> rows) {
             if (!on)
@@ -286,7 +332,7 @@ public:
                 at(5)
                     .put(QLatin1StringView(label))
                     .at(25)
-                    .putOr(v(field), QLatin1StringView(comments ? "None" : "N/A"))
+                    .cellOr(t, field, QLatin1StringView(comments ? "None" : "N/A"))
                     .end();
             }
         };

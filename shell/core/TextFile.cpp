@@ -460,6 +460,19 @@ void Builder::append(QLatin1StringView text)
     }
 }
 
+void Builder::appendUtf8(QByteArrayView text)
+{
+    const char* s = text.data();
+    const qsizetype n = text.size();
+    if (std::all_of(s, s + n, [](char c) { return uchar(c) < 0x80 && c != '\n' && c != '\r'; })) {
+        std::memcpy(room(n), s, size_t(n));
+        m_size += n;
+        m_column += n;
+    } else {
+        append(QStringView(QString::fromUtf8(text)));
+    }
+}
+
 void Builder::append(const Piece& piece)
 {
     const qsizetype n = piece.bytes.size();

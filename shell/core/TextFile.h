@@ -137,6 +137,9 @@ public:
     /// Literal text of the program's own (ASCII is copied as it stands).
     void append(QLatin1StringView text);
     void append(const Piece& piece);
+    /// Text in UTF-8 (a database's own text): ASCII without line breaks is copied as it
+    /// stands, anything else goes through append(QStringView).
+    void appendUtf8(QByteArrayView text);
     /// Pads the current line with spaces until it is width units wide.
     void padTo(qsizetype width);
     /// Ends the current line (CR LF).

@@ -202,17 +202,34 @@ private slots:
         QTest::newRow("CR") << u"Prvi\rDrugi"_s << QByteArray("Prvi\r\nDrugi  |\r\n");
         QTest::newRow("LF CR") << u"a\n\rb"_s << QByteArray("a\r\n\r\nb      |\r\n");
         QTest::newRow("breaks at the ends") << u"\nab\n"_s << QByteArray("\r\nab\r\n       |\r\n");
+        // A column counts UTF-16 units, whichever way the text comes.
+        QTest::newRow("ASCII") << u"Beograd"_s << QByteArray("Beograd|\r\n");
+        QTest::newRow("not ASCII") << u"Čačak"_s
+                                   << QByteArray("\xc4\x8c"
+                                                 "a\xc4\x8d"
+                                                 "ak  |\r\n");
+        QTest::newRow("outside the BMP") << u"a\U0001F600b"_s
+                                         << QByteArray("a\xf0\x9f\x98\x80"
+                                                       "b   |\r\n");
+        QTest::newRow("not ASCII, then a break")
+            << u"Niš\nx"_s << QByteArray("Ni\xc5\xa1\r\nx      |\r\n");
     }
     void lineBreaksInsideATextAreCrLf()
     {
         QFETCH(QString, text);
         QFETCH(QByteArray, bytes);
-        TextFile::Builder b;
-        b.append(QStringView(text));
-        b.padTo(7);
-        b.append(QLatin1StringView("|"));
-        b.endLine();
-        QCOMPARE(b.take(), bytes);
+        // As a QString, and as the UTF-8 a database keeps it in.
+        for (const bool utf8 : {false, true}) {
+            TextFile::Builder b;
+            if (utf8)
+                b.appendUtf8(text.toUtf8());
+            else
+                b.append(QStringView(text));
+            b.padTo(7);
+            b.append(QLatin1StringView("|"));
+            b.endLine();
+            QCOMPARE(b.take(), bytes);
+        }
     }
 };
 
