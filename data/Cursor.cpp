@@ -105,6 +105,13 @@ QByteArrayView Cursor::utf8(int column) const
     return text ? QByteArrayView(text, sqlite3_column_bytes(st, column)) : QByteArrayView();
 }
 
+bool Cursor::isNull(int column) const
+{
+    if (!m_onRow || column < 0 || column >= m_names.size())
+        return true;
+    return sqlite3_column_type(m_statement->raw(), column) == SQLITE_NULL;
+}
+
 void Cursor::close()
 {
     m_statement.reset();

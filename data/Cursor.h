@@ -51,6 +51,9 @@ public:
     /// The current row's text in column as the engine keeps it (UTF-8), without a copy:
     /// valid until the next move. A null view when the value is not a text.
     QByteArrayView utf8(int column) const;
+    /// The current row's value of column is NULL (as value() gives it: also when there
+    /// is no current row or no such column).
+    bool isNull(int column) const;
 
     /// Ends the read (and with it the read lock).
     void close();

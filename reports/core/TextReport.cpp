@@ -92,6 +92,7 @@ public:
     qint64 integer(int column) const { return m_cursor.integer(column); }
     QByteArrayView utf8(int column) const { return m_cursor.utf8(column); }
     QByteArrayView utf8(const char* field) const { return utf8(column(field)); }
+    bool isNull(int column) const { return m_cursor.isNull(column); }
 
 private:
     Database* m_db = nullptr;
@@ -181,6 +182,8 @@ public:
             out.appendUtf8(u);
             return *this;
         }
+        if (t.isNull(c)) // no text
+            return *this;
         return put(t.value(c));
     }
     Writer& cellOr(const Rows& t, const char* field, QLatin1StringView replacement)
@@ -194,6 +197,10 @@ public:
                 out.appendUtf8(u);
             return *this;
         }
+        if (t.isNull(c)) {
+            out.append(replacement);
+            return *this;
+        }
         return putOr(t.value(c), replacement);
     }
     static bool blankCell(const Rows& t, const char* field)
@@ -202,6 +209,8 @@ public:
         const QByteArrayView u = t.utf8(c);
         if (!u.isNull() && ascii(u))
             return asciiBlank(u);
+        if (t.isNull(c))
+            return true;
         QString scratch;
         return blank(textOf(t.value(c), scratch));
     }
