@@ -370,7 +370,10 @@ public:
     struct ServiceRow
     {
         qint64 machine = 0;
-        QVariant price, discount, gst, paid, started, due, finished, types, comments;
+        float price = 0, discount = 0, gst = 0, paid = 0;
+        Piece started, due, finished, types;
+        bool typesOk = true;
+        QVariant comments;
     };
 
     // The services of the customer at position customer, by computer and start: the
@@ -381,11 +384,48 @@ public:
         Rows& t = serviceRows;
         while (t.onRow() && t.integer(sCustomer) < customer)
             t.next();
-        for (; t.onRow() && t.integer(sCustomer) == customer; t.next())
-            customerServices.append({t.integer(sMachine), t.value(sPrice), t.value(sDiscount),
-                                     t.value(sGst), t.value(sPaid), t.value(sStarted),
-                                     t.value(sDue), t.value(sFinished), t.value(sTypes),
-                                     t.value(sComments)});
+        for (; t.onRow() && t.integer(sCustomer) == customer; t.next()) {
+            ServiceRow r;
+            r.machine = t.integer(sMachine);
+            r.price = single(t.value(sPrice));
+            r.discount = single(t.value(sDiscount));
+            r.gst = single(t.value(sGst));
+            r.paid = single(t.value(sPaid));
+            r.started = datePiece(t, sStarted, true);
+            r.due = datePiece(t, sDue, false);
+            r.finished = datePiece(t, sFinished, false);
+            r.types = typesPiece(t, sTypes, r.typesOk);
+            r.comments = t.value(sComments);
+            customerServices.append(std::move(r));
+        }
+    }
+
+    // date() and types() of a field, looked up by the engine's own bytes of a text.
+    Piece datePiece(const Rows& t, int column, bool always)
+    {
+        const QByteArrayView u = t.utf8(column);
+        if (u.isNull())
+            return date(t.value(column), always);
+        auto& cache = dates8[always];
+        auto it = cache.constFind(QByteArray::fromRawData(u.data(), u.size()));
+        if (it == cache.constEnd())
+            it = cache.insert(u.toByteArray(),
+                              out.piece(dateOf(QVariant(QString::fromUtf8(u)), always)));
+        return *it;
+    }
+    Piece typesPiece(const Rows& t, int column, bool& ok)
+    {
+        const QByteArrayView u = t.utf8(column);
+        if (u.isNull())
+            return types(t.value(column), ok);
+        auto it = typeTexts8.constFind(QByteArray::fromRawData(u.data(), u.size()));
+        if (it == typeTexts8.constEnd()) {
+            const QVariant stored(QString::fromUtf8(u));
+            it = typeTexts8.insert(u.toByteArray(),
+                                   {out.piece(serviceTypesText(stored, typeNames, ok)), ok});
+        }
+        ok = it->second;
+        return it->first;
     }
 
     // The services of computer machine among those taken.
@@ -407,25 +447,21 @@ public:
         end();
         at(10).rule(115).end();
         for (auto r = first; r != customerServices.cend() && r->machine == machine; ++r) {
-            const float price = single(r->price);
-            const float discount = single(r->discount);
-            const float gst = single(r->gst);
-            const float paid = single(r->paid);
+            const float price = r->price, discount = r->discount, gst = r->gst, paid = r->paid;
             const float total = (price - price * discount / 100.0f) * (1.0f + gst / 100.0f) - paid;
             // Each piece is put before the next is looked up: a new one may move the
             // others in their cache.
-            at(ServiceStops[0]).put(date(r->started, true));
-            at(ServiceStops[1]).put(date(r->due, false));
-            at(ServiceStops[2]).put(date(r->finished, false));
+            at(ServiceStops[0]).put(r->started);
+            at(ServiceStops[1]).put(r->due);
+            at(ServiceStops[2]).put(r->finished);
             at(ServiceStops[3]).put(money(price));
             at(ServiceStops[4]).put(percentOf(discount));
             at(ServiceStops[5]).put(percentOf(gst));
             at(ServiceStops[6]).put(money(paid));
             at(ServiceStops[7]).put(money(total));
             end();
-            bool ok = true;
-            at(10).put(QLatin1StringView("Service(s): ")).put(types(r->types, ok)).end();
-            if (!ok)
+            at(10).put(QLatin1StringView("Service(s): ")).put(r->types).end();
+            if (!r->typesOk)
                 failed = true;
             at(10)
                 .put(QLatin1StringView("Comments: "))
@@ -516,6 +552,8 @@ public:
     QHash<QString, QString> customerDates;
     QHash<quint32, Piece> moneys, percents;
     QHash<QString, std::pair<Piece, bool>> typeTexts;
+    QHash<QByteArray, Piece> dates8[2];
+    QHash<QByteArray, std::pair<Piece, bool>> typeTexts8;
 };
 
 } // namespace
