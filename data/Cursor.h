@@ -65,6 +65,25 @@ private:
     bool m_onRow = false;
 };
 
+/// One statement prepared once and run for each set of values given, for many rows
+/// written one by one (a temporary table filled from memory). Every failure throws
+/// DbException.
+class RepeatedStatement
+{
+public:
+    RepeatedStatement(Database& db, const QString& sql);
+    ~RepeatedStatement();
+    RepeatedStatement(const RepeatedStatement&) = delete;
+    RepeatedStatement& operator=(const RepeatedStatement&) = delete;
+
+    /// Runs the statement with the whole numbers of its "?" marks.
+    void run(std::initializer_list<qint64> values);
+
+private:
+    std::shared_ptr<DatabaseConnection> m_conn;
+    std::unique_ptr<DbInternal::Statement> m_statement;
+};
+
 /// Keeps the connection's page cache at no more than kib KiB while it lives, for a
 /// read of the whole file (a report): such a read takes each page about once, and the
 /// engine's sorts take as much memory as the cache, each. The size before comes back

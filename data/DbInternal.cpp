@@ -493,6 +493,15 @@ int unocaseCollation(void*, int n1, const void* p1, int n2, const void* p2)
     }
 }
 
+} // namespace
+
+int compareNoCaseUtf8(const char* a, qsizetype na, const char* b, qsizetype nb)
+{
+    return unocaseCollation(nullptr, int(na), a, int(nb), b);
+}
+
+namespace {
+
 void ufoldFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {

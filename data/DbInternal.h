@@ -140,6 +140,8 @@ void bindValue(sqlite3* db, sqlite3_stmt* stmt, int index, const QVariant& value
 
 /// Unicode case-insensitive comparison, as registered for the UNOCASE collation.
 int compareNoCase(const QString& a, const QString& b);
+/// The same for texts given as UTF-8, as the engine's sorts call the collation.
+int compareNoCaseUtf8(const char* a, qsizetype na, const char* b, qsizetype nb);
 /// Appends text's sort key to out: bytes whose order (byte by byte, a key that begins
 /// another first) is compareNoCase's order of the texts, equal keys for texts it finds
 /// equal. Sorting by keys spares the letter-by-letter work of every comparison.

@@ -3,6 +3,7 @@
 #include "data/Cursor.h"
 #include "data/Database.h"
 #include "data/DbDate.h"
+#include "data/RowBlock.h"
 #include "reports/core/QuickFilterRules.h"
 #include "services/core/ServiceTypeList.h"
 #include "shell/core/Formats.h"
@@ -38,67 +39,92 @@ float single(const QVariant& v)
     return ok ? f : 0.0f;
 }
 
-// Rows of one kind in report order, read a batch of report positions at a time: the
-// positions of a batch go into a small table of their own, and the engine sorts only
-// the batch's rows into report order. A report of many customers reads each table
-// along the file once for each batch, instead of looking its rows up all over the file
-// in the customers' order; a report of a few looks them up. Memory holds one batch,
-// whatever the size of the file. Each field's place is looked up once for each literal
-// that names it.
+// The rows of one kind of the batch of customers being written, in report order. A
+// batch's rows are read whole into memory while the file is held, then put in order
+// and written while other workstations may save: the file is held only for the read.
+// Each field's place is looked up once for each literal that names it.
 class Rows
 {
 public:
-    struct Batches
+    /// A field that orders rows of one report position, as ORDER BY orders it.
+    struct Tie
     {
-        QString clear; ///< empties the batch table
-        QString fill;  ///< fills it with the positions ?1 to ?2 (fillParams from ?3 on)
-        QVariantList fillParams;
-        QString read; ///< reads the batch's rows in report order
-        QVariantList readParams;
-        qint64 lastPosition = 0;
-        qint64 size = 1; ///< positions in a batch
+        const char* field;
+        bool noCase = false; ///< by the UNOCASE collation
     };
-
-    Rows() = default;
-    Rows(Database& db, Batches batches) : m_db(&db), m_batches(std::move(batches)) {}
+    /// Reads the batch's rows in place of the last batch's, in the order of their
+    /// report position (column ReportCustomer) and then of ties.
+    void read(Database& db, const QString& sql, const QVariantList& params,
+              std::initializer_list<Tie> ties = {})
+    {
+        clear();
+        m_block.read(db, sql, params);
+        const int pos = m_block.column(QLatin1StringView("ReportCustomer"));
+        std::vector<std::pair<int, bool>> by;
+        for (const Tie& t : ties)
+            by.emplace_back(m_block.column(QLatin1StringView(t.field)), t.noCase);
+        std::vector<std::pair<qint64, qsizetype>> keys;
+        keys.reserve(size_t(m_block.size()));
+        for (qsizetype r = 0; r < m_block.size(); ++r)
+            keys.emplace_back(m_block.integer(r, pos), r);
+        std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+            if (a.first != b.first)
+                return a.first < b.first;
+            for (const auto& [column, noCase] : by)
+                if (const int c = m_block.compare(a.second, b.second, column, noCase))
+                    return c < 0;
+            return false;
+        });
+        m_order.reserve(keys.size());
+        for (const auto& k : keys)
+            m_order.push_back(k.second);
+    }
+    void clear()
+    {
+        m_block.clear();
+        m_order.clear();
+        m_at = 0;
+    }
 
     bool next()
     {
-        while (!m_cursor.next()) {
-            if (!m_db || m_from > m_batches.lastPosition)
-                return false;
-            const qint64 to = m_from + m_batches.size - 1;
-            m_db->execute(m_batches.clear);
-            m_db->execute(m_batches.fill, QVariantList{m_from, to} + m_batches.fillParams);
-            m_from = to + 1;
-            m_cursor = Cursor(*m_db, m_batches.read, m_batches.readParams);
-        }
-        return true;
+        if (onRow())
+            ++m_at;
+        return onRow();
     }
-    bool onRow() const { return m_cursor.onRow(); }
+    bool onRow() const { return m_at < m_order.size(); }
+    /// Calls f with the values of fields a and b of each row, in the order read (the
+    /// order the rows lie in memory, quicker to go through than report order).
+    template <class F> void forEachRead(const char* a, const char* b, F f) const
+    {
+        const int x = column(a), y = column(b);
+        for (qsizetype r = 0; r < m_block.size(); ++r)
+            f(m_block.integer(r, x), m_block.integer(r, y));
+    }
     /// The place of a field (-1: the query has none).
     int column(const char* field) const
     {
         auto it = m_places.constFind(field);
         if (it == m_places.constEnd()) {
-            if (m_cursor.fieldNames().isEmpty())
+            if (m_block.fieldNames().isEmpty())
                 return -1; // nothing read yet: asked again later
-            it = m_places.insert(field, m_cursor.column(QLatin1StringView(field)));
+            it = m_places.insert(field, m_block.column(QLatin1StringView(field)));
         }
         return *it;
     }
-    QVariant value(int column) const { return m_cursor.value(column); }
+    QVariant value(int column) const { return m_block.value(row(), column); }
     QVariant value(const char* field) const { return value(column(field)); }
-    qint64 integer(int column) const { return m_cursor.integer(column); }
-    QByteArrayView utf8(int column) const { return m_cursor.utf8(column); }
+    qint64 integer(int column) const { return m_block.integer(row(), column); }
+    QByteArrayView utf8(int column) const { return m_block.utf8(row(), column); }
     QByteArrayView utf8(const char* field) const { return utf8(column(field)); }
-    bool isNull(int column) const { return m_cursor.isNull(column); }
+    bool isNull(int column) const { return m_block.isNull(row(), column); }
 
 private:
-    Database* m_db = nullptr;
-    Batches m_batches;
-    qint64 m_from = 1;
-    Cursor m_cursor;
+    qsizetype row() const { return onRow() ? m_order[m_at] : -1; }
+
+    RowBlock m_block;
+    std::vector<qsizetype> m_order;
+    size_t m_at = 0;
     mutable QHash<const void*, int> m_places;
 };
 
@@ -617,12 +643,11 @@ Result build(Database& db, int n, const ReportOptions& options, const Selection&
 
 namespace {
 
-const char* const ReportTables[] = {"ReportCustomers", "ReportCustomerBatch", "ReportComputerBatch",
-                                    "ReportServiceBatch"};
+const char* const ReportTables[] = {"ReportCustomers", "ReportCustomerBatch", "ReportMachineBatch"};
 
 // The report's order, kept in the connection's own tables while it is written: the
-// customers' positions (by surname), and the batches of them that each kind of row is
-// read by.
+// customers' positions (by surname), the customers of the batch being read and their
+// computers' keys.
 class ReportOrder
 {
 public:
@@ -638,31 +663,16 @@ public:
     ReportOrder(const ReportOrder&) = delete;
     ReportOrder& operator=(const ReportOrder&) = delete;
 
-    /// A table of one kind's batch, keyed by key, filled with the key and the report
-    /// position of each row of fill (which selects positions ?1 to ?2).
-    Rows::Batches batches(const char* table, const char* key, const QString& fill,
-                          const QVariantList& fillParams, const QString& read,
-                          const QVariantList& readParams)
-    {
-        const QString name = QStringLiteral("temp.") + QLatin1StringView(table);
-        m_db.execute(QStringLiteral("CREATE TABLE %1 (%2 INTEGER PRIMARY KEY, Pos INTEGER)")
-                         .arg(name, QLatin1StringView(key)));
-        return {QStringLiteral("DELETE FROM ") + name,
-                QStringLiteral("INSERT INTO %1 ").arg(name) + fill,
-                fillParams,
-                read.arg(name),
-                readParams,
-                m_last,
-                m_batchSize};
-    }
-
     /// Numbers the customers of source (only the one of key only, when it is not -1)
-    /// in report order and sizes the batches for a file of fileBytes. Returns how many
-    /// customers there are.
-    qint64 number(const QString& source, qint64 only, qint64 fileBytes, qint64 batchBytes)
+    /// in report order and sizes the batches for a file of fileBytes.
+    void number(const QString& source, qint64 only, qint64 fileBytes, qint64 batchBytes)
     {
         m_db.execute(QStringLiteral(
             "CREATE TABLE temp.ReportCustomers (Pos INTEGER PRIMARY KEY, CustID INTEGER)"));
+        m_db.execute(QStringLiteral(
+            "CREATE TABLE temp.ReportCustomerBatch (CustID INTEGER PRIMARY KEY, Pos INTEGER)"));
+        m_db.execute(QStringLiteral(
+            "CREATE TABLE temp.ReportMachineBatch (MachineID INTEGER PRIMARY KEY, Pos INTEGER)"));
         // Customers with equal surnames by their key.
         m_db.execute(QStringLiteral("INSERT INTO temp.ReportCustomers (CustID) SELECT CustID "
                                     "FROM %1%2 ORDER BY Surname COLLATE UNOCASE, CustID")
@@ -675,7 +685,28 @@ public:
         const qint64 per = std::max<qint64>(1, batchBytes);
         const qint64 count = std::max<qint64>(1, (fileBytes + per - 1) / per);
         m_batchSize = std::max<qint64>(1, (m_last + count - 1) / count);
-        return m_last;
+    }
+    qint64 last() const { return m_last; }
+    qint64 batchSize() const { return m_batchSize; }
+
+    /// Makes the customers at positions from to to the batch.
+    void takeCustomers(qint64 from, qint64 to)
+    {
+        m_db.execute(QStringLiteral("DELETE FROM temp.ReportCustomerBatch"));
+        m_db.execute(QStringLiteral("DELETE FROM temp.ReportMachineBatch"));
+        m_db.execute(QStringLiteral("INSERT INTO temp.ReportCustomerBatch SELECT CustID, Pos "
+                                    "FROM temp.ReportCustomers WHERE Pos BETWEEN ? AND ?"),
+                     {from, to});
+    }
+    /// Keeps the keys of the batch's computers, as read.
+    void takeMachines(const Rows& computers)
+    {
+        RepeatedStatement insert(
+            m_db,
+            QStringLiteral("INSERT INTO temp.ReportMachineBatch (MachineID, Pos) VALUES (?, ?)"));
+        computers.forEachRead("MachineID", "ReportCustomer", [&](qint64 machine, qint64 position) {
+            insert.run({machine, position});
+        });
     }
 
 private:
@@ -716,6 +747,16 @@ QString joined(bool lookUp, const QString& source, const char* alias, const char
                         .arg(QStringLiteral("%1"), source, a, k);
 }
 
+// Fields of alias by their own names.
+QString fields(const char* alias, std::initializer_list<const char*> names)
+{
+    QStringList columns;
+    for (const char* f : names)
+        columns
+            << QStringLiteral("%1.%2 AS %2").arg(QLatin1StringView(alias), QLatin1StringView(f));
+    return columns.join(QStringLiteral(", "));
+}
+
 // Dates as the text they are stored in, whatever their type: the report formats each
 // text once.
 QString asText(const char* alias, std::initializer_list<const char*> dates)
@@ -754,68 +795,69 @@ Result build(Database& db, int n, const ReportOptions& options, const Selection&
     const qint64 fileBytes = db.scalar(QStringLiteral("PRAGMA page_count")).toLongLong() *
                              db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
     const CacheLimit cache(db, fileBytes / 1024 <= WholeFileKiB ? WholeFileKiB : ReportCacheKiB);
-    // One state of the file from the first read to the last.
-    ReadTransaction read(db);
     ReportOrder order(db);
     order.number(customers, allCustomers ? -1 : selection.customerId, fileBytes, batchBytes);
     // The selected customer's rows are looked up; the others' are found by reading each
     // table along.
     const bool lookUp = !allCustomers;
-    const QString positions =
-        QStringLiteral("SELECT CustID, Pos FROM temp.ReportCustomers WHERE Pos BETWEEN ?1 AND ?2");
-    Rows customerRows(
-        db, order.batches("ReportCustomerBatch", "CustID", positions, {},
-                          QStringLiteral("SELECT c.*, %2, b.Pos AS ReportCustomer FROM %1 ORDER BY "
-                                         "b.Pos")
-                              .arg(joined(lookUp, customers, "c", "CustID"),
-                                   asText("c", {"BirthDate", "IssueDate", "ValidUntil"})),
-                          {}));
+    const QString batch = QStringLiteral("temp.ReportCustomerBatch");
+    const QString customerRead = QStringLiteral("SELECT c.*, %2, b.Pos AS ReportCustomer FROM %1")
+                                     .arg(joined(lookUp, customers, "c", "CustID").arg(batch),
+                                          asText("c", {"BirthDate", "IssueDate", "ValidUntil"}));
+    // Only the selected computer and service of the selected customer, when asked.
+    const bool onlyComputer = options.ShowOnlySelectedComputer && !allCustomers;
+    const bool onlyService = options.ShowOnlySelectedService && !allCustomers;
+    const QVariantList computerParams =
+        onlyComputer ? QVariantList{selection.computerId} : QVariantList();
+    const QString computerWhere = onlyComputer ? QStringLiteral(" WHERE m.MachineID=?") : QString();
+    const QString computerRead =
+        QStringLiteral("SELECT m.*, b.Pos AS ReportCustomer FROM %1%2")
+            .arg(joined(lookUp, computers, "m", "CustID").arg(batch), computerWhere);
+    const QString serviceRead =
+        // What the report prints of a service and what orders them: no more, as a
+        // batch's services are most of what it holds.
+        QStringLiteral("SELECT %4, %3, b.Pos AS ReportCustomer FROM %1%2")
+            .arg(joined(lookUp, queryName(Kind::Services, n), "s", "MachineID")
+                     .arg(QStringLiteral("temp.ReportMachineBatch")),
+                 onlyService ? QStringLiteral(" WHERE s.ID=?") : QString(),
+                 asText("s", {"ServiceStarted", "ServiceToBeFinished", "ServiceFinished"}),
+                 fields("s", {"ID", "MachineID", "ServiceStarted", "Price", "Discount", "GST",
+                              "Paid", "ServiceTypes", "Comments"}));
+    const QVariantList serviceParams =
+        onlyService ? QVariantList{serviceId(selection.serviceKey)} : QVariantList();
 
     Writer w(options, serviceTypeNames, text);
-    if (options.IncludeComputers) {
-        // Only the selected computer and service of the selected customer, when asked.
-        const bool onlyComputer = options.ShowOnlySelectedComputer && !allCustomers;
-        const bool onlyService = options.ShowOnlySelectedService && !allCustomers;
-        const QVariantList computerParams =
-            onlyComputer ? QVariantList{selection.computerId} : QVariantList();
-        try {
-            // Computers with equal names by their key.
-            w.computerRows = Rows(
-                db, order.batches(
-                        "ReportComputerBatch", "CustID", positions, {},
-                        QStringLiteral("SELECT m.*, b.Pos AS ReportCustomer FROM %1%2 ORDER BY "
-                                       "b.Pos, m.MachineName COLLATE UNOCASE, m.MachineID")
-                            .arg(joined(lookUp, computers, "m", "CustID"),
-                                 onlyComputer ? QStringLiteral(" WHERE m.MachineID=?") : QString()),
-                        computerParams));
-            if (options.IncludeServices)
-                // Each customer's by computer key and start: the batch holds the keys of
-                // the batch's computers, from the computers' index.
-                w.serviceRows = Rows(
-                    db,
-                    order.batches(
-                        "ReportServiceBatch", "MachineID",
-                        QStringLiteral("SELECT m.MachineID, k.Pos FROM temp.ReportCustomers "
-                                       "k CROSS JOIN %1 m ON m.CustID = k.CustID WHERE "
-                                       "k.Pos BETWEEN ?1 AND ?2%2")
-                            .arg(computers,
-                                 onlyComputer ? QStringLiteral(" AND m.MachineID=?3") : QString()),
-                        computerParams,
-                        QStringLiteral("SELECT s.*, %3, b.Pos AS ReportCustomer FROM %1%2 ORDER "
-                                       "BY b.Pos, s.MachineID, s.ServiceStarted, s.ID")
-                            .arg(joined(lookUp, queryName(Kind::Services, n), "s", "MachineID"),
-                                 onlyService ? QStringLiteral(" WHERE s.ID=?") : QString(),
-                                 asText("s", {"ServiceStarted", "ServiceToBeFinished",
-                                              "ServiceFinished"})),
-                        onlyService ? QVariantList{serviceId(selection.serviceKey)}
-                                    : QVariantList()));
-            w.computerRows.next();
-            w.serviceRows.next();
-        } catch (const std::exception&) {
-            // The customers are written all the same, without computers.
-            result.sectionFailed = true;
-            w.computerRows = Rows();
-            w.serviceRows = Rows();
+    Rows customerRows;
+    bool withComputers = options.IncludeComputers;
+    for (qint64 from = 1; from <= order.last(); from += order.batchSize()) {
+        {
+            // One state of the file for each batch's rows. Other workstations save
+            // between batches, while a batch is written.
+            ReadTransaction read(db);
+            order.takeCustomers(from, from + order.batchSize() - 1);
+            customerRows.read(db, customerRead, {});
+            if (withComputers) {
+                try {
+                    // Computers with equal names by their key; each customer's services
+                    // by computer key and start, equal starts by their key.
+                    w.computerRows.read(db, computerRead, computerParams,
+                                        {{"MachineName", true}, {"MachineID"}});
+                    if (options.IncludeServices) {
+                        order.takeMachines(w.computerRows);
+                        w.serviceRows.read(db, serviceRead, serviceParams,
+                                           {{"MachineID"}, {"ServiceStarted"}, {"ID"}});
+                    }
+                } catch (const std::exception&) {
+                    // The customers are written all the same, without computers; a
+                    // failure after the first batch fails the report.
+                    if (from > 1)
+                        throw;
+                    result.sectionFailed = true;
+                    withComputers = false;
+                    w.computerRows.clear();
+                    w.serviceRows.clear();
+                }
+            }
         }
         const Rows& m = w.computerRows;
         const Rows& s = w.serviceRows;
@@ -832,11 +874,12 @@ Result build(Database& db, int n, const ReportOptions& options, const Selection&
         w.sFinished = s.column("ServiceFinished_AsText");
         w.sTypes = s.column("ServiceTypes");
         w.sComments = s.column("Comments");
-    }
-    while (customerRows.next()) {
-        w.client(customerRows);
-        w.end();
-        w.computers(customerRows.integer(customerRows.column("ReportCustomer")));
+        const int position = customerRows.column("ReportCustomer");
+        for (; customerRows.onRow(); customerRows.next()) {
+            w.client(customerRows);
+            w.end();
+            w.computers(customerRows.integer(position));
+        }
     }
     result.lineCount = text.lineCount() - linesBefore;
     result.sectionFailed = result.sectionFailed || w.failed;

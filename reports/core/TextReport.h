@@ -48,6 +48,7 @@ struct Result
 
 /// The bytes of the database file that each batch of customers stands for: the report
 /// reads its rows a batch at a time, and holds one batch's rows while it writes them.
+/// The file is held (other workstations wait to save) only while a batch is read.
 inline constexpr qint64 BatchBytes = 64 << 20;
 
 /// Builds the report from the saved queries of instance n; serviceTypeNames is the list

@@ -6,6 +6,7 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 
+#include "data/DbInternal.h"
 #include "reports/QuickFilters.h"
 #include "reports/core/TextReport.h"
 #include "services/core/ServiceTypeList.h"
@@ -439,6 +440,38 @@ Comments: None
                      .entryList({u"*Report.txt*"_s}, QDir::Files | QDir::Hidden)
                      .size(),
                  0);
+    }
+
+    // The file is held only while a batch of customers is read: another workstation
+    // saves while a batch is written, and the next batch shows what it saved.
+    void othersSaveWhileItIsWritten()
+    {
+        sqlite3* other = DbInternal::openKeyed(host->db.path(), TestDatabase::password(), false);
+        sqlite3_busy_timeout(other, 0);
+        ReportOptions o;
+        o.ShowOnlySelectedClient = false;
+        o.IncludeVamoris = false;
+        TextFile::Builder text;
+        QByteArray written;
+        QList<int> saves;
+        text.setSink(
+            [&](QByteArrayView bytes) {
+                written += bytes;
+                // While Anić's lines are written, before Petrović's batch is read.
+                if (saves.isEmpty())
+                    saves << sqlite3_exec(
+                        other, "UPDATE Customers SET GivenName = 'Marija' WHERE CustID = 1",
+                        nullptr, nullptr, nullptr);
+            },
+            1);
+        const TextReport::Result r = TextReport::build(host->db, 1, o, {}, Types, text, 1);
+        text.flush();
+        sqlite3_close(other);
+        QCOMPARE(r.outcome, TextReport::Result::Outcome::Written);
+        QCOMPARE(saves, QList<int>{SQLITE_OK});
+        const QString report = QString::fromUtf8(written);
+        QVERIFY(report.startsWith(u"Anić, Ana"_s));
+        QVERIFY(report.contains(u"\r\nPetrović, Marija - Mare\r\n"_s));
     }
 
     // Dates and amounts are formatted once and reused: with many different ones, every
