@@ -144,12 +144,12 @@ void RowBlock::read(Database& db, const QString& sql, const QVariantList& params
     std::shared_ptr<DatabaseConnection> conn = db.connection();
     if (!conn || !conn->db)
         throwLayer(DbErrorKind::Other, 3420, QStringLiteral("Object invalid or no longer set."));
+    clear();
     Statement st(conn->db, sql);
     st.bindAll(params);
     const int columns = st.columnCount();
-    if (m_names.isEmpty())
-        for (int i = 0; i < columns; ++i)
-            m_names << st.columnName(i);
+    for (int i = 0; i < columns; ++i)
+        m_names << st.columnName(i);
     sqlite3_stmt* raw = st.raw();
     // A row's values, taken once each: the engine's value of a column is read without
     // its lock, the connection being used on one thread only.

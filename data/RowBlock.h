@@ -28,15 +28,14 @@ public:
     RowBlock(const RowBlock&) = delete;
     RowBlock& operator=(const RowBlock&) = delete;
 
-    /// Runs sql with the values of its "?" marks and adds its rows to those held; its
-    /// columns name the fields (the first read's, when rows are added to rows). The
-    /// rows read before a failure stay. Throws DbException.
+    /// Runs sql with the values of its "?" marks and holds its rows in place of those
+    /// held; its columns name the fields. The rows read before a failure stay. Throws
+    /// DbException.
     void read(Database& db, const QString& sql, const QVariantList& params = {});
     /// Lets every row and the field names go.
     void clear();
 
     qsizetype size() const { return qsizetype(m_rows.size()); }
-    qsizetype chunkCount() const { return qsizetype(m_chunks.size()); }
     QStringList fieldNames() const { return m_names; }
     /// The place of a field among the columns (letter case aside), -1 when it has none.
     int column(QLatin1StringView name) const;

@@ -57,7 +57,8 @@ public:
     void read(Database& db, const QString& sql, const QVariantList& params,
               std::initializer_list<Tie> ties = {})
     {
-        clear();
+        m_order.clear();
+        m_at = 0;
         m_block.read(db, sql, params);
         const int pos = m_block.column(QLatin1StringView("ReportCustomer"));
         std::vector<std::pair<int, bool>> by;

@@ -99,10 +99,12 @@ private slots:
         QVERIFY(block.isNull(block.size(), 0)); // out of range
         QVERIFY(!block.value(0, 4).isValid());
 
-        // More rows are added to those held; clear() lets them go.
-        block.read(db, u"SELECT 1, 2, 3, 4"_s);
-        QCOMPARE(block.size(), values.size() + 1);
-        QCOMPARE(block.integer(block.size() - 1, 3), 4);
+        // Another read takes the place of the rows held; clear() lets them go.
+        block.read(db, u"SELECT 'x' AS t, 4 AS n"_s);
+        QCOMPARE(block.size(), 1);
+        QCOMPARE(block.fieldNames(), QStringList({u"t"_s, u"n"_s}));
+        QCOMPARE(block.integer(0, 1), 4);
+        QCOMPARE(block.utf8(0, 0), QByteArrayView("x"));
         block.clear();
         QCOMPARE(block.size(), 0);
         QVERIFY(block.fieldNames().isEmpty());
