@@ -59,10 +59,7 @@ QStringList Cursor::fieldNames() const
 
 int Cursor::column(const QString& name) const
 {
-    for (int i = 0; i < m_names.size(); ++i)
-        if (m_names.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return fieldPlace(m_names, name);
 }
 
 QVariant Cursor::value(int column) const

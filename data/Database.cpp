@@ -656,3 +656,11 @@ void Transaction::rollback()
         runSql(c.db, QStringLiteral("ROLLBACK"));
     }
 }
+
+int fieldPlace(const QStringList& names, QStringView name)
+{
+    for (int i = 0; i < names.size(); ++i)
+        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}

@@ -181,3 +181,7 @@ private:
     std::shared_ptr<DatabaseConnection> m_conn;
     bool m_open = false;
 };
+
+/// The place of name among a read's field names, letter case aside as the engine
+/// matches names; -1 when it is not there.
+int fieldPlace(const QStringList& names, QStringView name);

@@ -141,11 +141,8 @@ char* RowBlock::room(qsizetype bytes)
 
 void RowBlock::read(Database& db, const QString& sql, const QVariantList& params)
 {
-    std::shared_ptr<DatabaseConnection> conn = db.connection();
-    if (!conn || !conn->db)
-        throwLayer(DbErrorKind::Other, 3420, QStringLiteral("Object invalid or no longer set."));
     clear();
-    Statement st(conn->db, sql);
+    Statement st(db.handle(), sql); // refuses a closed database
     st.bindAll(params);
     const int columns = st.columnCount();
     for (int i = 0; i < columns; ++i)
@@ -167,7 +164,8 @@ void RowBlock::read(Database& db, const QString& sql, const QVariantList& params
         for (int i = 0; i < columns; ++i) {
             Taken& c = cells[size_t(i)];
             sqlite3_value* v = sqlite3_column_value(raw, i);
-            switch (sqlite3_value_type(v)) {
+            const int type = sqlite3_value_type(v);
+            switch (type) {
             case SQLITE_NULL:
                 c.type = Null;
                 c.size = 0;
@@ -185,7 +183,7 @@ void RowBlock::read(Database& db, const QString& sql, const QVariantList& params
             default:
                 // A text as a blob: the engine gives its bytes as they are, without
                 // first copying them to add a terminating zero.
-                c.type = sqlite3_value_type(v) == SQLITE_BLOB ? Blob : Text;
+                c.type = type == SQLITE_BLOB ? Blob : Text;
                 c.data = static_cast<const char*>(sqlite3_value_blob(v));
                 c.size = sqlite3_value_bytes(v);
                 bytes += lengthBytes(quint64(c.size));
@@ -225,10 +223,7 @@ void RowBlock::clear()
 
 int RowBlock::column(QLatin1StringView name) const
 {
-    for (int i = 0; i < m_names.size(); ++i)
-        if (m_names.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return fieldPlace(m_names, QString(name));
 }
 
 RowBlock::Cell RowBlock::cellFrom(const char* at) const

@@ -2,6 +2,7 @@
 
 #include "shell/core/TextFile.h"
 
+#include "data/Database.h"
 #include "data/Recordset.h"
 #include "shell/core/Formats.h"
 #include "shell/core/modMain.h"
@@ -236,10 +237,7 @@ Rows Rows::fromRecordset(Recordset& rs)
 
 int Rows::column(const QString& name) const
 {
-    for (int i = 0; i < m_columns.size(); ++i)
-        if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return fieldPlace(m_columns, name);
 }
 
 QVariant Rows::value(int row, int column) const
