@@ -42,7 +42,6 @@ ReportPreview::ReportPreview(Report::Layout layout, bool tocVisible, const QStri
                    Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
 
     m_printer.setFullPage(true);
-    m_printer.setDocName(title);
     const QPageSize size(QSizeF(m_layout.page.paperWidth / Report::TwipsPerInch,
                                 m_layout.page.paperHeight / Report::TwipsPerInch),
                          QPageSize::Inch);
@@ -178,8 +177,27 @@ void ReportPreview::paintPages(QPrinter* printer)
         msgBox(S(10858), MsgIcon::Exclamation);
 }
 
+void ReportPreview::proposeOutputFile()
+{
+    // Left empty, the print dialog makes the file of the document's name in the current
+    // folder, where the "/" of a document number reads as a folder and printing to the
+    // file fails. The name the person chose last in this preview stays.
+    if (!m_printer.outputFileName().isEmpty())
+        return;
+    const QString path = proposedPdfPath(m_title);
+    const QPrinter::OutputFormat format = m_printer.outputFormat();
+    const QString printer = m_printer.printerName();
+    m_printer.setDocName(QFileInfo(path).fileName());
+    m_printer.setOutputFileName(path);
+    // A ".pdf" name turns the printer into a PDF writer: the printer chosen before stays
+    // chosen, and the name waits for "Print to File".
+    if (format == QPrinter::NativeFormat && !printer.isEmpty())
+        m_printer.setPrinterName(printer);
+}
+
 void ReportPreview::printReport()
 {
+    proposeOutputFile();
     QPrintDialog dialog(&m_printer, this);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     dialog.setMinMax(1, std::max(1, int(m_layout.pages.size())));

@@ -46,7 +46,9 @@ public:
     int currentPage() const;
     void showPage(int page);
 
-    /// Asks for the printer in the print dialog and prints every page.
+    /// Asks for the printer in the print dialog and prints every page. Printing to a
+    /// file proposes the PDF export's name and folder (proposedPdfPath), which is also
+    /// the document's name for the printer.
     void printReport();
     /// Asks for a file name and writes the report there as PDF (".pdf" added to a name
     /// typed without an extension); false when cancelled or failed (the failure is
@@ -58,6 +60,7 @@ public:
     static QString proposedPdfPath(const QString& title);
 
 private:
+    void proposeOutputFile();
     void paintPages(QPrinter* printer);
     void updatePageLabel();
 

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 namespace {
@@ -81,6 +83,67 @@ template <typename F> void guarded(int messageId, const char* handler, F&& work)
     }
 }
 
+// The customer's address block: five centred lines in a frame.
+constexpr QRectF customerFrame(4535, 1720, 4819, 1559);
+constexpr double customerLeft = 4705, customerTop = 1875, customerWidth = 4485, customerPitch = 255;
+constexpr std::array<const char*, 5> customerLines = {
+    "lblKupacIme", "lblKupacAdresa", "lblKupacGrad", "lblKupacPIB", "lblKupacOstalo"};
+
+/// The customer's lines where they are designed when each fits on its line. Otherwise
+/// a line too long wraps and the block moves up within the frame; when the wrapped
+/// lines do not fit the frame, all of them print smaller until they do, so that the
+/// name and address are read whole.
+void fitCustomer(Report::Definition& def)
+{
+    std::array<Control*, customerLines.size()> lines{};
+    bool designed = true;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        Control& c = def.control(QString::fromLatin1(customerLines[i]));
+        c.font = font10();
+        c.rect = QRectF(customerLeft, customerTop + customerPitch * double(i), customerWidth,
+                        customerPitch);
+        c.canGrow = false;
+        designed = designed && !c.text.contains(u'\n') &&
+                   QFontMetricsF(c.font).horizontalAdvance(c.text) <= customerWidth;
+        lines[i] = &c;
+    }
+    if (designed)
+        return;
+    constexpr double margin = 45;
+    const double room = customerFrame.height() - 2 * margin;
+    // Empty lines after the last text take no room from it.
+    std::size_t used = lines.size();
+    while (used > 0 && lines[used - 1]->text.isEmpty())
+        --used;
+    double points = 10;
+    std::array<double, customerLines.size()> heights{};
+    double total = 0;
+    for (;;) {
+        // Each line keeps at least its designed share of the height, to the same scale.
+        const QFont f = Report::font(points, true);
+        const double pitch = customerPitch * points / 10;
+        total = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            heights[i] = std::max(pitch, Report::wrapText(lines[i]->text, f, customerWidth).height);
+            if (i < used)
+                total += heights[i];
+        }
+        if (total <= room || points <= 1)
+            break;
+        points -= 0.25;
+    }
+    double top = std::max(customerFrame.top() + margin,
+                          std::min(customerTop, customerFrame.bottom() - margin - total));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        Control& c = *lines[i];
+        c.font = Report::font(points, true);
+        // Each box is as tall as its wrapped lines: it wraps without growing the header.
+        c.rect = QRectF(customerLeft, top, customerWidth, heights[i]);
+        c.canGrow = true;
+        top += heights[i];
+    }
+}
+
 void buildReportHeader(Section& s)
 {
     s.height = 4215;
@@ -100,13 +163,12 @@ void buildReportHeader(Section& s)
                                  QString::fromLatin1(captions[i]));
         s.controls << plain(name, {1550, top, i == 5 ? 2500.0 : 2000.0, 240});
     }
-    s.controls << Control::box(QStringLiteral("Shape1"), {4535, 1720, 4819, 1559});
-    const char* customer[] = {"lblKupacIme", "lblKupacAdresa", "lblKupacGrad", "lblKupacPIB",
-                              "lblKupacOstalo"};
-    for (int i = 0; i < 5; ++i)
-        s.controls << Control::label(QString::fromLatin1(customer[i]),
-                                     {4705, 1875.0 + 255 * i, 4485, 255}, {}, font10(),
-                                     Qt::AlignHCenter);
+    s.controls << Control::box(QStringLiteral("Shape1"), customerFrame);
+    for (std::size_t i = 0; i < customerLines.size(); ++i)
+        s.controls << Control::label(
+            QString::fromLatin1(customerLines[i]),
+            {customerLeft, customerTop + customerPitch * double(i), customerWidth, customerPitch},
+            {}, font10(), Qt::AlignHCenter);
     s.controls << Control::label(QStringLiteral("lblPredRacun"), {255, 3617, 1485, 250}, {},
                                  font10(), Qt::AlignRight);
     s.controls << rightLabel(QStringLiteral("lblOtpremnica"), {330, 3850, 1410, 240},
@@ -147,8 +209,11 @@ void buildDetail(Section& s)
                               Report::font(8.5), Qt::AlignRight);
     };
     s.controls << right("txtRedniBr", {0, 0, 567, 240}, "");
-    s.controls << Control::field(QStringLiteral("txtNaziv"), {650, 0, 3892, 240},
-                                 QStringLiteral("XXX"));
+    // What was sold is read whole: a long name wraps and the row grows under it.
+    Control name =
+        Control::field(QStringLiteral("txtNaziv"), {650, 0, 3892, 240}, QStringLiteral("XXX"));
+    name.canGrow = true;
+    s.controls << name;
     s.controls << Control::field(QStringLiteral("Field2"), {4542, 0, 680, 240},
                                  QStringLiteral("JM"), Report::font(8.5), Qt::AlignHCenter);
     s.controls << right("txtStanje", {5270, 0, 600, 240}, "Stanje");
@@ -239,6 +304,7 @@ void pageStart(Report::Definition& def, RunState& st)
     def.control(QStringLiteral("lblKupacPIB")).text =
         d.KupacPIB.isEmpty() ? QString() : QStringLiteral("PIB: ") + d.KupacPIB;
     def.control(QStringLiteral("lblKupacOstalo")).text = d.KupacOstalo;
+    fitCustomer(def);
     const bool invoice = d.DokumentTip != 0;
     def.control(QStringLiteral("lblPredRacun")).text =
         invoice ? QStringLiteral("Racun") : QStringLiteral("PREDRACUN");

@@ -86,6 +86,25 @@ QString breakLongWords(const QFontMetricsF& fm, const QString& text, double widt
     return lines.join(QLatin1Char('\n'));
 }
 
+/// text as a box of width wraps it, long words broken, and the height it needs. Only a
+/// text too wide for one line is measured wrapped, and only one that still runs past
+/// the edge then (a word longer than the line) is broken.
+QString wrapIn(const QFontMetricsF& fm, const QString& text, double width, double& needed)
+{
+    needed = fm.height();
+    if (!text.contains(QLatin1Char('\n')) && fm.horizontalAdvance(text) <= width)
+        return text;
+    const int flags = Qt::AlignLeft | Qt::TextWordWrap;
+    const QRectF box = fm.boundingRect(QRectF(0, 0, width, 1e9), flags, text);
+    if (box.width() <= width + 0.5) {
+        needed = box.height();
+        return text;
+    }
+    const QString broken = breakLongWords(fm, text, width);
+    needed = fm.boundingRect(QRectF(0, 0, width, 1e9), flags, broken).height();
+    return broken;
+}
+
 /// What a text control shows, with its line breaks as "\n".
 QString shownLines(const Control& c)
 {
@@ -401,7 +420,17 @@ private:
         place(s,
               d.groupHeaderFormat ? [this, g] { d.groupHeaderFormat(run, g); }
                                   : std::function<void()>(),
-              d.detail.visible ? d.detail.height : 0);
+              d.detail.visible ? rowHeight() : 0);
+    }
+
+    /// The current row's detail as tall as it is before its handler runs (a row whose
+    /// text wraps is taller than declared); the declared height when there is no row.
+    double rowHeight()
+    {
+        if (run.row < 0 || run.row >= rows.count())
+            return d.detail.height;
+        bind(d.detail);
+        return measure(d.detail).height;
     }
 
     void groupFooter(int g)
@@ -429,24 +458,10 @@ private:
     }
 
     /// The text of a control that wraps as it prints, long words broken, and the height
-    /// it needs. Only a text too wide for one line is measured wrapped, and only one that
-    /// still runs past the edge then (a word longer than the line) is broken.
+    /// it needs.
     QString wrapped(const Control& c, const QString& text, double& needed)
     {
-        const QFontMetricsF& fm = metrics(c.font);
-        const double width = c.rect.width();
-        needed = fm.height();
-        if (!text.contains(QLatin1Char('\n')) && fm.horizontalAdvance(text) <= width)
-            return text;
-        const int flags = int(c.alignment) | Qt::TextWordWrap;
-        QRectF box = fm.boundingRect(QRectF(0, 0, width, 1e9), flags, text);
-        if (box.width() <= width + 0.5) {
-            needed = box.height();
-            return text;
-        }
-        const QString broken = breakLongWords(fm, text, width);
-        needed = fm.boundingRect(QRectF(0, 0, width, 1e9), flags, broken).height();
-        return broken;
+        return wrapIn(metrics(c.font), text, c.rect.width(), needed);
     }
 
     /// Heights after growth, computed from the controls as they are now.
@@ -629,6 +644,13 @@ private:
     Formatted footer;
     QHash<QString, QFontMetricsF> fontMetrics;
 };
+
+WrappedText wrapText(const QString& text, const QFont& font, double width)
+{
+    WrappedText w;
+    w.text = wrapIn(QFontMetricsF(font), text, width, w.height);
+    return w;
+}
 
 Layout layOut(Definition& definition, const Rows& rows, const Progress& progress)
 {

@@ -29,12 +29,13 @@
 // Picture (an image scaled to fit rect with its proportions kept, centred in it).
 //
 // Paging is deterministic: a section that does not fit above the page footer starts a
-// new page (a group header also needs room for the declared height of one detail row,
-// so it never stands alone at the bottom of a page); a section taller than a whole page
-// is placed at the top of a page and cut off at its bottom. The page start handler runs
-// before anything of the page is placed, so a row that moves to the next page is
-// formatted after that page started (row numbers that restart per page come out
-// right); every handler runs exactly once for each section it formats.
+// new page (a group header also needs room for its first detail row, as tall as that
+// row's texts make it, so it never stands alone at the bottom of a page); a section
+// taller than a whole page is placed at the top of a page and cut off at its bottom.
+// The page start handler runs before anything of the page is placed, so a row that
+// moves to the next page is formatted after that page started (row numbers that
+// restart per page come out right); every handler runs exactly once for each section
+// it formats.
 //
 // Handlers (all optional) may change any control of the definition (text, value,
 // visibility, format, position); a change shows in every section placed afterwards:
@@ -273,6 +274,16 @@ struct Layout
 
 /// Called every few hundred rows and at the end with rows done and rows in all.
 using Progress = std::function<void(int done, int total)>;
+
+/// A text as a growing control of that width and font prints it: wrapped between words
+/// (a word wider than the line broken where it reaches the edge, with a "\n"), and the
+/// height its lines need.
+struct WrappedText
+{
+    QString text;
+    double height = 0;
+};
+WrappedText wrapText(const QString& text, const QFont& font, double width);
 
 /// Lays the report out over rows. The definition's controls are changed by the run
 /// (bound values, what handlers set).

@@ -5,6 +5,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 
 using namespace Qt::StringLiterals;
 
@@ -56,6 +57,36 @@ QStringList printed(const Report::Layout& l, const QString& control)
                 out << it.text;
     return out;
 }
+
+/// The items a control placed, with the 0-based page of each.
+QList<std::pair<int, const Report::Item*>> placed(const Report::Layout& l, const QString& control)
+{
+    QList<std::pair<int, const Report::Item*>> out;
+    for (int p = 0; p < l.pages.size(); ++p)
+        for (const Report::Item& it : l.pages.at(p).items)
+            if (it.control == control)
+                out.append({p, &it});
+    return out;
+}
+
+/// A wrapped text as it was before: the engine only adds line breaks.
+QString unwrapped(const Report::Item* it)
+{
+    return QString(it->text).remove(u'\n');
+}
+
+/// The texts that run out of their boxes, over another text or under a rule.
+QStringList cutOrOverlapping(const Report::Layout& l)
+{
+    return ReportChecks::textsOutsideTheirBoxes(l) + ReportChecks::overlaps(l);
+}
+
+const QString longName = u"ČVRSTI DISKOVI, WESTERN DIGITAL, WD Blue SN580 NVMe SSD 2TB PCIe "
+                         "Gen4 M.2 2280"_s;
+const QString longerName =
+    u"MATIČNE PLOČE, ASUS, ROG STRIX Z790-E GAMING WIFI II DDR5 LGA1700 ATX sa "
+    "dodatnim hladnjakom za M.2 diskove, Wi-Fi 7 antenom i kablovima za sve prednje "
+    "prikljucke kucista"_s;
 
 QString all(const Report::Layout& l)
 {
@@ -201,8 +232,8 @@ private slots:
         }
         for (const char* t : {"Kolicina", "Cena+PDV", "Registarski broj:", "Sifra delatnosti:"})
             QVERIFY2(texts.contains(QString::fromLatin1(t)), t);
-        const QStringList cut = ReportChecks::textsOutsideTheirBoxes(l);
-        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        const QStringList wrong = cutOrOverlapping(l);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
         // Arial or a font of the same widths, so a text fits on every machine as here.
         QVERIFY2(Report::fontFamilies().contains(ReportChecks::usedFamily()),
                  qPrintable(u"The documents print in "_s + ReportChecks::usedFamily() +
@@ -288,6 +319,196 @@ private slots:
         const Report::Layout l =
             InvoiceReport::layOut(document(1), {row(u"Kablovi, Ugreen, UTP"_s, stored, 0.35)});
         QCOMPARE(printed(l, u"txtStanje"_s), QStringList{shown});
+    }
+
+    // A row's name wraps over as many lines as it takes; the row grows under it, with
+    // the serial numbers below its last line, its rule under them and the next row
+    // below that. The row's figures stay on its first line.
+    void namesWrapWholeAndTheRowGrows_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("serials");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("fits its line") << u"Kablovi, Ugreen, UTP"_s << u"SN-1"_s << 1;
+        QTest::newRow("two lines") << longName << u"SN-1"_s << 2;
+        QTest::newRow("two lines, no serial numbers") << longName << QString() << 2;
+        QTest::newRow("four lines") << longerName << u"SN-1, SN-2"_s << 4;
+        QTest::newRow("a word longer than the column")
+            << u"Kablovi, Ugreen, "_s + QString(70, u'W') << QString() << 4;
+    }
+    void namesWrapWholeAndTheRowGrows()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, serials);
+        QFETCH(int, lines);
+        const Report::Layout l = InvoiceReport::layOut(
+            document(1), {row(name, 2, 4321.5, serials), row(u"Kablovi, Ugreen, HDMI"_s, 1, 10)});
+        QCOMPARE(l.pages.size(), 1);
+        const QStringList wrong = cutOrOverlapping(l);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+        const auto names = placed(l, u"txtNaziv"_s);
+        QCOMPARE(names.size(), 2);
+        const Report::Item* first = names.at(0).second;
+        QCOMPARE(unwrapped(first), name);
+        QCOMPARE(qRound(first->rect.height() / QFontMetricsF(first->font).height()), lines);
+        // The row's number and amounts on the name's first line.
+        for (const char* figure : {"txtRedniBr", "txtStanje", "txtMedjuTotal"})
+            QVERIFY2(std::abs(placed(l, QString::fromLatin1(figure)).at(0).second->rect.top() -
+                              first->rect.top()) < 20,
+                     figure);
+        double under = first->rect.bottom();
+        const auto sn = placed(l, u"txtSN"_s);
+        QCOMPARE(sn.size(), serials.isEmpty() ? 0 : 1);
+        if (!serials.isEmpty()) {
+            const Report::Item* numbers = sn.at(0).second;
+            QCOMPARE(numbers->text, serials);
+            QVERIFY(numbers->rect.top() >= first->rect.bottom() - 0.5);
+            QCOMPARE(placed(l, u"lblSNtext"_s).at(0).second->rect.top(), numbers->rect.top());
+            under = numbers->rect.bottom();
+        }
+        const auto rules = placed(l, u"Line3"_s);
+        QCOMPARE(rules.size(), 2);
+        const double rule = rules.at(0).second->line.y1();
+        QCOMPARE(rules.at(0).second->line.y2(), rule);
+        QVERIFY2(std::abs(rule - under) < 0.5,
+                 qPrintable(u"rule at %1, last line ends at %2"_s.arg(rule).arg(under)));
+        const Report::Item* next = names.at(1).second;
+        QVERIFY(next->rect.top() >= rule);
+        QCOMPARE(unwrapped(next), u"Kablovi, Ugreen, HDMI"_s);
+    }
+
+    // Rows of several lines fill pages whole: a row never parts from its number or its
+    // amounts, nothing runs into the page footer, and every page numbers its rows from 1.
+    void tallRowsBreakPagesWhole()
+    {
+        QList<InvoiceRow> rows;
+        QStringList names;
+        for (int i = 0; i < 45; ++i) {
+            names << u"%1 %2"_s.arg(i % 3 ? longName : longerName).arg(i, 2, 10, QLatin1Char('0'));
+            rows << row(names.last(), 1, 10, i % 2 ? u"SN-%1"_s.arg(i) : QString());
+        }
+        const Report::Layout l = InvoiceReport::layOut(document(1), rows);
+        QVERIFY(l.pages.size() >= 3);
+        const QStringList wrong = cutOrOverlapping(l);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+        const auto printedNames = placed(l, u"txtNaziv"_s);
+        QStringList seen;
+        for (const auto& [page, it] : printedNames)
+            seen << unwrapped(it);
+        QCOMPARE(seen, names);
+        QList<int> footerPages;
+        for (int p = 0; p < l.pages.size(); ++p) {
+            double footerTop = 1e9;
+            for (const Report::Item& it : l.pages.at(p).items)
+                if (it.section == u"PageFooter"_s)
+                    footerTop =
+                        std::min(footerTop, it.kind == Report::Item::Kind::Line ? it.line.y1()
+                                                                                : it.rect.top());
+            QVERIFY(footerTop < 1e9);
+            QStringList numbers;
+            for (const Report::Item& it : l.pages.at(p).items) {
+                if (it.section == u"Detail"_s) {
+                    const double bottom =
+                        it.kind == Report::Item::Kind::Line ? it.line.y1() : it.rect.bottom();
+                    QVERIFY2(bottom <= footerTop + 0.5, qPrintable(it.control));
+                }
+                if (it.section == u"GroupFooter1"_s && !footerPages.contains(p))
+                    footerPages << p;
+                if (it.control == u"txtRedniBr"_s)
+                    numbers << it.text;
+            }
+            for (int i = 0; i < numbers.size(); ++i)
+                QCOMPARE(numbers.at(i), QString::number(i + 1));
+        }
+        // Each name beside its own number and total, on its own page.
+        const auto numbers = placed(l, u"txtRedniBr"_s);
+        const auto totals = placed(l, u"txtMedjuTotal"_s);
+        QCOMPARE(numbers.size(), names.size());
+        QCOMPARE(totals.size(), names.size());
+        for (int i = 0; i < names.size(); ++i) {
+            QCOMPARE(numbers.at(i).first, printedNames.at(i).first);
+            QCOMPARE(totals.at(i).first, printedNames.at(i).first);
+            QCOMPARE(numbers.at(i).second->rect.top(), printedNames.at(i).second->rect.top());
+        }
+        // The totals block stays whole, after the last row.
+        QCOMPARE(footerPages, QList<int>{int(l.pages.size()) - 1});
+        QVERIFY(all(l).contains(u"=477,90"_s));
+    }
+
+    // The customer's lines stay within their frame, whole: as designed while each fits
+    // its line, wrapped when one does not, and smaller when the wrapped lines would not
+    // fit the frame.
+    void customerLinesStayInTheirFrame_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("form");
+        const QString firm = u"Udruženje za razvoj informacionih tehnologija i računarskih "
+                             "mreža Vojvodine d.o.o."_s;
+        QTest::newRow("as designed")
+            << QStringList{u"Petrović Marko"_s, u"Bulevar 1"_s, u"Beograd, 11000"_s, {}, {}}
+            << u"designed"_s;
+        QTest::newRow("long name wraps") << QStringList{firm,
+                                                        u"Bulevar kralja Aleksandra 123"_s,
+                                                        u"Novi Sad, 21000"_s,
+                                                        u"123456789"_s,
+                                                        {}}
+                                         << u"wrapped"_s;
+        QTest::newRow("long name and every line wraps")
+            << QStringList{firm + u" "_s + firm,
+                           u"Bulevar kralja Aleksandra 123, ulaz B, "
+                           "sprat 4, stan 17, pored pijace"_s,
+                           u"Sremska Kamenica, opstina Petrovaradin, 21208"_s, u"123456789"_s,
+                           u"Tel. 011/123-4567, 063/123-4567, e-mail: nabavka@udruzenje.rs"_s}
+            << u"smaller"_s;
+        QTest::newRow("one word longer than the frame")
+            << QStringList{QString(60, u'Ž'), u"Bulevar 1"_s, u"Beograd, 11000"_s, {}, {}}
+            << u"wrapped"_s;
+    }
+    void customerLinesStayInTheirFrame()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, form);
+        InvoiceDocument d = document(1);
+        d.KupacNaziv = lines.at(0);
+        d.KupacAdresa = lines.at(1);
+        d.KupacGrad = lines.at(2);
+        d.KupacPIB = lines.at(3);
+        d.KupacOstalo = lines.at(4);
+        const Report::Layout l = InvoiceReport::layOut(d, {row(u"A, B, Disk"_s, 1, 600)});
+        const QStringList wrong = cutOrOverlapping(l);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+        const auto frames = placed(l, u"Shape1"_s);
+        QCOMPARE(frames.size(), 1);
+        const QRectF frame = frames.at(0).second->rect;
+        const char* names[] = {"lblKupacIme", "lblKupacAdresa", "lblKupacGrad", "lblKupacPIB",
+                               "lblKupacOstalo"};
+        double previousBottom = frame.top();
+        for (int i = 0; i < 5; ++i) {
+            const QString shown =
+                i == 3 && !lines.at(3).isEmpty() ? u"PIB: "_s + lines.at(3) : lines.at(i);
+            const auto items = placed(l, QString::fromLatin1(names[i]));
+            QCOMPARE(items.size(), shown.isEmpty() ? 0 : 1);
+            if (shown.isEmpty())
+                continue;
+            const Report::Item* it = items.at(0).second;
+            QCOMPARE(unwrapped(it), shown);
+            QVERIFY2(frame.contains(ReportChecks::printedBounds(*it)), names[i]);
+            QVERIFY(it->rect.top() >= previousBottom - 0.5);
+            previousBottom = it->rect.bottom();
+            const int size = it->font.pixelSize();
+            if (form == u"designed"_s) {
+                QCOMPARE(it->rect, QRectF(1203 + 4705, 720 + 1875 + 255 * i, 4485, 255));
+                QCOMPARE(size, 200);
+            } else if (form == u"wrapped"_s) {
+                QCOMPARE(size, 200);
+            } else {
+                QVERIFY2(size < 200, qPrintable(QString::number(size)));
+            }
+        }
+        // The name takes two lines or more.
+        const Report::Item* name = placed(l, u"lblKupacIme"_s).at(0).second;
+        if (form != u"designed"_s)
+            QVERIFY(name->rect.height() > 1.5 * QFontMetricsF(name->font).height());
     }
 
     void noRowsGiveZeros()

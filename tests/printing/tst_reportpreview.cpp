@@ -1,5 +1,6 @@
 // The preview's export to PDF: the name it proposes, the name it writes, the file's
-// permissions, and what the save dialog shows of the proposed name.
+// permissions, and what the save dialog shows of the proposed name; printing to a file
+// from the print dialog under the same name.
 
 #include "printing/ReportPreview.h"
 #include "shell/QtPrompter.h"
@@ -8,8 +9,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPushButton>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -125,6 +130,73 @@ private slots:
         QVERIFY(!chosen);
         QCOMPARE(shownName, u"Racun 1-2026.pdf"_s);
         QCOMPARE(shownFolder, QFileInfo(proposed).absolutePath());
+    }
+
+    // The print dialog's file is the export's: the "/" of the number never makes a
+    // folder of "Racun 1", and printing to that file writes it. Printing again from the
+    // same preview proposes the file the person printed to last.
+    void printToFileTakesTheExportsName_data()
+    {
+        QTest::addColumn<bool>("documents");
+        QTest::newRow("documents folder") << true;
+        QTest::newRow("home folder") << false;
+    }
+    void printToFileTakesTheExportsName()
+    {
+        QFETCH(bool, documents);
+        // A home of its own: the print dialog asks before it overwrites a file, and that
+        // question does not go through the prompter.
+        QTemporaryDir home;
+        qputenv("HOME", QFile::encodeName(home.path()));
+        if (documents)
+            QVERIFY(QDir(home.path()).mkpath(u"Documents"_s));
+        const QString expected =
+            QDir(home.path())
+                .filePath(documents ? u"Documents/Racun 1-2026.pdf"_s : u"Racun 1-2026.pdf"_s);
+        QTemporaryDir other;
+        const QString chosen = other.filePath(u"kopija.pdf"_s);
+        struct Shown
+        {
+            QString docName, outputFile, fileBox;
+        };
+        QList<Shown> shown;
+        auto& p = ScriptedPrompter::current();
+        const auto printToFile = [&](const QString& typed) {
+            p.expectDialog([&shown, &expected, typed](QDialog* d) {
+                auto* dialog = qobject_cast<QPrintDialog*>(d);
+                auto* printers = d->findChild<QComboBox*>(u"printers"_s);
+                auto* file = d->findChild<QLineEdit*>(u"filename"_s);
+                auto* buttons = d->findChild<QDialogButtonBox*>();
+                if (!dialog || !printers || !file || !buttons)
+                    return int(QDialog::Rejected);
+                shown.append({dialog->printer()->docName(), dialog->printer()->outputFileName(),
+                              file->text()});
+                printers->setCurrentIndex(printers->findText(u"Print to File (PDF)"_s));
+                // Any other file is refused by a message box of the dialog's own.
+                if (file->text() != expected)
+                    return int(QDialog::Rejected);
+                if (!typed.isEmpty())
+                    file->setText(typed);
+                QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                return d->result();
+            });
+        };
+        ReportPreview preview(onePage(), false, u"Racun 1/2026"_s);
+        printToFile({});
+        preview.findChild<QAction*>(u"cmdPrint"_s)->trigger();
+        printToFile(chosen);
+        preview.findChild<QAction*>(u"cmdPrint"_s)->trigger();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(0).outputFile, expected);
+        QCOMPARE(shown.at(0).fileBox, expected);
+        QCOMPARE(shown.at(0).docName, u"Racun 1-2026.pdf"_s);
+        QCOMPARE(shown.at(1).fileBox, expected);
+        for (const QString& path : {expected, chosen}) {
+            QFile pdf(path);
+            QVERIFY2(pdf.open(QIODevice::ReadOnly), qPrintable(path));
+            QVERIFY(pdf.read(5) == "%PDF-");
+        }
+        QVERIFY(!QFileInfo::exists(QDir(home.path()).filePath(u"Racun 1"_s)));
     }
 
 private:
