@@ -319,6 +319,9 @@ qint32 frmMain::runSave(bool onSelect, int tab)
         s = Records::afterWrite(ctx, written, GetDAOErrors());
         DbEngine::clearErrors();
     }
+    // The services tab has no picker and nothing of its own to save.
+    if (k > 1)
+        return s.result;
 
     RecordPicker* c = Combo1[k];
     if (s.discardChanges) {
