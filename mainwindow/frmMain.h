@@ -278,6 +278,9 @@ private:
     bool customerDatesRead();
     /// The key of the row the binding of kind k stands on (-1 when none).
     qint64 bindingKey(int k) const;
+    /// Moving to the right from tab from to tab to: the computers binding and picker
+    /// for the picked customer, the services for the picked computer.
+    void rebuildChain(int from, int to);
 
     // Fields shared by the window's parts.
     qint16 QueryDefIndex = 0;

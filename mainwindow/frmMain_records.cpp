@@ -588,6 +588,43 @@ void frmMain::refreshBinding(int k, const QString& source)
     FillingControls = false;
 }
 
+void frmMain::rebuildChain(int from, int to)
+{
+    const auto differs = [this](int k, const QString& q) {
+        return q.compare(Data1[k]->RecordSource(), Qt::CaseInsensitive) != 0;
+    };
+    bool working = false;
+    const auto workingText = [&] {
+        if (!working)
+            SetStatusText(QStringLiteral("Working... Please Wait..."));
+        working = true;
+    };
+    if (from == 1) {
+        const QString q = computersQuery();
+        const QString t = pickerHasSelection(1) ? Combo1[1]->currentText() : QString();
+        setTabCaption(2, t.isEmpty() ? LoadResStringEx(102) : t);
+        // The same customer's computers: nothing is read, the services stay too.
+        if (!differs(1, q))
+            return;
+        workingText();
+        refreshBinding(1, q);
+        // The picker lists the rows the binding now holds, each read once as it is
+        // listed (the binding has read only their keys).
+        fillPicker(1, true);
+    }
+    if (to == 3) {
+        const QString s = servicesQuery();
+        if (differs(2, s)) {
+            workingText();
+            refreshBinding(2, s);
+            FillServicesListView(QString());
+            UpdateServiceButtons();
+        }
+    }
+    if (working)
+        SetStatusText(QString());
+}
+
 void frmMain::TabStrip1_Click()
 {
     const int now = selectedTab();
@@ -626,54 +663,11 @@ void frmMain::TabStrip1_Click()
     Picture1[now - 1]->show();
     step([&] { UpdateToolbarButtons(); });
 
-    auto retitleTab2 = [&] {
-        const QString t = pickerHasSelection(1) ? Combo1[1]->currentText() : QString();
-        setTabCaption(2, t.isEmpty() ? LoadResStringEx(102) : t);
-    };
-    if (now == old + 1 && old == 1) {
-        step([&] {
-            const QString q = computersQuery();
-            retitleTab2();
-            if (q.compare(Data1[1]->RecordSource(), Qt::CaseInsensitive) == 0)
-                return;
-            SetStatusText(QStringLiteral("Working... Please Wait..."));
-            refreshBinding(1, q);
-            // The binding has just read the computers; the picker lists the same rows.
-            fillPicker(1, true);
-            SetStatusText(QString());
-        });
-    } else if (now == old + 1 && old == 2) {
-        step([&] {
-            const QString q = servicesQuery();
-            if (q.compare(Data1[2]->RecordSource(), Qt::CaseInsensitive) == 0)
-                return;
-            SetStatusText(QStringLiteral("Working... Please Wait..."));
-            refreshBinding(2, q);
-            FillServicesListView(QString());
-            UpdateServiceButtons();
-            SetStatusText(QString());
-        });
-    } else if (now == old + 2) {
-        step([&] {
-            const QString q = computersQuery();
-            retitleTab2();
-            if (q.compare(Data1[1]->RecordSource(), Qt::CaseInsensitive) == 0)
-                return;
-            SetStatusText(QStringLiteral("Working... Please Wait..."));
-            refreshBinding(1, q);
-            // The binding has just read the computers; the picker lists the same rows.
-            fillPicker(1, true);
-            const QString s = servicesQuery();
-            if (s.compare(Data1[2]->RecordSource(), Qt::CaseInsensitive) == 0) {
-                SetStatusText(QString());
-                return;
-            }
-            refreshBinding(2, s);
-            FillServicesListView(QString());
-            UpdateServiceButtons();
-            SetStatusText(QString());
-        });
-    }
+    // A move to the right rebuilds the chain from the tab left: from customers the
+    // computers (and, straight on to the services, their services too), from computers
+    // the services. Each binding is read again only when its query changed.
+    if (now > old)
+        step([&] { rebuildChain(old, now); });
     CurrentTab = now;
     if (!pending.isEmpty()) {
         SetStatusText(QString());
