@@ -707,6 +707,7 @@ void frmMain::refreshBinding(int k, const QString& source)
                    MsgButtons::Ok);
         }
     }
+    const QString previous = Data1[k]->RecordSource();
     Data1[k]->setRecordSource(source);
     DbEngine::idle();
     FillingControls = true;
@@ -714,6 +715,9 @@ void frmMain::refreshBinding(int k, const QString& source)
         Data1[k]->Refresh();
     } catch (...) {
         FillingControls = false;
+        // Not read (the file held elsewhere, say): the source names the rows still held,
+        // so that the next move to the tab reads them again.
+        Data1[k]->setRecordSource(previous);
         throw;
     }
     FillingControls = false;

@@ -129,6 +129,7 @@ private slots:
     void recordDeletedElsewhereIsSaidOnce_data();
     void recordDeletedElsewhereIsSaidOnce();
     void otherWorkstationGoesOnWhenItsCustomerIsDeleted();
+    void fileHeldElsewhereIsSaidAndThePickerGoesBack();
 };
 
 void TestTwoWorkstations::init()
@@ -402,6 +403,54 @@ void TestTwoWorkstations::otherWorkstationGoesOnWhenItsCustomerIsDeleted()
     const QString bye = other.expect(u"BYE"_s, failure);
     QVERIFY2(failure.isEmpty() && bye.isEmpty(), qPrintable(failure + bye));
     QVERIFY(other.finished());
+}
+
+// A pick while another workstation holds the file past the busy wait: the engine's words
+// are shown, the picker goes back to the customer shown, and the next pick works.
+void TestTwoWorkstations::fileHeldElsewhereIsSaidAndThePickerGoesBack()
+{
+    auto& p = ScriptedPrompter::current();
+    SettingsStore::write(S, QStringLiteral("AlwaysCreateBackupDB"), QStringLiteral("False"));
+    const int wait = Database::defaultBusyTimeout();
+    Database::setDefaultBusyTimeout(200);
+    auto w = std::make_unique<frmMain>();
+    w->Display();
+    Database::setDefaultBusyTimeout(wait);
+    QApplication::setActiveWindow(w.get());
+    RecordPicker* picker = w->picker(0);
+    const QString shown = picker->currentText();
+    OtherConnection other(databasePath(), TestDatabase::password());
+    QVERIFY(other.exec(u"BEGIN EXCLUSIVE"_s));
+    p.expectMessage(MsgResult::Ok, u"database is locked"_s);
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_Up);
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QCOMPARE(picker->currentText(), shown);
+    QCOMPARE(w->tabCaption(1), shown);
+    QCOMPARE(w->data(0)->Recordset().field(u"CustID"_s).toInt(), picker->currentKey());
+
+    QVERIFY(other.exec(u"ROLLBACK"_s));
+    QTest::keyClick(picker, Qt::Key_Up);
+    QCOMPARE(picker->currentText(), u"D'Ambrosio, Žaklina"_s);
+    QCOMPARE(w->data(0)->Recordset().field(u"CustID"_s).toInt(), picker->currentKey());
+    QCOMPARE(p.messages().size(), 1);
+
+    // The computers of another customer, not read while the file is held: the next move
+    // to their tab reads them.
+    QTest::keyClick(picker, Qt::Key_End);
+    QCOMPARE(picker->currentText(), u"Računari Đorđević d.o.o."_s);
+    auto* tabs = TestWidgets::child<QTabBar>(w.get(), "TabStrip1Tabs");
+    QVERIFY(other.exec(u"BEGIN EXCLUSIVE"_s));
+    p.expectMessage(MsgResult::Ok, u"database is locked"_s);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QVERIFY(other.exec(u"ROLLBACK"_s));
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QCOMPARE(w->selectedTab(), 2);
+    QCOMPARE(w->picker(1)->currentText(), u"Kancelarija 1"_s);
+    QCOMPARE(w->tabCaption(2), u"Kancelarija 1"_s);
+    QCOMPARE(p.messages().size(), 2);
 }
 
 DORVANEL_TEST_MAIN(TestTwoWorkstations)
