@@ -498,6 +498,9 @@ public:
     QHash<int, CachedBlock>::const_iterator readBlock(int block) const;
     bool resolveNamedBase(sqlite3* h);
     bool refreshRow(int row);
+    bool readsKey(int col) const;
+    void setWritten(int row, int col, const QVariant& value);
+    void followKey(int row, const QVariant& written);
     void buildKeyIndex();
     bool buildNumberIndex();
     void clearKeyIndex();
@@ -863,6 +866,45 @@ bool RecordsetData::refreshRow(int row)
     for (int i = 0; i < targets.size(); ++i)
         cells.setFromStatement(at(row, targets.at(i)), st.raw(), i);
     return true;
+}
+
+bool RecordsetData::readsKey(int col) const
+{
+    if (originTable.at(col).compare(base, Qt::CaseInsensitive) != 0)
+        return false;
+    const QString& field = originColumn.at(col);
+    for (const QString& k : keyNames)
+        if (field.compare(k, Qt::CaseInsensitive) == 0)
+            return true;
+    // A table's INTEGER PRIMARY KEY is its row id.
+    return keyNames == QStringList{QStringLiteral("rowid")} && baseInfo.integerPrimaryKey &&
+           field.compare(baseInfo.primaryKey.first(), Qt::CaseInsensitive) == 0;
+}
+
+void RecordsetData::setWritten(int row, int col, const QVariant& value)
+{
+    // A statement may read one field twice (the key under a name of its own, say):
+    // every column that reads it holds what was written.
+    const QString& field = originColumn.at(col);
+    for (int c = 0; c < visibleCount(); ++c)
+        if (c == col ||
+            (!field.isEmpty() && originTable.at(c).compare(base, Qt::CaseInsensitive) == 0 &&
+             originColumn.at(c).compare(field, Qt::CaseInsensitive) == 0))
+            setCell(row, c, value);
+    if (!keyset && hiddenRowid >= 0 && keyNames == QStringList{QStringLiteral("rowid")} &&
+        readsKey(col))
+        setCell(row, hiddenRowid, value);
+}
+
+void RecordsetData::followKey(int row, const QVariant& written)
+{
+    // The key as the table stored it: the engine's comparison turns a text or a
+    // decimal written into a whole-number key the way the write did.
+    Statement st(db(), QStringLiteral("SELECT %1 FROM main.%2 WHERE %1=?")
+                           .arg(keyColumnSql(), quoteIdentifier(base)));
+    st.bind(1, written);
+    if (st.step())
+        rowNumbers[size_t(row)] = sqlite3_column_int64(st.raw(), 0);
 }
 
 namespace {
@@ -1262,6 +1304,10 @@ QVariant Recordset::field(int index) const
         return presentValue(c.buffer.at(index), d->kinds.at(index));
     if (!hasCurrent())
         noCurrentRecord();
+    // A keyset holds every row's key: reading it needs no read of the row, and so does
+    // not fail for a row deleted elsewhere.
+    if (d->keyset && index == d->keyCols.first())
+        return QVariant(qlonglong(d->rowNumbers[size_t(c.pos)]));
     return d->shown(c.pos, index);
 }
 
@@ -1503,12 +1549,19 @@ void Recordset::update()
                            QStringLiteral("Record is deleted."));
             d->conn->lastChanges = 1;
             const QVariantList oldKey = d->keyOf(row);
-            for (int col = 0; col < d->visibleCount(); ++col)
-                if (c.dirty.at(col))
-                    d->setCell(row, col, c.buffer.at(col));
+            for (int col = 0; col < d->visibleCount(); ++col) {
+                if (!c.dirty.at(col))
+                    continue;
+                d->setWritten(row, col, c.buffer.at(col));
+                // A keyset finds its rows by their keys: the row follows its new one.
+                if (d->keyset && d->readsKey(col))
+                    d->followKey(row, c.buffer.at(col));
+            }
+            // Read back as stored (a key written as text is stored as a number), then
+            // found by the key it now has.
+            d->refreshRow(row);
             d->unindexKey(oldKey);
             d->indexKey(row);
-            d->refreshRow(row);
         }
         c.lastModified = d->bookmarkOf(row);
     }

@@ -51,7 +51,8 @@ struct RecordsetOptions
     /// table's key is one whole number (its INTEGER PRIMARY KEY or row id); any other
     /// source reads its rows when opened, as without this option. A row that another
     /// connection deleted before it was read fails to read with
-    /// DbErrorNumber::RecordDeleted ("Record is deleted.").
+    /// DbErrorNumber::RecordDeleted ("Record is deleted."); its key still reads, since
+    /// the keyset holds it. An edit of the key moves the row to its new key.
     bool keyset = false;
 };
 

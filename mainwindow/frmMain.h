@@ -278,6 +278,18 @@ private:
     bool customerDatesRead();
     /// The key of the row the binding of kind k stands on (-1 when none).
     qint64 bindingKey(int k) const;
+    /// Moving to the right from tab from to tab to: the computers binding and picker
+    /// for the picked customer, the services for the picked computer.
+    void rebuildChain(int from, int to);
+    /// The display text of the record shown on the tab of kind k, as its picker entry
+    /// names it (or its boxes, when it has none).
+    QString shownRecordText(int k) const;
+    /// The record shown on the tab of kind k was deleted at another workstation: says so
+    /// once, drops what was typed into it and shows the records as they now are (the
+    /// binding and its picker read again, the entry of wantedKey shown, or else the one
+    /// that followed the lost record). A failure to read them is reported; the window
+    /// stays usable.
+    void recordDeletedElsewhere(int k, int wantedKey = -1);
 
     // Fields shared by the window's parts.
     qint16 QueryDefIndex = 0;

@@ -121,7 +121,12 @@ bool frmMain::writePendingChanges()
         DbEngine::clearErrors();
         try {
             d->UpdateRecord();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            if (RecordBinding::rowDeletedElsewhere(e)) {
+                // Its record is gone: the change goes with it, and nothing is held up.
+                recordDeletedElsewhere(k);
+                continue;
+            }
             written = false;
             msgBox(Records::saveErrorText(1044, k + 1, GetDAOErrors()), MsgIcon::Critical,
                    MsgButtons::Ok);

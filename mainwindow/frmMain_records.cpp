@@ -39,6 +39,19 @@ QString keyField(int k)
     return Records::keyField(kindOf(k));
 }
 
+/// A failure as the window shows it: the engine's lines.
+QString failureText(const std::exception& e)
+{
+    if (const auto* db = dynamic_cast<const DbException*>(&e))
+        return GetDAOErrors(*db);
+    return QStringLiteral("[0] ") + QString::fromUtf8(e.what());
+}
+
+bool deletedElsewhere(const std::exception& e)
+{
+    return RecordBinding::rowDeletedElsewhere(e);
+}
+
 } // namespace
 
 // --- Pickers.
@@ -83,16 +96,26 @@ void frmMain::fillPicker(int k, bool fromBindingRows)
 {
     FillingControls = true;
     RecordPicker* c = Combo1[k];
+    QString failure;
     try {
         if (fromBindingRows)
             c->setEntries(Records::pickerEntriesOfRows(kindOf(k), Data1[k]->Recordset()));
         else
             c->setEntries(Records::loadPickerEntries(Data1[k]->Database(), kindOf(k),
                                                      Data1[k]->RecordSource()));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        failure = failureText(e);
         c->clearEntries();
     }
     DbEngine::clearErrors();
+    if (!failure.isEmpty()) {
+        // The records could not be listed (the file held past the busy wait, say): said,
+        // and the computers are read again at the next move to their tab.
+        msgBox(failure, MsgIcon::Critical, MsgButtons::Ok);
+        if (k == 1)
+            Data1[1]->setRecordSource(
+                Records::wholeQuerySource(Records::computersQueryName(QueryDefIndex)));
+    }
     if (c->count() == 0) {
         setTabCaption(k + 1, LoadResStringEx(101 + k));
         LockFields(k + 1, true);
@@ -146,10 +169,18 @@ void frmMain::Combo1_Click(int Index)
         found =
             Data1[Index]->FindFirst(keyField(Index) + QLatin1Char('=') + QString::number(picked));
         FillingControls = false;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         FillingControls = false;
+        if (deletedElsewhere(e)) {
+            // The record left is gone, and what was typed into it with it: the picked
+            // one is shown among the records as they now are.
+            recordDeletedElsewhere(Index, picked);
+            return;
+        }
+        const QString failure = failureText(e);
         DbEngine::clearErrors();
         c->restoreShown();
+        msgBox(failure, MsgIcon::Critical, MsgButtons::Ok);
         return;
     }
     for (bool& f : RecordChanged)
@@ -306,6 +337,7 @@ qint32 frmMain::runSave(bool onSelect, int tab)
     }
     if (s.next == Next::Write) {
         bool written = true;
+        bool gone = false;
         DbEngine::clearErrors();
         try {
             if (s.setOwnerFromCustomerPicker)
@@ -313,19 +345,28 @@ qint32 frmMain::runSave(bool onSelect, int tab)
             Data1[k]->UpdateRecord();
             if (s.writeNew)
                 Data1[k]->setBookmark(Data1[k]->Recordset().lastModified());
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             written = false;
+            gone = deletedElsewhere(e);
         }
-        s = Records::afterWrite(ctx, written, GetDAOErrors());
+        s = gone ? Records::afterRecordDeleted(ctx)
+                 : Records::afterWrite(ctx, written, GetDAOErrors());
         DbEngine::clearErrors();
     }
+    // The services tab has no picker and nothing of its own to save.
+    if (k > 1)
+        return s.result;
 
     RecordPicker* c = Combo1[k];
     if (s.discardChanges) {
         try {
             Data1[k]->UpdateControls();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // Reloaded, the record turns out to be gone.
+            if (deletedElsewhere(e))
+                s = Records::afterRecordDeleted(ctx);
         }
+        DbEngine::clearErrors();
     }
     if (s.clearChangeFlag)
         RecordChanged[k] = false;
@@ -334,9 +375,13 @@ qint32 frmMain::runSave(bool onSelect, int tab)
     if (s.cancelNewRecord) {
         try {
             Data1[k]->CancelUpdate();
-        } catch (const std::exception&) {
-            msgBox(Records::saveErrorText(1045, tab, GetDAOErrors()), MsgIcon::Critical,
-                   MsgButtons::Ok);
+        } catch (const std::exception& e) {
+            // The record shown before the new one is gone.
+            if (deletedElsewhere(e))
+                s = Records::afterRecordDeleted(ctx);
+            else
+                msgBox(Records::saveErrorText(1045, tab, GetDAOErrors()), MsgIcon::Critical,
+                       MsgButtons::Ok);
         }
         DbEngine::clearErrors();
     }
@@ -353,7 +398,13 @@ qint32 frmMain::runSave(bool onSelect, int tab)
     bool entryChanged = false;
     if (s.entry == Records::EntryChange::Add) {
         const int key = int(bindingKey(k));
-        entryText = displayTextOfRow(k);
+        try {
+            entryText = displayTextOfRow(k);
+        } catch (const std::exception&) {
+            // Written as the boxes show it.
+            entryText = displayTextFromBoxes(k);
+            DbEngine::clearErrors();
+        }
         c->addEntry(key, entryText);
         entryChanged = true;
         if (s.selectEntry) {
@@ -377,6 +428,8 @@ qint32 frmMain::runSave(bool onSelect, int tab)
         setTabCaption(tab, entryText);
     if (s.restorePicker)
         c->restoreShown();
+    if (s.showRecordsAsTheyAre)
+        recordDeletedElsewhere(k, onSelect ? c->currentKey() : Records::NoKey);
     if (s.focusBox >= 0 && s.focusBox < 41 && Text1[s.focusBox])
         Text1[s.focusBox]->setFocus();
     if (!s.errorText.isEmpty())
@@ -423,7 +476,6 @@ void frmMain::EnterAddNewMode()
             const int k = t - 1;
             LockFields(t, false);
             Combo1[k]->clearSelection();
-            Combo1[k]->setShownKey(Records::NoKey);
             ComboLastIndex[k] = -1;
             if (t == 1)
                 setTabCaption(1, LoadResStringEx(101));
@@ -436,12 +488,19 @@ void frmMain::EnterAddNewMode()
                 throw;
             }
             FillingControls = false;
+            // The record shown until now is left (and written) only once the add is on.
+            Combo1[k]->setShownKey(Records::NoKey);
             AddNewMode = true;
         }
         UpdateToolbarButtons();
     } catch (const std::exception& e) {
         SetStatusText(QString());
         AddNewMode = false;
+        if (t != 3 && deletedElsewhere(e)) {
+            // The record shown, whose change the add writes first, is gone.
+            recordDeletedElsewhere(t - 1);
+            return;
+        }
         const auto* db = dynamic_cast<const DbException*>(&e);
         msgBox(LoadResStringEx(169) +
                    QStringLiteral("\r\n\r\n[%1] %2")
@@ -480,9 +539,14 @@ void frmMain::DeleteRecord(int RecordKind)
     DbEngine::clearErrors();
     try {
         Data1[k]->Delete();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (deletedElsewhere(e)) {
+            // Another workstation was first: the record is gone all the same.
+            recordDeletedElsewhere(k);
+            return;
+        }
         // Nothing was deleted: picker, caption and fields stay on the record.
-        msgBox(GetDAOErrors(), MsgIcon::Critical, MsgButtons::Ok);
+        msgBox(failureText(e), MsgIcon::Critical, MsgButtons::Ok);
         DbEngine::clearErrors();
         return;
     }
@@ -514,6 +578,66 @@ void frmMain::DeleteRecord(int RecordKind)
     FillingControls = false;
     DbEngine::clearErrors();
     ComboLastIndex[k] = c->currentIndex();
+    if (k == 0)
+        setTabCaption(2, LoadResStringEx(102));
+    UpdateToolbarButtons();
+}
+
+// --- Records deleted at another workstation.
+
+QString frmMain::shownRecordText(int k) const
+{
+    const RecordPicker* c = Combo1[k];
+    const int row = c->rowOfKey(c->shownKey());
+    if (row >= 0)
+        return c->itemText(row);
+    const QString boxes = displayTextFromBoxes(k);
+    return boxes.isEmpty() ? QStringLiteral("selected item") : boxes;
+}
+
+void frmMain::recordDeletedElsewhere(int k, int wantedKey)
+{
+    DbEngine::clearErrors();
+    RecordPicker* c = Combo1[k];
+    // The entry that followed the lost one takes its place, as after a delete here.
+    const int lostRow = c->rowOfKey(c->shownKey());
+    const int followingKey = lostRow < 0 || c->count() < 2
+                                 ? Records::NoKey
+                                 : c->keyAt(lostRow + 1 < c->count() ? lostRow + 1 : 0);
+    msgBox(Records::deletedElsewhereText(shownRecordText(k)), MsgIcon::Exclamation, MsgButtons::Ok);
+    RecordChanged[k] = false;
+    FillingControls = true;
+    try {
+        Data1[k]->Refresh(RefreshMode::DiscardChanges);
+    } catch (const std::exception& e) {
+        // Not read again (the file is busy, say): the binding stands on no row, so
+        // the next pick or refresh reads on.
+        FillingControls = false;
+        const QString failure = failureText(e);
+        DbEngine::clearErrors();
+        msgBox(failure, MsgIcon::Critical, MsgButtons::Ok);
+        UpdateToolbarButtons();
+        return;
+    }
+    FillingControls = false;
+    fillPicker(k);
+    const int show = c->rowOfKey(wantedKey) >= 0      ? wantedKey
+                     : c->rowOfKey(followingKey) >= 0 ? followingKey
+                                                      : int(bindingKey(k));
+    if (c->count() > 0 && show != bindingKey(k)) {
+        FillingControls = true;
+        try {
+            Data1[k]->FindFirst(keyField(k) + QLatin1Char('=') + QString::number(show));
+        } catch (const std::exception&) {
+            // Stays on the first row, which the fill has shown.
+        }
+        FillingControls = false;
+        DbEngine::clearErrors();
+        if (c->showKey(int(bindingKey(k))))
+            setTabCaption(k + 1, c->currentText());
+        ComboLastIndex[k] = c->currentIndex();
+    }
+    // Another customer: the computers follow at the next move to their tab.
     if (k == 0)
         setTabCaption(2, LoadResStringEx(102));
     UpdateToolbarButtons();
@@ -571,8 +695,19 @@ void frmMain::refreshBinding(int k, const QString& source)
 {
     // A change the flags do not track (a date) is written before the rows are read
     // again, as a move would write it.
-    if (Data1[k]->anyDataChanged() && !Data1[k]->noCurrentRow())
-        Data1[k]->UpdateRecord();
+    if (Data1[k]->anyDataChanged() && !Data1[k]->noCurrentRow()) {
+        try {
+            Data1[k]->UpdateRecord();
+        } catch (const std::exception& e) {
+            if (k > 1 || !deletedElsewhere(e))
+                throw;
+            // Its record is gone; the rows are read again below.
+            DbEngine::clearErrors();
+            msgBox(Records::deletedElsewhereText(shownRecordText(k)), MsgIcon::Exclamation,
+                   MsgButtons::Ok);
+        }
+    }
+    const QString previous = Data1[k]->RecordSource();
     Data1[k]->setRecordSource(source);
     DbEngine::idle();
     FillingControls = true;
@@ -580,9 +715,49 @@ void frmMain::refreshBinding(int k, const QString& source)
         Data1[k]->Refresh();
     } catch (...) {
         FillingControls = false;
+        // Not read (the file held elsewhere, say): the source names the rows still held,
+        // so that the next move to the tab reads them again.
+        Data1[k]->setRecordSource(previous);
         throw;
     }
     FillingControls = false;
+}
+
+void frmMain::rebuildChain(int from, int to)
+{
+    const auto differs = [this](int k, const QString& q) {
+        return q.compare(Data1[k]->RecordSource(), Qt::CaseInsensitive) != 0;
+    };
+    bool working = false;
+    const auto workingText = [&] {
+        if (!working)
+            SetStatusText(QStringLiteral("Working... Please Wait..."));
+        working = true;
+    };
+    if (from == 1) {
+        const QString q = computersQuery();
+        const QString t = pickerHasSelection(1) ? Combo1[1]->currentText() : QString();
+        setTabCaption(2, t.isEmpty() ? LoadResStringEx(102) : t);
+        // The same customer's computers: nothing is read, the services stay too.
+        if (!differs(1, q))
+            return;
+        workingText();
+        refreshBinding(1, q);
+        // The picker lists the rows the binding now holds, each read once as it is
+        // listed (the binding has read only their keys).
+        fillPicker(1, true);
+    }
+    if (to == 3) {
+        const QString s = servicesQuery();
+        if (differs(2, s)) {
+            workingText();
+            refreshBinding(2, s);
+            FillServicesListView(QString());
+            UpdateServiceButtons();
+        }
+    }
+    if (working)
+        SetStatusText(QString());
 }
 
 void frmMain::TabStrip1_Click()
@@ -623,54 +798,11 @@ void frmMain::TabStrip1_Click()
     Picture1[now - 1]->show();
     step([&] { UpdateToolbarButtons(); });
 
-    auto retitleTab2 = [&] {
-        const QString t = pickerHasSelection(1) ? Combo1[1]->currentText() : QString();
-        setTabCaption(2, t.isEmpty() ? LoadResStringEx(102) : t);
-    };
-    if (now == old + 1 && old == 1) {
-        step([&] {
-            const QString q = computersQuery();
-            retitleTab2();
-            if (q.compare(Data1[1]->RecordSource(), Qt::CaseInsensitive) == 0)
-                return;
-            SetStatusText(QStringLiteral("Working... Please Wait..."));
-            refreshBinding(1, q);
-            // The binding has just read the computers; the picker lists the same rows.
-            fillPicker(1, true);
-            SetStatusText(QString());
-        });
-    } else if (now == old + 1 && old == 2) {
-        step([&] {
-            const QString q = servicesQuery();
-            if (q.compare(Data1[2]->RecordSource(), Qt::CaseInsensitive) == 0)
-                return;
-            SetStatusText(QStringLiteral("Working... Please Wait..."));
-            refreshBinding(2, q);
-            FillServicesListView(QString());
-            UpdateServiceButtons();
-            SetStatusText(QString());
-        });
-    } else if (now == old + 2) {
-        step([&] {
-            const QString q = computersQuery();
-            retitleTab2();
-            if (q.compare(Data1[1]->RecordSource(), Qt::CaseInsensitive) == 0)
-                return;
-            SetStatusText(QStringLiteral("Working... Please Wait..."));
-            refreshBinding(1, q);
-            // The binding has just read the computers; the picker lists the same rows.
-            fillPicker(1, true);
-            const QString s = servicesQuery();
-            if (s.compare(Data1[2]->RecordSource(), Qt::CaseInsensitive) == 0) {
-                SetStatusText(QString());
-                return;
-            }
-            refreshBinding(2, s);
-            FillServicesListView(QString());
-            UpdateServiceButtons();
-            SetStatusText(QString());
-        });
-    }
+    // A move to the right rebuilds the chain from the tab left: from customers the
+    // computers (and, straight on to the services, their services too), from computers
+    // the services. Each binding is read again only when its query changed.
+    if (now > old)
+        step([&] { rebuildChain(old, now); });
     CurrentTab = now;
     if (!pending.isEmpty()) {
         SetStatusText(QString());

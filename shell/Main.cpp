@@ -2,6 +2,7 @@
 // splash window while the database file is located and test-opened, then hands over
 // to the main window.
 
+#include "data/DbError.h"
 #include "mainwindow/frmMain.h"
 #include "shell/QtPrompter.h"
 #include "shell/core/Prompter.h"
@@ -10,6 +11,40 @@
 #include "shell/modMain_ui.h"
 
 #include <QApplication>
+
+namespace {
+
+/// The application object, whose event delivery reports what no handler caught.
+class Application : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        return DeliverReportingFailures([&] { return QApplication::notify(receiver, event); });
+    }
+};
+
+} // namespace
+
+bool DeliverReportingFailures(const std::function<bool()>& deliver)
+{
+    QString failure;
+    try {
+        return deliver();
+    } catch (const DbException& e) {
+        failure = GetDAOErrors(e);
+    } catch (const std::exception& e) {
+        failure = QStringLiteral("[0] ") + QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        failure = QStringLiteral("[0] Unknown error");
+    }
+    DbEngine::clearErrors();
+    msgBox(QStringLiteral("An unexpected error has occured - ") + failure, MsgIcon::Critical,
+           MsgButtons::Ok);
+    return false;
+}
 
 frmMain* RunStartup()
 {
@@ -50,7 +85,7 @@ frmMain* RunStartup()
 
 int Main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Dorvanel"));
     QApplication::setApplicationVersion(QStringLiteral(DORVANEL_VERSION));
     QtPrompter prompter;

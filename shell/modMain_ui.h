@@ -5,6 +5,8 @@
 
 #include "shell/core/modMain.h"
 
+#include <functional>
+
 class QWidget;
 class frmMain;
 
@@ -17,3 +19,8 @@ int Main(int argc, char** argv);
 /// settings, splash, database check. Returns the shown main window, or null when the
 /// database check failed (its message has been shown and the splash closed).
 frmMain* RunStartup();
+/// The event loop's last resort: runs deliver (the delivery of one event) and returns
+/// its result; a failure that no handler caught is reported in a message box ("An
+/// unexpected error has occured - " and its lines) and the event counts as not
+/// handled, so the program goes on instead of ending.
+bool DeliverReportingFailures(const std::function<bool()>& deliver);

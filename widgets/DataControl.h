@@ -44,7 +44,9 @@ class QWidget;
 /// through Recordset() (to fill a list, say): changes pending in the controls are
 /// still written to the row they were loaded from. Every failure reaches the caller
 /// as DbException; a failed write leaves the binding where it was, with the
-/// controls' changes pending.
+/// controls' changes pending, except for a row that another workstation deleted
+/// (RecordBinding::rowDeletedElsewhere): the binding then stands on no row and its
+/// controls' changes are dropped at the next move or Refresh.
 class DataControl : public QObject
 {
     Q_OBJECT

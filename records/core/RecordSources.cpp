@@ -152,8 +152,16 @@ PickerEntries pickerEntriesOfRows(RecordKind kind, Recordset rows)
     const QString key = keyField(kind);
     rows.moveFirst();
     while (!rows.eof()) {
-        out.append(rows.field(key).toInt(),
-                   displayText(kind, [&rows](const QString& f) { return rows.field(f); }));
+        try {
+            const QString text =
+                displayText(kind, [&rows](const QString& f) { return rows.field(f); });
+            out.append(rows.field(key).toInt(), text);
+        } catch (const DbException& e) {
+            // A row another workstation deleted since the rows were read is not listed:
+            // the picker shows the records as they are.
+            if (e.number() != DbErrorNumber::RecordDeleted)
+                throw;
+        }
         rows.moveNext();
     }
     out.sort();

@@ -70,9 +70,10 @@ QString pickerQuery(RecordKind kind, const QString& recordSource);
 /// (PickerEntries::sort, which sorts far quicker than the engine's collation would).
 /// Throws DbException.
 PickerEntries loadPickerEntries(Database& db, RecordKind kind, const QString& recordSource);
-/// The same entries, in the same order, built from rows already read: every row of
-/// rows (a copy of a binding's recordset, fresh from its record source; its own
-/// position does not move). Throws DbException when a field is missing.
+/// The same entries, in the same order, built from the rows of a binding: every row of
+/// rows (a copy of a binding's recordset; its own position does not move) but those
+/// that another workstation has deleted since they were read. Throws DbException when
+/// a field is missing or a row cannot be read.
 PickerEntries pickerEntriesOfRows(RecordKind kind, Recordset rows);
 
 } // namespace Records

@@ -162,4 +162,9 @@ QString notFoundText(const QString& entryText)
     return LoadResStringEx(118, {{QStringLiteral("%1"), entryText}});
 }
 
+QString deletedElsewhereText(const QString& entryText)
+{
+    return LoadResStringEx(1051, {{QStringLiteral("%1"), entryText}});
+}
+
 } // namespace Records

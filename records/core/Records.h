@@ -99,5 +99,8 @@ Validation validateFields(RecordKind kind, const FieldReader& field);
 QString saveQuestionText(const QString& missingText);
 /// The picker's message for a record no longer in the database (string 118).
 QString notFoundText(const QString& entryText);
+/// The message for the record shown when another workstation has deleted it (string
+/// 1051): what was typed into it is lost, and the records are shown as they now are.
+QString deletedElsewhereText(const QString& entryText);
 
 } // namespace Records

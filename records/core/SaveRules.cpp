@@ -90,6 +90,17 @@ SaveStep afterWrite(const SaveContext& ctx, bool written, const QString& engineE
     return s;
 }
 
+SaveStep afterRecordDeleted(const SaveContext& ctx)
+{
+    SaveStep s = returning(1);
+    s.clearChangeFlag = true;
+    s.clearAddNewMode = ctx.addNewMode;
+    s.showRecordsAsTheyAre = true;
+    s.clearStatus = true;
+    s.updateToolbar = true;
+    return s;
+}
+
 QString saveErrorText(int stringId, int tab, const QString& engineErrors)
 {
     return LoadResStringEx(stringId, {{QStringLiteral("%1"), tab}}) + QStringLiteral("\r\n") +

@@ -13,7 +13,8 @@
 //
 // Writes come first: the change flag, add-new mode and the picker entry change only
 // after the record was written; a failed write keeps everything typed and answers 0,
-// so the caller stays on the record.
+// so the caller stays on the record. A record deleted at another workstation cannot be
+// written at all: afterRecordDeleted drops what was typed and goes on.
 
 #include "records/core/Records.h"
 
@@ -90,6 +91,9 @@ struct SaveStep
     bool retitle = false;
     /// Put the picker back on the entry of the record shown (none while adding).
     bool restorePicker = false;
+    /// The record was deleted at another workstation: say so (deletedElsewhereText) and
+    /// show the records as they now are, its picker read again.
+    bool showRecordsAsTheyAre = false;
     int focusBox = -1;        ///< move the focus to Text1(focusBox)
     bool clearStatus = false; ///< SetStatusText("")
     bool updateToolbar = false;
@@ -108,6 +112,11 @@ SaveStep afterAnswer(const SaveContext& ctx, const Validation& v, bool yes);
 /// string 1043 (new) or 1044 (edited) with the engine's lines, nothing else changes
 /// and the caller stays (0).
 SaveStep afterWrite(const SaveContext& ctx, bool written, const QString& engineErrors);
+
+/// The record turned out to be deleted at another workstation (its write or its reload
+/// found it gone): what was typed into it is dropped, and the caller goes on (1) with
+/// the records as they now are. Said once: the records are read again.
+SaveStep afterRecordDeleted(const SaveContext& ctx);
 
 /// String id (1043, 1044, 1045) with "%1" the tab number, CR LF and the engine's
 /// error lines ("[n] description").

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -27,6 +28,19 @@ QLocale editLocale()
     return l;
 }
 
+/// Whether the failure being handled says that the row is gone: deleted at another
+/// workstation. Call only inside a catch block.
+bool handlingRowGone()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return RecordBinding::rowDeletedElsewhere(e);
+    } catch (...) {
+        return false;
+    }
+}
+
 QString unquoted(QString name)
 {
     if (name.size() >= 2) {
@@ -41,6 +55,12 @@ QString unquoted(QString name)
 }
 
 } // namespace
+
+bool RecordBinding::rowDeletedElsewhere(const std::exception& e)
+{
+    const auto* db = dynamic_cast<const DbException*>(&e);
+    return db && db->number() == DbErrorNumber::RecordDeleted;
+}
 
 RecordBinding::RecordBinding() = default;
 
@@ -423,8 +443,19 @@ void RecordBinding::load()
     // Read every value before changing any slot: an unknown field fails the load
     // without leaving half a row shown.
     QVariantList values;
-    for (const Slot& s : std::as_const(m_slots))
-        values << slotValueOf(s, hasRow ? m_rs.field(s.field) : QVariant());
+    try {
+        for (const Slot& s : std::as_const(m_slots))
+            values << slotValueOf(s, hasRow ? m_rs.field(s.field) : QVariant());
+    } catch (...) {
+        if (!hasRow || adding || !handlingRowGone())
+            throw;
+        // Deleted elsewhere since the rows were read: the slots show no row, and the
+        // caller learns why.
+        const std::exception_ptr failure = std::current_exception();
+        m_currentDeleted = true;
+        load();
+        std::rethrow_exception(failure);
+    }
     for (qsizetype i = 0; i < m_slots.size(); ++i) {
         Slot& s = m_slots[i];
         s.value = values.at(i);
@@ -508,6 +539,10 @@ void RecordBinding::commitBeforeMove()
         write(values);
         m_rs.update();
     } catch (...) {
+        // A row deleted elsewhere takes no write, now or later: the binding knows it is
+        // gone, so that its changes no longer hold anything up.
+        if (handlingRowGone())
+            m_currentDeleted = true;
         // The write's failure is the one to report.
         DbEngine::ErrorsKept kept;
         try {
@@ -687,7 +722,15 @@ void RecordBinding::CancelUpdate()
 void RecordBinding::Delete()
 {
     requireOpen();
-    m_rs.deleteCurrent();
+    try {
+        m_rs.deleteCurrent();
+    } catch (...) {
+        if (handlingRowGone()) {
+            m_currentDeleted = true;
+            m_loadedRow = NoBookmark;
+        }
+        throw;
+    }
     // The row is gone: what its slots still show is not written anywhere.
     m_currentDeleted = true;
     m_loadedRow = NoBookmark;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <exception>
 #include <functional>
 
 /// Numbers of the errors the record binding raises itself (DbException, kind Other).
@@ -69,12 +70,21 @@ enum class RefreshMode
 ///   DiscardChanges() drops them, or Refresh(RefreshMode::DiscardChanges) drops and
 ///   reads in one step.
 /// - After every load the loaded handler runs (the adapter shows the slots' values).
+/// - A row that another workstation deleted is gone for good: a write to it, a load of
+///   it or a delete of it fails with DbErrorNumber::RecordDeleted (rowDeletedElsewhere),
+///   and from then on the binding stands on no row. Its slots' changes have nowhere to
+///   go: they no longer count as unsaved, a move or Refresh goes on without them, and
+///   UpdateRecord fails the same way again. A load that meets the gone row empties the
+///   slots before it fails.
 ///
-/// Every failure reaches the caller as DbException; a failed write leaves the binding
-/// where it was, with the changes pending.
+/// Every failure reaches the caller as DbException; any other failed write leaves the
+/// binding where it was, with the changes pending.
 class RecordBinding
 {
 public:
+    /// Whether e is the failure of a row deleted at another workstation.
+    static bool rowDeletedElsewhere(const std::exception& e);
+
     RecordBinding();
     ~RecordBinding();
     RecordBinding(const RecordBinding&) = delete;

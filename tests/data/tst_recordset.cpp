@@ -52,6 +52,8 @@ private slots:
     void keysetReadsWhatTheRowsRead_data();
     void keysetReadsWhatTheRowsRead();
     void keysetReadsEachRowWhenShown();
+    void editedKeyKeepsTheRowReachable_data();
+    void editedKeyKeepsTheRowReachable();
 };
 
 void TestRecordset::emptyRecordsetHasNoCurrentRow()
@@ -880,6 +882,8 @@ void TestRecordset::keysetReadsEachRowWhenShown()
     } catch (const DbException& e) {
         QCOMPARE(e.number(), DbErrorNumber::RecordDeleted);
     }
+    // Its key is what the keyset holds: it reads without the row.
+    QCOMPARE(rs.field(QStringLiteral("CustID")), QVariant(qlonglong(3)));
     QVERIFY_THROWS_EXCEPTION(DbException, rs.edit());
     QVERIFY(!rs.findFirst(QStringLiteral("CustID=3")));
     // A row read stays as read until it is looked up again.
@@ -903,6 +907,48 @@ void TestRecordset::keysetReadsEachRowWhenShown()
     QCOMPARE(rs.field(QStringLiteral("Surname")).toString(), QStringLiteral("Nović"));
     rs.movePrevious();
     QCOMPARE(rs.field(QStringLiteral("Surname")).toString(), QStringLiteral("Tuđi"));
+}
+
+void TestRecordset::editedKeyKeepsTheRowReachable_data()
+{
+    QTest::addColumn<bool>("keyset");
+    QTest::newRow("rows read when opened") << false;
+    QTest::newRow("keyset") << true;
+}
+
+void TestRecordset::editedKeyKeepsTheRowReachable()
+{
+    QFETCH(bool, keyset);
+    // The key read twice: under a name of its own, and as the field that is written.
+    RecordsetOptions options;
+    options.keyset = keyset;
+    Recordset rs = m_db.openRecordset(
+        QStringLiteral("SELECT CustID AS Number, * FROM Customers ORDER BY CustID"), options);
+    QCOMPARE(rs.keyField(), QStringLiteral("Number"));
+    rs.moveLast(); // a customer without computers: nothing refers to its key
+    const Bookmark mark = rs.bookmark();
+    rs.edit();
+    rs.setField(QStringLiteral("CustID"), QStringLiteral("20")); // as a person types it
+    rs.update();
+    QCOMPARE(
+        m_db.scalar(QStringLiteral("SELECT Surname FROM Customers WHERE CustID=20")).toString(),
+        QStringLiteral("D'Ambrosio"));
+    // The row is the same row under its new key: read, read again, found, edited.
+    QCOMPARE(rs.field(QStringLiteral("Number")), QVariant(qlonglong(20)));
+    QCOMPARE(rs.field(QStringLiteral("CustID")), QVariant(qlonglong(20)));
+    QCOMPARE(rs.field(QStringLiteral("Surname")).toString(), QStringLiteral("D'Ambrosio"));
+    rs.move(0);
+    QCOMPARE(rs.field(QStringLiteral("Surname")).toString(), QStringLiteral("D'Ambrosio"));
+    rs.moveFirst();
+    QVERIFY(!rs.findFirst(QStringLiteral("CustID=3")));
+    QVERIFY(rs.findFirst(QStringLiteral("CustID=20")));
+    QCOMPARE(rs.bookmark(), mark);
+    rs.edit();
+    rs.setField(QStringLiteral("City"), QStringLiteral("Zrenjanin"));
+    rs.update();
+    QCOMPARE(m_db.scalar(QStringLiteral("SELECT City FROM Customers WHERE CustID=20")).toString(),
+             QStringLiteral("Zrenjanin"));
+    QCOMPARE(rs.recordCount(), Fixture::CustomerCount);
 }
 
 DORVANEL_TEST_MAIN(TestRecordset)

@@ -8,7 +8,18 @@
 //   REFRESH  prints "QUERIES name=sql|..." (the saved queries its connection sees),
 //            reopens the database and prints "CUSTOMERS text|..." (its picker);
 //   QUIT     closes the window and prints "BYE" and any unexpected message box.
-// It ends by itself after 30 s, so a test that dies never leaves it behind.
+// and, as a person at that workstation would, through key presses and clicks:
+//   EXPECT <Ok|Yes|No> <text>  the answer to the next message box, whose text holds text;
+//   TAB <n>                    clicks tab n;
+//   TYPE <box> [text]          replaces the text of Text1(box), key by key;
+//   KEY <keys> [control]       presses keys ("Ctrl+S", "F5", "Up") in the control named,
+//                              or in the one with the focus;
+//   CLOSE                      the window's close box;
+//   STATE                      prints "STATE <tab>|<shown customer>|<its picker's entries
+//                              joined by ;>|<how many message boxes it has shown>".
+// When the window has closed it prints "BYE" and the unexpected message boxes, and ends
+// with 0 when there were none. It ends by itself after 30 s, so a test that dies never
+// leaves it behind.
 
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestWidgets.h"
@@ -21,8 +32,12 @@
 #include "widgets/RecordPicker.h"
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QLocale>
+#include <QTabBar>
+#include <QTest>
+#include <QWindow>
 
 #include <cstdio>
 #include <iostream>
@@ -45,6 +60,45 @@ void type(frmMain& w, int box, const QString& text)
     TestWidgets::retype(e, text);
 }
 
+/// Carries out one of the person's commands; false for a command it does not know.
+bool act(frmMain& w, ScriptedPrompter& prompter, const QString& line)
+{
+    const QString command = line.section(u' ', 0, 0);
+    const QString rest = line.section(u' ', 1);
+    if (command == QLatin1String("EXPECT")) {
+        const QString answer = rest.section(u' ', 0, 0);
+        prompter.expectMessage(answer == QLatin1String("Yes")  ? MsgResult::Yes
+                               : answer == QLatin1String("No") ? MsgResult::No
+                                                               : MsgResult::Ok,
+                               rest.section(u' ', 1));
+    } else if (command == QLatin1String("TAB")) {
+        auto* tabs = TestWidgets::child<QTabBar>(&w, "TabStrip1Tabs");
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(rest.toInt() - 1).center());
+    } else if (command == QLatin1String("TYPE")) {
+        type(w, rest.section(u' ', 0, 0).toInt(), rest.section(u' ', 1));
+    } else if (command == QLatin1String("KEY")) {
+        const QKeyCombination keys = QKeySequence(rest.section(u' ', 0, 0))[0];
+        const QString control = rest.section(u' ', 1);
+        QWidget* target = control.isEmpty() ? QApplication::focusWidget()
+                                            : TestWidgets::child<QWidget>(&w, control);
+        if (!control.isEmpty())
+            target->setFocus();
+        QTest::keyClick(target ? target : &w, keys.key(), keys.keyboardModifiers());
+    } else if (command == QLatin1String("CLOSE")) {
+        w.windowHandle()->close();
+    } else if (command == QLatin1String("STATE")) {
+        QStringList customers;
+        for (int i = 0; i < w.picker(0)->count(); ++i)
+            customers << w.picker(0)->itemText(i);
+        say(QStringLiteral("STATE %1|%2|%3|%4")
+                .arg(QString::number(w.selectedTab()), w.picker(0)->currentText(),
+                     customers.join(u';'), QString::number(prompter.messages().size())));
+    } else {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -64,6 +118,8 @@ int main(int argc, char** argv)
         say(QStringLiteral("FAIL start-up: ") + prompter.messages().join(QStringLiteral(" / ")));
         return 1;
     }
+    // The person's keys go to this window.
+    QApplication::setActiveWindow(&w);
 
     w.EnterAddNewMode();
     type(w, 0, QStringLiteral("Kovač"));
@@ -110,6 +166,12 @@ int main(int argc, char** argv)
             say(QStringLiteral("CUSTOMERS ") + customers.join(u'|'));
         } else if (line == "QUIT") {
             w.close();
+            say(QStringLiteral("BYE ") + prompter.failures().join(QStringLiteral(" / ")));
+            return prompter.failures().isEmpty() ? 0 : 1;
+        } else if (!act(w, prompter, QString::fromStdString(line))) {
+            say(QStringLiteral("FAIL unknown command: ") + QString::fromStdString(line));
+        }
+        if (w.unloaded()) {
             say(QStringLiteral("BYE ") + prompter.failures().join(QStringLiteral(" / ")));
             return prompter.failures().isEmpty() ? 0 : 1;
         }

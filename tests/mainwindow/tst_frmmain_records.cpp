@@ -314,6 +314,9 @@ void TestFrmMainRecords::tabsRebuildOnlyToTheRight()
              QStringLiteral("SELECT * FROM QDServices0 WHERE MachineID=3"));
     QCOMPARE(w->tabCaption(2), QStringLiteral("Kancelarija 1"));
     QCOMPARE(w->currentTab(), 3);
+    // Closed there: the services tab has nothing of its own to save.
+    w->close();
+    QVERIFY(w->unloaded());
 }
 
 // After reopening, the services are those of the picked computer: with none picked (the

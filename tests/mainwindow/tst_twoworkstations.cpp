@@ -13,15 +13,22 @@
 #include "widgets/DataControl.h"
 #include "widgets/RecordPicker.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QTabBar>
+#include <QToolBar>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
 
 using TestDatabase::OtherConnection;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -119,6 +126,10 @@ private slots:
     void init();
     void cleanup();
     void eachSeesTheOthersRowsNeverItsQueries();
+    void recordDeletedElsewhereIsSaidOnce_data();
+    void recordDeletedElsewhereIsSaidOnce();
+    void otherWorkstationGoesOnWhenItsCustomerIsDeleted();
+    void fileHeldElsewhereIsSaidAndThePickerGoesBack();
 };
 
 void TestTwoWorkstations::init()
@@ -235,6 +246,211 @@ void TestTwoWorkstations::eachSeesTheOthersRowsNeverItsQueries()
     // Once it has gone, nobody is connected and the backup can be made.
     QVERIFY(!Database::othersConnectedTo(databasePath()));
     QVERIFY2(BackupDatabase(err, true), qPrintable(err));
+}
+
+void TestTwoWorkstations::recordDeletedElsewhereIsSaidOnce_data()
+{
+    QTest::addColumn<int>("kind");       // 0: the customer shown is deleted, 1: the computer
+    QTest::addColumn<QString>("action"); // what the person does next
+    QTest::addColumn<QString>("shown");  // the picker's entry afterwards
+    QTest::addColumn<int>("tab");        // the tab shown afterwards; 0: the window closed
+    // The entry that followed the lost one takes its place.
+    const QString next = u"Računari Đorđević d.o.o."_s;
+    QTest::newRow("customer, Ctrl+S") << 0 << u"Ctrl+S"_s << next << 1;
+    QTest::newRow("customer, Save button") << 0 << u"SaveRecord"_s << next << 1;
+    QTest::newRow("customer, F5") << 0 << u"F5"_s << next << 1;
+    QTest::newRow("customer, another picked") << 0 << u"Up"_s << u"D'Ambrosio, Žaklina"_s << 1;
+    QTest::newRow("customer, Kompjuteri tab") << 0 << u"tab 2"_s << next << 2;
+    QTest::newRow("customer, Delete button") << 0 << u"DeleteRecord"_s << next << 1;
+    QTest::newRow("customer, Ctrl+Q") << 0 << u"Ctrl+Q"_s << QString() << 0;
+    QTest::newRow("customer, close box") << 0 << u"close"_s << QString() << 0;
+    const QString laptop = u"Markov laptop"_s;
+    QTest::newRow("computer, Ctrl+S") << 1 << u"Ctrl+S"_s << laptop << 2;
+    QTest::newRow("computer, F5") << 1 << u"F5"_s << laptop << 2;
+    QTest::newRow("computer, another picked") << 1 << u"Down"_s << laptop << 2;
+    QTest::newRow("computer, Usluge tab") << 1 << u"tab 3"_s << laptop << 3;
+    QTest::newRow("computer, Tarveli tab") << 1 << u"tab 1"_s << laptop << 1;
+    QTest::newRow("computer, close box") << 1 << u"close"_s << QString() << 0;
+}
+
+void TestTwoWorkstations::recordDeletedElsewhereIsSaidOnce()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, action);
+    QFETCH(QString, shown);
+    QFETCH(int, tab);
+    auto& p = ScriptedPrompter::current();
+    SettingsStore::write(S, QStringLiteral("AlwaysCreateBackupDB"), QStringLiteral("False"));
+    auto w = std::make_unique<frmMain>();
+    w->Display();
+    QVERIFY(!w->unloaded());
+    QApplication::setActiveWindow(w.get());
+    auto* tabs = TestWidgets::child<QTabBar>(w.get(), "TabStrip1Tabs");
+    auto clickTab = [&](int n) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(n - 1).center());
+    };
+    // This workstation shows Petrović's desktop computer (or Petrović) and is changing it.
+    if (kind == 1)
+        clickTab(2);
+    QCOMPARE(w->selectedTab(), kind + 1);
+    RecordPicker* picker = w->picker(kind);
+    const QString lost = kind == 0 ? u"Petrović, Marko - Mare"_s : u"Markov desktop"_s;
+    QCOMPARE(picker->currentText(), lost);
+    type(*w, kind == 0 ? 12 : 20, u"Izmenjeno"_s);
+    QVERIFY(w->recordChanged(kind));
+
+    // Another workstation deletes it.
+    {
+        OtherConnection other(databasePath(), TestDatabase::password());
+        QVERIFY(other.exec(kind == 0 ? u"DELETE FROM Customers WHERE CustID=1"_s
+                                     : u"DELETE FROM Computers WHERE MachineID=1"_s));
+    }
+
+    if (action == QLatin1String("DeleteRecord"))
+        p.expectMessage(MsgResult::Yes, u"Do you wish to delete current record"_s);
+    p.expectMessage(MsgResult::Ok, u"was deleted at another workstation"_s);
+    if (action.startsWith(QLatin1String("tab "))) {
+        clickTab(action.mid(4).toInt());
+    } else if (action == QLatin1String("close")) {
+        w->windowHandle()->close();
+    } else if (QAction* button = w->toolbarButton(action)) {
+        QTest::mouseClick(w->toolbar()->widgetForAction(button), Qt::LeftButton);
+    } else if (action == QLatin1String("Up") || action == QLatin1String("Down")) {
+        picker->setFocus();
+        QTest::keyClick(picker, action == QLatin1String("Up") ? Qt::Key_Up : Qt::Key_Down);
+    } else {
+        const QKeyCombination keys = QKeySequence(action)[0];
+        QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
+    }
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QVERIFY2(p.failures().isEmpty(), qPrintable(p.failures().join(u'\n')));
+    QCOMPARE(p.messages().filter(u"was deleted at another workstation"_s).size(), 1);
+    QVERIFY(p.messages().last().contains(lost));
+    // Nothing typed into the lost record was written anywhere.
+    QCOMPARE(TestDatabase::OtherConnection(databasePath(), TestDatabase::password())
+                 .scalar(u"SELECT (SELECT COUNT(*) FROM Customers WHERE Phone='Izmenjeno') + "
+                         u"(SELECT COUNT(*) FROM Computers WHERE Processor='Izmenjeno')"_s),
+             u"0"_s);
+    if (tab == 0) {
+        QVERIFY(w->unloaded());
+        return;
+    }
+
+    // The window goes on with the records as they now are.
+    QVERIFY(!w->unloaded());
+    QCOMPARE(w->selectedTab(), tab);
+    QVERIFY(!w->recordChanged(kind));
+    QVERIFY(picker->findText(lost) < 0);
+    QCOMPARE(picker->currentText(), shown);
+    QCOMPARE(w->tabCaption(kind + 1), shown);
+    QCOMPARE(w->data(kind)->Recordset().field(kind == 0 ? u"CustID"_s : u"MachineID"_s).toInt(),
+             picker->currentKey());
+    QCOMPARE(w->boxText(kind == 0 ? 12 : 20),
+             w->data(kind)->Recordset().field(kind == 0 ? u"Phone"_s : u"Processor"_s).toString());
+    // Said once: a refresh, and leaving, find nothing more to say.
+    QTest::keyClick(w.get(), Qt::Key_F5);
+    QCOMPARE(p.messages().filter(u"was deleted at another workstation"_s).size(), 1);
+    w->windowHandle()->close();
+    QVERIFY(w->unloaded());
+}
+
+void TestTwoWorkstations::otherWorkstationGoesOnWhenItsCustomerIsDeleted()
+{
+    OtherWorkstation other;
+    other.start();
+    QString failure;
+    const QStringList ready = other.expect(u"READY"_s, failure).split(u' ');
+    QVERIFY2(ready.size() == 3, qPrintable(failure));
+    // What the other workstation shows after each step: tab, customer shown, the
+    // customers listed, message boxes so far.
+    auto state = [&](const QByteArray& command) {
+        other.send(command);
+        other.send("STATE");
+        const QStringList s = other.expect(u"STATE"_s, failure).split(u'|');
+        return s.size() == 4 ? s : QStringList{failure, {}, {}, {}};
+    };
+    // It shows the customer it saved, all customers listed.
+    state("TAB 1");
+    state("KEY F5");
+    QStringList s = state("KEY Up Combo1_0");
+    QCOMPARE(s[1], u"Kovač, Ilija"_s);
+    state("TYPE 12 064/555-777");
+    {
+        OtherConnection here(databasePath(), TestDatabase::password());
+        QVERIFY(here.exec(u"DELETE FROM Customers WHERE CustID="_s + ready[1]));
+    }
+    // Its Save says so once, and it goes on with the next customer.
+    other.send("EXPECT Ok was deleted at another workstation");
+    s = state("KEY Ctrl+S");
+    QCOMPARE(s[0], u"1"_s);
+    QCOMPARE(s[1], u"Petrović, Marko - Mare"_s);
+    QVERIFY2(!s[2].split(u';').contains(u"Kovač, Ilija"_s), qPrintable(s[2]));
+    QCOMPARE(s[3], u"1"_s);
+    // A refresh, a pick and the Kompjuteri tab go on without another word.
+    QCOMPARE(state("KEY F5")[3], u"1"_s);
+    s = state("KEY Up Combo1_0");
+    QCOMPARE(s[1], u"D'Ambrosio, Žaklina"_s);
+    QCOMPARE(s[3], u"1"_s);
+    s = state("TAB 2");
+    QCOMPARE(s[0], u"2"_s);
+    QCOMPARE(s[3], u"1"_s);
+    state("TAB 1");
+    // Ctrl+Q with the surname emptied, and No to correcting it: the program ends as it
+    // should.
+    state("TYPE 0");
+    other.send("EXPECT No Do you want to fix");
+    other.send("KEY Ctrl+Q");
+    const QString bye = other.expect(u"BYE"_s, failure);
+    QVERIFY2(failure.isEmpty() && bye.isEmpty(), qPrintable(failure + bye));
+    QVERIFY(other.finished());
+}
+
+// A pick while another workstation holds the file past the busy wait: the engine's words
+// are shown, the picker goes back to the customer shown, and the next pick works.
+void TestTwoWorkstations::fileHeldElsewhereIsSaidAndThePickerGoesBack()
+{
+    auto& p = ScriptedPrompter::current();
+    SettingsStore::write(S, QStringLiteral("AlwaysCreateBackupDB"), QStringLiteral("False"));
+    const int wait = Database::defaultBusyTimeout();
+    Database::setDefaultBusyTimeout(200);
+    auto w = std::make_unique<frmMain>();
+    w->Display();
+    Database::setDefaultBusyTimeout(wait);
+    QApplication::setActiveWindow(w.get());
+    RecordPicker* picker = w->picker(0);
+    const QString shown = picker->currentText();
+    OtherConnection other(databasePath(), TestDatabase::password());
+    QVERIFY(other.exec(u"BEGIN EXCLUSIVE"_s));
+    p.expectMessage(MsgResult::Ok, u"database is locked"_s);
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_Up);
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QCOMPARE(picker->currentText(), shown);
+    QCOMPARE(w->tabCaption(1), shown);
+    QCOMPARE(w->data(0)->Recordset().field(u"CustID"_s).toInt(), picker->currentKey());
+
+    QVERIFY(other.exec(u"ROLLBACK"_s));
+    QTest::keyClick(picker, Qt::Key_Up);
+    QCOMPARE(picker->currentText(), u"D'Ambrosio, Žaklina"_s);
+    QCOMPARE(w->data(0)->Recordset().field(u"CustID"_s).toInt(), picker->currentKey());
+    QCOMPARE(p.messages().size(), 1);
+
+    // The computers of another customer, not read while the file is held: the next move
+    // to their tab reads them.
+    QTest::keyClick(picker, Qt::Key_End);
+    QCOMPARE(picker->currentText(), u"Računari Đorđević d.o.o."_s);
+    auto* tabs = TestWidgets::child<QTabBar>(w.get(), "TabStrip1Tabs");
+    QVERIFY(other.exec(u"BEGIN EXCLUSIVE"_s));
+    p.expectMessage(MsgResult::Ok, u"database is locked"_s);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QVERIFY(other.exec(u"ROLLBACK"_s));
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QCOMPARE(w->selectedTab(), 2);
+    QCOMPARE(w->picker(1)->currentText(), u"Kancelarija 1"_s);
+    QCOMPARE(w->tabCaption(2), u"Kancelarija 1"_s);
+    QCOMPARE(p.messages().size(), 2);
 }
 
 DORVANEL_TEST_MAIN(TestTwoWorkstations)

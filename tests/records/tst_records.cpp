@@ -22,7 +22,7 @@ const QString crlf = QStringLiteral("\r\n");
 
 // The stages a save runs through and its final effects, as one comparable text.
 QString runSave(SaveRoutine routine, int tab, bool changed, bool adding, const Validation& v,
-                bool yes, bool writeOk)
+                bool yes, bool writeOk, bool deletedElsewhere = false)
 {
     const SaveContext ctx{routine, tab, changed, adding};
     QStringList path;
@@ -39,7 +39,8 @@ QString runSave(SaveRoutine routine, int tab, bool changed, bool adding, const V
         path << (s.writeNew ? QStringLiteral("write-new") : QStringLiteral("write-edited"));
         if (s.setOwnerFromCustomerPicker)
             path << QStringLiteral("owner");
-        s = afterWrite(ctx, writeOk, QStringLiteral("[3022] Locked"));
+        s = deletedElsewhere ? afterRecordDeleted(ctx)
+                             : afterWrite(ctx, writeOk, QStringLiteral("[3022] Locked"));
     }
     path << QStringLiteral("=%1").arg(s.result);
     auto flag = [&path](bool on, const char* name) {
@@ -57,6 +58,7 @@ QString runSave(SaveRoutine routine, int tab, bool changed, bool adding, const V
     flag(s.selectEntry, "select");
     flag(s.retitle, "retitle");
     flag(s.restorePicker, "restore-picker");
+    flag(s.showRecordsAsTheyAre, "records-as-they-are");
     if (s.focusBox >= 0)
         path << QStringLiteral("focus%1").arg(s.focusBox);
     flag(s.clearStatus, "status");
@@ -428,6 +430,25 @@ private slots:
         }
     }
 
+    // A binding that keeps its rows' keys reads each row when it is listed: one deleted
+    // at another workstation meanwhile is left out, not the whole list.
+    void pickerOfRowsLeavesOutRowsDeletedElsewhere()
+    {
+        const QString path = TestDatabase::createFixture();
+        Database db = Database::open(path, TestDatabase::password());
+        RecordsetOptions keyset;
+        keyset.keyset = true;
+        Recordset rows = db.openRecordset(u"SELECT * FROM Customers"_s, keyset);
+        {
+            TestDatabase::OtherConnection other(path, TestDatabase::password());
+            QVERIFY(other.exec(QStringLiteral("DELETE FROM Customers WHERE CustID=%1")
+                                   .arg(TestDatabase::Fixture::CustDjordjevic)));
+        }
+        const PickerEntries e = pickerEntriesOfRows(RecordKind::Customer, rows);
+        QCOMPARE(e.keys(), (QList<int>{TestDatabase::Fixture::CustDAmbrosio,
+                                       TestDatabase::Fixture::CustPetrovic}));
+    }
+
     // The picker's order is the engine's collation on the display text, equal texts by
     // key, for every kind of letter: the fill sorts in memory, not in the engine.
     void pickerOrderIsTheCollations()
@@ -561,6 +582,30 @@ private slots:
         QCOMPARE(runSave(routine ? SaveRoutine::SaveRecordOnSelect : SaveRoutine::SaveRecord, tab,
                          changed, adding, v, yes, writeOk),
                  effects);
+    }
+
+    // A record deleted at another workstation takes no write, now or later: what was
+    // typed is dropped and the caller goes on, never held on a record that is gone.
+    void saveOfRecordDeletedElsewhere_data()
+    {
+        QTest::addColumn<int>("routine");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("Save, customer") << 0 << 1;
+        QTest::newRow("Save, computer") << 0 << 2;
+        QTest::newRow("a pick, customer") << 1 << 1;
+    }
+    void saveOfRecordDeletedElsewhere()
+    {
+        QFETCH(int, routine);
+        QFETCH(int, tab);
+        const Validation complete;
+        QCOMPARE(runSave(routine ? SaveRoutine::SaveRecordOnSelect : SaveRoutine::SaveRecord, tab,
+                         true, false, complete, false, false, true),
+                 QStringLiteral("validate write-edited =1 clear-flag records-as-they-are status "
+                                "toolbar"));
+        QCOMPARE(deletedElsewhereText(u"Petrović, Marko"_s),
+                 u"Sorry, the record Petrović, Marko was deleted at another workstation. Changes "
+                 u"made to it here can not be saved; the records are shown as they are now."_s);
     }
 
     void saveQuestionAsked()

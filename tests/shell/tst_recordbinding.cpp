@@ -60,6 +60,16 @@ enum Pending
     CheckedOnly,
 };
 
+/// How the binding meets its row after another workstation deleted it.
+enum Meeting
+{
+    WritingIt,  ///< UpdateRecord of a change
+    LeavingIt,  ///< a move, which writes the change to the row it leaves
+    FindingOn,  ///< a find, which writes it too
+    DeletingIt, ///< Delete
+    LoadingIt,  ///< moving onto it after a read found it gone
+};
+
 enum Settle
 {
     NotSettled,
@@ -263,6 +273,91 @@ private slots:
         QCOMPARE(x.stored(QStringLiteral("SELECT Surname FROM Customers WHERE CustID=1")),
                  storedSurname1);
         QCOMPARE(x.stored(QStringLiteral("SELECT COUNT(*) FROM Customers")).toInt(), count);
+    }
+
+    void rowDeletedElsewhereHoldsNothingUp_data()
+    {
+        QTest::addColumn<int>("meeting");
+        QTest::addColumn<bool>("keyset");
+        for (const bool keyset : {false, true}) {
+            const QString over = keyset ? QStringLiteral(", keyset") : QString();
+            QTest::addRow("a change saved%s", qPrintable(over)) << int(WritingIt) << keyset;
+            QTest::addRow("a change left by a move%s", qPrintable(over))
+                << int(LeavingIt) << keyset;
+            QTest::addRow("a change left by a find%s", qPrintable(over))
+                << int(FindingOn) << keyset;
+            QTest::addRow("deleted%s", qPrintable(over)) << int(DeletingIt) << keyset;
+        }
+        QTest::newRow("moved onto, keyset") << int(LoadingIt) << true;
+    }
+    // The row is gone for good: what was typed into it has nowhere to go, so nothing
+    // that settles changes (a move, a refresh, a close) is held up by it.
+    void rowDeletedElsewhereHoldsNothingUp()
+    {
+        QFETCH(int, meeting);
+        QFETCH(bool, keyset);
+        Binding x(QStringLiteral("SELECT * FROM Customers ORDER BY CustID"), keyset);
+        const int gone = meeting == LoadingIt ? TestDatabase::Fixture::CustDAmbrosio
+                                              : TestDatabase::Fixture::CustPetrovic;
+        {
+            TestDatabase::OtherConnection other(x.path, TestDatabase::password());
+            QVERIFY(other.exec(QStringLiteral("DELETE FROM Customers WHERE CustID=%1").arg(gone)));
+        }
+        if (meeting == WritingIt || meeting == LeavingIt || meeting == FindingOn)
+            x.b.setValue(x.surname, QStringLiteral("Novak"));
+        if (meeting == LoadingIt) {
+            // A read of the row elsewhere in the window found it gone.
+            Recordset reader = x.b.Recordset();
+            reader.moveLast();
+            QVERIFY_THROWS_EXCEPTION(DbException, reader.move(0));
+        }
+        try {
+            switch (Meeting(meeting)) {
+            case WritingIt:
+                x.b.UpdateRecord();
+                break;
+            case LeavingIt:
+                x.b.MoveNext();
+                break;
+            case FindingOn:
+                x.b.FindFirst(
+                    QStringLiteral("CustID=%1").arg(TestDatabase::Fixture::CustDAmbrosio));
+                break;
+            case DeletingIt:
+                x.b.Delete();
+                break;
+            case LoadingIt:
+                x.b.MoveLast();
+                break;
+            }
+            QFAIL("the row deleted elsewhere was not met");
+        } catch (const DbException& e) {
+            QCOMPARE(e.number(), DbErrorNumber::RecordDeleted);
+        }
+        QVERIFY(x.b.noCurrentRow());
+        QVERIFY(!x.b.hasUnsavedChanges());
+        if (meeting == LoadingIt)
+            QCOMPARE(x.b.value(x.surname), QVariant(QString()));
+        // Writing it fails the same way again; a move or a refresh goes on.
+        if (x.b.anyDataChanged()) {
+            try {
+                x.b.UpdateRecord();
+                QFAIL("wrote to a row that is gone");
+            } catch (const DbException& e) {
+                QCOMPARE(e.number(), DbErrorNumber::RecordDeleted);
+            }
+        }
+        const int alive = gone == TestDatabase::Fixture::CustPetrovic
+                              ? TestDatabase::Fixture::CustDAmbrosio
+                              : TestDatabase::Fixture::CustPetrovic;
+        QVERIFY(x.b.FindFirst(QStringLiteral("CustID=%1").arg(alive)));
+        QCOMPARE(x.key(), alive);
+        QVERIFY(!x.b.anyDataChanged());
+        x.b.Refresh();
+        QCOMPARE(x.stored(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE Surname='Novak'")),
+                 QStringLiteral("0"));
+        QCOMPARE(x.stored(QStringLiteral("SELECT COUNT(*) FROM Customers")).toInt(),
+                 TestDatabase::Fixture::CustomerCount - 1);
     }
 
     void fieldTypesFromTheTable_data()

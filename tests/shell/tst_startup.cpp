@@ -49,6 +49,7 @@ private slots:
     void startsOnHealthyDatabase();
     void failedCheckEndsWithOneMessage_data();
     void failedCheckEndsWithOneMessage();
+    void eventLoopReportsWhatNoHandlerCaught();
 };
 
 void TestStartup::init()
@@ -181,6 +182,23 @@ void TestStartup::failedCheckEndsWithOneMessage()
     QVERIFY2(critical[0].text.startsWith(first + reason), qPrintable(critical[0].text));
     QVERIFY(!frmSplash::instance());
     QVERIFY(visibleWindows().isEmpty());
+}
+
+// The event loop's last resort: a failure that escaped every handler is said, and the
+// program goes on with the next event instead of ending.
+void TestStartup::eventLoopReportsWhatNoHandlerCaught()
+{
+    auto& p = ScriptedPrompter::current();
+    p.expectMessage(MsgResult::Ok,
+                    QStringLiteral("An unexpected error has occured - [5] database is locked"));
+    QVERIFY(!DeliverReportingFailures([]() -> bool {
+        DbEngine::raise(DbException(DbErrorKind::Busy, 5, QStringLiteral("database is locked")));
+    }));
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QCOMPARE(p.last().icon, MsgIcon::Critical);
+    QVERIFY(DbEngine::errors().isEmpty());
+    QVERIFY(DeliverReportingFailures([] { return true; }));
+    QCOMPARE(p.messages().size(), 1);
 }
 
 DORVANEL_TEST_MAIN(TestStartup)
