@@ -3,7 +3,6 @@
 #include "services/core/DetailsValidation.h"
 #include "shell/core/Formats.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -35,37 +34,10 @@ constexpr double Negligible = 1e-9;
 
 Decimal decimalOf(double value)
 {
-    Decimal d;
-    if (!std::isfinite(value) || std::abs(value) < Negligible)
-        return d;
-    char text[32];
-    const auto written =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 14);
-    // "-d.dddddddddddddde±x"
-    bool negative = false;
-    const char* p = text;
-    if (*p == '-') {
-        negative = true;
-        ++p;
-    }
-    int count = 0;
-    for (; p < written.ptr && *p != 'e'; ++p) {
-        if (*p == '.')
-            continue;
-        d.digits = d.digits * 10 + (*p - '0');
-        ++count;
-    }
-    int exponent = 0;
-    std::from_chars(p + 1 + (p[1] == '+'), written.ptr, exponent);
-    d.scale = count - 1 - exponent;
-    // Trailing zeros say nothing: fewer digits keep the products small.
-    while (d.digits != 0 && d.digits % 10 == 0) {
-        d.digits /= 10;
-        --d.scale;
-    }
-    if (negative)
-        d.digits = -d.digits;
-    return d;
+    if (std::abs(value) < Negligible)
+        return {};
+    const Formats::Decimal d = Formats::decimal(value);
+    return {d.digits, d.scale};
 }
 
 /// numerator / denominator (denominator > 0) to the nearest whole number, ties to even.
