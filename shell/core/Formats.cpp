@@ -7,6 +7,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <utility>
 
 namespace Formats {
@@ -268,21 +270,33 @@ double storedSingle(float value)
     return v;
 }
 
+namespace {
+
+/// value as a Single; nothing beyond a Single's range, where a conversion is undefined.
+std::optional<float> asSingle(double value)
+{
+    if (!(std::abs(value) <= double(std::numeric_limits<float>::max())))
+        return std::nullopt;
+    return float(value);
+}
+
+} // namespace
+
 double storedQuantity(double stored)
 {
     // A Single's binary value, or its first 15 digits as a text of it kept them.
-    const float f = float(stored);
-    if (!std::isfinite(f))
+    const std::optional<float> f = asSingle(stored);
+    if (!f)
         return stored;
     const Decimal a = decimal(stored);
-    const Decimal b = decimal(double(f));
-    return a.digits == b.digits && a.scale == b.scale ? storedSingle(f) : stored;
+    const Decimal b = decimal(double(*f));
+    return a.digits == b.digits && a.scale == b.scale ? storedSingle(*f) : stored;
 }
 
 QString quantity(double value)
 {
-    const float f = float(value);
-    if (f == 0.0f || !std::isfinite(f))
+    const float f = asSingle(value).value_or(0.0f);
+    if (f == 0.0f)
         return QStringLiteral("0");
     // Fixed notation, as few digits as read back to the same Single.
     char text[64];
