@@ -560,6 +560,24 @@ void frmInvoiceEx::Display()
     if (m_parentForm && parentWidget() != m_parentForm)
         setParent(m_parentForm, windowFlags());
     Prompter::instance().execDialog(this);
+    // The caller prices the service from the list: a list whose rows another
+    // workstation changed meanwhile is read again first.
+    if (m_activated && m_totalValid && !RowsAsStored())
+        UpdateDATA();
+}
+
+bool frmInvoiceEx::RowsAsStored()
+{
+    try {
+        PartsList::SortState state;
+        PartsList::parseSortTag(m_data->Tag(), state);
+        return PartsList::sameRows(m_contents, PartsList::load(m_data->Database(), m_serviceID,
+                                                               state, CeneDinarske, KursKupovni));
+    } catch (const DbException&) {
+        // Unknown, not changed: the caller's own reading reports a file it cannot read
+        // (busy, gone), once.
+        return true;
+    }
 }
 
 void frmInvoiceEx::showEvent(QShowEvent* event)

@@ -45,7 +45,8 @@ public:
     /// UpdateDATA("", UnsortIt), then the list takes the focus.
     void TrebovanjeRefresh(bool UnsortIt = false) override;
     void GetSortTagData(const QString& Tag, bool& Sorted, QString& SortField, QString& SortedHow);
-    /// Shows the window modally over ParentForm; returns when it is hidden or closed.
+    /// Shows the window modally over ParentForm; returns when it is hidden or closed,
+    /// with the list read again when another workstation changed its rows meanwhile.
     void Display();
     qint64 ServiceID() const override { return m_serviceID; }
     void setServiceID(qint32 id) { m_serviceID = id; }
@@ -82,6 +83,8 @@ private:
     void Form_Unload();
     bool CreateListView(QString& ErrText);
     bool FillListView(QString& ErrText);
+    /// The list shows the service's rows as they are stored now.
+    bool RowsAsStored();
     void ToolbarUpdate();
     void SetStatusText(const QString& text, bool remember);
     void ShowProgressBar(bool show);

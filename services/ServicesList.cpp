@@ -5,6 +5,7 @@
 #include "data/DbError.h"
 #include "data/Recordset.h"
 #include "documents/frmPrintInvoiceEx.h"
+#include "requisition/core/PartsList.h"
 #include "requisition/frmInvoiceEx.h"
 #include "services/core/ServiceMoney.h"
 #include "services/core/ServiceRules.h"
@@ -677,49 +678,51 @@ void ServicesList::EditServicePriceList()
         return;
     const QString key = itemKey(item);
     const qint64 id = serviceIdOfKey(key);
-    double total = 0;
     bool valid = false;
     {
         frmInvoiceEx parts;
         parts.setParentForm(m_host.HostWindow());
         parts.setServiceID(qint32(id));
         parts.Display();
-        total = parts.TotalForPayment();
         valid = parts.TotalValid();
     }
-    if (!lookUpOrReport(id, 177, 178))
-        return;
-    if (!valid) {
+    const auto leaveThePrice = [this] {
         m_host.SetStatusText(QStringLiteral("The parts list gave no total: the price is left as "
                                             "it was."),
                              false);
+    };
+    if (!lookUpOrReport(id, 177, 178))
+        return;
+    if (!valid) {
+        leaveThePrice();
         return;
     }
 
-    DataControl& data = m_host.ServicesData();
-    Recordset& rs = data.Recordset();
-    // The total as the list showed it, to the cent.
-    const double shownTotal = Formats::round(total, 2);
+    // The price is the total of the service's rows as stored when it is written: another
+    // workstation may have requisitioned into the service since this list was read.
+    PartsList::Pricing priced;
     try {
-        const std::optional<double> price = ServiceMoney::priceFromPartsTotal(
-            rs.field(QStringLiteral("Price")).toDouble(), shownTotal, CeneDinarske, KursKupovni);
-        if (price) {
-            rs.edit();
-            rs.setField(QStringLiteral("Price"), *price);
-            rs.update();
-        }
+        priced = PartsList::priceService(m_host.ServicesData().Database(), id, CeneDinarske,
+                                         KursKupovni);
+        // The binding reads the service as it now is.
+        if (priced.written)
+            lookUp(id);
     } catch (const std::exception& e) {
-        const Failure f = failureOf(e);
-        step(nullptr, [&] {
-            if (rs.editMode() != EditMode::None)
-                rs.cancelUpdate();
-        });
-        report(178, f);
+        report(178, failureOf(e));
         return;
     }
+    if (!priced.found) {
+        msgBox(LoadResStringEx(177), MsgIcon::Exclamation);
+        return;
+    }
+    if (!priced.ok) {
+        leaveThePrice();
+        return;
+    }
+    const double shownTotal = Formats::round(priced.total, 2);
     const ServiceMoney::Owed owed = ServiceMoney::priceUpdate(
-        total, numberOf(item->text(ServiceRow::Discount)), numberOf(item->text(ServiceRow::GST)),
-        numberOf(item->text(ServiceRow::Paid)));
+        float(priced.total), numberOf(item->text(ServiceRow::Discount)),
+        numberOf(item->text(ServiceRow::GST)), numberOf(item->text(ServiceRow::Paid)));
     item->setText(ServiceRow::Price, Formats::money(shownTotal));
     const QString state = ServiceState::withPaid(itemState(item), owed.paid);
     item->setData(0, StateRole, state);

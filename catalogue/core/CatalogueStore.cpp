@@ -111,7 +111,7 @@ std::vector<ProductRow> loadProducts(Database& db, const ProductFilter& filter)
         r.proizvodjac = text(rs.field(1));
         r.naziv = text(rs.field(2));
         r.opis = text(rs.field(3));
-        r.stanje = float(rs.field(4).toDouble());
+        r.stanje = rs.field(4).toDouble();
         r.cena1 = rs.field(5).toDouble();
         r.napomena = text(rs.field(6));
         r.jm = text(rs.field(7));

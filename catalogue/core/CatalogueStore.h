@@ -60,8 +60,8 @@ struct ProductRow
     QString proizvodjac;
     QString naziv;
     QString opis;
-    float stanje = 0;
-    double cena1 = 0; ///< the price in the display currency
+    double stanje = 0; ///< the stock, the decimal stored
+    double cena1 = 0;  ///< the price in the display currency
     QString napomena;
     QString jm;
 };

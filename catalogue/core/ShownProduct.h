@@ -15,6 +15,6 @@ struct ShownProduct
     QString name;
     QString description;
     double shownPrice = 0; ///< the price shown: in the display currency, rounded to the cent
-    float shownStock = 0;  ///< the stock as read, at the precision it is stored (a Single)
+    double shownStock = 0; ///< the stock as read, the decimal stored
     QString unit;          ///< the product's unit name
 };

@@ -1,6 +1,7 @@
 #include "documents/core/InvoiceDocument.h"
 
 #include "data/Recordset.h"
+#include "shell/core/Formats.h"
 
 namespace InvoiceQuery {
 
@@ -11,8 +12,7 @@ QList<InvoiceRow> rows(Database& db, qint64 serviceId, double factor, double vat
     static const QString name = QStringLiteral(
         "coalesce(Grupa, '') || ', ' || coalesce(Proizvodjac, '') || ', ' || coalesce(Naziv, '')");
     const QString sql =
-        QStringLiteral("SELECT %1 AS XXX, SN, JM, Stanje, Cena * ?1 AS Cena1, "
-                       "Cena * Stanje * ?1 * (1 + ?2 / 100.0) AS MedjuTotal, "
+        QStringLiteral("SELECT %1 AS XXX, SN, JM, Stanje, Cena, Cena * ?1 AS Cena1, "
                        "Cena * ?1 * (?2 / 100.0) AS PDV, Cena * ?1 * (1 + ?2 / 100.0) AS PDVPrice "
                        "FROM InvoiceData WHERE ServiceID = ?3 ORDER BY (%1) COLLATE UNOCASE")
             .arg(name);
@@ -23,11 +23,14 @@ QList<InvoiceRow> rows(Database& db, qint64 serviceId, double factor, double vat
         r.XXX = rs.field(QStringLiteral("XXX")).toString();
         r.SN = rs.field(QStringLiteral("SN")).toString();
         r.JM = rs.field(QStringLiteral("JM")).toString();
-        r.Stanje = rs.field(QStringLiteral("Stanje")).toDouble();
+        // The quantity as typed: a row stored as a Single's binary value (0.699999988 for
+        // 0.7) would print that value's product (0.7 x 12.45 as 8.71, not 8.72).
+        r.Stanje = Formats::storedQuantity(rs.field(QStringLiteral("Stanje")).toDouble());
         r.Cena1 = rs.field(QStringLiteral("Cena1")).toDouble();
         r.PDV = rs.field(QStringLiteral("PDV")).toDouble();
         r.PDVPrice = rs.field(QStringLiteral("PDVPrice")).toDouble();
-        r.MedjuTotal = rs.field(QStringLiteral("MedjuTotal")).toDouble();
+        r.MedjuTotal = rs.field(QStringLiteral("Cena")).toDouble() * r.Stanje * factor *
+                       (1 + vatPercent / 100.0);
         out.append(r);
         rs.moveNext();
     }

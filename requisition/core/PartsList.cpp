@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "records/core/Records.h"
 #include "resources/StringTable.h"
+#include "services/core/ServiceMoney.h"
 #include "shell/core/Formats.h"
 #include "shell/core/TextFile.h"
 #include "shell/core/modMain.h"
@@ -11,6 +12,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace PartsList {
@@ -166,6 +168,44 @@ Contents load(Database& db, qint64 serviceId, const SortState& state, bool dinar
 {
     Recordset rs = db.openRecordset(selectStatement(state), RecordsetType::Snapshot, {serviceId});
     return fill(rs, dinars, rate);
+}
+
+bool sameRows(const Contents& a, const Contents& b)
+{
+    const auto same = [](const Row& x, const Row& y) {
+        return x.key == y.key && x.manufacturer == y.manufacturer && x.group == y.group &&
+               x.name == y.name && x.description == y.description && x.serial == y.serial &&
+               x.unit == y.unit && x.price == y.price && x.quantity == y.quantity &&
+               x.subtotal == y.subtotal;
+    };
+    return a.total == b.total && a.ok == b.ok &&
+           std::equal(a.rows.begin(), a.rows.end(), b.rows.begin(), b.rows.end(), same);
+}
+
+Pricing priceService(Database& db, qint64 serviceId, bool dinars, float rate)
+{
+    Pricing p;
+    Transaction t(db);
+    const QVariant stored =
+        db.scalar(QStringLiteral("SELECT ifnull(Price, 0) FROM Services WHERE ID=?"), {serviceId});
+    if (stored.isNull())
+        return p;
+    p.found = true;
+    const Contents rows = load(db, serviceId, SortState{}, dinars, rate);
+    if (!rows.ok) {
+        p.error = rows.error;
+        return p;
+    }
+    p.ok = true;
+    p.total = rows.totalForPayment;
+    if (const std::optional<double> price = ServiceMoney::priceFromPartsTotal(
+            stored.toDouble(), Formats::round(p.total, 2), dinars, rate)) {
+        db.execute(QStringLiteral("UPDATE Services SET Price = ? WHERE ID=?"), {*price, serviceId});
+        p.written = true;
+    }
+    t.commit();
+    DbEngine::idle();
+    return p;
 }
 
 QStringList priceListLines(const Heading& heading, const QList<Row>& rows, const QString& total)

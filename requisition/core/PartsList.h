@@ -70,6 +70,25 @@ Contents load(Database& db, qint64 serviceId, const SortState& state, bool dinar
 /// Reads a shown amount back (user's separators); 0 when it is not a number.
 double readBack(const QString& text);
 
+/// The two fills show the same rows with the same texts, in the same order.
+bool sameRows(const Contents& a, const Contents& b);
+
+/// What pricing a service from its parts list found and did.
+struct Pricing
+{
+    bool found = false;   ///< the service exists
+    bool ok = false;      ///< every row could be read: total is theirs
+    double total = 0;     ///< the list's total of the rows as stored, display currency
+    bool written = false; ///< the price changed (one that shows the total already is kept)
+    QString error;        ///< the first row that could not be read, "[n] description"
+};
+/// Gives the service the total of its parts list as its price. The rows are read as
+/// stored in the same write transaction as the price is written, so a requisition at
+/// another workstation never slips between them. The price is left as it is when it
+/// already shows that total (ServiceMoney::priceFromPartsTotal), when a row cannot be
+/// read, and when the service is gone. Throws DbException; nothing is written then.
+Pricing priceService(Database& db, qint64 serviceId, bool dinars, float rate);
+
 /// The heading of the main window's selection that the price list names.
 struct Heading
 {

@@ -17,26 +17,34 @@ namespace {
 
 void (*afterStockWrite)(Database&) = nullptr;
 
-QString stockText(float v)
+/// A stock as the catalogue shows it.
+QString stockText(double v)
 {
-    return Formats::single(v);
+    return Formats::single(float(v));
 }
 
-/// The product's stock now, or nothing when the product is gone.
-std::optional<float> stockOf(Database& db, qint64 id)
+/// The product's stock now, as stored, or nothing when the product is gone.
+std::optional<double> stockOf(Database& db, qint64 id)
 {
     const QVariant v = db.scalar(QStringLiteral("SELECT Stanje FROM Oprema WHERE ID=?"), {id});
     if (v.isNull())
         return std::nullopt;
-    return float(v.toDouble());
+    return v.toDouble();
 }
 
 /// A stock or a requisitioned quantity moved by a quantity, as a person works it out
-/// on the figures shown (10 - 9.9 is 0.1, 10 - 0.1 - 9.9 is 0): kept a Single and
-/// stored in its shortest decimal, so no binary remainder (3.8e-07) is left over.
-double moved(float figure, float by)
+/// on the stored decimals (10 - 0.1 - 9.9 is 0, 100000 - 0.005 is 99999.995) and
+/// stored as that decimal, never narrowed to a Single: stock and quantities taken
+/// always add up to where the stock started.
+double moved(double figure, double by)
 {
-    return Formats::storedSingle(float(Formats::storedSingle(figure) + Formats::storedSingle(by)));
+    return Formats::decimalSum(figure, by);
+}
+
+/// The quantity a dialog gave: its Single as the decimal typed (3.93, not 3.930000067).
+double typedQuantity(const Answer& answer)
+{
+    return Formats::storedSingle(answer.quantity);
 }
 
 void writeStock(Database& db, qint64 id, double stock)
@@ -52,7 +60,7 @@ void message6(const DbException& e)
 
 // The message when the stock checked differs from the stock now; the catalogue then
 // shows the stock now.
-void stockChanged(Host& host, const Product& p, float before, float now)
+void stockChanged(Host& host, const Product& p, double before, double now)
 {
     msgBox(LoadResStringEx(53003, {{QStringLiteral("|1"), stockText(before)},
                                    {QStringLiteral("|2"), stockText(now)}}),
@@ -69,7 +77,7 @@ enum class Fit
 
 // The quantity against the stock: a stock of 0 or less stops (message 1); more than
 // the stock asks message 4.
-Fit fitQuantity(float& quantity, float stock, Result& result)
+Fit fitQuantity(double& quantity, double stock, Result& result)
 {
     if (stock <= 0) {
         msgBox(StringTable::text(53001), MsgIcon::Information);
@@ -116,7 +124,7 @@ bool productAsShown(Database& db, qint64 id, Product& p)
     p.shownPrice = Formats::round(rs.field(QStringLiteral("Cena")).toDouble() *
                                       CatalogueStore::priceFactor(CeneDinarske, KursKupovni),
                                   2);
-    p.shownStock = rs.field(QStringLiteral("Stanje")).toFloat();
+    p.shownStock = rs.field(QStringLiteral("Stanje")).toDouble();
     return true;
 }
 
@@ -177,15 +185,15 @@ Result execute(Database& db, qint64 serviceId, const Product& p, Host& host)
     }
 
     Answer answer;
-    float quantity = 0;
-    float checked = 0; // the stock the quantity was checked against
+    double quantity = 0;
+    double checked = 0; // the stock the quantity was checked against
     try {
         for (;;) {
             answer = host.askQuantity();
             if (answer.cancelled)
                 return result;
-            quantity = answer.quantity;
-            const std::optional<float> stock = stockOf(db, p.id);
+            quantity = typedQuantity(answer);
+            const std::optional<double> stock = stockOf(db, p.id);
             if (!stock) {
                 msgBox(StringTable::text(53002), MsgIcon::Exclamation);
                 host.reloadCatalogue(QString());
@@ -227,7 +235,7 @@ Result execute(Database& db, qint64 serviceId, const Product& p, Host& host)
     try {
         for (;;) {
             Transaction t(db);
-            const std::optional<float> now = stockOf(db, p.id);
+            const std::optional<double> now = stockOf(db, p.id);
             if (!now) {
                 t.rollback();
                 msgBox(StringTable::text(53002), MsgIcon::Exclamation);
@@ -246,7 +254,7 @@ Result execute(Database& db, qint64 serviceId, const Product& p, Host& host)
                     answer = host.askQuantity();
                     if (answer.cancelled)
                         return result;
-                    quantity = answer.quantity;
+                    quantity = typedQuantity(answer);
                     if (!(quantity > 0)) {
                         msgBox(StringTable::text(53001), MsgIcon::Information);
                         result.outcome = Outcome::NoStock;
@@ -270,7 +278,7 @@ Result execute(Database& db, qint64 serviceId, const Product& p, Host& host)
                 const QString sn = mergeSerial(old.isNull() ? QString() : old.toString(),
                                                answer.serial, answer.append);
                 const double merged =
-                    moved(float(row.field(QStringLiteral("Stanje")).toDouble()), quantity);
+                    moved(row.field(QStringLiteral("Stanje")).toDouble(), quantity);
                 db.execute(QStringLiteral("UPDATE InvoiceData SET Stanje = ?, SN = ?, JM = ? WHERE "
                                           "ServiceID=? AND OpremaID=?"),
                            {merged, sn, p.unit, serviceId, p.id});
@@ -281,8 +289,7 @@ Result execute(Database& db, qint64 serviceId, const Product& p, Host& host)
                                           "Proizvodjac, Grupa, Naziv, Opis, Stanje, Cena) VALUES "
                                           "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                            {serviceId, p.id, p.unit, answer.serial, p.manufacturer, p.group, p.name,
-                            p.description, Formats::storedSingle(quantity),
-                            Formats::storedSingle(price)});
+                            p.description, quantity, Formats::storedSingle(price)});
                 result.outcome = Outcome::Inserted;
                 rowWasMissing = merge;
             }
@@ -321,9 +328,9 @@ ReturnResult returnToStock(Database& db, qint64 serviceId, qint64 productId)
         r.quantity = q.toDouble();
         db.execute(QStringLiteral("DELETE FROM InvoiceData WHERE ServiceID=? AND OpremaID=?"),
                    {serviceId, productId});
-        const std::optional<float> stock = stockOf(db, productId);
+        const std::optional<double> stock = stockOf(db, productId);
         if (stock)
-            writeStock(db, productId, moved(*stock, float(r.quantity)));
+            writeStock(db, productId, moved(*stock, r.quantity));
         t.commit();
         r.outcome = stock ? ReturnOutcome::Returned : ReturnOutcome::ProductMissing;
     } catch (const DbException& e) {

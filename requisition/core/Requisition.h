@@ -60,7 +60,7 @@ enum class Outcome
 struct Result
 {
     Outcome outcome = Outcome::Nothing;
-    float quantity = 0;
+    double quantity = 0; ///< the quantity booked, as the decimal stored
 };
 
 /// The serial numbers after a merge: the new text when the row has none (Null counts

@@ -1,5 +1,6 @@
 #include "services/core/DetailsValidation.h"
 
+#include "services/core/ServiceMoney.h"
 #include "services/core/ServiceRules.h"
 #include "shell/core/Clock.h"
 #include "shell/core/Formats.h"
@@ -43,6 +44,17 @@ std::optional<float> amount(const QString& text)
     if (!Formats::parseNumber(text, v))
         return std::nullopt;
     if (std::abs(v) > double(std::numeric_limits<float>::max()))
+        return std::nullopt;
+    return float(v);
+}
+
+std::optional<float> money(const QString& text)
+{
+    if (isBlank(text))
+        return 0.0f;
+    // The typed number itself: its Single may lie a little beyond it.
+    double v = 0;
+    if (!Formats::parseNumber(text, v) || std::abs(v) > ServiceMoney::LargestAmount)
         return std::nullopt;
     return float(v);
 }
@@ -97,11 +109,12 @@ Result validate(const Boxes& b)
         int box;
         int message;
         const char* property;
+        int tooLarge; ///< the message of an amount the money type cannot hold, 0 for none
     };
-    const NumberCheck numbers[] = {{&b.price, 5, 304, "Price"},
-                                   {&b.paid, 7, 305, "Paid"},
-                                   {&b.discount, 6, 306, "Discount"},
-                                   {&b.gst, 8, 308, "GST"}};
+    const NumberCheck numbers[] = {{&b.price, 5, 304, "Price", 311},
+                                   {&b.paid, 7, 305, "Paid", 312},
+                                   {&b.discount, 6, 306, "Discount", 0},
+                                   {&b.gst, 8, 308, "GST", 0}};
     for (const NumberCheck& c : numbers) {
         const QString property = QLatin1String(c.property);
         if (isBlank(*c.text)) {
@@ -111,6 +124,12 @@ Result validate(const Boxes& b)
         const std::optional<float> number = amount(*c.text);
         if (!number) {
             fail(c.box, c.message, LoadResStringEx(c.message));
+            continue;
+        }
+        if (c.tooLarge != 0 && !money(*c.text)) {
+            fail(c.box, c.tooLarge,
+                 LoadResStringEx(c.tooLarge, {{QStringLiteral("%1"),
+                                               Formats::money(ServiceMoney::LargestAmount)}}));
             continue;
         }
         const float v = *number;

@@ -47,6 +47,10 @@ struct Result
 /// the tax's upper bound is checked): 0 for a blank box, nullopt for a text that is no
 /// number (OK then reports it).
 std::optional<float> amount(const QString& text);
+/// An amount of money the boxes may hold (price or paid): a number no farther from 0
+/// than ServiceMoney::LargestAmount. nullopt for a text that is no number or lies
+/// beyond that.
+std::optional<float> money(const QString& text);
 
 /// Runs the seven checks in order, then builds ServiceTypes and takes Comments.
 /// Dates are read in the user's short date order and written back in the short date

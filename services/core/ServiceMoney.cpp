@@ -3,7 +3,6 @@
 #include "services/core/DetailsValidation.h"
 #include "shell/core/Formats.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -35,37 +34,10 @@ constexpr double Negligible = 1e-9;
 
 Decimal decimalOf(double value)
 {
-    Decimal d;
-    if (!std::isfinite(value) || std::abs(value) < Negligible)
-        return d;
-    char text[32];
-    const auto written =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 14);
-    // "-d.dddddddddddddde±x"
-    bool negative = false;
-    const char* p = text;
-    if (*p == '-') {
-        negative = true;
-        ++p;
-    }
-    int count = 0;
-    for (; p < written.ptr && *p != 'e'; ++p) {
-        if (*p == '.')
-            continue;
-        d.digits = d.digits * 10 + (*p - '0');
-        ++count;
-    }
-    int exponent = 0;
-    std::from_chars(p + 1 + (p[1] == '+'), written.ptr, exponent);
-    d.scale = count - 1 - exponent;
-    // Trailing zeros say nothing: fewer digits keep the products small.
-    while (d.digits != 0 && d.digits % 10 == 0) {
-        d.digits /= 10;
-        --d.scale;
-    }
-    if (negative)
-        d.digits = -d.digits;
-    return d;
+    if (std::abs(value) < Negligible)
+        return {};
+    const Formats::Decimal d = Formats::decimal(value);
+    return {d.digits, d.scale};
 }
 
 /// numerator / denominator (denominator > 0) to the nearest whole number, ties to even.
@@ -83,9 +55,11 @@ Wide divideToEven(Wide numerator, Wide denominator)
     return q;
 }
 
+/// The ends of the money type: a figure beyond them is kept there, never wrapped.
+constexpr qint64 most = std::numeric_limits<qint64>::max();
+
 Money saturated(Wide units)
 {
-    constexpr qint64 most = std::numeric_limits<qint64>::max();
     if (units > most)
         return {most};
     if (units < -most)
@@ -128,10 +102,15 @@ Owed singleOwed(float price, float discount, float gst, float paid)
     return o;
 }
 
+// A box OK would refuse stores nothing; until it is corrected it adds nothing.
 float boxNumber(const QString& text)
 {
-    // A box OK would refuse stores nothing; until it is corrected it adds nothing.
     return DetailsValidation::amount(text).value_or(0.0f);
+}
+
+float boxAmount(const QString& text)
+{
+    return DetailsValidation::money(text).value_or(0.0f);
 }
 
 } // namespace
@@ -162,8 +141,21 @@ Money Money::product(double value, double factor)
 Money Money::cents() const
 {
     constexpr qint64 cent = UnitsPerOne / 100;
-    const qint64 whole = (std::abs(units) + cent / 2) / cent * cent;
+    // Worked on the magnitude without adding first: at the type's end the half would
+    // not fit.
+    const qint64 magnitude = units < -most ? most : (units < 0 ? -units : units);
+    qint64 whole = magnitude / cent * cent;
+    if (magnitude % cent >= cent / 2 && __builtin_add_overflow(whole, cent, &whole))
+        whole = most / cent * cent;
     return {units < 0 ? -whole : whole};
+}
+
+Money Money::operator-(Money other) const
+{
+    qint64 difference = 0;
+    if (__builtin_sub_overflow(units, other.units, &difference))
+        return {units < 0 ? -most : most};
+    return {difference < -most ? -most : difference};
 }
 
 Money shown(double stored, bool dinars, float rate)
@@ -215,10 +207,10 @@ std::optional<double> priceFromPartsTotal(double storedPrice, double total, bool
 float liveTotal(const QString& price, const QString& discount, const QString& gst,
                 const QString& paid)
 {
-    const float p = boxNumber(price);
+    const float p = boxAmount(price);
     const float d = boxNumber(discount);
     const float g = boxNumber(gst);
-    const float pd = boxNumber(paid);
+    const float pd = boxAmount(paid);
     return (p - p * d / 100.0f) * (1.0f + g / 100.0f) - pd;
 }
 

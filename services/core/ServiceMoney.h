@@ -11,6 +11,11 @@
 /// function each, so that the differences stay visible and nothing else differs.
 namespace ServiceMoney {
 
+/// The largest price or amount paid a service may have, either side of 0. With a tax
+/// below 100 % the amount owed worked out from it stays well inside the money type,
+/// whose ends (about ±9.2 × 10^14) no amount a person enters may reach.
+constexpr double LargestAmount = 1e14;
+
 /// A value of the money type the services compute in: fixed point with four
 /// decimals, held as a whole number of ten-thousandths, so that sums, differences and
 /// ties are exact.
@@ -28,7 +33,8 @@ struct Money
     /// Rounded to whole cents, half away from zero, as the currency text shows it.
     Money cents() const;
 
-    Money operator-(Money other) const { return {units - other.units}; }
+    /// Kept at the type's ends (± the largest qint64) rather than wrapped.
+    Money operator-(Money other) const;
     auto operator<=>(const Money&) const = default;
 };
 
@@ -74,8 +80,9 @@ std::optional<double> priceFromPartsTotal(double storedPrice, double total, bool
                                           float rate);
 
 /// The dialog's live "for payment" total from the four boxes' texts, worked out from
-/// the numbers OK stores for them (DetailsValidation::amount): a blank box counts as 0,
-/// the tax box too, and so does a text that is no number. Single precision, no
+/// the numbers OK stores for them (DetailsValidation::amount and money): a blank box
+/// counts as 0, the tax box too, and so does a text that is no number or an amount OK
+/// refuses as beyond LargestAmount. Single precision, no
 /// settling: negative and small amounts stay as they are.
 float liveTotal(const QString& price, const QString& discount, const QString& gst,
                 const QString& paid);

@@ -4,10 +4,80 @@
 
 #include <QLocale>
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <utility>
 
 namespace Formats {
+
+namespace {
+
+/// 10^0 to 10^18, every power a qint64 holds.
+constexpr std::array<qint64, 19> powers10 = [] {
+    std::array<qint64, 19> p{};
+    p[0] = 1;
+    for (size_t i = 1; i < p.size(); ++i)
+        p[i] = p[i - 1] * 10;
+    return p;
+}();
+
+int digitCount(qint64 magnitude)
+{
+    int n = 1;
+    while (n < 19 && magnitude >= powers10[n])
+        ++n;
+    return n;
+}
+
+/// The double nearest to digits × 10^-scale: one correctly rounded conversion.
+double nearest(qint64 digits, int scale)
+{
+    char text[48];
+    char* end = std::to_chars(text, text + 24, digits).ptr;
+    *end++ = 'e';
+    end = std::to_chars(end, text + sizeof text, -scale).ptr;
+    double v = 0;
+    std::from_chars(text, end, v);
+    return v;
+}
+
+} // namespace
+
+Decimal decimal(double value)
+{
+    Decimal d;
+    if (!std::isfinite(value) || value == 0)
+        return d;
+    char text[32];
+    const auto written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 14);
+    // "-d.dddddddddddddde±x": the digits, then the power of ten of the first.
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    int count = 0;
+    qint64 digits = 0;
+    for (; p < written.ptr && *p != 'e'; ++p) {
+        if (*p == '.')
+            continue;
+        digits = digits * 10 + (*p - '0');
+        ++count;
+    }
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), written.ptr, exponent);
+    d.scale = count - 1 - exponent;
+    // Trailing zeros say nothing.
+    while (digits != 0 && digits % 10 == 0) {
+        digits /= 10;
+        --d.scale;
+    }
+    d.digits = negative ? -digits : digits;
+    return d;
+}
 
 double round(double value, int decimals)
 {
@@ -17,32 +87,83 @@ double round(double value, int decimals)
     // double always holds faithfully: 2.675 (held as 2.67499...) and 1502.825 round up
     // as a person computing by hand would, and no nudge lifts a whole amount such as
     // 5,000,000.00 by a cent.
-    char text[32];
-    const auto written =
-        std::to_chars(text, text + sizeof text, std::abs(value), std::chars_format::scientific, 14);
-    // "d.dddddddddddddde±x": the digits, then the power of ten of the first.
-    char digits[15];
-    int count = 0;
-    const char* p = text;
-    for (; p < written.ptr && *p != 'e'; ++p)
-        if (*p != '.')
-            digits[count++] = *p;
-    int exponent = 0;
-    std::from_chars(p + 1 + (p[1] == '+'), written.ptr, exponent);
+    const Decimal d = decimal(value);
+    if (d.digits == 0)
+        return value;
+    const qint64 magnitude = d.digits < 0 ? -d.digits : d.digits;
+    const int exponent = digitCount(magnitude) - 1 - d.scale; // of the first digit
     // Digits kept: those worth at least one unit of the last decimal.
-    const int keep = exponent + 1 + decimals;
-    if (keep >= count)
+    if (exponent + 1 + decimals >= 15)
         return value; // nothing below the last decimal
-    double whole = 0; // at most 15 digits: exact in a double
-    for (int i = 0; i < keep; ++i)
-        whole = whole * 10 + (digits[i] - '0');
-    if (keep >= 0 && digits[keep] >= '5')
-        whole += 1;
+    qint64 whole = 0; // at most 15 digits: exact in a double
+    if (d.scale <= decimals) {
+        whole = magnitude * powers10[decimals - d.scale];
+    } else if (d.scale - decimals <= 15) {
+        const qint64 unit = powers10[d.scale - decimals];
+        whole = magnitude / unit + (2 * (magnitude % unit) >= unit ? 1 : 0);
+    }
     // One correctly rounded division: the double nearest to the decimal result.
-    constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const double r = whole / powers[decimals];
+    const double r = double(whole) / double(powers10[decimals]);
     return value < 0 ? -r : r;
+}
+
+double decimalSum(double a, double b)
+{
+    if (!std::isfinite(a) || !std::isfinite(b))
+        return a + b;
+    Decimal x = decimal(a);
+    Decimal y = decimal(b);
+    if (x.digits == 0)
+        return y.digits == 0 ? 0.0 : nearest(y.digits, y.scale);
+    if (y.digits == 0)
+        return nearest(x.digits, x.scale);
+    if (x.scale > y.scale)
+        std::swap(x, y); // y has the finer last digit
+    // Far below the other's fifteenth digit a figure only decides nothing: kept to 21
+    // places below x's last digit, both fit a 128-bit whole number.
+    constexpr int Room = 21;
+    __extension__ typedef __int128 Wide;
+    Wide fine = y.digits;
+    if (y.scale - x.scale > Room) {
+        const int drop = y.scale - x.scale - Room;
+        if (drop > 18) {
+            fine = 0;
+        } else {
+            const Wide unit = powers10[drop];
+            const Wide rest = fine % unit;
+            fine = fine / unit + (2 * rest >= unit ? 1 : 0) - (2 * rest <= -unit ? 1 : 0);
+        }
+        y.scale = x.scale + Room;
+    }
+    Wide coarse = x.digits;
+    for (int i = x.scale; i < y.scale; ++i)
+        coarse *= 10;
+    Wide sum = coarse + fine;
+    int scale = y.scale;
+    if (sum == 0)
+        return 0.0;
+    const bool negative = sum < 0;
+    if (negative)
+        sum = -sum;
+    // Kept to 15 significant digits, the last one rounded half away from zero.
+    Wide limit = powers10[15];
+    int cut = 0;
+    Wide p = 1;
+    while (sum / p >= limit) {
+        p *= 10;
+        ++cut;
+    }
+    if (cut > 0) {
+        const Wide rest = sum % p;
+        sum = sum / p + (2 * rest >= p ? 1 : 0);
+        scale -= cut;
+        if (sum >= limit) { // 999... rounded up to a new digit
+            sum /= 10;
+            --scale;
+        }
+    }
+    const qint64 digits = qint64(sum);
+    return nearest(negative ? -digits : digits, scale);
 }
 
 namespace {
@@ -139,13 +260,43 @@ QString single(float value)
 
 double storedSingle(float value)
 {
-    return QString::number(double(value), 'g', 7).toDouble();
+    if (!std::isfinite(value))
+        return double(value);
+    // The shortest text that reads back as the same Single, then that decimal.
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    double v = 0;
+    std::from_chars(text, written.ptr, v);
+    return v;
+}
+
+namespace {
+
+/// value as a Single; nothing beyond a Single's range, where a conversion is undefined.
+std::optional<float> asSingle(double value)
+{
+    if (!(std::abs(value) <= double(std::numeric_limits<float>::max())))
+        return std::nullopt;
+    return float(value);
+}
+
+} // namespace
+
+double storedQuantity(double stored)
+{
+    // A Single's binary value, or its first 15 digits as a text of it kept them.
+    const std::optional<float> f = asSingle(stored);
+    if (!f)
+        return stored;
+    const Decimal a = decimal(stored);
+    const Decimal b = decimal(double(*f));
+    return a.digits == b.digits && a.scale == b.scale ? storedSingle(*f) : stored;
 }
 
 QString quantity(double value)
 {
-    const float f = float(value);
-    if (f == 0.0f || !std::isfinite(f))
+    const float f = asSingle(value).value_or(0.0f);
+    if (f == 0.0f)
         return QStringLiteral("0");
     // Fixed notation, as few digits as read back to the same Single.
     char text[64];

@@ -697,8 +697,8 @@ private slots:
         QCOMPARE(parts.handed.size(), 1);
         const ShownProduct& p = parts.handed.first();
         QCOMPARE(w->ListView1()->currentItem()->text(4), QStringLiteral("6,07"));
-        // Exactly the Single stored: QCOMPARE would forgive the text's 6.0700002.
-        QVERIFY(p.shownStock == float(10.0 - double(3.93f)));
+        // Exactly the number stored: QCOMPARE would forgive the text's 6.0700002.
+        QVERIFY(p.shownStock == 10.0 - double(3.93f));
         QCOMPARE(p.shownPrice, 98765.36);
         QCOMPARE(p.id, qint64(1));
         QCOMPARE(p.key, QStringLiteral("K1"));

@@ -190,6 +190,40 @@ private slots:
                  expected);
     }
 
+    // Rows stored before quantities were kept as typed hold a Single's binary value:
+    // the invoice takes the quantity typed, so 0.7 x 12.45 is 8.72 (the binary 0.7
+    // gives 8.7149999, printed 8.71).
+    void quantitiesAsTyped_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::newRow("a Single's binary value") << double(0.7f);
+        QTest::newRow("its first 15 digits") << 0.699999988079071;
+        QTest::newRow("as typed") << 0.7;
+    }
+    void quantitiesAsTyped()
+    {
+        QFETCH(double, stored);
+        {
+            Database db = Database::open(databasePath(), TestDatabase::password());
+            db.execute(u"DELETE FROM InvoiceData WHERE ServiceID=1 AND OpremaID=2"_s);
+            db.execute(u"UPDATE InvoiceData SET Stanje=?1, Cena=12.45 WHERE ServiceID=1"_s,
+                       {stored});
+        }
+        CeneDinarske = false;
+        InvoiceSource source = serviceOne();
+        source.gstText = u"0"_s;
+        InvoiceDocument doc;
+        const QList<InvoiceRow> rows = printedRows(source, &doc);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.at(0).Stanje, 0.7);
+        QVERIFY2(same(rows.at(0).MedjuTotal, 8.715),
+                 qPrintable(QString::number(rows.at(0).MedjuTotal, 'g', 17)));
+        const Report::Layout l = InvoiceReport::layOut(doc, rows);
+        QCOMPARE(printed(l, u"txtStanje"_s), QStringList{u"0,7"_s});
+        QCOMPARE(printed(l, u"txtMedjuTotal"_s), QStringList{u"8,72"_s});
+        QCOMPARE(printed(l, u"lblTotal"_s), QStringList{u"=8,72"_s});
+    }
+
     void rowsSortWithoutRegardToLetterCase()
     {
         {

@@ -11,6 +11,7 @@
 #include "requisition/core/QuantityRules.h"
 #include "requisition/core/Requisition.h"
 #include "resources/StringTable.h"
+#include "shell/core/Formats.h"
 #include "shell/core/TextFile.h"
 #include "shell/core/modMain.h"
 
@@ -59,7 +60,7 @@ Requisition::Answer ok(float q, const QString& sn = {}, bool append = false)
     return {false, q, sn, append};
 }
 
-Requisition::Product product(float shownStock, double shownPrice = 180.5)
+Requisition::Product product(double shownStock, double shownPrice = 180.5)
 {
     Requisition::Product p;
     p.id = Product;
@@ -119,7 +120,7 @@ private slots:
 
     void requisition_data()
     {
-        QTest::addColumn<float>("shown");
+        QTest::addColumn<double>("shown");
         QTest::addColumn<double>("dbStock");
         QTest::addColumn<QVariant>("oldSn"); // invalid: no row; else the row's SN (qty 1)
         QTest::addColumn<bool>("listed");
@@ -135,80 +136,80 @@ private slots:
         using O = Requisition::Outcome;
         const QVariant none;
         const QVariant null = QVariant(QMetaType::fromType<QString>());
-        QTest::newRow("new row") << 5.f << 5.0 << none << false << A{ok(2, u"A1"_s)} << M{}
+        QTest::newRow("new row") << 5.0 << 5.0 << none << false << A{ok(2, u"A1"_s)} << M{}
                                  << int(O::Inserted) << 3.0 << QVariant(2.0) << QVariant(u"A1"_s);
         QTest::newRow("all of the stock")
-            << 5.f << 5.0 << none << false << A{ok(5)} << M{} << int(O::Inserted) << 0.0
+            << 5.0 << 5.0 << none << false << A{ok(5)} << M{} << int(O::Inserted) << 0.0
             << QVariant(5.0) << QVariant(u""_s);
-        QTest::newRow("fraction") << 5.f << 5.0 << none << false << A{ok(2.5f)} << M{}
+        QTest::newRow("fraction") << 5.0 << 5.0 << none << false << A{ok(2.5f)} << M{}
                                   << int(O::Inserted) << 2.5 << QVariant(2.5) << QVariant(u""_s);
         QTest::newRow("merge, append")
-            << 5.f << 5.0 << QVariant(u"A1"_s) << true << A{ok(2, u"B2"_s, true)}
+            << 5.0 << 5.0 << QVariant(u"A1"_s) << true << A{ok(2, u"B2"_s, true)}
             << M{{53005, MsgResult::Yes}} << int(O::Merged) << 3.0 << QVariant(3.0)
             << QVariant(u"A1, B2"_s);
         QTest::newRow("merge, replace")
-            << 5.f << 5.0 << QVariant(u"A1"_s) << true << A{ok(2, u"B2"_s)}
+            << 5.0 << 5.0 << QVariant(u"A1"_s) << true << A{ok(2, u"B2"_s)}
             << M{{53005, MsgResult::Yes}} << int(O::Merged) << 3.0 << QVariant(3.0)
             << QVariant(u"B2"_s);
         QTest::newRow("merge, replace by empty")
-            << 5.f << 5.0 << QVariant(u"A1"_s) << true << A{ok(1)} << M{{53005, MsgResult::Yes}}
+            << 5.0 << 5.0 << QVariant(u"A1"_s) << true << A{ok(1)} << M{{53005, MsgResult::Yes}}
             << int(O::Merged) << 4.0 << QVariant(2.0) << QVariant(u""_s);
         QTest::newRow("merge into Null serial")
-            << 5.f << 5.0 << null << true << A{ok(1, u"B2"_s, true)} << M{{53005, MsgResult::Yes}}
+            << 5.0 << 5.0 << null << true << A{ok(1, u"B2"_s, true)} << M{{53005, MsgResult::Yes}}
             << int(O::Merged) << 4.0 << QVariant(2.0) << QVariant(u"B2"_s);
         QTest::newRow("merge declined")
-            << 5.f << 5.0 << QVariant(u"A1"_s) << true << A{ok(2)} << M{{53005, MsgResult::No}}
+            << 5.0 << 5.0 << QVariant(u"A1"_s) << true << A{ok(2)} << M{{53005, MsgResult::No}}
             << int(O::Nothing) << 5.0 << QVariant(1.0) << QVariant(u"A1"_s);
         // Another workstation added the row: it is found in the database and merged.
         QTest::newRow("row not listed but stored")
-            << 5.f << 5.0 << QVariant(u"A1"_s) << false << A{ok(2, u"B2"_s, true)} << M{}
+            << 5.0 << 5.0 << QVariant(u"A1"_s) << false << A{ok(2, u"B2"_s, true)} << M{}
             << int(O::Merged) << 3.0 << QVariant(3.0) << QVariant(u"A1, B2"_s);
         QTest::newRow("listed row deleted meanwhile")
-            << 5.f << 5.0 << none << true << A{ok(2, u"B2"_s)}
+            << 5.0 << 5.0 << none << true << A{ok(2, u"B2"_s)}
             << M{{53005, MsgResult::Yes}, {53007, MsgResult::Ok}} << int(O::Inserted) << 3.0
             << QVariant(2.0) << QVariant(u"B2"_s);
         QTest::newRow("stock changed meanwhile")
-            << 5.f << 4.0 << none << false << A{ok(2)} << M{{53003, MsgResult::Ok}}
+            << 5.0 << 4.0 << none << false << A{ok(2)} << M{{53003, MsgResult::Ok}}
             << int(O::Inserted) << 2.0 << QVariant(2.0) << QVariant(u""_s);
         // What 10 - 3.93 left in double before, as stored and as the list was filled with
-        // it: no change is reported, and the stock left is 5.07.
+        // it: no change is reported, and the stock left is worked out on its decimal.
         const double left = 10.0 - double(3.93f);
         QTest::newRow("fractional stock as stored")
-            << float(left) << left << none << false << A{ok(1)} << M{} << int(O::Inserted) << 5.07
-            << QVariant(1.0) << QVariant(u""_s);
+            << left << left << none << false << A{ok(1)} << M{} << int(O::Inserted)
+            << 5.0699999332428 << QVariant(1.0) << QVariant(u""_s);
         QTest::newRow("more than the stock, Yes")
-            << 3.f << 3.0 << none << false << A{ok(5)} << M{{53004, MsgResult::Yes}}
+            << 3.0 << 3.0 << none << false << A{ok(5)} << M{{53004, MsgResult::Yes}}
             << int(O::Inserted) << 0.0 << QVariant(3.0) << QVariant(u""_s);
         QTest::newRow("more than the stock, No, then less")
-            << 3.f << 3.0 << none << false << A{ok(5), ok(1)} << M{{53004, MsgResult::No}}
+            << 3.0 << 3.0 << none << false << A{ok(5), ok(1)} << M{{53004, MsgResult::No}}
             << int(O::Inserted) << 2.0 << QVariant(1.0) << QVariant(u""_s);
         QTest::newRow("more than the stock, Cancel")
-            << 3.f << 3.0 << none << false << A{ok(5)} << M{{53004, MsgResult::Cancel}}
+            << 3.0 << 3.0 << none << false << A{ok(5)} << M{{53004, MsgResult::Cancel}}
             << int(O::Nothing) << 3.0 << none << none;
         QTest::newRow("dialog cancelled")
-            << 3.f << 3.0 << none << false << A{} << M{} << int(O::Nothing) << 3.0 << none << none;
+            << 3.0 << 3.0 << none << false << A{} << M{} << int(O::Nothing) << 3.0 << none << none;
         QTest::newRow("cancel in the second pass")
-            << 3.f << 3.0 << none << false << A{ok(5)} << M{{53004, MsgResult::No}}
+            << 3.0 << 3.0 << none << false << A{ok(5)} << M{{53004, MsgResult::No}}
             << int(O::Nothing) << 3.0 << none << none;
         QTest::newRow("shown stock 0")
-            << 0.f << 3.0 << none << false << A{} << M{{53001, MsgResult::Ok}} << int(O::NoStock)
+            << 0.0 << 3.0 << none << false << A{} << M{{53001, MsgResult::Ok}} << int(O::NoStock)
             << 3.0 << none << none;
         QTest::newRow("shown stock negative")
-            << -1.f << -1.0 << none << false << A{} << M{{53001, MsgResult::Ok}} << int(O::NoStock)
+            << -1.0 << -1.0 << none << false << A{} << M{{53001, MsgResult::Ok}} << int(O::NoStock)
             << -1.0 << none << none;
         // As written, "Yes, take what is left" would book 0 and raise nothing.
-        QTest::newRow("nothing left meanwhile") << 5.f << 0.0 << none << false << A{ok(1)}
+        QTest::newRow("nothing left meanwhile") << 5.0 << 0.0 << none << false << A{ok(1)}
                                                 << M{{53003, MsgResult::Ok}, {53001, MsgResult::Ok}}
                                                 << int(O::NoStock) << 0.0 << none << none;
         QTest::newRow("negative stock meanwhile")
-            << 5.f << -2.0 << none << false << A{ok(1)}
+            << 5.0 << -2.0 << none << false << A{ok(1)}
             << M{{53003, MsgResult::Ok}, {53001, MsgResult::Ok}} << int(O::NoStock) << -2.0 << none
             << none;
     }
 
     void requisition()
     {
-        QFETCH(float, shown);
+        QFETCH(double, shown);
         QFETCH(double, dbStock);
         QFETCH(QVariant, oldSn);
         QFETCH(bool, listed);
@@ -293,34 +294,48 @@ private slots:
         QCOMPARE(after.isEmpty() ? 0.0 : after.at(0).toDouble(), qtyAfter);
     }
 
-    // The stock and the row move as a person works them out and are stored as the
-    // shortest decimals of their Singles: 10 - 0.1 - 9.9 is 0, 10 - 9.9 is 0.1 and
-    // 0.2 + 0.1 is 0.3, with no binary remainder left over.
-    void stockFollowsSingleArithmetic_data()
+    // The stock and the row move as a person works them out on the stored decimals and
+    // keep the decimal result, never a Single's seven digits: after any requisitions,
+    // merges and returns the stock and the row add up to where they started.
+    void stockIsTheDecimalResult_data()
     {
         QTest::addColumn<double>("start");
         QTest::addColumn<double>("rowBefore"); // 0: no row
         QTest::addColumn<QList<float>>("taken");
-        QTest::addColumn<QString>("returned"); // "", "one" or "all"
-        QTest::addColumn<double>("stockAfter");
-        QTest::addColumn<double>("rowAfter"); // -1: no row
+        QTest::addColumn<QString>("returned");     // "", "one" or "all"
+        QTest::addColumn<QList<double>>("stocks"); // after each requisition, then the return
+        QTest::addColumn<double>("rowAfter");      // -1: no row
         using T = QList<float>;
+        using S = QList<double>;
         QTest::newRow("0.1 and 9.9 out of 10")
-            << 10.0 << 0.0 << T{0.1f, 9.9f} << QString() << 0.0 << 10.0;
-        QTest::newRow("9.9 out of 10") << 10.0 << 0.0 << T{9.9f} << QString() << 0.1 << 9.9;
-        QTest::newRow("then returned") << 10.0 << 0.0 << T{0.1f, 9.9f} << u"one"_s << 10.0 << -1.0;
+            << 10.0 << 0.0 << T{0.1f, 9.9f} << QString() << S{9.9, 0} << 10.0;
+        QTest::newRow("9.9 out of 10") << 10.0 << 0.0 << T{9.9f} << QString() << S{0.1} << 9.9;
+        QTest::newRow("then returned")
+            << 10.0 << 0.0 << T{0.1f, 9.9f} << u"one"_s << S{9.9, 0, 10} << -1.0;
         QTest::newRow("then all returned")
-            << 10.0 << 0.0 << T{0.1f, 9.9f} << u"all"_s << 10.0 << -1.0;
-        QTest::newRow("0.1 back onto 0.2") << 0.2 << 0.1 << T{} << u"one"_s << 0.3 << -1.0;
-        QTest::newRow("0.1 merged into 0.2") << 1.0 << 0.2 << T{0.1f} << QString() << 0.9 << 0.3;
+            << 10.0 << 0.0 << T{0.1f, 9.9f} << u"all"_s << S{9.9, 0, 10} << -1.0;
+        QTest::newRow("0.1 back onto 0.2") << 0.2 << 0.1 << T{} << u"one"_s << S{0.3} << -1.0;
+        QTest::newRow("0.1 merged into 0.2") << 1.0 << 0.2 << T{0.1f} << QString() << S{0.9} << 0.3;
+        QTest::newRow("three quarters out of 123456.5")
+            << 123456.5 << 0.0 << T{0.25f, 0.25f, 0.25f} << QString()
+            << S{123456.25, 123456, 123455.75} << 0.75;
+        QTest::newRow("0.005 out of 100000, then returned")
+            << 100000.0 << 0.0 << T{0.005f} << u"one"_s << S{99999.995, 100000} << -1.0;
+        QTest::newRow("6135.554 out of 24501")
+            << 24501.0 << 0.0 << T{6135.554f} << QString() << S{18365.446} << 6135.554;
+        QTest::newRow("6135.554 out of 24501, all returned")
+            << 24501.0 << 0.0 << T{6135.554f} << u"all"_s << S{18365.446, 24501} << -1.0;
+        // A quantity a Single holds only in eight digits is booked as those eight.
+        QTest::newRow("123456.79 out of a million")
+            << 1e6 << 0.0 << T{123456.79f} << QString() << S{876543.21} << 123456.79;
     }
-    void stockFollowsSingleArithmetic()
+    void stockIsTheDecimalResult()
     {
         QFETCH(double, start);
         QFETCH(double, rowBefore);
         QFETCH(QList<float>, taken);
         QFETCH(QString, returned);
-        QFETCH(double, stockAfter);
+        QFETCH(QList<double>, stocks);
         QFETCH(double, rowAfter);
         AskBeforeDelete = false;
         m_db.execute(u"UPDATE Oprema SET Stanje=? WHERE ID=?"_s, {start, Product});
@@ -328,24 +343,34 @@ private slots:
             m_db.execute(u"INSERT INTO InvoiceData (ServiceID, OpremaID, Stanje, Cena) "
                          u"VALUES (?, ?, ?, 180.5)"_s,
                          {Service, Product, rowBefore});
+        // To the last bit: a ghost of 1e-17 is still a ghost.
+        const auto exact = [](double v) { return QString::number(v, 'g', 17); };
+        QStringList seen, expected;
+        for (const double s : std::as_const(stocks))
+            expected << exact(s);
         for (const float q : taken) {
             FakeHost host;
             host.answers = {ok(q)};
-            const float shown = m_db.scalar(u"SELECT Stanje FROM Oprema WHERE ID=1"_s).toFloat();
-            Requisition::execute(m_db, Service, product(shown), host);
+            Requisition::execute(m_db, Service, product(stock()), host);
+            seen << exact(stock());
         }
         const Requisition::ListedRow listed{u"K1"_s};
         if (returned == u"one"_s)
             Requisition::deleteOne(m_db, Service, listed);
         else if (returned == u"all"_s)
             QVERIFY(Requisition::deleteAll(m_db, Service, {listed, {u"total"_s}}).isEmpty());
+        if (!returned.isEmpty())
+            seen << exact(stock());
         QVERIFY2(ScriptedPrompter::current().exchanges().isEmpty(),
                  qPrintable(ScriptedPrompter::current().last().text));
-        // To the last bit: a ghost of 1e-17 is still a ghost.
-        const auto exact = [](double v) { return QString::number(v, 'g', 17); };
-        QCOMPARE(exact(stock()), exact(stockAfter));
+        QCOMPARE(seen, expected);
         const QVariantList after = row();
-        QCOMPARE(exact(after.isEmpty() ? -1.0 : after.at(0).toDouble()), exact(rowAfter));
+        const double quantity = after.isEmpty() ? -1.0 : after.at(0).toDouble();
+        QCOMPARE(exact(quantity), exact(rowAfter));
+        // Nothing lost and nothing made: the stock and the row are the start and the
+        // row the service had.
+        QCOMPARE(exact(Formats::decimalSum(stock(), std::max(quantity, 0.0))),
+                 exact(Formats::decimalSum(start, rowBefore)));
     }
 
     // A requisition stores the quantity and the euro price as typed, and the stock left

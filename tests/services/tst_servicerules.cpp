@@ -8,6 +8,8 @@
 #include "shell/core/Clock.h"
 #include "tests/support/TestMain.h"
 
+#include <limits>
+
 using ServiceMoney::Owed;
 
 class TestServiceRules : public QObject
@@ -46,6 +48,19 @@ private slots:
             << "list" << L{1, 0, 0, 0.999375, 1, 80} << 0.0 << true;
         QTest::newRow("list owed in dinars")
             << "list" << L{100, 10, 20, 50, 1, 80} << 4640.0 << false;
+        // Beyond the money type the figures stay at its ends, and never wrap over to the
+        // other side: what is owed beyond it is still owed.
+        const double end = 922337203685477.58; // the type's largest whole cent
+        QTest::newRow("list paid beyond the type, owed")
+            << "list" << L{100, 0, 0, -1e15, 1, 80} << end << false;
+        QTest::newRow("list price beyond the type")
+            << "list" << L{1e20, 0, 0, 0, 0, 80} << end << false;
+        QTest::newRow("list price and tax beyond the type")
+            << "list" << L{1e20, 0, 99, 0, 1, 80} << end << false;
+        QTest::newRow("list paid beyond the type, paid")
+            << "list" << L{100, 0, 0, 1e15, 1, 80} << 0.0 << true;
+        QTest::newRow("list both beyond the type, apart")
+            << "list" << L{-1e20, 0, 0, 1e20, 0, 80} << 0.0 << false;
         // Details and price update: price (or total), discount, gst, paid.
         QTest::newRow("details 0.05 counts as nothing")
             << "details" << L{100, 0, 0, 99.95} << 0.0 << true;
@@ -112,6 +127,34 @@ private slots:
         QTEST(o.paid, "paid");
     }
 
+    // The money type's arithmetic at its ends: kept there, never wrapped.
+    void moneyKeepsToItsEnds_data()
+    {
+        QTest::addColumn<qint64>("a");
+        QTest::addColumn<qint64>("b");
+        QTest::addColumn<qint64>("difference");
+        QTest::addColumn<qint64>("centsOfA");
+        constexpr qint64 most = std::numeric_limits<qint64>::max();
+        constexpr qint64 least = std::numeric_limits<qint64>::min();
+        constexpr qint64 mostCents = most / 100 * 100;
+        QTest::newRow("an amount less a debt") << qint64(80000000) << -most << most << 80000000LL;
+        QTest::newRow("the end less a debt") << most << -most << most << mostCents;
+        QTest::newRow("a debt less the end") << -most << most << -most << -mostCents;
+        QTest::newRow("below the end") << least << qint64(1) << -most << -mostCents;
+        QTest::newRow("half a cent up")
+            << qint64(12350) << qint64(0) << qint64(12350) << qint64(12400);
+        QTest::newRow("half a cent down")
+            << qint64(-12350) << qint64(0) << qint64(-12350) << qint64(-12400);
+    }
+    void moneyKeepsToItsEnds()
+    {
+        QFETCH(qint64, a);
+        QFETCH(qint64, b);
+        const ServiceMoney::Money x{a};
+        QTEST((x - ServiceMoney::Money{b}).units, "difference");
+        QTEST(x.cents().units, "centsOfA");
+    }
+
     // Closing the parts list: a stored price that shows the total stays as it is; any
     // other becomes the total in euros, in its shortest form, which shows the total again.
     void priceFromPartsTotal_data()
@@ -161,6 +204,7 @@ private slots:
         QTest::newRow("small stays") << QStringList{"100", "", "0", "99,95"} << 0.05;
         QTest::newRow("not a number is 0") << QStringList{"x", "", "0", ""} << 0.0;
         QTest::newRow("grouped price") << QStringList{"1.234,50", "", "0", ""} << 1234.5;
+        QTest::newRow("a price OK refuses is 0") << QStringList{"1e20", "", "0", "50"} << -50.0;
     }
     void liveTotal()
     {
@@ -385,6 +429,19 @@ private slots:
         QTest::newRow("bad paid, discount, tax")
             << S{"1.1.2024.", "", "", "", "a", "b", "c"} << QList<int>{305, 306, 308} << 7
             << S{"1.1.2024.", "", "", "0", "-", "-", "-"};
+        // Amounts the money type holds with room for the tax, and no more.
+        QTest::newRow("price beyond the largest amount")
+            << S{"1.1.2024.", "", "", "1e20", "", "", ""} << QList<int>{311} << 5
+            << S{"1.1.2024.", "", "", "-", "0", "0", "0"};
+        QTest::newRow("the largest amounts")
+            << S{"1.1.2024.", "", "", "100.000.000.000.000", "-100.000.000.000.000", "", ""}
+            << QList<int>{} << -1 << S{"1.1.2024.", "", "", "1e+14", "-1e+14", "0", "0"};
+        QTest::newRow("a para beyond either way")
+            << S{"1.1.2024.", "", "", "-100.000.000.000.000,01", "100.000.000.000.000,01", "", ""}
+            << QList<int>{311, 312} << 5 << S{"1.1.2024.", "", "", "-", "-", "0", "0"};
+        QTest::newRow("a discount and a tax are no amounts")
+            << S{"1.1.2024.", "", "", "", "", "1e20", "-1e20"} << QList<int>{} << -1
+            << S{"1.1.2024.", "", "", "0", "0", "1e+20", "-1e+20"};
     }
     void validation()
     {

@@ -660,6 +660,59 @@ private slots:
         QTEST(row(h, "K1")->text(3), "shownPrice");
     }
 
+    // Two workstations price one service from its parts list. This one's list was read
+    // before the other requisitioned a third memory module: its price is the total of
+    // the rows as stored (180.50 + 3 x 45.00), not of the rows the list showed, and the
+    // list is read again before it gives its total.
+    void aStalePartsListIsPricedAsStored_data()
+    {
+        QTest::addColumn<bool>("viaDialog"); // through "View price list" and OK
+        QTest::newRow("price list") << false;
+        QTest::newRow("service dialog") << true;
+    }
+    void aStalePartsListIsPricedAsStored()
+    {
+        QFETCH(bool, viaDialog);
+        const QString path = TestDatabase::createFixture();
+        ServicesTestHost h(path);
+        h.start();
+        select(h, "K1");
+        TestDatabase::OtherConnection other(path, TestDatabase::password());
+        const auto closeStale = [&other](QDialog* parts) {
+            auto* list = parts->findChild<QTreeWidget*>("ListView1");
+            const auto total = [list] {
+                return list->topLevelItem(list->topLevelItemCount() - 1)->text(7);
+            };
+            [&] { QCOMPARE(total(), QStringLiteral("270,50")); }();
+            [&] {
+                QVERIFY(other.exec("UPDATE InvoiceData SET Stanje = 3 WHERE ServiceID = 1 AND "
+                                   "OpremaID = 2; UPDATE Oprema SET Stanje = 9 WHERE ID = 2"));
+            }();
+            return int(QDialog::Rejected);
+        };
+        auto& p = ScriptedPrompter::current();
+        if (viaDialog) {
+            p.expectDialog([&](QDialog* d) {
+                p.expectDialog(closeStale);
+                auto* link = d->findChild<QLabel*>("Label3");
+                QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+                [&] {
+                    QCOMPARE(d->findChild<QLineEdit*>("Text1_5")->text(), QStringLiteral("315,50"));
+                }();
+                d->findChild<QPushButton*>("Command1_0")->click();
+                return d->result();
+            });
+            h.list->ShowServiceDetails(1);
+        } else {
+            p.expectDialog(closeStale);
+            h.list->EditServicePriceList();
+        }
+        QCOMPARE(other.scalar("SELECT Price FROM Services WHERE ID=1"), QStringLiteral("315.5"));
+        QCOMPARE(row(h, "K1")->text(3), QStringLiteral("315,50"));
+        // Paid 108 of 315.50 less 10 % plus 20 %.
+        QCOMPARE(ServicesList::itemState(row(h, "K1")), QStringLiteral("FinishedNotPayed"));
+    }
+
     void priceListWithoutAValidTotalLeavesThePrice()
     {
         const QString path = TestDatabase::createFixture();

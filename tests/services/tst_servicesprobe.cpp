@@ -51,6 +51,13 @@ private slots:
             << QStringList{"ServiceMoney",    "List",      "5463.89013671875", "50", "8.5",
                            "2964.0654296875", "1990-01-01"}
             << "0.1|FinishedNotPayed";
+        // Beyond the money type: kept at its end, and still owed.
+        QTest::newRow("list: paid beyond the type")
+            << QStringList{"ServiceMoney", "List", "100", "0", "0", "-1e15", "False", "80"}
+            << "9.223372e+14|NotFinishedNotPayed";
+        QTest::newRow("list: price beyond the type")
+            << QStringList{"ServiceMoney", "List", "1e20", "0", "0", "0", "False"}
+            << "9.223372e+14|NotFinishedNotPayed";
         QTest::newRow("details") << QStringList{"ServiceMoney", "Details",  "100", "0", "0",
                                                 "99,95",        "1.1.1990."}
                                  << "0|FinishedPayed";
@@ -68,6 +75,12 @@ private slots:
             << QStringList{"ValidateDetails", "ServiceStarted=1.3.2024.", "Price=x", "GST=100"}
             << "304,309|A service price must be a valid nuber.\\r\\nGST must not be a number "
                "greater then or equal to 100%.";
+        QTest::newRow("an amount beyond the largest")
+            << QStringList{"ValidateDetails", "ServiceStarted=1.3.2024.", "Price=1e20",
+                           "Paid=-100.000.000.000.000,01"}
+            << "311,312|A service price must not be larger than 100.000.000.000.000,00, nor "
+               "smaller than -100.000.000.000.000,00.\\r\\nA paid amount of money must not be "
+               "larger than 100.000.000.000.000,00, nor smaller than -100.000.000.000.000,00.";
     }
     void commands()
     {

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 class tst_Formats : public QObject
@@ -106,6 +108,109 @@ private slots:
         }
         QLocale::setDefault(before);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 20).join(u'\n')));
+    }
+
+    // A double read as its decimal: the first 15 significant digits, trailing zeros
+    // dropped.
+    void decimals_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<qint64>("digits");
+        QTest::addColumn<int>("scale");
+        QTest::newRow("a tenth") << 0.1 << qint64(1) << 1;
+        QTest::newRow("held below the half") << -2.675 << qint64(-2675) << 3;
+        QTest::newRow("a whole number") << 1e20 << qint64(1) << -20;
+        QTest::newRow("a Single's binary value")
+            << double(0.7f) << Q_INT64_C(699999988079071) << 15;
+        QTest::newRow("past 15 digits") << 123456789012345678.0 << Q_INT64_C(123456789012346) << -3;
+        QTest::newRow("zero") << 0.0 << qint64(0) << 0;
+        QTest::newRow("not a number") << std::nan("") << qint64(0) << 0;
+    }
+    void decimals()
+    {
+        QFETCH(double, value);
+        const Formats::Decimal d = Formats::decimal(value);
+        QTEST(d.digits, "digits");
+        QTEST(d.scale, "scale");
+    }
+
+    // Sums as a person writes them down, kept to 15 significant digits; compared to the
+    // last bit, since a remainder of 1e-12 left in a stock never goes away.
+    void decimalSums_data()
+    {
+        QTest::addColumn<QList<double>>("terms");
+        QTest::addColumn<double>("sum");
+        using L = QList<double>;
+        QTest::newRow("10 less 0.1 less 9.9") << L{10, -0.1, -9.9} << 0.0;
+        QTest::newRow("a tenth and two") << L{0.1, 0.2} << 0.3;
+        QTest::newRow("123456.5 less three quarters")
+            << L{123456.5, -0.25, -0.25, -0.25} << 123455.75;
+        QTest::newRow("100000 less 0.005") << L{100000, -0.005} << 99999.995;
+        QTest::newRow("and the 0.005 back") << L{100000, -0.005, 0.005} << 100000.0;
+        QTest::newRow("24501 less 6135.554") << L{24501, -6135.554} << 18365.446;
+        QTest::newRow("a Single's binary value as it is stored")
+            << L{10, -double(0.7f)} << 9.30000001192093;
+        QTest::newRow("kept to 15 digits, half away from zero")
+            << L{123456789012345, 0.5} << 123456789012346.0;
+        QTest::newRow("negative, half away from zero")
+            << L{-123456789012345, -0.5} << -123456789012346.0;
+        QTest::newRow("nines carried to a new digit") << L{999999999999999, 0.5} << 1e15;
+        QTest::newRow("far below the fifteenth digit") << L{1e20, 1} << 1e20;
+        QTest::newRow("far above it") << L{1e-30, 5} << 5.0;
+        QTest::newRow("tiny") << L{1e-300, 2e-300} << 3e-300;
+    }
+    void decimalSums()
+    {
+        QFETCH(QList<double>, terms);
+        QFETCH(double, sum);
+        double s = terms.takeFirst();
+        for (double t : std::as_const(terms))
+            s = Formats::decimalSum(s, t);
+        QCOMPARE(QString::number(s, 'g', 17), QString::number(sum, 'g', 17));
+    }
+
+    // A Single as stored: the shortest decimal that reads back as it, never fewer
+    // digits than that takes.
+    void storedSingles_data()
+    {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("two decimals") << 1234.57f << 1234.57;
+        QTest::newRow("a tenth") << 0.1f << 0.1;
+        QTest::newRow("eight digits") << 123456.79f << 123456.79;
+        QTest::newRow("eight digits, just above 1") << 1.0000001f << 1.0000001;
+        QTest::newRow("a whole number past 2^24") << 16777217.0f << 16777216.0;
+        QTest::newRow("the largest") << 3.40282347e38f << 3.4028235e38;
+        QTest::newRow("negative") << -0.7f << -0.7;
+    }
+    void storedSingles()
+    {
+        QFETCH(float, value);
+        QFETCH(double, stored);
+        QCOMPARE(QString::number(Formats::storedSingle(value), 'g', 17),
+                 QString::number(stored, 'g', 17));
+        QCOMPARE(float(Formats::storedSingle(value)), value);
+    }
+
+    // A stored quantity: a Single's binary value is the decimal typed; a decimal stays.
+    void storedQuantities_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<double>("quantity");
+        QTest::newRow("a Single's 0.7") << double(0.7f) << 0.7;
+        QTest::newRow("a Single's 123456.79") << double(123456.79f) << 123456.79;
+        QTest::newRow("a Single's 3.93 in 14 digits") << 3.9300000667572 << 3.93;
+        QTest::newRow("0.7 as typed") << 0.7 << 0.7;
+        QTest::newRow("a half") << 2.5 << 2.5;
+        QTest::newRow("a decimal no Single holds") << 99999.995 << 99999.995;
+        QTest::newRow("beyond a Single") << 1e300 << 1e300;
+    }
+    void storedQuantities()
+    {
+        QFETCH(double, stored);
+        QFETCH(double, quantity);
+        QCOMPARE(QString::number(Formats::storedQuantity(stored), 'g', 17),
+                 QString::number(quantity, 'g', 17));
     }
 
     void parsing_data()
