@@ -26,6 +26,7 @@ int g_writeFault = 0;
 int g_syncFault = 0;
 int g_folderOpenFault = 0;
 int g_folderSyncFault = 0;
+std::function<void(const QString&)> g_beforeRename;
 
 QString systemText(int err)
 {
@@ -127,6 +128,10 @@ void failFolderOpen(int err)
 void failFolderSync(int err)
 {
     g_folderSyncFault = err;
+}
+void beforeRename(std::function<void(const QString&)> hook)
+{
+    g_beforeRename = std::move(hook);
 }
 } // namespace Faults
 
@@ -245,10 +250,18 @@ CheckedFile::CheckedFile(const QString& path, unsigned mode) : m_path(path)
 
 CheckedFile::~CheckedFile()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    discard();
+}
+
+void CheckedFile::discard()
+{
+    // The name goes while the mark is still held, so no one takes it for a leftover.
     if (!m_temp.isEmpty())
         ::unlink(m_temp.constData());
+    m_temp.clear();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
 }
 
 bool CheckedFile::fail(int err)
@@ -299,26 +312,32 @@ bool CheckedFile::write(QByteArrayView bytes)
 
 bool CheckedFile::commit(QString& error)
 {
-    if (m_error.isEmpty() && m_fd >= 0) {
-        if (checkedSync(m_fd) != 0)
-            fail(errno);
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0)
-            fail(errno);
-    }
+    if (m_fd < 0 && m_error.isEmpty())
+        fail(EBADF);
+    if (m_error.isEmpty() && checkedSync(m_fd) != 0)
+        fail(errno);
     // Checked again at the last moment: rename() replaces a link planted meanwhile
     // and never writes through it, but the person learns of it.
     if (m_error.isEmpty() && isLink(QFile::encodeName(m_path)))
         m_error = linkRefused(m_path);
+    if (m_error.isEmpty() && g_beforeRename)
+        g_beforeRename(QFile::decodeName(m_temp));
+    // Renamed while the file is still open, and so still marked as being written: a
+    // start-up's sweep elsewhere never finds it under its temporary name unmarked.
     if (m_error.isEmpty() &&
         ::rename(m_temp.constData(), QFile::encodeName(m_path).constData()) != 0)
         fail(errno);
     if (!m_error.isEmpty()) {
+        discard();
         error = m_error;
         return false;
     }
     m_temp.clear();
+    const int fd = std::exchange(m_fd, -1);
+    if (::close(fd) != 0) {
+        error = m_error = systemText(errno);
+        return false;
+    }
     // The new name itself reaches the disk with the folder.
     const QString folder = QFileInfo(m_path).absolutePath();
     if (const int err = syncFolder(folder)) {

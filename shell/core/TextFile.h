@@ -43,11 +43,13 @@ QRegularExpression temporaryNames(const QString& fileNames);
 QStringList removeAbandoned(const QString& folder, const QRegularExpression& names);
 
 /// One file written and checked, the way every file of the program is replaced: made
-/// under a new temporary name beside path with the permission bits mode, every write
-/// checked, synced to disk and closed, then renamed over path, and the folder synced so
-/// that the new name lasts. A symbolic link at path is refused, never written through.
-/// Any failure before the rename leaves the file that stood at path as it was, and the
-/// temporary file is removed; a folder that cannot be synced after it is reported.
+/// under a new temporary name beside path (temporaryNames()) with the permission bits
+/// mode, every write checked, synced to disk, renamed over path and only then closed, so
+/// that it carries the writing mark until it has its own name; the folder is then
+/// synced so that the new name lasts. A symbolic link at path is refused, never written
+/// through. Any failure before the rename leaves the file that stood at path as it was,
+/// and the temporary file is removed; a folder that cannot be synced after it is
+/// reported.
 class CheckedFile
 {
 public:
@@ -58,8 +60,8 @@ public:
 
     /// Writes all of bytes; false once anything failed (later writes do nothing).
     bool write(QByteArrayView bytes);
-    /// Syncs, closes and renames the file into place. Returns false and sets error to
-    /// the system's own reason when any step, or an earlier write, failed.
+    /// Syncs, renames the file into place and closes it. Returns false and sets error
+    /// to the system's own reason when any step, or an earlier write, failed.
     bool commit(QString& error);
     /// The reason of the first failure, "" while there is none.
     const QString& error() const { return m_error; }
@@ -71,6 +73,8 @@ public:
 
 private:
     bool fail(int err);
+    /// Removes the temporary file, then closes it.
+    void discard();
 
     QString m_path;
     QByteArray m_temp;
@@ -98,6 +102,9 @@ void failSync(int err);
 /// 0 ends it.
 void failFolderOpen(int err);
 void failFolderSync(int err);
+/// Runs hook with the temporary file's path just before a CheckedFile renames it into
+/// place: a test stops the writer there, or races it; an empty hook ends it.
+void beforeRename(std::function<void(const QString&)> hook);
 } // namespace Faults
 
 /// Writes lines to path. Returns false and sets error to the system's own reason when
