@@ -156,19 +156,21 @@ bool removeIfAbandoned(const QString& path)
     struct stat st
     {
     };
-    if (::lstat(native.constData(), &st) != 0)
-        return false;
-    // A link under such a name is never one of the program's files: only it goes.
-    if (S_ISLNK(st.st_mode))
-        return ::unlink(native.constData()) == 0;
-    if (!S_ISREG(st.st_mode))
+    // The program's writers make regular files only (with O_EXCL): a link, even under
+    // one of its names, is someone else's, and so is anything that is no plain file.
+    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
+    struct stat held
+    {
+    };
     // Held while the name goes: a writer that comes now waits, then finds its file gone.
-    // A file whose mark cannot be told (a file system without locks) stays.
-    const bool removed = lockMark(fd, F_RDLCK, F_OFD_SETLK) && sameFile(fd, native) &&
+    // A file whose mark cannot be told (a file system without locks) stays, and so does
+    // one that another name took the place of meanwhile.
+    const bool removed = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+                         lockMark(fd, F_RDLCK, F_OFD_SETLK) && sameFile(fd, native) &&
                          ::unlink(native.constData()) == 0;
     ::close(fd);
     return removed;
@@ -176,7 +178,8 @@ bool removeIfAbandoned(const QString& path)
 
 QRegularExpression temporaryNames(const QString& fileNames)
 {
-    return QRegularExpression(QStringLiteral("^\\.(?:%1)\\.[A-Za-z0-9]{6}$").arg(fileNames));
+    return QRegularExpression(QStringLiteral("^\\.(?:%1)%2[A-Za-z0-9]{6}$")
+                                  .arg(fileNames, QRegularExpression::escape(kTemporaryMark)));
 }
 
 QStringList removeAbandoned(const QString& folder, const QRegularExpression& names)
@@ -222,8 +225,9 @@ CheckedFile::CheckedFile(const QString& path, unsigned mode) : m_path(path)
     // that name (a link) is ever opened. It carries the writing mark until it is gone,
     // so the start-up's sweep takes it for a leftover only once this writer is.
     const QFileInfo info(path);
-    const QByteArray pattern =
-        QFile::encodeName(info.dir().filePath(QLatin1Char('.') + info.fileName())) + ".XXXXXX";
+    const QByteArray pattern = QFile::encodeName(info.dir().filePath(
+                                   QLatin1Char('.') + info.fileName() + kTemporaryMark)) +
+                               "XXXXXX";
     for (int attempt = 0; attempt < 10 && m_fd < 0; ++attempt) {
         m_temp = pattern;
         m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);

@@ -32,14 +32,20 @@ bool takeDatabaseMode(const QString& path, QString& error);
 /// under temporary names carry it while they are written. False when the file system
 /// cannot lock.
 bool markWriting(int fd);
-/// Removes the file at path when it is a leftover: no process holds its writing mark
-/// (a link under that name is removed too, never what it points at). True when removed.
+/// Removes the file at path when it is a leftover: a regular file on which no process
+/// holds the writing mark. Anything else stays: a link (whatever it points at, and
+/// even under one of the program's names: the program never makes one), a folder, a
+/// file being written. True when removed.
 bool removeIfAbandoned(const QString& path);
+/// What only the program puts in the name of a file it writes under a temporary name:
+/// a CheckedFile writing NAME is ".NAME" + kTemporaryMark + six letters or digits.
+inline constexpr QLatin1StringView kTemporaryMark(".dorvanel-");
 /// The temporary names a CheckedFile gives while it writes one of fileNames (a regular
-/// expression of the names, e.g. "Report\\.txt|TError\\.txt").
+/// expression of the names, e.g. "Report\\.txt|TError\\.txt"): each carries
+/// kTemporaryMark, so that a file of the same look written by anyone else never matches.
 QRegularExpression temporaryNames(const QString& fileNames);
-/// Removes each file of folder whose whole name matches names and that no process is
-/// writing (removeIfAbandoned); returns the names removed.
+/// Removes each file of folder whose whole name matches names and that is a leftover
+/// (removeIfAbandoned); returns the names removed.
 QStringList removeAbandoned(const QString& folder, const QRegularExpression& names);
 
 /// One file written and checked, the way every file of the program is replaced: made
