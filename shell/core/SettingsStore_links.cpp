@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,31 +33,44 @@ bool trustedFolderOf(const QString& path)
            S_ISDIR(st.st_mode) && ownedByUserOrRoot(st) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+QString systemText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
 } // namespace
 
 namespace SettingsStore {
 
-QString trustedTarget(const QString& path)
+QString fileTarget(QString& why)
 {
-    QString at = path;
+    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dorvanel"),
+                             QStringLiteral("Dorvanel"));
+    QString at = settings.fileName();
+    why.clear();
     for (int hops = 0; hops < 40; ++hops) {
         const QByteArray native = QFile::encodeName(at);
         struct stat st = {};
         if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
             return at;
         if (!ownedByUserOrRoot(st) || !trustedFolderOf(at)) {
-            errno = EPERM;
+            why = QStringLiteral("%1 is a symbolic link that is not followed: it, or the folder "
+                                 "that holds it, belongs to another user or may be written by "
+                                 "others.")
+                      .arg(QDir::toNativeSeparators(at));
             return {};
         }
         QByteArray target(PATH_MAX, '\0');
         const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
-        if (length < 0)
+        if (length < 0) {
+            why = QDir::toNativeSeparators(at) + QStringLiteral(": ") + systemText(errno);
             return {};
+        }
         target.truncate(length);
         const QString next = QFile::decodeName(target);
         at = QDir::isAbsolutePath(next) ? next : at.left(at.lastIndexOf(u'/') + 1) + next;
     }
-    errno = ELOOP;
+    why = QDir::toNativeSeparators(settings.fileName()) + QStringLiteral(": ") + systemText(ELOOP);
     return {};
 }
 

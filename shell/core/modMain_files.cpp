@@ -511,9 +511,11 @@ void removeAbandonedFiles()
     TextFile::removeAbandoned(pdfFolder(), pdfFiles);
     const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dorvanel"),
                              QStringLiteral("Dorvanel"));
-    // The folder a link leads to only when no one else can have laid a link on the way.
+    // The folder a link leads to only when no one else can have laid a link on the way;
+    // a link not followed is the settings write's to report, not the start's.
     QStringList settingsFiles{settings.fileName()};
-    const QString target = SettingsStore::trustedTarget(settingsFiles.first());
+    QString notFollowed;
+    const QString target = SettingsStore::fileTarget(notFollowed);
     if (!target.isEmpty() && target != settingsFiles.first())
         settingsFiles << target;
     for (const QString& written : std::as_const(settingsFiles)) {

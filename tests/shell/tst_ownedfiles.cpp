@@ -481,10 +481,10 @@ void TestOwnedFiles::startRemovesOnlyTheProgramsLeftovers()
     const QString left = added.firstKey();
     if (!writer.isEmpty()) {
         // Every writer's temporary name carries the program's mark.
-        const QString written = QFileInfo(writer == QStringLiteral("settings")
-                                              ? SettingsStore::trustedTarget(settingsFile())
-                                              : path)
-                                    .fileName();
+        QString why;
+        const QString written =
+            QFileInfo(writer == QStringLiteral("settings") ? SettingsStore::fileTarget(why) : path)
+                .fileName();
         QVERIFY2(
             TextFile::temporaryNames(QRegularExpression::escape(written)).match(left).hasMatch(),
             qPrintable(left));
