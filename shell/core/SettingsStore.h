@@ -51,4 +51,11 @@ bool sync();
 /// The system's reason the last sync could not write the file; "" after a good one.
 QString lastError();
 
+/// The file a write of the settings replaces: the settings file itself, or the file its
+/// symbolic links lead to when each link on the way belongs to the user or root and lies
+/// in a folder that belongs to the user or root and no one else may write. "" with why
+/// set, naming the link and the reason, when a link may not be followed or the links go
+/// round in a loop.
+QString fileTarget(QString& why);
+
 } // namespace SettingsStore

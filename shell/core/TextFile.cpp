@@ -26,6 +26,7 @@ int g_writeFault = 0;
 int g_syncFault = 0;
 int g_folderOpenFault = 0;
 int g_folderSyncFault = 0;
+std::function<void(const QString&)> g_beforeRename;
 
 QString systemText(int err)
 {
@@ -128,6 +129,10 @@ void failFolderSync(int err)
 {
     g_folderSyncFault = err;
 }
+void beforeRename(std::function<void(const QString&)> hook)
+{
+    g_beforeRename = std::move(hook);
+}
 } // namespace Faults
 
 unsigned databaseMode()
@@ -151,19 +156,21 @@ bool removeIfAbandoned(const QString& path)
     struct stat st
     {
     };
-    if (::lstat(native.constData(), &st) != 0)
-        return false;
-    // A link under such a name is never one of the program's files: only it goes.
-    if (S_ISLNK(st.st_mode))
-        return ::unlink(native.constData()) == 0;
-    if (!S_ISREG(st.st_mode))
+    // The program's writers make regular files only (with O_EXCL): a link, even under
+    // one of its names, is someone else's, and so is anything that is no plain file.
+    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
+    struct stat held
+    {
+    };
     // Held while the name goes: a writer that comes now waits, then finds its file gone.
-    // A file whose mark cannot be told (a file system without locks) stays.
-    const bool removed = lockMark(fd, F_RDLCK, F_OFD_SETLK) && sameFile(fd, native) &&
+    // A file whose mark cannot be told (a file system without locks) stays, and so does
+    // one that another name took the place of meanwhile.
+    const bool removed = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+                         lockMark(fd, F_RDLCK, F_OFD_SETLK) && sameFile(fd, native) &&
                          ::unlink(native.constData()) == 0;
     ::close(fd);
     return removed;
@@ -171,7 +178,8 @@ bool removeIfAbandoned(const QString& path)
 
 QRegularExpression temporaryNames(const QString& fileNames)
 {
-    return QRegularExpression(QStringLiteral("^\\.(?:%1)\\.[A-Za-z0-9]{6}$").arg(fileNames));
+    return QRegularExpression(QStringLiteral("^\\.(?:%1)%2[A-Za-z0-9]{6}$")
+                                  .arg(fileNames, QRegularExpression::escape(kTemporaryMark)));
 }
 
 QStringList removeAbandoned(const QString& folder, const QRegularExpression& names)
@@ -217,8 +225,9 @@ CheckedFile::CheckedFile(const QString& path, unsigned mode) : m_path(path)
     // that name (a link) is ever opened. It carries the writing mark until it is gone,
     // so the start-up's sweep takes it for a leftover only once this writer is.
     const QFileInfo info(path);
-    const QByteArray pattern =
-        QFile::encodeName(info.dir().filePath(QLatin1Char('.') + info.fileName())) + ".XXXXXX";
+    const QByteArray pattern = QFile::encodeName(info.dir().filePath(
+                                   QLatin1Char('.') + info.fileName() + kTemporaryMark)) +
+                               "XXXXXX";
     for (int attempt = 0; attempt < 10 && m_fd < 0; ++attempt) {
         m_temp = pattern;
         m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
@@ -245,10 +254,18 @@ CheckedFile::CheckedFile(const QString& path, unsigned mode) : m_path(path)
 
 CheckedFile::~CheckedFile()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    discard();
+}
+
+void CheckedFile::discard()
+{
+    // The name goes while the mark is still held, so no one takes it for a leftover.
     if (!m_temp.isEmpty())
         ::unlink(m_temp.constData());
+    m_temp.clear();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
 }
 
 bool CheckedFile::fail(int err)
@@ -299,26 +316,32 @@ bool CheckedFile::write(QByteArrayView bytes)
 
 bool CheckedFile::commit(QString& error)
 {
-    if (m_error.isEmpty() && m_fd >= 0) {
-        if (checkedSync(m_fd) != 0)
-            fail(errno);
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0)
-            fail(errno);
-    }
+    if (m_fd < 0 && m_error.isEmpty())
+        fail(EBADF);
+    if (m_error.isEmpty() && checkedSync(m_fd) != 0)
+        fail(errno);
     // Checked again at the last moment: rename() replaces a link planted meanwhile
     // and never writes through it, but the person learns of it.
     if (m_error.isEmpty() && isLink(QFile::encodeName(m_path)))
         m_error = linkRefused(m_path);
+    if (m_error.isEmpty() && g_beforeRename)
+        g_beforeRename(QFile::decodeName(m_temp));
+    // Renamed while the file is still open, and so still marked as being written: a
+    // start-up's sweep elsewhere never finds it under its temporary name unmarked.
     if (m_error.isEmpty() &&
         ::rename(m_temp.constData(), QFile::encodeName(m_path).constData()) != 0)
         fail(errno);
     if (!m_error.isEmpty()) {
+        discard();
         error = m_error;
         return false;
     }
     m_temp.clear();
+    const int fd = std::exchange(m_fd, -1);
+    if (::close(fd) != 0) {
+        error = m_error = systemText(errno);
+        return false;
+    }
     // The new name itself reaches the disk with the folder.
     const QString folder = QFileInfo(m_path).absolutePath();
     if (const int err = syncFolder(folder)) {

@@ -32,22 +32,30 @@ bool takeDatabaseMode(const QString& path, QString& error);
 /// under temporary names carry it while they are written. False when the file system
 /// cannot lock.
 bool markWriting(int fd);
-/// Removes the file at path when it is a leftover: no process holds its writing mark
-/// (a link under that name is removed too, never what it points at). True when removed.
+/// Removes the file at path when it is a leftover: a regular file on which no process
+/// holds the writing mark. Anything else stays: a link (whatever it points at, and
+/// even under one of the program's names: the program never makes one), a folder, a
+/// file being written. True when removed.
 bool removeIfAbandoned(const QString& path);
+/// What only the program puts in the name of a file it writes under a temporary name:
+/// a CheckedFile writing NAME is ".NAME" + kTemporaryMark + six letters or digits.
+inline constexpr QLatin1StringView kTemporaryMark(".dorvanel-");
 /// The temporary names a CheckedFile gives while it writes one of fileNames (a regular
-/// expression of the names, e.g. "Report\\.txt|TError\\.txt").
+/// expression of the names, e.g. "Report\\.txt|TError\\.txt"): each carries
+/// kTemporaryMark, so that a file of the same look written by anyone else never matches.
 QRegularExpression temporaryNames(const QString& fileNames);
-/// Removes each file of folder whose whole name matches names and that no process is
-/// writing (removeIfAbandoned); returns the names removed.
+/// Removes each file of folder whose whole name matches names and that is a leftover
+/// (removeIfAbandoned); returns the names removed.
 QStringList removeAbandoned(const QString& folder, const QRegularExpression& names);
 
 /// One file written and checked, the way every file of the program is replaced: made
-/// under a new temporary name beside path with the permission bits mode, every write
-/// checked, synced to disk and closed, then renamed over path, and the folder synced so
-/// that the new name lasts. A symbolic link at path is refused, never written through.
-/// Any failure before the rename leaves the file that stood at path as it was, and the
-/// temporary file is removed; a folder that cannot be synced after it is reported.
+/// under a new temporary name beside path (temporaryNames()) with the permission bits
+/// mode, every write checked, synced to disk, renamed over path and only then closed, so
+/// that it carries the writing mark until it has its own name; the folder is then
+/// synced so that the new name lasts. A symbolic link at path is refused, never written
+/// through. Any failure before the rename leaves the file that stood at path as it was,
+/// and the temporary file is removed; a folder that cannot be synced after it is
+/// reported.
 class CheckedFile
 {
 public:
@@ -58,8 +66,8 @@ public:
 
     /// Writes all of bytes; false once anything failed (later writes do nothing).
     bool write(QByteArrayView bytes);
-    /// Syncs, closes and renames the file into place. Returns false and sets error to
-    /// the system's own reason when any step, or an earlier write, failed.
+    /// Syncs, renames the file into place and closes it. Returns false and sets error
+    /// to the system's own reason when any step, or an earlier write, failed.
     bool commit(QString& error);
     /// The reason of the first failure, "" while there is none.
     const QString& error() const { return m_error; }
@@ -71,6 +79,8 @@ public:
 
 private:
     bool fail(int err);
+    /// Removes the temporary file, then closes it.
+    void discard();
 
     QString m_path;
     QByteArray m_temp;
@@ -98,6 +108,9 @@ void failSync(int err);
 /// 0 ends it.
 void failFolderOpen(int err);
 void failFolderSync(int err);
+/// Runs hook with the temporary file's path just before a CheckedFile renames it into
+/// place: a test stops the writer there, or races it; an empty hook ends it.
+void beforeRename(std::function<void(const QString&)> hook);
 } // namespace Faults
 
 /// Writes lines to path. Returns false and sets error to the system's own reason when

@@ -496,9 +496,11 @@ QString pdfFolder()
 
 /// Removes what a writer killed midway left under a temporary name, wherever the
 /// program writes: the text files' and PDFs' in the program folder (and the PDF
-/// export's own folder), the settings file's, the restore's copy beside the database.
-/// A file some process (here or on another workstation) is still writing carries its
-/// writing mark and stays.
+/// export's own folder), the settings file's (beside it, and beside the file its links
+/// lead to), the restore's copy beside the database. Only names that carry the
+/// program's own mark go, and only plain files, never a link: a look-alike of anyone
+/// else's stays. A file some process (here or on another workstation) is still writing
+/// carries its writing mark and stays.
 void removeAbandonedFiles()
 {
     const QRegularExpression textFiles =
@@ -509,10 +511,19 @@ void removeAbandonedFiles()
     TextFile::removeAbandoned(pdfFolder(), pdfFiles);
     const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dorvanel"),
                              QStringLiteral("Dorvanel"));
-    const QFileInfo settingsFile(settings.fileName());
-    TextFile::removeAbandoned(
-        settingsFile.absolutePath(),
-        TextFile::temporaryNames(QRegularExpression::escape(settingsFile.fileName())));
+    // The folder a link leads to only when no one else can have laid a link on the way;
+    // a link not followed is the settings write's to report, not the start's.
+    QStringList settingsFiles{settings.fileName()};
+    QString notFollowed;
+    const QString target = SettingsStore::fileTarget(notFollowed);
+    if (!target.isEmpty() && target != settingsFiles.first())
+        settingsFiles << target;
+    for (const QString& written : std::as_const(settingsFiles)) {
+        const QFileInfo info(written);
+        TextFile::removeAbandoned(
+            info.absolutePath(),
+            TextFile::temporaryNames(QRegularExpression::escape(info.fileName())));
+    }
     // The restore's copy, and its journal once the copy itself is gone.
     const QString beside = besideDatabase(databasePath());
     TextFile::removeIfAbandoned(beside);
