@@ -32,13 +32,6 @@ QString systemText(int err)
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
-QString linkRefused(const QString& path)
-{
-    return QStringLiteral("%1 is a symbolic link; the program writes no file through a link. "
-                          "Remove the link and try again.")
-        .arg(QDir::toNativeSeparators(path));
-}
-
 bool isLink(const QByteArray& native)
 {
     struct stat st
@@ -129,6 +122,13 @@ void failFolderSync(int err)
     g_folderSyncFault = err;
 }
 } // namespace Faults
+
+QString linkRefused(const QString& path)
+{
+    return QStringLiteral("%1 is a symbolic link; the program writes no file through a link. "
+                          "Remove the link and try again.")
+        .arg(QDir::toNativeSeparators(path));
+}
 
 unsigned databaseMode()
 {

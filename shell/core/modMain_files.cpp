@@ -1227,6 +1227,13 @@ static bool runBackupDatabase(QString& ErrText, bool openedThisSession)
         ErrText = LoadResStringEx(1001, {{QStringLiteral("%1"), db}});
         return false;
     }
+    // A link there (to a stick, say) is neither written through nor replaced by a
+    // local file: either way the backup would not be where the person keeps it.
+    if (QFileInfo(bkp).isSymLink()) {
+        ErrText = LoadResStringEx(1002) + kCrLf +
+                  FileError{runtimeNumber(ELOOP), TextFile::linkRefused(bkp)}.line();
+        return false;
+    }
     const QString multiUser = QStringLiteral(
         "Database is opened in multiuser environment and at least one user is on line thus it "
         "is impossible to create backup database.");

@@ -515,7 +515,8 @@ enum Setup
     PathNamesOtherFile,
     DatabaseElsewhere,
     DamagedBackup,
-    WrongPassword
+    WrongPassword,
+    BackupIsLink
 };
 
 } // namespace
@@ -646,6 +647,8 @@ void TestFileUpkeep::backup_data()
         << int(BackupNameIsFolder) << false << false << LoadResStringEx(1004) + kCrLf;
     QTest::newRow("temporary name taken by a folder")
         << int(TempNameIsFolder) << true << false << LoadResStringEx(1002) + kCrLf;
+    QTest::newRow("backup name taken by a link")
+        << int(BackupIsLink) << false << false << LoadResStringEx(1002) + kCrLf;
     QTest::newRow("damaged database")
         << int(DamagedDatabase) << true << false << LoadResStringEx(1002) + kCrLf;
 }
@@ -676,6 +679,14 @@ void TestFileUpkeep::backup()
         QDir().mkpath(bkpPath());
     if (setup == TempNameIsFolder)
         QDir().mkpath(tmpPath());
+    // A link to a file on a stick: written through, or replaced by a local file, the
+    // backup would not be where the person looks for it.
+    const QString stick = QDir(TestMain::root()).filePath(QStringLiteral("stick/Vamoris.bkp"));
+    if (setup == BackupIsLink) {
+        QDir().mkpath(QFileInfo(stick).path());
+        writeBytes(stick, {});
+        QVERIFY(QFile::link(stick, bkpPath()));
+    }
     OtherInstance other;
     if (setup == OtherConnected || setup == OtherWriting)
         QVERIFY(other.start(db, setup == OtherConnected ? OtherInstance::Connected
@@ -703,8 +714,14 @@ void TestFileUpkeep::backup()
             QVERIFY2(err.startsWith(textStart), qPrintable(err));
         if (oldBackup)
             QCOMPARE(bytesOf(bkpPath()), oldBytes);
-        else
+        else if (setup != BackupIsLink)
             QVERIFY(!QFileInfo(bkpPath()).isFile());
+    }
+    if (setup == BackupIsLink) {
+        QVERIFY2(err.contains(QDir::toNativeSeparators(bkpPath())), qPrintable(err));
+        QVERIFY(QFileInfo(bkpPath()).isSymLink());
+        QCOMPARE(QFileInfo(bkpPath()).symLinkTarget(), stick);
+        QCOMPARE(bytesOf(stick), QByteArray());
     }
     if (setup == BackupNameIsFolder || setup == TempNameIsFolder)
         QVERIFY(!err.contains(kMultiUser));
