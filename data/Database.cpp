@@ -11,8 +11,10 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -529,6 +531,41 @@ QString Database::integrityCheck()
     while (st.step())
         lines << st.value(0).toString();
     return lines.join(QLatin1Char('\n'));
+}
+
+bool Database::copyFileBytes(const std::function<bool(QByteArrayView block)>& put)
+{
+    requireOpen();
+    const DatabaseConnection& c = *m_conn;
+    const bool ownRead = c.transactionDepth == 0 && sqlite3_get_autocommit(c.db);
+    if (!ownRead && !(c.readTransaction && c.transactionDepth == 1))
+        throwLayer(DbErrorKind::Busy, SQLITE_BUSY,
+                   QStringLiteral("The database cannot be copied during a transaction."));
+    std::optional<ReadTransaction> read;
+    if (ownRead)
+        read.emplace(*this);
+    sqlite3_file* file = nullptr;
+    int rc = sqlite3_file_control(c.db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
+    if (rc != SQLITE_OK || !file || !file->pMethods)
+        throwLayer(DbErrorKind::Io, rc == SQLITE_OK ? SQLITE_IOERR : rc,
+                   QStringLiteral("The database file '%1' is not open.").arg(c.path));
+    sqlite3_int64 size = 0;
+    rc = file->pMethods->xFileSize(file, &size);
+    if (rc != SQLITE_OK)
+        throwLayer(DbErrorKind::Io, rc, QString::fromUtf8(sqlite3_errstr(rc)));
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (sqlite3_int64 offset = 0; offset < size;) {
+        const int n = int(std::min<sqlite3_int64>(block.size(), size - offset));
+        rc = file->pMethods->xRead(file, block.data(), n, offset);
+        if (rc != SQLITE_OK)
+            throwLayer(DbErrorKind::Io, rc, QString::fromUtf8(sqlite3_errstr(rc)));
+        if (!put(QByteArrayView(block.constData(), n)))
+            return false;
+        offset += n;
+    }
+    if (read)
+        read->end();
+    return true;
 }
 
 sqlite3* Database::handle() const

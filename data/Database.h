@@ -111,6 +111,17 @@ public:
     /// "ok", or the integrity check's findings joined by line feeds.
     QString integrityCheck();
 
+    /// Hands the file's bytes from the first on to put, block by block, read through
+    /// the descriptor the engine already has open: a copy of the database that never
+    /// opens the file a second time (closing any descriptor of a file drops every lock
+    /// the process holds on it). The bytes are one committed state of the file: the
+    /// copy runs inside the caller's ReadTransaction on this handle, or else in a read
+    /// transaction of its own; a lock the connection holds beyond that (an exclusive
+    /// locking mode) stays held. Refused (DbErrorKind::Busy) inside a Transaction,
+    /// whose changes may already be partly in the file. A damaged file is copied as it
+    /// stands. Returns false as soon as put does. Throws DbException.
+    bool copyFileBytes(const std::function<bool(QByteArrayView block)>& put);
+
     /// The raw connection, for the data layer's own classes only.
     sqlite3* handle() const;
     std::shared_ptr<DatabaseConnection> connection() const { return m_conn; }

@@ -61,6 +61,8 @@ public:
     dev_t device = 0;
     ino_t inode = 0;
     int transactionDepth = 0;
+    /// The outermost transaction open is a ReadTransaction.
+    bool readTransaction = false;
     int lastChanges = 0;
     /// The exact text each saved query was last given through this connection.
     QHash<QString, QString> queryText;

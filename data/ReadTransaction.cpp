@@ -18,6 +18,7 @@ ReadTransaction::ReadTransaction(Database& db, Lock lock) : m_conn(db.connection
     // The transaction counts as open on the connection from here on, so a Transaction
     // begun inside it nests (a savepoint) instead of failing on a second BEGIN.
     ++m_conn->transactionDepth;
+    m_conn->readTransaction = true;
     m_open = true;
     try {
         // A deferred transaction takes its shared lock only at its first read.
@@ -40,6 +41,7 @@ void ReadTransaction::end()
         return;
     m_open = false;
     --m_conn->transactionDepth;
+    m_conn->readTransaction = false;
     // COMMIT, not ROLLBACK: a Transaction nested inside has committed its changes.
     if (!sqlite3_get_autocommit(m_conn->db) &&
         sqlite3_exec(m_conn->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)

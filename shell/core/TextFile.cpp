@@ -33,13 +33,6 @@ QString systemText(int err)
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
-QString linkRefused(const QString& path)
-{
-    return QStringLiteral("%1 is a symbolic link; the program writes no file through a link. "
-                          "Remove the link and try again.")
-        .arg(QDir::toNativeSeparators(path));
-}
-
 bool isLink(const QByteArray& native)
 {
     struct stat st
@@ -134,6 +127,13 @@ void beforeRename(std::function<void(const QString&)> hook)
     g_beforeRename = std::move(hook);
 }
 } // namespace Faults
+
+QString linkRefused(const QString& path)
+{
+    return QStringLiteral("%1 is a symbolic link; the program writes no file through a link. "
+                          "Remove the link and try again.")
+        .arg(QDir::toNativeSeparators(path));
+}
 
 unsigned databaseMode()
 {

@@ -22,6 +22,9 @@ namespace TextFile {
 /// allow. Owner read and write alone when the database cannot be found.
 unsigned databaseMode();
 
+/// The message that refuses to write through the symbolic link at path, naming it.
+QString linkRefused(const QString& path);
+
 /// Gives the file at path the database's permission bits (databaseMode()), for a file
 /// another writer made, such as a PDF export. Refuses a symbolic link. Returns false
 /// and sets error to the reason when it could not.

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
@@ -102,6 +103,11 @@ bool BackupDatabase(QString& ErrText, bool openedThisSession);
 /// BackupDatabase with DatabaseOpenedThisSession().
 bool BackupDatabase(QString& ErrText);
 void KillFile(const QString& path);
+/// Test hook: runs once in each of RepairDatabase, RestoreBackupDatabase and
+/// BackupDatabase where the copy it makes of the database stands and the database is
+/// still held (the repair's new file, the restore's safety copy, the backup's copy).
+/// An empty function ends it.
+void SetUpkeepTestHook(std::function<void()> hook);
 /// The open of the database at path failed because the file does not open with the
 /// password in the settings, nor does the backup (no repair can help it).
 bool DatabasePasswordRefused(const DbException& e, const QString& path);

@@ -38,6 +38,18 @@ const QString kDatabaseName = QStringLiteral("Vamoris.mdb");
 
 bool g_databaseOpened = false;
 
+std::function<void()>& upkeepTestHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+void runUpkeepTestHook()
+{
+    if (upkeepTestHook())
+        upkeepTestHook()();
+}
+
 QString tempPath()
 {
     return programFile(QStringLiteral("Vamoris.$$1"));
@@ -163,13 +175,17 @@ mode_t modeOf(const QString& path)
     return 0600;
 }
 
-/// Copies everything readable from source (read from its start) into a new file at
-/// target, replacing what stands there, and syncs it to disk. The new file has the
-/// permission bits mode from its first byte: a copy of the database is never more
-/// open than the database. It carries the writing mark while it is written, and
-/// after that as long as the caller keeps it open in held (when given). A partly
-/// written target is removed.
-bool copyInto(int source, const QString& target, mode_t mode, FileError& error, Fd* held = nullptr)
+/// Hands the bytes of a copy to put from the first on; false when reading failed
+/// (error then says why) or when put refused a block.
+using CopyFill =
+    std::function<bool(const std::function<bool(QByteArrayView block)>& put, FileError& error)>;
+
+/// Makes a new file at target, replacing what stands there, fills it with what fill
+/// hands over and syncs it to disk. The new file has the permission bits mode from its
+/// first byte: a copy of the database is never more open than the database. It
+/// carries the writing mark while it is written, and after that as long as the caller
+/// keeps it open in held (when given). A partly written target is removed.
+bool writeCopy(const QString& target, mode_t mode, FileError& error, Fd* held, const CopyFill& fill)
 {
     const QByteArray to = nativePath(target);
     ::unlink(to.constData()); // a fresh file, so that it takes mode and not an old file's
@@ -180,48 +196,88 @@ bool copyInto(int source, const QString& target, mode_t mode, FileError& error, 
     }
     TextFile::markWriting(out.get());
     ::fchmod(out.get(), mode);
-    auto fail = [&](int err) {
-        error = systemError(err);
+    auto fail = [&] {
         out.reset();
         ::unlink(to.constData());
         return false;
     };
-    if (::lseek(source, 0, SEEK_SET) < 0)
-        return fail(errno);
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t got = ::read(source, buffer.data(), size_t(buffer.size()));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        if (got == 0)
-            break;
-        ssize_t done = 0;
-        while (done < got) {
-            const ssize_t put = ::write(out.get(), buffer.constData() + done, size_t(got - done));
-            if (put < 0) {
+    int writeError = 0;
+    const auto put = [&](QByteArrayView block) {
+        qsizetype done = 0;
+        while (done < block.size()) {
+            const ssize_t n = ::write(out.get(), block.data() + done, size_t(block.size() - done));
+            if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                return fail(errno);
+                writeError = errno;
+                return false;
             }
-            done += put;
+            done += n;
         }
+        return true;
+    };
+    if (!fill(put, error)) {
+        if (writeError != 0)
+            error = systemError(writeError);
+        return fail();
     }
-    if (::fsync(out.get()) != 0)
-        return fail(errno);
+    if (::fsync(out.get()) != 0) {
+        error = systemError(errno);
+        return fail();
+    }
     if (held) {
         held->reset(out.release());
         return true;
     }
     if (::close(out.release()) != 0) {
-        const int err = errno;
+        error = systemError(errno);
         ::unlink(to.constData());
-        error = systemError(err);
         return false;
     }
     return true;
+}
+
+/// Copies everything readable from source (read from its start) into a new file at
+/// target, as writeCopy() makes it. Only for a file no connection of this process
+/// has open: the descriptor is the caller's.
+bool copyInto(int source, const QString& target, mode_t mode, FileError& error, Fd* held = nullptr)
+{
+    return writeCopy(target, mode, error, held, [source](const auto& put, FileError& error) {
+        if (::lseek(source, 0, SEEK_SET) < 0) {
+            error = systemError(errno);
+            return false;
+        }
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t got = ::read(source, buffer.data(), size_t(buffer.size()));
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                error = systemError(errno);
+                return false;
+            }
+            if (got == 0)
+                return true;
+            if (!put(QByteArrayView(buffer.constData(), got)))
+                return false;
+        }
+    });
+}
+
+/// Copies the database that db has open into a new file at target, as writeCopy()
+/// makes it, through the descriptor the engine already holds: opening and closing
+/// the file once more would drop every lock this process holds on it, and another
+/// program could then write into a file that is about to be copied or replaced.
+bool copyDatabase(Database& db, const QString& target, mode_t mode, FileError& error)
+{
+    return writeCopy(target, mode, error, nullptr, [&db](const auto& put, FileError& error) {
+        try {
+            return db.copyFileBytes(put);
+        } catch (const DbException& e) {
+            error = {e.number(), e.description()};
+            return false;
+        }
+    });
 }
 
 /// Copies source to target; the copy takes the permission bits of the file at model.
@@ -665,8 +721,9 @@ DocumentCounters countersAfterReplacement(const DocumentCounters& own,
 }
 
 /// A free name beside the database for its damaged original: "Vamoris.mdb.damaged-"
-/// and today's date, with a counter when that name is taken.
-QString keepDamaged(const QString& db, FileError& error)
+/// and today's date, with a counter when that name is taken. open: the connection
+/// this process holds on db, if any (a copy is then read through it).
+QString keepDamaged(const QString& db, FileError& error, Database* open)
 {
     const QDir dir = QFileInfo(db).dir();
     const QString stem = QFileInfo(db).fileName() + QStringLiteral(".damaged-") +
@@ -682,7 +739,7 @@ QString keepDamaged(const QString& db, FileError& error)
         if (QFileInfo::exists(name))
             continue;
         Fd in;
-        if (!openForReading(db, in, error))
+        if (!open && !openForReading(db, in, error))
             return {};
         Fd probe(
             ::open(nativePath(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
@@ -693,7 +750,8 @@ QString keepDamaged(const QString& db, FileError& error)
             return {};
         }
         probe.reset();
-        if (!copyInto(in.get(), name, modeOf(db), error))
+        if (!(open ? copyDatabase(*open, name, modeOf(db), error)
+                   : copyInto(in.get(), name, modeOf(db), error)))
             return {};
         return name;
     }
@@ -735,6 +793,11 @@ void NoteDatabaseOpened()
 bool DatabaseOpenedThisSession()
 {
     return g_databaseOpened;
+}
+
+void SetUpkeepTestHook(std::function<void()> hook)
+{
+    upkeepTestHook() = std::move(hook);
 }
 
 void KillFile(const QString& path)
@@ -974,13 +1037,14 @@ static bool runRepairDatabase(QString& ErrText, bool& replaced)
         if (!sound) {
             // The damaged original stays, under a name of its own, before anything
             // takes its place.
-            kept = keepDamaged(db, error);
+            kept = keepDamaged(db, error, &hold.db());
             if (kept.isEmpty()) {
                 KillFile(tmp);
                 ErrText = failed + error.line();
                 return false;
             }
         }
+        runUpkeepTestHook();
         if (!replaceFile(tmp, db, error)) {
             KillFile(tmp);
             ErrText = LoadResStringEx(1026) + kCrLf + error.line();
@@ -1087,15 +1151,19 @@ static bool runRestoreBackupDatabase(QString& ErrText)
     }
     // A damaged database may hold the only copy of what was done since the backup: it
     // stays, under a name of its own, as a repair keeps it.
-    if (fileExists(db) && !sound && keepDamaged(db, error).isEmpty()) {
+    Database* held = hold.held() ? &hold.db() : nullptr;
+    if (fileExists(db) && !sound && keepDamaged(db, error, held).isEmpty()) {
         ErrText = failed + error.line();
         return false;
     }
-    // The safety copy of the database: without it, nothing is touched.
-    if (fileExists(db) && !copyFile(db, tmp, db, error)) {
+    // The safety copy of the database: without it, nothing is touched. Read through
+    // the held connection, so that its lock stays until the new file is in place.
+    if (fileExists(db) &&
+        !(held ? copyDatabase(*held, tmp, modeOf(db), error) : copyFile(db, tmp, db, error))) {
         ErrText = failed + error.line();
         return false;
     }
+    runUpkeepTestHook();
     const QString beside = besideDatabase(db);
     KillFile(beside);
     // Marked as being written until it has taken the database's place: the start-up
@@ -1170,6 +1238,13 @@ static bool runBackupDatabase(QString& ErrText, bool openedThisSession)
         ErrText = LoadResStringEx(1001, {{QStringLiteral("%1"), db}});
         return false;
     }
+    // A link there (to a stick, say) is neither written through nor replaced by a
+    // local file: either way the backup would not be where the person keeps it.
+    if (QFileInfo(bkp).isSymLink()) {
+        ErrText = LoadResStringEx(1002) + kCrLf +
+                  FileError{runtimeNumber(ELOOP), TextFile::linkRefused(bkp)}.line();
+        return false;
+    }
     const QString multiUser = QStringLiteral(
         "Database is opened in multiuser environment and at least one user is on line thus it "
         "is impossible to create backup database.");
@@ -1189,7 +1264,6 @@ static bool runBackupDatabase(QString& ErrText, bool openedThisSession)
         return false;
     }
 
-    Fd source;
     bool copied = false;
     // A session that never saw the database open says so: its backup is refused for
     // a reason the person may not expect.
@@ -1205,19 +1279,16 @@ static bool runBackupDatabase(QString& ErrText, bool openedThisSession)
             ErrText = LoadResStringEx(heading) + kCrLf + integrityLine(findings);
             return false;
         }
-        // The source stays open until the connection is gone: closing any descriptor
-        // of the file would drop the engine's locks on it.
-        if (openForReading(db, source, error))
-            copied = copyInto(source.get(), tmp, modeOf(db), error);
+        // The bytes just checked, within the same read transaction.
+        copied = copyDatabase(reader, tmp, modeOf(db), error);
+        runUpkeepTestHook();
         lock.end();
         reader.close();
     } catch (const DbException& e) {
-        source.reset();
         KillFile(tmp);
         ErrText = LoadResStringEx(heading) + kCrLf + GetDAOErrors(e);
         return false;
     }
-    source.reset();
     if (!copied) {
         ErrText = LoadResStringEx(1004) + kCrLf + error.line();
         return false;

@@ -112,6 +112,8 @@ private slots:
     void droppedFailuresLeaveTheReportedOne();
     void oneThreadOnly();
     void compactKeepsRowsAndPassword();
+    void copyFileBytesGivesOneCommittedState_data();
+    void copyFileBytesGivesOneCommittedState();
     void linksAreNeverOpened_data();
     void linksAreNeverOpened();
     void integrityCheck();
@@ -740,6 +742,73 @@ void TestDatabaseLayer::oneThreadOnly()
     ::waitpid(pid, &status, 0);
     QVERIFY2(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0),
              "a database opened from another thread went unnoticed");
+}
+
+void TestDatabaseLayer::copyFileBytesGivesOneCommittedState_data()
+{
+    // around: the transaction the copy is asked for in; stopAt: the block after which
+    // the receiver refuses (-1 never).
+    QTest::addColumn<QString>("around");
+    QTest::addColumn<int>("stopAt");
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("no transaction open") << "none" << -1 << true;
+    QTest::newRow("inside a read transaction") << "read" << -1 << true;
+    QTest::newRow("receiver stops") << "none" << 0 << false;
+}
+
+void TestDatabaseLayer::copyFileBytesGivesOneCommittedState()
+{
+    QFETCH(QString, around);
+    QFETCH(int, stopAt);
+    QFETCH(bool, copied);
+    const QString path = createFixture();
+    {
+        // Some megabytes, so that the copy takes several blocks.
+        Database db = Database::open(path, password());
+        db.execute(QStringLiteral("CREATE TABLE filler (b BLOB)"));
+        db.execute(QStringLiteral("INSERT INTO filler VALUES (zeroblob(3000000))"));
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    Database db = Database::open(path, password());
+    OtherConnection other(path, password());
+    std::optional<ReadTransaction> read;
+    if (around == QStringLiteral("read"))
+        read.emplace(db);
+    QByteArray bytes;
+    int blocks = 0;
+    QString otherWrite;
+    const bool result = db.copyFileBytes([&](QByteArrayView block) {
+        // No one commits into the middle of the copy.
+        if (blocks == 0)
+            otherWrite = other.exec(QStringLiteral("UPDATE Customers SET City='Niš'"))
+                             ? QStringLiteral("written")
+                             : other.error();
+        bytes.append(block);
+        return blocks++ != stopAt;
+    });
+    QCOMPARE(result, copied);
+    QCOMPARE(otherWrite, QStringLiteral("database is locked"));
+    if (copied) {
+        QVERIFY(blocks > 1);
+        QCOMPARE(bytes, before);
+    }
+    // The caller's read transaction is still its own to end; one of the copy's own
+    // is over, and others may write again.
+    QCOMPARE(db.inTransaction(), read.has_value());
+    read.reset();
+    QVERIFY2(other.exec(QStringLiteral("UPDATE Customers SET City='Niš'")),
+             qPrintable(other.error()));
+
+    // Inside a transaction, changed pages may already be in the file: refused.
+    Transaction t(db);
+    db.execute(QStringLiteral("DELETE FROM filler"));
+    QVERIFY_THROWS_EXCEPTION(DbException, db.copyFileBytes([](QByteArrayView) { return true; }));
+    t.rollback();
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM filler")), 1);
 }
 
 void TestDatabaseLayer::compactKeepsRowsAndPassword()

@@ -455,6 +455,50 @@ private:
     int m_release = -1;
 };
 
+/// Another program beside the running routine (engine_writer): opened on the
+/// database, it tries to write when told and answers with what the engine said.
+class OtherProgram
+{
+public:
+    ~OtherProgram()
+    {
+        m_process.closeWriteChannel();
+        m_process.waitForFinished(10000);
+    }
+
+    /// early: its connection is open before the routine starts; else it opens only
+    /// when told to write.
+    bool start(const QString& path, bool early)
+    {
+        m_process.start(QStringLiteral(ENGINE_WRITER),
+                        {path, early ? QStringLiteral("early") : QStringLiteral("late")});
+        if (!m_process.waitForStarted(10000))
+            return false;
+        m_process.write(SettingsStore::databasePassword().toUtf8() + '\n');
+        return readLine() == QStringLiteral("READY");
+    }
+
+    /// Raises the invoice number and adds a unit in one transaction: "COMMITTED", or
+    /// the engine's text of the step that was refused.
+    QString write()
+    {
+        m_process.write("go\n");
+        return readLine();
+    }
+
+private:
+    QString readLine()
+    {
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(10000))
+                return QStringLiteral("<no answer>");
+        }
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+
+    QProcess m_process;
+};
+
 enum Setup
 {
     Healthy,
@@ -471,7 +515,8 @@ enum Setup
     PathNamesOtherFile,
     DatabaseElsewhere,
     DamagedBackup,
-    WrongPassword
+    WrongPassword,
+    BackupIsLink
 };
 
 } // namespace
@@ -527,6 +572,8 @@ private slots:
     void abandonedFilesAreRemovedAtStart_data();
     void abandonedFilesAreRemovedAtStart();
     void restoreMarksItsCopyUntilItIsInPlace();
+    void othersWritesWaitUntilTheRoutineIsDone_data();
+    void othersWritesWaitUntilTheRoutineIsDone();
 };
 
 void TestFileUpkeep::init()
@@ -600,6 +647,8 @@ void TestFileUpkeep::backup_data()
         << int(BackupNameIsFolder) << false << false << LoadResStringEx(1004) + kCrLf;
     QTest::newRow("temporary name taken by a folder")
         << int(TempNameIsFolder) << true << false << LoadResStringEx(1002) + kCrLf;
+    QTest::newRow("backup name taken by a link")
+        << int(BackupIsLink) << false << false << LoadResStringEx(1002) + kCrLf;
     QTest::newRow("damaged database")
         << int(DamagedDatabase) << true << false << LoadResStringEx(1002) + kCrLf;
 }
@@ -630,6 +679,14 @@ void TestFileUpkeep::backup()
         QDir().mkpath(bkpPath());
     if (setup == TempNameIsFolder)
         QDir().mkpath(tmpPath());
+    // A link to a file on a stick: written through, or replaced by a local file, the
+    // backup would not be where the person looks for it.
+    const QString stick = QDir(TestMain::root()).filePath(QStringLiteral("stick/Vamoris.bkp"));
+    if (setup == BackupIsLink) {
+        QDir().mkpath(QFileInfo(stick).path());
+        writeBytes(stick, {});
+        QVERIFY(QFile::link(stick, bkpPath()));
+    }
     OtherInstance other;
     if (setup == OtherConnected || setup == OtherWriting)
         QVERIFY(other.start(db, setup == OtherConnected ? OtherInstance::Connected
@@ -657,8 +714,14 @@ void TestFileUpkeep::backup()
             QVERIFY2(err.startsWith(textStart), qPrintable(err));
         if (oldBackup)
             QCOMPARE(bytesOf(bkpPath()), oldBytes);
-        else
+        else if (setup != BackupIsLink)
             QVERIFY(!QFileInfo(bkpPath()).isFile());
+    }
+    if (setup == BackupIsLink) {
+        QVERIFY2(err.contains(QDir::toNativeSeparators(bkpPath())), qPrintable(err));
+        QVERIFY(QFileInfo(bkpPath()).isSymLink());
+        QCOMPARE(QFileInfo(bkpPath()).symLinkTarget(), stick);
+        QCOMPARE(bytesOf(stick), QByteArray());
     }
     if (setup == BackupNameIsFolder || setup == TempNameIsFolder)
         QVERIFY(!err.contains(kMultiUser));
@@ -1980,6 +2043,58 @@ void TestFileUpkeep::restoreMarksItsCopyUntilItIsInPlace()
     QCOMPARE(markerOf(dbPath()), QStringLiteral("backup"));
     // Once in place, its mark is gone with it: nothing of the restore stays behind.
     QVERIFY(!QFileInfo::exists(besidePath()));
+}
+
+void TestFileUpkeep::othersWritesWaitUntilTheRoutineIsDone_data()
+{
+    QTest::addColumn<QString>("routine");
+    QTest::addColumn<bool>("early");
+    for (const char* routine : {"restore", "repair", "backup"}) {
+        QTest::addRow("%s, connection open before", routine)
+            << QString::fromLatin1(routine) << true;
+        QTest::addRow("%s, connection opened meanwhile", routine)
+            << QString::fromLatin1(routine) << false;
+    }
+}
+
+void TestFileUpkeep::othersWritesWaitUntilTheRoutineIsDone()
+{
+    // Another program's write while the routine has made its copy is refused until the
+    // routine is done: a commit then would be lost with the file it replaces, or would
+    // be missing from the backup, and a document number issued then issued again.
+    QFETCH(QString, routine);
+    QFETCH(bool, early);
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    setCounters(dbPath(), QStringLiteral("3;41"));
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    setCounters(bkpPath(), QStringLiteral("1;10"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+
+    OtherProgram other;
+    QVERIFY(other.start(dbPath(), early));
+    QString answer;
+    SetUpkeepTestHook([&] { answer = other.write(); });
+    QString err;
+    const bool ok = routine == QStringLiteral("restore")  ? RestoreBackupDatabase(err)
+                    : routine == QStringLiteral("repair") ? RepairDatabase(err)
+                                                          : BackupDatabase(err, true);
+    SetUpkeepTestHook({});
+    QVERIFY2(ok, qPrintable(err));
+    QCOMPARE(answer, QStringLiteral("database is locked"));
+
+    // Nothing it did survives, and the numbers never go back.
+    const QString others = QStringLiteral("SELECT count(*) FROM JM WHERE Naziv = 'other program'");
+    QCOMPARE(countOf(dbPath(), others), 0);
+    QCOMPARE(countersOf(dbPath()), QStringLiteral("3;41"));
+    QCOMPARE(markerOf(dbPath()), routine == QStringLiteral("restore") ? QStringLiteral("backup")
+                                                                      : QStringLiteral("current"));
+    if (routine == QStringLiteral("backup")) {
+        QCOMPARE(bytesOf(bkpPath()), bytesOf(dbPath()));
+        QCOMPARE(countOf(bkpPath(), others), 0);
+    }
+    // Once the routine is done, the file is free to write again.
+    Database db = Database::open(dbPath(), SettingsStore::databasePassword());
+    QCOMPARE(db.execute(QStringLiteral("UPDATE DocNumber SET RacunBroj = RacunBroj + 1")), 1);
 }
 
 DORVANEL_TEST_MAIN(TestFileUpkeep)

@@ -1,0 +1,76 @@
+// Another program writing the database straight through the engine (no presence lock),
+// as the sqlcipher shell would: a process of its own, started with exec, so that it
+// shares no lock state of the engine with the test (a forked child would inherit the
+// test's record of the locks it holds, and the engine would refuse the write on that
+// record alone, whatever the file's real locks are).
+//
+//   engine_writer <database> early|late
+// reads the password as the first line of stdin. "early" opens the database at once;
+// "late" opens it only when told to write. It prints "READY", waits for one line on
+// stdin, then opens (late), runs BEGIN IMMEDIATE, raises the invoice number, adds the
+// unit "other program" and commits. It prints "COMMITTED", or the engine's text of the
+// first step that failed (and rolls back). It ends by itself after 30 s.
+
+#include "data/DbInternal.h"
+
+#include <QString>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+void say(const char* line)
+{
+    std::fputs(line, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        return 2;
+    ::alarm(30);
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    const bool early = std::string(argv[2]) == "early";
+    // A lock held elsewhere is met quickly: a refusal is the answer looked for.
+    DbInternal::defaultBusyTimeoutMs() = 200;
+    std::string password;
+    std::getline(std::cin, password);
+
+    sqlite3* h = nullptr;
+    const auto open = [&] {
+        try {
+            h = DbInternal::openKeyed(path, QString::fromStdString(password), false);
+            return true;
+        } catch (const DbException& e) {
+            say(qPrintable(e.description()));
+            return false;
+        }
+    };
+    if (early && !open())
+        return 1;
+    say("READY");
+    std::string go;
+    std::getline(std::cin, go);
+    if (!early && !open())
+        return 1;
+    for (const char* sql : {"BEGIN IMMEDIATE", "UPDATE DocNumber SET RacunBroj = RacunBroj + 1",
+                            "INSERT INTO JM (Naziv) VALUES ('other program')", "COMMIT"}) {
+        if (sqlite3_exec(h, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            say(sqlite3_errmsg(h));
+            sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(h);
+            return 1;
+        }
+    }
+    say("COMMITTED");
+    sqlite3_close(h);
+    return 0;
+}
