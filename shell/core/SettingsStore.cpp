@@ -39,9 +39,51 @@ QPointer<QSettings>& sharedSettings()
     return shared;
 }
 
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString nativePath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+/// Makes folder and every folder above it that is missing, each for its user alone
+/// (mode 0700, whatever the umask: the settings may hold the database password). Folders
+/// that stand keep their mode. 0, or the system's error number.
+int makePrivateFolders(const QString& folder)
+{
+    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT)
+        return errno;
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash > 0) {
+        if (const int error = makePrivateFolders(path.left(slash)))
+            return error;
+    }
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0) {
+        if (errno != EEXIST)
+            return errno;
+        // Made by another instance meanwhile, or a link that leads nowhere.
+        return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : EEXIST;
+    }
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = ::fchmod(fd, 0700) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
 /// The settings file holds the shop's data (and may hold the database password): no
 /// one but its owner and group may read it. A new file is made for its user alone
-/// before the store first writes it; every rewrite keeps the rights the file has.
+/// before the store first writes it, in folders of the user's alone; every rewrite
+/// keeps the rights the file has.
 void keepPrivate(const QSettings& settings)
 {
     const QByteArray name = QFile::encodeName(settings.fileName());
@@ -51,7 +93,7 @@ void keepPrivate(const QSettings& settings)
             ::chmod(name.constData(), st.st_mode & 0770);
         return;
     }
-    QDir().mkpath(QFileInfo(settings.fileName()).absolutePath());
+    makePrivateFolders(QFileInfo(settings.fileName()).absolutePath());
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0)
         ::close(fd);
@@ -290,11 +332,6 @@ private:
     int m_openError = m_fd < 0 ? errno : 0;
 };
 
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 /// Where the settings file really is: its own name, or where its chain of symbolic
 /// links ends (a shared file, written there, the links kept). "" with errno set when
 /// the links go round in a loop.
@@ -328,7 +365,11 @@ bool writePendingValues(const QString& fileName, bool showWait)
     if (pendingValues().isEmpty())
         return true;
     QString& error = lastWriteError();
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (const int folderError = makePrivateFolders(folder)) {
+        error = QStringLiteral("%1: %2").arg(nativePath(folder), systemText(folderError));
+        return false;
+    }
     const QString target = linkTarget(fileName);
     if (target.isEmpty()) {
         error = systemText(errno);

@@ -1,5 +1,6 @@
 // The settings file as a file: what a write changes in it, how the program and QSettings
-// agree on every line, a file that is a link, and waiting for another instance's write.
+// agree on every line, a file that is a link, a new folder's mode, and waiting for
+// another instance's write.
 
 #include "tests/support/TestMain.h"
 
@@ -336,6 +337,40 @@ private slots:
         QCOMPARE(st.st_uid, modeBefore >= 0 ? owner : ::geteuid());
         QCOMPARE(st.st_gid, modeBefore >= 0 ? group : st.st_gid);
         QCOMPARE(SettingsStore::read(S, u"MainPosition"_s), u"1;2"_s);
+    }
+
+    // A settings folder the program makes is its user's alone, whatever the umask; a
+    // folder that stands keeps its mode.
+    void newSettingsFolderIsPrivate_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<int>("configMode"); // the folder above; -1 when it is made too
+        QTest::newRow("umask 000") << 0 << -1;
+        QTest::newRow("umask 022") << 022 << -1;
+        QTest::newRow("umask 277") << 0277 << -1;
+        QTest::newRow("umask 000, the folder above stands") << 0 << 0755;
+    }
+
+    void newSettingsFolderIsPrivate()
+    {
+        QFETCH(int, umask);
+        QFETCH(int, configMode);
+        const QString config = rootPath(u"config"_s);
+        SettingsStore::sync();
+        QVERIFY(QDir(config).removeRecursively());
+        if (configMode >= 0) {
+            QVERIFY(QDir().mkpath(config));
+            QCOMPARE(::chmod(QFile::encodeName(config).constData(), mode_t(configMode)), 0);
+        }
+        const mode_t before = ::umask(mode_t(umask));
+        SettingsStore::write(S, u"A"_s, u"1"_s);
+        const bool synced = SettingsStore::sync();
+        ::umask(before);
+        QVERIFY2(synced, qPrintable(SettingsStore::lastError()));
+        QCOMPARE(int(modeOf(QFileInfo(iniPath()).path())), 0700);
+        QCOMPARE(int(modeOf(config)), configMode >= 0 ? configMode : 0700);
+        QCOMPARE(int(modeOf(iniPath())), 0600);
+        QCOMPARE(fileText(iniPath()), QByteArray("[Settings]\nA=1\n"));
     }
 
     // Another instance writing holds the file a moment: the window shows the wait
