@@ -80,23 +80,129 @@ int makePrivateFolders(const QString& folder)
     return error;
 }
 
+/// The most links a path may pass through, as the system allows (MAXSYMLINKS).
+constexpr int MaxLinks = 40;
+
+QString linkRefused(const QString& link, const QString& why)
+{
+    return QStringLiteral("%1 is a symbolic link %2: the settings are not written through it.")
+        .arg(nativePath(link), why);
+}
+
+/// Where path leads, following a symbolic link only where no one but the user (or
+/// root) can have put it there or can change it: each link on the way belongs to the
+/// user or root, and so does each folder that holds one, which no one else may write
+/// (a sticky folder still lets others put links of their own in it). Another user's
+/// link could otherwise make a write of the settings rewrite any file of the user's.
+/// The path given back holds no link; a file or folder of the path itself still to be
+/// made may be missing. "" with why set (naming the link and the reason) when a link
+/// may not be followed, leads nowhere or goes round in a loop.
+QString trustedPath(const QString& path, QString& why)
+{
+    const uid_t user = ::geteuid();
+    const auto trusted = [user](uid_t owner) { return owner == user || owner == 0; };
+    QString done; // the part resolved so far, without links ("" is the root folder)
+    // Not cleaned first: "link/.." is where the link leads, then up.
+    const QString absolute = path.startsWith(u'/') ? path : QDir::currentPath() + u'/' + path;
+    QStringList rest = absolute.split(u'/', Qt::SkipEmptyParts);
+    // The links whose targets are being walked, each with the length of rest after it.
+    QList<std::pair<QString, qsizetype>> following;
+    int links = 0;
+    while (!rest.isEmpty()) {
+        while (!following.isEmpty() && rest.size() <= following.last().second)
+            following.removeLast();
+        const QString part = rest.takeFirst();
+        if (part == u".")
+            continue;
+        if (part == u"..") {
+            done.truncate(std::max<qsizetype>(done.lastIndexOf(u'/'), 0));
+            continue;
+        }
+        const QString at = done + u'/' + part;
+        const QByteArray native = QFile::encodeName(at);
+        struct stat st = {};
+        if (::lstat(native.constData(), &st) != 0) {
+            const int error = errno;
+            if (error == ENOENT && following.isEmpty())
+                return rest.isEmpty() ? at : at + u'/' + rest.join(u'/');
+            why =
+                error == ENOENT
+                    ? linkRefused(following.last().first,
+                                  QStringLiteral("to %1, which does not exist").arg(nativePath(at)))
+                    : QStringLiteral("%1: %2").arg(nativePath(at), systemText(error));
+            return {};
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            done = at;
+            continue;
+        }
+        const QString folder = done.isEmpty() ? QStringLiteral("/") : done;
+        struct stat holder = {};
+        if (::stat(QFile::encodeName(folder).constData(), &holder) != 0) {
+            why = QStringLiteral("%1: %2").arg(nativePath(folder), systemText(errno));
+            return {};
+        }
+        if (!trusted(st.st_uid)) {
+            why = linkRefused(at, QStringLiteral("of another user"));
+            return {};
+        }
+        if (!trusted(holder.st_uid)) {
+            why = linkRefused(
+                at, QStringLiteral("in %1, a folder of another user").arg(nativePath(folder)));
+            return {};
+        }
+        if ((holder.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+            why = linkRefused(
+                at,
+                QStringLiteral("in %1, a folder other users may write").arg(nativePath(folder)));
+            return {};
+        }
+        if (++links > MaxLinks) {
+            why = linkRefused(at, QStringLiteral("in a loop of links"));
+            return {};
+        }
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
+        if (length < 0) {
+            why = QStringLiteral("%1: %2").arg(nativePath(at), systemText(errno));
+            return {};
+        }
+        target.truncate(length);
+        const QString next = QFile::decodeName(target);
+        if (next.startsWith(u'/'))
+            done.clear();
+        following.append({at, rest.size()});
+        rest = next.split(u'/', Qt::SkipEmptyParts) + rest;
+    }
+    return done.isEmpty() ? QStringLiteral("/") : done;
+}
+
 /// The settings file holds the shop's data (and may hold the database password): no
 /// one but its owner and group may read it. A new file is made for its user alone
 /// before the store first writes it, in folders of the user's alone; every rewrite
-/// keeps the rights the file has.
+/// keeps the rights the file has. A link that may not be followed is left alone here:
+/// a write says why.
 void keepPrivate(const QSettings& settings)
 {
-    const QByteArray name = QFile::encodeName(settings.fileName());
-    struct stat st = {};
-    if (::stat(name.constData(), &st) == 0) {
-        if ((st.st_mode & 07) != 0)
-            ::chmod(name.constData(), st.st_mode & 0770);
+    const QString fileName = settings.fileName();
+    makePrivateFolders(QFileInfo(fileName).absolutePath());
+    QString why;
+    const QByteArray target = QFile::encodeName(trustedPath(fileName, why));
+    if (target.isEmpty())
+        return;
+    const int fd = ::open(target.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st = {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07) != 0)
+            ::fchmod(fd, st.st_mode & 0770);
+        ::close(fd);
         return;
     }
-    makePrivateFolders(QFileInfo(settings.fileName()).absolutePath());
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::close(fd);
+    if (errno != ENOENT)
+        return;
+    const int made = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made >= 0)
+        ::close(made);
 }
 
 QSettings* newSharedSettings(QCoreApplication* app)
@@ -332,34 +438,12 @@ private:
     int m_openError = m_fd < 0 ? errno : 0;
 };
 
-/// Where the settings file really is: its own name, or where its chain of symbolic
-/// links ends (a shared file, written there, the links kept). "" with errno set when
-/// the links go round in a loop.
-QString linkTarget(const QString& path)
-{
-    QString at = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        const QByteArray native = QFile::encodeName(at);
-        struct stat st = {};
-        if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return at;
-        QByteArray target(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
-        if (length < 0)
-            return at; // reading it fails below with the system's reason
-        target.truncate(length);
-        const QString next = QFile::decodeName(target);
-        at = QDir::isAbsolutePath(next) ? next : at.left(at.lastIndexOf(u'/') + 1) + next;
-    }
-    errno = ELOOP;
-    return {};
-}
-
 /// Puts the pending values into the settings file with the program's checked writer;
 /// they stay pending when it fails. The new text replaces the file only when QSettings
 /// reads it back as the old one with the pending values in. A file that stands keeps
 /// its owner, its group and their permission bits (others lose theirs: the database
-/// password may be in it); a new one is its user's alone.
+/// password may be in it); a new one is its user's alone. A link is followed only where
+/// it can be trusted (see trustedPath()).
 bool writePendingValues(const QString& fileName, bool showWait)
 {
     if (pendingValues().isEmpty())
@@ -370,11 +454,9 @@ bool writePendingValues(const QString& fileName, bool showWait)
         error = QStringLiteral("%1: %2").arg(nativePath(folder), systemText(folderError));
         return false;
     }
-    const QString target = linkTarget(fileName);
-    if (target.isEmpty()) {
-        error = systemText(errno);
+    const QString target = trustedPath(fileName, error);
+    if (target.isEmpty())
         return false;
-    }
     FolderLock lock(QFileInfo(target).absolutePath());
     if (const int lockError = lock.take(showWait)) {
         error = lockError == EWOULDBLOCK ? QStringLiteral("The settings file is being written by "
@@ -581,6 +663,12 @@ QString databasePassword()
 bool usesBuiltInDatabasePassword()
 {
     return read(QStringLiteral("Settings"), QStringLiteral("DatabasePassword")).isEmpty();
+}
+
+QString fileTarget(QString& why)
+{
+    Store s;
+    return trustedPath(s->fileName(), why);
 }
 
 bool sync()

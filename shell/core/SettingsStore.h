@@ -38,12 +38,21 @@ QString databasePassword();
 /// protects nothing, is in use.
 bool usesBuiltInDatabasePassword();
 
+/// The file a write of the settings replaces: the settings file itself, or the file its
+/// symbolic links lead to when each link on the way, and each folder that holds one,
+/// belongs to the user or root and no one else may write that folder. The path holds no
+/// link (a file not made yet may be missing). "" with why set, naming the link and the
+/// reason, when a link may not be followed, leads nowhere or goes round in a loop: a
+/// write of the settings is then refused with that message.
+QString fileTarget(QString& why);
+
 /// Writes pending changes to disk and takes in changes others made to the file. The
 /// event loop and the end of the application do it as well. Only the lines of the keys
 /// written change, and the file is replaced only by a complete new one (every write and
 /// the sync to disk checked) that QSettings reads back as the old one with the new
-/// values in. A link in the file's place is written at its target; the file keeps its
-/// owner, group and their permission bits, others lose theirs. While another instance
+/// values in. A link in the file's place is written at its target when it can be
+/// trusted (see fileTarget()); the file keeps its owner, group and their permission
+/// bits, others lose theirs. While another instance
 /// writes the file, sync waits a moment under the wait pointer. False when the file
 /// could not be written (the values stay in the store and the next sync tries again);
 /// after a good one, read() gives the values written.

@@ -1,19 +1,26 @@
 // The settings file as a file: what a write changes in it, how the program and QSettings
-// agree on every line, a file that is a link, a new folder's mode, and waiting for
-// another instance's write.
+// agree on every line, a file that is a link (followed only where it can be trusted), a
+// new folder's mode, and waiting for another instance's write.
 
 #include "tests/support/TestMain.h"
 
 #include "shell/core/SettingsStore.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <thread>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +88,76 @@ mode_t modeOf(const QString& path)
 {
     struct stat st = {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Two users of one machine: the one whose settings are written and another, who may
+// plant links. Real accounts, made with useradd where the test runs as root and the
+// tool is there; else bare user ids, which the system tells apart all the same.
+struct TwoUsers
+{
+    uid_t user = 0;
+    gid_t userGroup = 0;
+    uid_t other = 0;
+    gid_t otherGroup = 0;
+};
+
+std::optional<std::pair<uid_t, gid_t>> account(const char* name)
+{
+    if (const passwd* pw = ::getpwnam(name))
+        return std::pair{pw->pw_uid, pw->pw_gid};
+    const QString useradd =
+        QStandardPaths::findExecutable(u"useradd"_s, {u"/usr/sbin"_s, u"/sbin"_s});
+    if (useradd.isEmpty())
+        return std::nullopt;
+    QProcess::execute(useradd, {u"--system"_s, u"--no-create-home"_s, u"--user-group"_s,
+                                u"--shell"_s, u"/usr/sbin/nologin"_s, QString::fromLatin1(name)});
+    if (const passwd* pw = ::getpwnam(name))
+        return std::pair{pw->pw_uid, pw->pw_gid};
+    return std::nullopt;
+}
+
+std::optional<TwoUsers> twoUsers()
+{
+    if (::geteuid() != 0)
+        return std::nullopt;
+    const auto user = account("dorvanel-user");
+    const auto other = account("dorvanel-other");
+    if (user && other)
+        return TwoUsers{user->first, user->second, other->first, other->second};
+    return TwoUsers{46001, 46001, 46002, 46002};
+}
+
+QString probePath()
+{
+    const QDir here(QCoreApplication::applicationDirPath());
+    for (const QString& candidate :
+         {here.filePath(u"dorvanel-probe"_s), here.filePath(u"../dorvanel-probe"_s),
+          here.filePath(u"../tests/dorvanel-probe"_s)}) {
+        if (QFileInfo(candidate).isExecutable())
+            return candidate;
+    }
+    return {};
+}
+
+// What stands under a folder, links not followed: each entry's kind, owner, mode and
+// content (a link's text).
+QMap<QString, QString> tree(const QString& folder)
+{
+    QMap<QString, QString> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st = {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        QString content = S_ISLNK(st.st_mode)   ? u"-> "_s + linkText(path)
+                          : S_ISREG(st.st_mode) ? QString::fromUtf8(fileText(path))
+                                                : QString();
+        out.insert(QDir(folder).relativeFilePath(path),
+                   u"%1 %2 %3"_s.arg(st.st_uid).arg(st.st_mode, 0, 8).arg(content));
+    }
+    return out;
 }
 
 // Records every change of the wait pointer.
@@ -277,7 +354,7 @@ private slots:
     {
         QTest::addColumn<QString>("link");   // "" for no link
         QTest::addColumn<QString>("target"); // under the root folder
-        QTest::addColumn<int>("modeBefore"); // -1: no file yet
+        QTest::addColumn<int>("modeBefore");
         QTest::addColumn<int>("modeAfter");
         QTest::newRow("no link, others could read")
             << QString() << u"config/Dorvanel/Dorvanel.ini"_s << 0644 << 0640;
@@ -289,8 +366,6 @@ private slots:
             << u"../../shared/Dorvanel.ini"_s << u"shared/Dorvanel.ini"_s << 0600 << 0600;
         QTest::newRow("link to a link")
             << u"../../shared/next.ini"_s << u"shared/Dorvanel.ini"_s << 0640 << 0640;
-        QTest::newRow("link to no file yet")
-            << u"../../shared/Dorvanel.ini"_s << u"shared/Dorvanel.ini"_s << -1 << 0600;
     }
 
     void aLinkedFileIsWrittenAtItsTarget()
@@ -310,7 +385,7 @@ private slots:
         // Root can give the file another owner and group; anyone else keeps their own.
         const uid_t owner = ::geteuid() == 0 ? 4242 : ::geteuid();
         const gid_t group = ::geteuid() == 0 ? 4343 : ::getegid();
-        if (modeBefore >= 0) {
+        {
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("[Settings]\nDatabasePassword=shared\n");
@@ -327,16 +402,171 @@ private slots:
         SettingsStore::write(S, u"MainPosition"_s, u"1;2"_s);
         QVERIFY2(SettingsStore::sync(), qPrintable(SettingsStore::lastError()));
         QCOMPARE(linkText(iniPath()), link);
-        QCOMPARE(fileText(file), modeBefore >= 0
-                                     ? QByteArray("[Settings]\nDatabasePassword=shared\n"
-                                                  "MainPosition=\"1;2\"\n")
-                                     : QByteArray("[Settings]\nMainPosition=\"1;2\"\n"));
+        QCOMPARE(fileText(file),
+                 QByteArray("[Settings]\nDatabasePassword=shared\nMainPosition=\"1;2\"\n"));
         QCOMPARE(int(modeOf(file)), modeAfter);
         struct stat st = {};
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
-        QCOMPARE(st.st_uid, modeBefore >= 0 ? owner : ::geteuid());
-        QCOMPARE(st.st_gid, modeBefore >= 0 ? group : st.st_gid);
+        QCOMPARE(st.st_uid, owner);
+        QCOMPARE(st.st_gid, group);
         QCOMPARE(SettingsStore::read(S, u"MainPosition"_s), u"1;2"_s);
+    }
+
+    // A write of the settings follows a link only where no other user can have put it
+    // there or can change it: each link and each folder holding one is the user's or
+    // root's, and no one else may write that folder. Otherwise the write is refused, the
+    // message names the link and why, and nothing is touched. The write runs as a user
+    // who is not root, the scene is made by root.
+    void aLinkIsFollowedOnlyWhereTrusted_data()
+    {
+        QTest::addColumn<QStringList>(
+            "scene"); // "dir|file PATH OWNER MODE", "link PATH OWNER TARGET"
+        QTest::addColumn<QString>("written"); // the file the value goes to; "" when refused
+        QTest::addColumn<QString>("named");   // the link the refusal names
+        QTest::addColumn<QString>("why");
+        const QString settings = u"link home/config/Dorvanel/Dorvanel.ini user ../../../"_s;
+        const QString shop = u"file shared/shop.ini user 0640"_s;
+        const QString planted = u"link shared/shop.ini %1 ../home/.bashrc_test"_s;
+        const QString otherUser = u"of another user"_s;
+        const QString othersWrite = u"a folder other users may write"_s;
+        QTest::newRow("own chain of links")
+            << QStringList{u"dir shared user 0755"_s, settings + u"shared/next.ini"_s,
+                           u"link shared/next.ini user shop.ini"_s, shop}
+            << u"shared/shop.ini"_s << QString() << QString();
+        QTest::newRow("own folder link on the way")
+            << QStringList{u"dir shared user 0755"_s, u"link sharedlink user shared"_s,
+                           settings + u"sharedlink/shop.ini"_s, shop}
+            << u"shared/shop.ini"_s << QString() << QString();
+        QTest::newRow("shared file in a folder others may write")
+            << QStringList{u"dir shared root 01777"_s, settings + u"shared/shop.ini"_s, shop}
+            << u"shared/shop.ini"_s << QString() << QString();
+        QTest::newRow("link of another user")
+            << QStringList{u"dir shared root 0755"_s, settings + u"shared/shop.ini"_s,
+                           planted.arg(u"other"_s)}
+            << QString() << u"shared/shop.ini"_s << otherUser;
+        QTest::newRow("sticky folder, link of another user")
+            << QStringList{u"dir shared root 01777"_s, settings + u"shared/shop.ini"_s,
+                           planted.arg(u"other"_s)}
+            << QString() << u"shared/shop.ini"_s << otherUser;
+        QTest::newRow("own link in a sticky folder")
+            << QStringList{u"dir shared root 01777"_s, settings + u"shared/shop.ini"_s,
+                           planted.arg(u"user"_s)}
+            << QString() << u"shared/shop.ini"_s << othersWrite;
+        QTest::newRow("own link in a folder its group may write")
+            << QStringList{u"dir shared root 0775"_s, settings + u"shared/shop.ini"_s,
+                           planted.arg(u"user"_s)}
+            << QString() << u"shared/shop.ini"_s << othersWrite;
+        QTest::newRow("own link in a folder of another user")
+            << QStringList{u"dir shared other 0755"_s, settings + u"shared/shop.ini"_s,
+                           planted.arg(u"user"_s)}
+            << QString() << u"shared/shop.ini"_s << u"a folder of another user"_s;
+        QTest::newRow("settings folder others may write")
+            << QStringList{u"dir home/config/Dorvanel user 0777"_s, u"dir shared user 0755"_s,
+                           settings + u"shared/shop.ini"_s, shop}
+            << QString() << u"home/config/Dorvanel/Dorvanel.ini"_s << othersWrite;
+        QTest::newRow("folder link of another user on the way")
+            << QStringList{u"dir shared user 0755"_s, u"link sharedlink other shared"_s,
+                           settings + u"sharedlink/shop.ini"_s, shop}
+            << QString() << u"sharedlink"_s << otherUser;
+        QTest::newRow("link to no file")
+            << QStringList{u"dir shared user 0755"_s, settings + u"shared/shop.ini"_s} << QString()
+            << u"home/config/Dorvanel/Dorvanel.ini"_s << u"does not exist"_s;
+        QTest::newRow("loop of links")
+            << QStringList{u"dir shared user 0755"_s, settings + u"shared/a.ini"_s,
+                           u"link shared/a.ini user b.ini"_s, u"link shared/b.ini user a.ini"_s}
+            << QString() << u"shared/b.ini"_s << u"loop"_s;
+    }
+
+    void aLinkIsFollowedOnlyWhereTrusted()
+    {
+        QFETCH(QStringList, scene);
+        QFETCH(QString, written);
+        QFETCH(QString, named);
+        QFETCH(QString, why);
+        const std::optional<TwoUsers> users = twoUsers();
+        if (!users)
+            QSKIP("Only root can act as two users of one machine.");
+        const QString probe = probePath();
+        if (probe.isEmpty())
+            QSKIP("dorvanel-probe is not built");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const auto owner = [&](const QString& who) {
+            return who == u"user"    ? std::pair{users->user, users->userGroup}
+                   : who == u"other" ? std::pair{users->other, users->otherGroup}
+                                     : std::pair{uid_t(0), gid_t(0)};
+        };
+        const QStringList home{u"dir home user 0700"_s, u"dir home/program user 0700"_s,
+                               u"dir home/config user 0700"_s,
+                               u"dir home/config/Dorvanel user 0700"_s,
+                               u"file home/.bashrc_test user 0644"_s};
+        for (const QString& step : home + scene) {
+            const QStringList f = step.split(u' ');
+            const QByteArray path = QFile::encodeName(dir.filePath(f.at(1)));
+            const auto [uid, gid] = owner(f.at(2));
+            if (f.at(0) == u"link") {
+                QCOMPARE(::symlink(QFile::encodeName(f.at(3)).constData(), path.constData()), 0);
+                QCOMPARE(::lchown(path.constData(), uid, gid), 0);
+                continue;
+            }
+            if (f.at(0) == u"dir") {
+                QVERIFY(QDir().mkpath(QFile::decodeName(path)));
+            } else {
+                QFile file(QFile::decodeName(path));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(f.at(1).endsWith(u"bashrc_test"_s)
+                               ? "export KEEP=1\n"
+                               : "[Settings]\nDatabasePassword=shared\n");
+            }
+            QCOMPARE(::chown(path.constData(), uid, gid), 0);
+            QCOMPARE(::chmod(path.constData(), mode_t(f.at(3).toUInt(nullptr, 8))), 0);
+        }
+        const QMap<QString, QString> before = tree(dir.path());
+
+        QProcessEnvironment env;
+        env.insert(u"PATH"_s, qEnvironmentVariable("PATH"));
+        env.insert(u"HOME"_s, dir.filePath(u"home"_s));
+        env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"home/config"_s));
+        env.insert(u"XDG_CONFIG_DIRS"_s, dir.filePath(u"home/none"_s));
+        env.insert(u"DORVANEL_PROGRAM_FOLDER"_s, dir.filePath(u"home/program"_s));
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+        const auto runAsUser = [&](const QStringList& args) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.setChildProcessModifier([uid = users->user, gid = users->userGroup] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                    ::_exit(126);
+            });
+            p.start(probe, args);
+            p.waitForFinished(30000);
+            return std::tuple{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
+                              QString::fromUtf8(p.readAllStandardError())};
+        };
+        const auto [code, out, err] =
+            runAsUser({u"WriteFirmData"_s, u"frmSettAdresa"_s, u"Ulica 1"_s});
+        QVERIFY2(code != 126, "the probe could not take the user's id");
+        const QMap<QString, QString> after = tree(dir.path());
+        if (written.isEmpty()) {
+            QVERIFY2(code != 0, qPrintable(out));
+            QVERIFY2(err.contains(dir.filePath(named) + u" is a symbolic link"_s) &&
+                         err.contains(why),
+                     qPrintable(err));
+            QCOMPARE(after, before);
+            return;
+        }
+        QVERIFY2(code == 0 && out == u"True"_s, qPrintable(err));
+        QVERIFY(after.value(written).contains(u"frmSettAdresa="_s));
+        QVERIFY(after.value(written).startsWith(before.value(written)));
+        QMap<QString, QString> others = after;
+        others.remove(written);
+        QMap<QString, QString> othersBefore = before;
+        othersBefore.remove(written);
+        QCOMPARE(others, othersBefore);
+        const auto [readCode, readOut, readErr] =
+            runAsUser({u"ReadFirmData"_s, u"frmSettAdresa"_s});
+        QCOMPARE(readOut, u"Ulica 1"_s);
     }
 
     // A settings folder the program makes is its user's alone, whatever the umask; a
