@@ -20,8 +20,11 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -343,12 +346,26 @@ struct FileIdentity
     }
 };
 
+FileIdentity identityOf(const struct stat& st)
+{
+    return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
 std::optional<FileIdentity> identityOf(const QString& path)
 {
     struct stat st = {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
-    return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return identityOf(st);
+}
+
+/// The identity of what stands under the name itself (a link is not followed).
+std::optional<FileIdentity> identityAt(const QByteArray& native)
+{
+    struct stat st = {};
+    if (::lstat(native.constData(), &st) != 0)
+        return std::nullopt;
+    return identityOf(st);
 }
 
 /// The settings file as the store last wrote it, as QSettings read it back. QSettings
@@ -438,12 +455,144 @@ private:
     int m_openError = m_fd < 0 ? errno : 0;
 };
 
+/// The settings file as a write read it: its text, its owner, group and mode, and what
+/// tells it from a file saved in its place since (nothing when there was no file).
+struct ReadFile
+{
+    QByteArray text;
+    std::optional<FileIdentity> identity;
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+};
+
+/// Reads the file at path, never through a link. False with error set when it cannot;
+/// a missing file reads as no file.
+bool readSettingsFile(const QString& path, ReadFile& out, QString& error)
+{
+    out = {};
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return true;
+        error = errno == ELOOP ? linkRefused(path, QStringLiteral("put there meanwhile"))
+                               : QStringLiteral("%1: %2").arg(nativePath(path), systemText(errno));
+        return false;
+    }
+    struct stat st = {};
+    int failure = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (failure == 0 && !S_ISREG(st.st_mode))
+        failure = EINVAL;
+    char block[16384];
+    while (failure == 0) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got == 0)
+            break;
+        if (got > 0)
+            out.text.append(block, got);
+        else if (errno != EINTR)
+            failure = errno;
+    }
+    ::close(fd);
+    if (failure != 0) {
+        error = QStringLiteral("%1: %2").arg(nativePath(path), systemText(failure));
+        return false;
+    }
+    out.identity = identityOf(st);
+    out.owner = st.st_uid;
+    out.group = st.st_gid;
+    out.mode = st.st_mode;
+    return true;
+}
+
+/// A test's stand-in for another program saving the file at a moment of a write.
+struct OtherSave
+{
+    SettingsStore::Faults::Moment moment = SettingsStore::Faults::Moment::BeforeLook;
+    std::function<void()> save;
+};
+
+OtherSave& otherSave()
+{
+    static OtherSave other;
+    return other;
+}
+
+void saveAt(SettingsStore::Faults::Moment moment)
+{
+    if (otherSave().save && otherSave().moment == moment)
+        otherSave().save();
+}
+
+/// The same file, though a rename has set its change time since.
+bool sameVersion(const std::optional<FileIdentity>& a, const std::optional<FileIdentity>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return a->device == b->device && a->inode == b->inode && a->size == b->size &&
+           a->modified.tv_sec == b->modified.tv_sec && a->modified.tv_nsec == b->modified.tv_nsec;
+}
+
+/// The file system cannot swap two names or keep a name from being replaced (a network
+/// file system, say): a plain rename does.
+bool noRenameFlags(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+/// Puts the new file (from) in the place (to) of the file that was read, and of no
+/// other: a program that saved the file since (a person's editor: read, write anew,
+/// rename) would lose its text. The place is looked at just before the rename; the
+/// rename swaps the two names, so what it replaced is at hand, and goes back at once
+/// should it be such a save after all, made between the look and the swap. changed
+/// says it was another file; the text given back is why the file was not replaced.
+QString replaceTheOneRead(const QByteArray& from, const QByteArray& to,
+                          const std::optional<FileIdentity>& read, bool& changed)
+{
+    const QString savedMeanwhile = QStringLiteral("%1 was saved by another program meanwhile.")
+                                       .arg(nativePath(QFile::decodeName(to)));
+    saveAt(SettingsStore::Faults::Moment::BeforeLook);
+    if (identityAt(to) != read) {
+        changed = true;
+        return savedMeanwhile;
+    }
+    saveAt(SettingsStore::Faults::Moment::AfterLook);
+    const unsigned flags = read ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), flags) != 0) {
+        const int error = errno;
+        if (error == EEXIST || (error == ENOENT && read)) {
+            changed = true;
+            return savedMeanwhile;
+        }
+        if (!noRenameFlags(error))
+            return systemText(error);
+        return ::rename(from.constData(), to.constData()) == 0 ? QString() : systemText(errno);
+    }
+    if (!read || sameVersion(identityAt(from), read)) {
+        ::unlink(from.constData());
+        return {};
+    }
+    changed = true;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0)
+        return QStringLiteral("%1 was saved by another program meanwhile, and that file could "
+                              "not be put back: %2.")
+            .arg(nativePath(QFile::decodeName(to)), systemText(errno));
+    return savedMeanwhile;
+}
+
+/// How many times a write reads the file again when another program saved it meanwhile;
+/// past that, the values wait for the next write.
+constexpr int SavedMeanwhileTries = 8;
+
 /// Puts the pending values into the settings file with the program's checked writer;
 /// they stay pending when it fails. The new text replaces the file only when QSettings
-/// reads it back as the old one with the pending values in. A file that stands keeps
-/// its owner, its group and their permission bits (others lose theirs: the database
-/// password may be in it); a new one is its user's alone. A link is followed only where
-/// it can be trusted (see trustedPath()).
+/// reads it back as the old one with the pending values in, and only when the file is
+/// still the one read: saved meanwhile by another program, it is read again and the
+/// values put into the new text. A file that stands keeps its owner, its group and
+/// their permission bits (others lose theirs: the database password may be in it); a
+/// new one is its user's alone. A link is followed only where it can be trusted (see
+/// trustedPath()).
 bool writePendingValues(const QString& fileName, bool showWait)
 {
     if (pendingValues().isEmpty())
@@ -464,53 +613,60 @@ bool writePendingValues(const QString& fileName, bool showWait)
                                          : systemText(lockError);
         return false;
     }
-    struct stat st = {};
-    const bool exists = ::stat(QFile::encodeName(target).constData(), &st) == 0;
-    if (!exists && errno != ENOENT) {
-        error = systemText(errno);
-        return false;
-    }
-    QByteArray text;
-    if (exists) {
-        QFile current(target);
-        if (!current.open(QIODevice::ReadOnly)) {
-            error = current.errorString();
+    for (int tries = 1;; ++tries) {
+        ReadFile current;
+        if (!readSettingsFile(target, current, error))
             return false;
-        }
-        text = current.readAll();
-        if (current.error() != QFileDevice::NoError) {
-            error = current.errorString();
+        const std::optional<IniValues> before = iniValuesOf(target, current.text, error);
+        if (!before)
             return false;
-        }
-    }
-    const std::optional<IniValues> before = iniValuesOf(target, text, error);
-    if (!before)
-        return false;
 
-    TextFile::CheckedFile file(target, exists ? unsigned(st.st_mode & 0770) : 0600u);
-    if (exists && file.error().isEmpty() && !file.setOwner(st.st_uid, st.st_gid)) {
-        error = QStringLiteral("%1 is left as it is: a new file cannot be given its owner and "
-                               "group (%2).")
-                    .arg(QDir::toNativeSeparators(target), systemText(errno));
-        return false;
+        TextFile::CheckedFile file(target,
+                                   current.identity ? unsigned(current.mode & 0770) : 0600u);
+        if (current.identity && file.error().isEmpty() &&
+            !file.setOwner(current.owner, current.group)) {
+            error = QStringLiteral("%1 is left as it is: a new file cannot be given its owner "
+                                   "and group (%2).")
+                        .arg(nativePath(target), systemText(errno));
+            return false;
+        }
+        if (!file.write(withPendingValues(current.text))) {
+            error = file.error();
+            return false;
+        }
+        const std::optional<IniValues> after = iniValues(file.temporaryPath());
+        if (!after) {
+            error = systemText(EACCES);
+            return false;
+        }
+        if (const QString changed = firstChange(*before, *after); !changed.isEmpty()) {
+            error = QStringLiteral("%1 is left as it is: written anew, it would read %2 otherwise.")
+                        .arg(nativePath(target), changed);
+            return false;
+        }
+        const std::optional<FileIdentity> written =
+            identityAt(QFile::encodeName(file.temporaryPath()));
+        bool savedMeanwhile = false;
+        const auto replace = [&current, &savedMeanwhile](const QByteArray& from,
+                                                         const QByteArray& to) {
+            return replaceTheOneRead(from, to, current.identity, savedMeanwhile);
+        };
+        if (file.commit(error, replace)) {
+            const std::optional<FileIdentity> now = identityAt(QFile::encodeName(target));
+            const bool ours =
+                now && written && now->device == written->device && now->inode == written->inode;
+            writtenFile() = ours ? WrittenFile{now, *after} : WrittenFile{};
+            break;
+        }
+        if (!savedMeanwhile)
+            return false;
+        if (tries == SavedMeanwhileTries) {
+            error = QStringLiteral("%1 was saved by another program again and again while the "
+                                   "settings were written: they wait for the next write.")
+                        .arg(nativePath(target));
+            return false;
+        }
     }
-    if (!file.write(withPendingValues(text))) {
-        error = file.error();
-        return false;
-    }
-    const std::optional<IniValues> after = iniValues(file.temporaryPath());
-    if (!after) {
-        error = systemText(EACCES);
-        return false;
-    }
-    if (const QString changed = firstChange(*before, *after); !changed.isEmpty()) {
-        error = QStringLiteral("%1 is left as it is: written anew, it would read %2 otherwise.")
-                    .arg(QDir::toNativeSeparators(target), changed);
-        return false;
-    }
-    if (!file.commit(error))
-        return false;
-    writtenFile() = {identityOf(fileName), *after};
     pendingValues().clear();
     error.clear();
     return true;
@@ -664,6 +820,13 @@ bool usesBuiltInDatabasePassword()
 {
     return read(QStringLiteral("Settings"), QStringLiteral("DatabasePassword")).isEmpty();
 }
+
+namespace Faults {
+void saveAt(Moment moment, std::function<void()> save)
+{
+    otherSave() = {moment, std::move(save)};
+}
+} // namespace Faults
 
 QString fileTarget(QString& why)
 {

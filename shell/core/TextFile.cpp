@@ -297,7 +297,7 @@ bool CheckedFile::write(QByteArrayView bytes)
     return true;
 }
 
-bool CheckedFile::commit(QString& error)
+bool CheckedFile::commit(QString& error, const Replace& replace)
 {
     if (m_error.isEmpty() && m_fd >= 0) {
         if (checkedSync(m_fd) != 0)
@@ -311,9 +311,13 @@ bool CheckedFile::commit(QString& error)
     // and never writes through it, but the person learns of it.
     if (m_error.isEmpty() && isLink(QFile::encodeName(m_path)))
         m_error = linkRefused(m_path);
-    if (m_error.isEmpty() &&
-        ::rename(m_temp.constData(), QFile::encodeName(m_path).constData()) != 0)
-        fail(errno);
+    if (m_error.isEmpty()) {
+        const QByteArray path = QFile::encodeName(m_path);
+        if (replace)
+            m_error = replace(m_temp, path);
+        else if (::rename(m_temp.constData(), path.constData()) != 0)
+            fail(errno);
+    }
     if (!m_error.isEmpty()) {
         error = m_error;
         return false;

@@ -1,10 +1,12 @@
 // The settings file as a file: what a write changes in it, how the program and QSettings
 // agree on every line, a file that is a link (followed only where it can be trusted), a
-// new folder's mode, and waiting for another instance's write.
+// file another program saves meanwhile, a new folder's mode, and waiting for another
+// instance's write.
 
 #include "tests/support/TestMain.h"
 
 #include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -23,6 +25,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -157,6 +160,59 @@ QMap<QString, QString> tree(const QString& folder)
         out.insert(QDir(folder).relativeFilePath(path),
                    u"%1 %2 %3"_s.arg(st.st_uid).arg(st.st_mode, 0, 8).arg(content));
     }
+    return out;
+}
+
+// A person's editor saving the settings file with the line "L<n>=<n>" added: reads it,
+// writes the text to a file of its own and renames that over the settings file. System
+// calls only, for a forked process. 0 when the save was made.
+int saveWithLine(const char* file, const char* temp, int n)
+{
+    static char text[1 << 20];
+    int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 1;
+    size_t size = 0;
+    for (ssize_t got; (got = ::read(fd, text + size, sizeof text - size - 32)) > 0;)
+        size += size_t(got);
+    ::close(fd);
+    char digits[16];
+    int count = 0;
+    for (int rest = n; rest > 0; rest /= 10)
+        digits[count++] = char('0' + rest % 10);
+    const auto number = [&] {
+        for (int i = count - 1; i >= 0; --i)
+            text[size++] = digits[i];
+    };
+    text[size++] = 'L';
+    number();
+    text[size++] = '=';
+    number();
+    text[size++] = '\n';
+    fd = ::open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, text, size) != ssize_t(size) || ::close(fd) != 0)
+        return 2;
+    return ::rename(temp, file) == 0 ? 0 : 3;
+}
+
+// The editor saving lines times, a few milliseconds apart now and then, so that the
+// program's writes (each checked and synced to disk) get done between its saves too.
+int editorAddingLines(const char* file, const char* temp, int lines)
+{
+    for (int n = 1; n <= lines; ++n) {
+        if (const int failed = saveWithLine(file, temp, n))
+            return failed;
+        const timespec pause{0, long(2 + n * 7919 % 8) * 1000000L};
+        ::nanosleep(&pause, nullptr);
+    }
+    return 0;
+}
+
+QByteArray handLines(int lines)
+{
+    QByteArray out;
+    for (int n = 1; n <= lines; ++n)
+        out += 'L' + QByteArray::number(n) + '=' + QByteArray::number(n) + '\n';
     return out;
 }
 
@@ -567,6 +623,93 @@ private slots:
         const auto [readCode, readOut, readErr] =
             runAsUser({u"ReadFirmData"_s, u"frmSettAdresa"_s});
         QCOMPARE(readOut, u"Ulica 1"_s);
+    }
+
+    // Another program's save at each moment of a write where the write cannot see it
+    // coming: the write reads the file again and puts its value into the new text.
+    // Saved again at every try, the write gives up with a message, the file stays as the
+    // other program saved it, and the value waits for the next write.
+    void aFileSavedMeanwhileIsReadAgain_data()
+    {
+        QTest::addColumn<int>("moment");
+        QTest::addColumn<int>("saves");
+        const int look = int(SettingsStore::Faults::Moment::BeforeLook);
+        const int rename = int(SettingsStore::Faults::Moment::AfterLook);
+        QTest::newRow("after the read") << look << 1;
+        QTest::newRow("between the look and the rename") << rename << 1;
+        QTest::newRow("at every try") << look << 100;
+        QTest::newRow("at every try, between the look and the rename") << rename << 100;
+    }
+
+    void aFileSavedMeanwhileIsReadAgain()
+    {
+        QFETCH(int, moment);
+        QFETCH(int, saves);
+        putSettingsFile("[Settings]\nA=1\n\n[Hand]\n");
+        const QByteArray file = QFile::encodeName(iniPath());
+        const QByteArray temp = QFile::encodeName(rootPath(u"edited.tmp"_s));
+        int saved = 0;
+        SettingsStore::Faults::saveAt(SettingsStore::Faults::Moment(moment), [&] {
+            if (saved < saves)
+                QCOMPARE(saveWithLine(file.constData(), temp.constData(), ++saved), 0);
+        });
+        SettingsStore::write(S, u"A"_s, u"2"_s);
+        const bool written = SettingsStore::sync();
+        SettingsStore::Faults::saveAt(SettingsStore::Faults::Moment(moment), {});
+        if (saves == 1) {
+            QVERIFY2(written, qPrintable(SettingsStore::lastError()));
+        } else {
+            QVERIFY(!written);
+            QVERIFY2(SettingsStore::lastError().contains(u"again and again"_s),
+                     qPrintable(SettingsStore::lastError()));
+            QCOMPARE(saved, 8);
+            QCOMPARE(fileText(iniPath()), "[Settings]\nA=1\n\n[Hand]\n" + handLines(saved));
+            QCOMPARE(SettingsStore::read(S, u"A"_s), u"2"_s);
+            QVERIFY2(SettingsStore::sync(), qPrintable(SettingsStore::lastError()));
+        }
+        QCOMPARE(fileText(iniPath()), "[Settings]\nA=2\n\n[Hand]\n" + handLines(saved));
+        QCOMPARE(QDir(QFileInfo(iniPath()).path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{u"Dorvanel.ini"_s});
+    }
+
+    // A person's editor that saves the file (reads it, writes a new one, renames it over
+    // the old) again and again while the program writes a value again and again: each
+    // write puts its value into the file as it stands at that moment, and every line the
+    // editor added stays.
+    void handEditsSavedMeanwhileAreKept()
+    {
+        putSettingsFile("[Settings]\nfrmSettAdresa=x\n\n[Hand]\n");
+        const QByteArray file = QFile::encodeName(iniPath());
+        const QByteArray temp = QFile::encodeName(rootPath(u"config/Dorvanel/edited.tmp"_s));
+        constexpr int Lines = 400;
+        const pid_t editor = ::fork();
+        QVERIFY(editor >= 0);
+        if (editor == 0)
+            ::_exit(editorAddingLines(file.constData(), temp.constData(), Lines));
+        int writes = 0;
+        int written = 0;
+        QString last;
+        for (bool done = false; !done;) {
+            int status = 0;
+            done = ::waitpid(editor, &status, WNOHANG) == editor;
+            if (done)
+                QCOMPARE(status, 0);
+            last = u"Ulica %1"_s.arg(++writes);
+            QVERIFY(WriteFirmData(u"frmSettAdresa"_s, last));
+            if (SettingsStore::sync())
+                ++written;
+        }
+        QVERIFY2(SettingsStore::sync(), qPrintable(SettingsStore::lastError()));
+        const QByteArray text = fileText(iniPath());
+        QStringList lost;
+        for (int n = 1; n <= Lines; ++n) {
+            if (!text.contains("\nL" + QByteArray::number(n) + '=' + QByteArray::number(n) + '\n'))
+                lost << QString::number(n);
+        }
+        QVERIFY2(lost.isEmpty(), qPrintable(u"lines lost: "_s + lost.join(u' ')));
+        QVERIFY2(written > 1, qPrintable(QString::number(written)));
+        QCOMPARE(QSettings(iniPath(), QSettings::IniFormat).allKeys().size(), Lines + 1);
+        QCOMPARE(ReadFirmData(u"frmSettAdresa"_s), last);
     }
 
     // A settings folder the program makes is its user's alone, whatever the umask; a
