@@ -1,6 +1,7 @@
 #include "shell/core/SettingsStore.h"
 
 #include "shell/core/Formats.h"
+#include "shell/core/IniText.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/TextFile.h"
 
@@ -16,12 +17,14 @@
 #include <QStringList>
 #include <QThread>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -39,22 +42,170 @@ QPointer<QSettings>& sharedSettings()
     return shared;
 }
 
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString nativePath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+/// Makes folder and every folder above it that is missing, each for its user alone
+/// (mode 0700, whatever the umask: the settings may hold the database password). Folders
+/// that stand keep their mode. 0, or the system's error number.
+int makePrivateFolders(const QString& folder)
+{
+    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT)
+        return errno;
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash > 0) {
+        if (const int error = makePrivateFolders(path.left(slash)))
+            return error;
+    }
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0) {
+        if (errno != EEXIST)
+            return errno;
+        // Made by another instance meanwhile, or a link that leads nowhere.
+        return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : EEXIST;
+    }
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = ::fchmod(fd, 0700) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+/// The most links a path may pass through, as the system allows (MAXSYMLINKS).
+constexpr int MaxLinks = 40;
+
+QString linkRefused(const QString& link, const QString& why)
+{
+    return QStringLiteral("%1 is a symbolic link %2: the settings are not written through it.")
+        .arg(nativePath(link), why);
+}
+
+/// Where path leads, following a symbolic link only where no one but the user (or
+/// root) can have put it there or can change it: each link on the way belongs to the
+/// user or root, and so does each folder that holds one, which no one else may write
+/// (a sticky folder still lets others put links of their own in it). Another user's
+/// link could otherwise make a write of the settings rewrite any file of the user's.
+/// The path given back holds no link; a file or folder of the path itself still to be
+/// made may be missing. "" with why set (naming the link and the reason) when a link
+/// may not be followed, leads nowhere or goes round in a loop.
+QString trustedPath(const QString& path, QString& why)
+{
+    const uid_t user = ::geteuid();
+    const auto trusted = [user](uid_t owner) { return owner == user || owner == 0; };
+    QString done; // the part resolved so far, without links ("" is the root folder)
+    // Not cleaned first: "link/.." is where the link leads, then up.
+    const QString absolute = path.startsWith(u'/') ? path : QDir::currentPath() + u'/' + path;
+    QStringList rest = absolute.split(u'/', Qt::SkipEmptyParts);
+    // The links whose targets are being walked, each with the length of rest after it.
+    QList<std::pair<QString, qsizetype>> following;
+    int links = 0;
+    while (!rest.isEmpty()) {
+        while (!following.isEmpty() && rest.size() <= following.last().second)
+            following.removeLast();
+        const QString part = rest.takeFirst();
+        if (part == u".")
+            continue;
+        if (part == u"..") {
+            done.truncate(std::max<qsizetype>(done.lastIndexOf(u'/'), 0));
+            continue;
+        }
+        const QString at = done + u'/' + part;
+        const QByteArray native = QFile::encodeName(at);
+        struct stat st = {};
+        if (::lstat(native.constData(), &st) != 0) {
+            const int error = errno;
+            if (error == ENOENT && following.isEmpty())
+                return rest.isEmpty() ? at : at + u'/' + rest.join(u'/');
+            why =
+                error == ENOENT
+                    ? linkRefused(following.last().first,
+                                  QStringLiteral("to %1, which does not exist").arg(nativePath(at)))
+                    : QStringLiteral("%1: %2").arg(nativePath(at), systemText(error));
+            return {};
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            done = at;
+            continue;
+        }
+        const QString folder = done.isEmpty() ? QStringLiteral("/") : done;
+        struct stat holder = {};
+        if (::stat(QFile::encodeName(folder).constData(), &holder) != 0) {
+            why = QStringLiteral("%1: %2").arg(nativePath(folder), systemText(errno));
+            return {};
+        }
+        if (!trusted(st.st_uid)) {
+            why = linkRefused(at, QStringLiteral("of another user"));
+            return {};
+        }
+        if (!trusted(holder.st_uid)) {
+            why = linkRefused(
+                at, QStringLiteral("in %1, a folder of another user").arg(nativePath(folder)));
+            return {};
+        }
+        if ((holder.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+            why = linkRefused(
+                at,
+                QStringLiteral("in %1, a folder other users may write").arg(nativePath(folder)));
+            return {};
+        }
+        if (++links > MaxLinks) {
+            why = linkRefused(at, QStringLiteral("in a loop of links"));
+            return {};
+        }
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
+        if (length < 0) {
+            why = QStringLiteral("%1: %2").arg(nativePath(at), systemText(errno));
+            return {};
+        }
+        target.truncate(length);
+        const QString next = QFile::decodeName(target);
+        if (next.startsWith(u'/'))
+            done.clear();
+        following.append({at, rest.size()});
+        rest = next.split(u'/', Qt::SkipEmptyParts) + rest;
+    }
+    return done.isEmpty() ? QStringLiteral("/") : done;
+}
+
 /// The settings file holds the shop's data (and may hold the database password): no
 /// one but its owner and group may read it. A new file is made for its user alone
-/// before the store first writes it; every rewrite keeps the rights the file has.
+/// before the store first writes it, in folders of the user's alone; every rewrite
+/// keeps the rights the file has. A link that may not be followed is left alone here:
+/// a write says why.
 void keepPrivate(const QSettings& settings)
 {
-    const QByteArray name = QFile::encodeName(settings.fileName());
-    struct stat st = {};
-    if (::stat(name.constData(), &st) == 0) {
-        if ((st.st_mode & 07) != 0)
-            ::chmod(name.constData(), st.st_mode & 0770);
+    const QString fileName = settings.fileName();
+    makePrivateFolders(QFileInfo(fileName).absolutePath());
+    QString why;
+    const QByteArray target = QFile::encodeName(trustedPath(fileName, why));
+    if (target.isEmpty())
+        return;
+    const int fd = ::open(target.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st = {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07) != 0)
+            ::fchmod(fd, st.st_mode & 0770);
+        ::close(fd);
         return;
     }
-    QDir().mkpath(QFileInfo(settings.fileName()).absolutePath());
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::close(fd);
+    if (errno != ENOENT)
+        return;
+    const int made = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made >= 0)
+        ::close(made);
 }
 
 QSettings* newSharedSettings(QCoreApplication* app)
@@ -112,374 +263,14 @@ QString& lastWriteError()
     return error;
 }
 
-/// A name as the INI format writes keys and sections: letters, digits, "_", "-" and
-/// "." as they are, any other character as %XX or %UXXXX.
-QByteArray iniKey(const QString& name)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    QByteArray out;
-    for (const QChar qc : name) {
-        const char16_t c = qc.unicode();
-        if (c == u'/') {
-            out += '\\';
-        } else if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-                   (c >= u'0' && c <= u'9') || c == u'_' || c == u'-' || c == u'.') {
-            out += char(c);
-        } else if (c <= 0xFF) {
-            out += '%';
-            out += hex[c / 16];
-            out += hex[c % 16];
-        } else {
-            out += "%U";
-            for (int shift = 12; shift >= 0; shift -= 4)
-                out += hex[(c >> shift) & 0xF];
-        }
-    }
-    return out;
-}
-
-bool isHexDigit(char16_t c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
-/// A text as the INI format writes a value, so that the reader gives it back as the
-/// same one text: "@" doubled at the start, escapes for control characters, quotes
-/// and backslashes, UTF-8 for the rest, and quotes around a text holding ";", "," or
-/// "=" or starting or ending with a blank.
-QByteArray iniValue(const QString& text)
-{
-    const QString s = text.startsWith(QLatin1Char('@')) ? QLatin1Char('@') + text : text;
-    QByteArray out;
-    bool quote = false;
-    bool escapeHexDigit = false;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t c = s.at(i).unicode();
-        if (c == u';' || c == u',' || c == u'=')
-            quote = true;
-        if (escapeHexDigit && isHexDigit(c)) {
-            out += "\\x" + QByteArray::number(int(c), 16);
-            continue;
-        }
-        escapeHexDigit = false;
-        switch (c) {
-        case u'\0':
-            out += "\\0";
-            escapeHexDigit = true;
-            break;
-        case u'\a':
-            out += "\\a";
-            break;
-        case u'\b':
-            out += "\\b";
-            break;
-        case u'\f':
-            out += "\\f";
-            break;
-        case u'\n':
-            out += "\\n";
-            break;
-        case u'\r':
-            out += "\\r";
-            break;
-        case u'\t':
-            out += "\\t";
-            break;
-        case u'\v':
-            out += "\\v";
-            break;
-        case u'"':
-        case u'\\':
-            out += '\\';
-            out += char(c);
-            break;
-        default:
-            if (c <= 0x1F) {
-                out += "\\x" + QByteArray::number(int(c), 16);
-                escapeHexDigit = true;
-            } else if (c < 0x80) {
-                out += char(c);
-            } else if (QChar::isHighSurrogate(c) && i + 1 < s.size() &&
-                       s.at(i + 1).isLowSurrogate()) {
-                out += s.mid(i, 2).toUtf8();
-                ++i;
-            } else {
-                out += QString(QChar(c)).toUtf8();
-            }
-        }
-    }
-    if (quote || out.startsWith(' ') || out.endsWith(' '))
-        out = '"' + out + '"';
-    return out;
-}
-
-// The INI text as QSettings reads it. The writer below finds lines the way QSettings
-// does, and before a new text replaces the file QSettings itself reads it back: what a
-// person wrote by hand can never come to mean something else by a write.
-
-bool isIniSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-bool isLineEnd(char c)
-{
-    return c == '\n' || c == '\r';
-}
-
-/// One logical line: the bytes [start, end), with the first "=" outside quotes at
-/// equals (-1 when there is none).
-struct IniLine
-{
-    qsizetype start = 0;
-    qsizetype end = 0;
-    qsizetype equals = -1;
-};
-
-/// The next logical line from pos, as QSettings reads one: blanks and line ends before
-/// it skipped; a backslash takes the next character with it (a line end too, so the
-/// value goes on in the next line); quotes hold line ends, "=" and ";"; a ";" outside
-/// quotes ends the line, and at its start makes the rest of the line a comment. False
-/// at the end of the text.
-bool nextIniLine(QByteArrayView data, qsizetype& pos, IniLine& line)
-{
-    const qsizetype n = data.size();
-    bool inQuotes = false;
-    line.equals = -1;
-    line.start = pos;
-    while (line.start < n && isIniSpace(data.at(line.start)))
-        ++line.start;
-    qsizetype i = line.start;
-    while (i < n) {
-        const char ch = data.at(i++);
-        if (ch == '=') {
-            if (!inQuotes && line.equals == -1)
-                line.equals = i - 1;
-        } else if (isLineEnd(ch)) {
-            if (i == line.start + 1) {
-                ++line.start;
-            } else if (!inQuotes) {
-                --i;
-                break;
-            }
-        } else if (ch == '\\') {
-            if (i < n) {
-                const char next = data.at(i++);
-                if (i < n) {
-                    const char after = data.at(i);
-                    if ((next == '\n' && after == '\r') || (next == '\r' && after == '\n'))
-                        ++i;
-                }
-            }
-        } else if (ch == '"') {
-            inQuotes = !inQuotes;
-        } else if (ch == ';') {
-            if (i == line.start + 1) {
-                while (i < n && !isLineEnd(data.at(i)))
-                    ++i;
-                while (i < n && isIniSpace(data.at(i)))
-                    ++i;
-                line.start = i;
-            } else if (!inQuotes) {
-                --i;
-                break;
-            }
-        }
-    }
-    pos = i;
-    line.end = i;
-    return line.end > line.start;
-}
-
-/// A key or section name as written in the file, read back: UTF-8, "\" for "/", %XX
-/// and %UXXXX for other characters.
-QString iniName(QByteArrayView raw)
-{
-    const QString text = QString::fromUtf8(raw);
-    QString out;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const QChar c = text.at(i);
-        if (c == u'\\') {
-            out += u'/';
-            ++i;
-            continue;
-        }
-        if (c != u'%' || i == text.size() - 1) {
-            out += c;
-            ++i;
-            continue;
-        }
-        qsizetype first = i + 1;
-        qsizetype digits = 2;
-        if (text.at(first) == u'U') {
-            ++first;
-            digits = 4;
-        }
-        bool ok = false;
-        const ushort code = first + digits <= text.size()
-                                ? QStringView(text).sliced(first, digits).toUShort(&ok, 16)
-                                : 0;
-        if (!ok) {
-            out += u'%';
-            ++i;
-            continue;
-        }
-        out += QChar(code);
-        i = first + digits;
-    }
-    return out;
-}
-
-/// A logical line with what it is: a section header, a key's line or something else,
-/// and the section it opens or belongs to (none before the first header and in
-/// [General]).
-struct IniEntry
-{
-    IniLine line;
-    std::optional<QString> section;
-    bool header = false;
-    bool isKey = false;
-    QString key;
-};
-
-QList<IniEntry> iniEntries(QByteArrayView data)
-{
-    QList<IniEntry> out;
-    std::optional<QString> section;
-    qsizetype pos = 0;
-    IniLine line;
-    while (nextIniLine(data, pos, line)) {
-        IniEntry e;
-        e.line = line;
-        const QByteArrayView text = data.sliced(line.start, line.end - line.start);
-        if (text.startsWith('[')) {
-            qsizetype close = text.indexOf(']');
-            if (close < 0)
-                close = text.size();
-            const QByteArrayView name = text.first(close).sliced(1).trimmed();
-            if (name.compare("general", Qt::CaseInsensitive) == 0)
-                section.reset();
-            else if (name.compare("%general", Qt::CaseInsensitive) == 0)
-                section = QString::fromLatin1(name.sliced(1));
-            else
-                section = iniName(name);
-            e.header = true;
-        } else if (line.equals >= 0) {
-            qsizetype keyEnd = line.equals;
-            while (keyEnd > line.start && isIniSpace(data.at(keyEnd - 1)))
-                --keyEnd;
-            e.isKey = true;
-            e.key = iniName(data.sliced(line.start, keyEnd - line.start));
-        }
-        e.section = section;
-        out.append(e);
-    }
-    return out;
-}
-
-/// The line end the text uses (its first one); "\n" for a text without any.
-QByteArray lineEndOf(QByteArrayView text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == '\n')
-            return "\n";
-        if (text.at(i) == '\r')
-            return i + 1 < text.size() && text.at(i + 1) == '\n' ? "\r\n" : "\r";
-    }
-    return "\n";
-}
-
-/// The text ends with a line that holds nothing but blanks.
-bool endsWithBlankLine(QByteArrayView text)
-{
-    qsizetype i = text.size();
-    if (i > 0 && text.at(i - 1) == '\n')
-        --i;
-    if (i > 0 && text.at(i - 1) == '\r')
-        --i;
-    if (i == text.size())
-        return false;
-    while (i > 0 && (text.at(i - 1) == ' ' || text.at(i - 1) == '\t'))
-        --i;
-    return i == 0 || isLineEnd(text.at(i - 1));
-}
-
-/// The text with block put in at, after lead and as many more line ends as it takes
-/// for block to start a line of its own: at the end of the text a backslash (a value
-/// continued) would take one line end into the line before.
-QByteArray insertedAsLine(QByteArray text, qsizetype at, QByteArray lead, const QByteArray& block,
-                          const QByteArray& eol)
-{
-    QByteArray out;
-    for (int tries = 0; tries < 3; ++tries, lead += eol) {
-        out = text;
-        out.insert(at, lead + block);
-        const qsizetype start = at + lead.size();
-        const QList<IniEntry> entries = iniEntries(out);
-        if (std::any_of(entries.cbegin(), entries.cend(),
-                        [start](const IniEntry& e) { return e.line.start == start; }))
-            break;
-    }
-    return out;
-}
-
-/// The text with one value put in: each line of the key in its section is replaced
-/// (with a value continued on further lines, and keeping a comment after it on the same
-/// line); a new key goes after the last line of its section, a new section at the end
-/// of the text. Every other byte stays as it is, line ends included.
-QByteArray withValue(QByteArray text, const PendingValue& p)
-{
-    const QByteArray line = iniKey(p.key) + '=' + iniValue(p.value);
-    const QList<IniEntry> entries = iniEntries(text);
-    qsizetype lastOfSection = -1;
-    bool found = false;
-    // From the end, so that a replaced line moves none of those still to come.
-    for (qsizetype i = entries.size() - 1; i >= 0; --i) {
-        const IniEntry& e = entries.at(i);
-        if (e.section != p.section)
-            continue;
-        if (lastOfSection < 0)
-            lastOfSection = i;
-        if (!e.isKey || e.key != p.key)
-            continue;
-        qsizetype end = e.line.end;
-        if (end < text.size() && text.at(end) == ';') {
-            while (end > e.line.equals + 1 && (text.at(end - 1) == ' ' || text.at(end - 1) == '\t'))
-                --end;
-        }
-        text.replace(e.line.start, end - e.line.start, line);
-        found = true;
-    }
-    if (found)
-        return text;
-    const QByteArray eol = lineEndOf(text);
-    if (lastOfSection >= 0) {
-        qsizetype at = entries.at(lastOfSection).line.end;
-        while (at < text.size() && !isLineEnd(text.at(at)))
-            ++at;
-        return insertedAsLine(std::move(text), at, eol, line, eol);
-    }
-    QByteArray section = iniKey(p.section);
-    if (section.compare("general", Qt::CaseInsensitive) == 0)
-        section.prepend('%');
-    QByteArray lead;
-    if (!text.isEmpty() && !isLineEnd(text.back()))
-        lead += eol;
-    if (!text.isEmpty() && !endsWithBlankLine(text + lead))
-        lead += eol;
-    const qsizetype end = text.size();
-    return insertedAsLine(std::move(text), end, lead, '[' + section + ']' + eol + line + eol, eol);
-}
-
-/// The file's text with the pending values put in (see withValue), a byte-order mark
+/// The file's text with the pending values put in (see IniText::withValue), a byte-order mark
 /// a text editor put there kept in front.
 QByteArray withPendingValues(const QByteArray& file)
 {
     const QByteArray bom = file.startsWith("\xEF\xBB\xBF") ? file.first(3) : QByteArray();
     QByteArray text = file.sliced(bom.size());
     for (const PendingValue& p : std::as_const(pendingValues()))
-        text = withValue(std::move(text), p);
+        text = IniText::withValue(std::move(text), p.section, p.key, p.value);
     return bom + text;
 }
 
@@ -555,12 +346,26 @@ struct FileIdentity
     }
 };
 
+FileIdentity identityOf(const struct stat& st)
+{
+    return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
 std::optional<FileIdentity> identityOf(const QString& path)
 {
     struct stat st = {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
-    return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return identityOf(st);
+}
+
+/// The identity of what stands under the name itself (a link is not followed).
+std::optional<FileIdentity> identityAt(const QByteArray& native)
+{
+    struct stat st = {};
+    if (::lstat(native.constData(), &st) != 0)
+        return std::nullopt;
+    return identityOf(st);
 }
 
 /// The settings file as the store last wrote it, as QSettings read it back. QSettings
@@ -650,50 +455,157 @@ private:
     int m_openError = m_fd < 0 ? errno : 0;
 };
 
-QString systemText(int error)
+/// The settings file as a write read it: its text, its owner, group and mode, and what
+/// tells it from a file saved in its place since (nothing when there was no file).
+struct ReadFile
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    QByteArray text;
+    std::optional<FileIdentity> identity;
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+};
+
+/// Reads the file at path, never through a link. False with error set when it cannot;
+/// a missing file reads as no file.
+bool readSettingsFile(const QString& path, ReadFile& out, QString& error)
+{
+    out = {};
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return true;
+        error = errno == ELOOP ? linkRefused(path, QStringLiteral("put there meanwhile"))
+                               : QStringLiteral("%1: %2").arg(nativePath(path), systemText(errno));
+        return false;
+    }
+    struct stat st = {};
+    int failure = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (failure == 0 && !S_ISREG(st.st_mode))
+        failure = EINVAL;
+    char block[16384];
+    while (failure == 0) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got == 0)
+            break;
+        if (got > 0)
+            out.text.append(block, got);
+        else if (errno != EINTR)
+            failure = errno;
+    }
+    ::close(fd);
+    if (failure != 0) {
+        error = QStringLiteral("%1: %2").arg(nativePath(path), systemText(failure));
+        return false;
+    }
+    out.identity = identityOf(st);
+    out.owner = st.st_uid;
+    out.group = st.st_gid;
+    out.mode = st.st_mode;
+    return true;
 }
 
-/// Where the settings file really is: its own name, or where its chain of symbolic
-/// links ends (a shared file, written there, the links kept). "" with errno set when
-/// the links go round in a loop.
-QString linkTarget(const QString& path)
+/// A test's stand-in for another program saving the file at a moment of a write.
+struct OtherSave
 {
-    QString at = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        const QByteArray native = QFile::encodeName(at);
-        struct stat st = {};
-        if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return at;
-        QByteArray target(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
-        if (length < 0)
-            return at; // reading it fails below with the system's reason
-        target.truncate(length);
-        const QString next = QFile::decodeName(target);
-        at = QDir::isAbsolutePath(next) ? next : at.left(at.lastIndexOf(u'/') + 1) + next;
-    }
-    errno = ELOOP;
-    return {};
+    SettingsStore::Faults::Moment moment = SettingsStore::Faults::Moment::BeforeLook;
+    std::function<void()> save;
+};
+
+OtherSave& otherSave()
+{
+    static OtherSave other;
+    return other;
 }
+
+void saveAt(SettingsStore::Faults::Moment moment)
+{
+    if (otherSave().save && otherSave().moment == moment)
+        otherSave().save();
+}
+
+/// The same file, though a rename has set its change time since.
+bool sameVersion(const std::optional<FileIdentity>& a, const std::optional<FileIdentity>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return a->device == b->device && a->inode == b->inode && a->size == b->size &&
+           a->modified.tv_sec == b->modified.tv_sec && a->modified.tv_nsec == b->modified.tv_nsec;
+}
+
+/// The file system cannot swap two names or keep a name from being replaced (a network
+/// file system, say): a plain rename does.
+bool noRenameFlags(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+/// Puts the new file (from) in the place (to) of the file that was read, and of no
+/// other: a program that saved the file since (a person's editor: read, write anew,
+/// rename) would lose its text. The place is looked at just before the rename; the
+/// rename swaps the two names, so what it replaced is at hand, and goes back at once
+/// should it be such a save after all, made between the look and the swap. changed
+/// says it was another file; the text given back is why the file was not replaced.
+QString replaceTheOneRead(const QByteArray& from, const QByteArray& to,
+                          const std::optional<FileIdentity>& read, bool& changed)
+{
+    const QString savedMeanwhile = QStringLiteral("%1 was saved by another program meanwhile.")
+                                       .arg(nativePath(QFile::decodeName(to)));
+    saveAt(SettingsStore::Faults::Moment::BeforeLook);
+    if (identityAt(to) != read) {
+        changed = true;
+        return savedMeanwhile;
+    }
+    saveAt(SettingsStore::Faults::Moment::AfterLook);
+    const unsigned flags = read ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), flags) != 0) {
+        const int error = errno;
+        if (error == EEXIST || (error == ENOENT && read)) {
+            changed = true;
+            return savedMeanwhile;
+        }
+        if (!noRenameFlags(error))
+            return systemText(error);
+        return ::rename(from.constData(), to.constData()) == 0 ? QString() : systemText(errno);
+    }
+    if (!read || sameVersion(identityAt(from), read)) {
+        ::unlink(from.constData());
+        return {};
+    }
+    changed = true;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0)
+        return QStringLiteral("%1 was saved by another program meanwhile, and that file could "
+                              "not be put back: %2.")
+            .arg(nativePath(QFile::decodeName(to)), systemText(errno));
+    return savedMeanwhile;
+}
+
+/// How many times a write reads the file again when another program saved it meanwhile;
+/// past that, the values wait for the next write.
+constexpr int SavedMeanwhileTries = 8;
 
 /// Puts the pending values into the settings file with the program's checked writer;
 /// they stay pending when it fails. The new text replaces the file only when QSettings
-/// reads it back as the old one with the pending values in. A file that stands keeps
-/// its owner, its group and their permission bits (others lose theirs: the database
-/// password may be in it); a new one is its user's alone.
+/// reads it back as the old one with the pending values in, and only when the file is
+/// still the one read: saved meanwhile by another program, it is read again and the
+/// values put into the new text. A file that stands keeps its owner, its group and
+/// their permission bits (others lose theirs: the database password may be in it); a
+/// new one is its user's alone. A link is followed only where it can be trusted (see
+/// trustedPath()).
 bool writePendingValues(const QString& fileName, bool showWait)
 {
     if (pendingValues().isEmpty())
         return true;
     QString& error = lastWriteError();
-    QDir().mkpath(QFileInfo(fileName).absolutePath());
-    const QString target = linkTarget(fileName);
-    if (target.isEmpty()) {
-        error = systemText(errno);
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (const int folderError = makePrivateFolders(folder)) {
+        error = QStringLiteral("%1: %2").arg(nativePath(folder), systemText(folderError));
         return false;
     }
+    const QString target = trustedPath(fileName, error);
+    if (target.isEmpty())
+        return false;
     FolderLock lock(QFileInfo(target).absolutePath());
     if (const int lockError = lock.take(showWait)) {
         error = lockError == EWOULDBLOCK ? QStringLiteral("The settings file is being written by "
@@ -701,53 +613,60 @@ bool writePendingValues(const QString& fileName, bool showWait)
                                          : systemText(lockError);
         return false;
     }
-    struct stat st = {};
-    const bool exists = ::stat(QFile::encodeName(target).constData(), &st) == 0;
-    if (!exists && errno != ENOENT) {
-        error = systemText(errno);
-        return false;
-    }
-    QByteArray text;
-    if (exists) {
-        QFile current(target);
-        if (!current.open(QIODevice::ReadOnly)) {
-            error = current.errorString();
+    for (int tries = 1;; ++tries) {
+        ReadFile current;
+        if (!readSettingsFile(target, current, error))
             return false;
-        }
-        text = current.readAll();
-        if (current.error() != QFileDevice::NoError) {
-            error = current.errorString();
+        const std::optional<IniValues> before = iniValuesOf(target, current.text, error);
+        if (!before)
             return false;
-        }
-    }
-    const std::optional<IniValues> before = iniValuesOf(target, text, error);
-    if (!before)
-        return false;
 
-    TextFile::CheckedFile file(target, exists ? unsigned(st.st_mode & 0770) : 0600u);
-    if (exists && file.error().isEmpty() && !file.setOwner(st.st_uid, st.st_gid)) {
-        error = QStringLiteral("%1 is left as it is: a new file cannot be given its owner and "
-                               "group (%2).")
-                    .arg(QDir::toNativeSeparators(target), systemText(errno));
-        return false;
+        TextFile::CheckedFile file(target,
+                                   current.identity ? unsigned(current.mode & 0770) : 0600u);
+        if (current.identity && file.error().isEmpty() &&
+            !file.setOwner(current.owner, current.group)) {
+            error = QStringLiteral("%1 is left as it is: a new file cannot be given its owner "
+                                   "and group (%2).")
+                        .arg(nativePath(target), systemText(errno));
+            return false;
+        }
+        if (!file.write(withPendingValues(current.text))) {
+            error = file.error();
+            return false;
+        }
+        const std::optional<IniValues> after = iniValues(file.temporaryPath());
+        if (!after) {
+            error = systemText(EACCES);
+            return false;
+        }
+        if (const QString changed = firstChange(*before, *after); !changed.isEmpty()) {
+            error = QStringLiteral("%1 is left as it is: written anew, it would read %2 otherwise.")
+                        .arg(nativePath(target), changed);
+            return false;
+        }
+        const std::optional<FileIdentity> written =
+            identityAt(QFile::encodeName(file.temporaryPath()));
+        bool savedMeanwhile = false;
+        const auto replace = [&current, &savedMeanwhile](const QByteArray& from,
+                                                         const QByteArray& to) {
+            return replaceTheOneRead(from, to, current.identity, savedMeanwhile);
+        };
+        if (file.commit(error, replace)) {
+            const std::optional<FileIdentity> now = identityAt(QFile::encodeName(target));
+            const bool ours =
+                now && written && now->device == written->device && now->inode == written->inode;
+            writtenFile() = ours ? WrittenFile{now, *after} : WrittenFile{};
+            break;
+        }
+        if (!savedMeanwhile)
+            return false;
+        if (tries == SavedMeanwhileTries) {
+            error = QStringLiteral("%1 was saved by another program again and again while the "
+                                   "settings were written: they wait for the next write.")
+                        .arg(nativePath(target));
+            return false;
+        }
     }
-    if (!file.write(withPendingValues(text))) {
-        error = file.error();
-        return false;
-    }
-    const std::optional<IniValues> after = iniValues(file.temporaryPath());
-    if (!after) {
-        error = systemText(EACCES);
-        return false;
-    }
-    if (const QString changed = firstChange(*before, *after); !changed.isEmpty()) {
-        error = QStringLiteral("%1 is left as it is: written anew, it would read %2 otherwise.")
-                    .arg(QDir::toNativeSeparators(target), changed);
-        return false;
-    }
-    if (!file.commit(error))
-        return false;
-    writtenFile() = {identityOf(fileName), *after};
     pendingValues().clear();
     error.clear();
     return true;
@@ -900,6 +819,19 @@ QString databasePassword()
 bool usesBuiltInDatabasePassword()
 {
     return read(QStringLiteral("Settings"), QStringLiteral("DatabasePassword")).isEmpty();
+}
+
+namespace Faults {
+void saveAt(Moment moment, std::function<void()> save)
+{
+    otherSave() = {moment, std::move(save)};
+}
+} // namespace Faults
+
+QString fileTarget(QString& why)
+{
+    Store s;
+    return trustedPath(s->fileName(), why);
 }
 
 bool sync()

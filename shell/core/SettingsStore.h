@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 /// The per-user settings store: an INI file Dorvanel/Dorvanel.ini under the user's
@@ -38,11 +39,21 @@ QString databasePassword();
 /// protects nothing, is in use.
 bool usesBuiltInDatabasePassword();
 
+/// The file a write of the settings replaces: the settings file itself, or the file its
+/// symbolic links lead to when each link on the way, and each folder that holds one,
+/// belongs to the user or root and no one else may write that folder. The path holds no
+/// link (a file not made yet may be missing). "" with why set, naming the link and the
+/// reason, when a link may not be followed, leads nowhere or goes round in a loop: a
+/// write of the settings is then refused with that message.
+QString fileTarget(QString& why);
+
 /// Writes pending changes to disk and takes in changes others made to the file. The
 /// event loop and the end of the application do it as well. Only the lines of the keys
 /// written change, and the file is replaced only by a complete new one (every write and
 /// the sync to disk checked) that QSettings reads back as the old one with the new
-/// values in. A link in the file's place is written at its target; the file keeps its
+/// values in, and only while the file is the one read (a file another program saved
+/// meanwhile is read again and the values put into it). A link in the file's place is
+/// written at its target when it can be trusted (see fileTarget()); the file keeps its
 /// owner, group and their permission bits, others lose theirs. While another instance
 /// writes the file, sync waits a moment under the wait pointer. False when the file
 /// could not be written (the values stay in the store and the next sync tries again);
@@ -51,11 +62,18 @@ bool sync();
 /// The system's reason the last sync could not write the file; "" after a good one.
 QString lastError();
 
-/// The file a write of the settings replaces: the settings file itself, or the file its
-/// symbolic links lead to when each link on the way belongs to the user or root and lies
-/// in a folder that belongs to the user or root and no one else may write. "" with why
-/// set, naming the link and the reason, when a link may not be followed or the links go
-/// round in a loop.
-QString fileTarget(QString& why);
+/// Test hooks: another program saving the settings file at the moments of a write that
+/// no test can hit from outside.
+namespace Faults {
+/// Just before the write looks whether the file is still the one it read, or between
+/// that look and the rename.
+enum class Moment
+{
+    BeforeLook,
+    AfterLook
+};
+/// Runs save at that moment of every write from now on; an empty save ends it.
+void saveAt(Moment moment, std::function<void()> save);
+} // namespace Faults
 
 } // namespace SettingsStore

@@ -314,7 +314,7 @@ bool CheckedFile::write(QByteArrayView bytes)
     return true;
 }
 
-bool CheckedFile::commit(QString& error)
+bool CheckedFile::commit(QString& error, const Replace& replace)
 {
     if (m_fd < 0 && m_error.isEmpty())
         fail(EBADF);
@@ -328,9 +328,13 @@ bool CheckedFile::commit(QString& error)
         g_beforeRename(QFile::decodeName(m_temp));
     // Renamed while the file is still open, and so still marked as being written: a
     // start-up's sweep elsewhere never finds it under its temporary name unmarked.
-    if (m_error.isEmpty() &&
-        ::rename(m_temp.constData(), QFile::encodeName(m_path).constData()) != 0)
-        fail(errno);
+    if (m_error.isEmpty()) {
+        const QByteArray path = QFile::encodeName(m_path);
+        if (replace)
+            m_error = replace(m_temp, path);
+        else if (::rename(m_temp.constData(), path.constData()) != 0)
+            fail(errno);
+    }
     if (!m_error.isEmpty()) {
         discard();
         error = m_error;

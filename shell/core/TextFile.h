@@ -69,9 +69,13 @@ public:
 
     /// Writes all of bytes; false once anything failed (later writes do nothing).
     bool write(QByteArrayView bytes);
+    /// Puts the file at from in the place of the file at to; "" when done, else why not.
+    using Replace = std::function<QString(const QByteArray& from, const QByteArray& to)>;
     /// Syncs, renames the file into place and closes it. Returns false and sets error
-    /// to the system's own reason when any step, or an earlier write, failed.
-    bool commit(QString& error);
+    /// to the system's own reason when any step, or an earlier write, failed. A caller
+    /// that must look at the file it replaces at the last moment gives replace, which
+    /// renames instead; what it leaves under the temporary name when it fails is removed.
+    bool commit(QString& error, const Replace& replace = {});
     /// The reason of the first failure, "" while there is none.
     const QString& error() const { return m_error; }
     /// The temporary file, for reading back what was written before commit().

@@ -1,20 +1,31 @@
 // The settings file as a file: what a write changes in it, how the program and QSettings
-// agree on every line, a file that is a link, and waiting for another instance's write.
+// agree on every line, a file that is a link (followed only where it can be trusted), a
+// file another program saves meanwhile, a new folder's mode, and waiting for another
+// instance's write.
 
 #include "tests/support/TestMain.h"
 
 #include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <thread>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -80,6 +91,129 @@ mode_t modeOf(const QString& path)
 {
     struct stat st = {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Two users of one machine: the one whose settings are written and another, who may
+// plant links. Real accounts, made with useradd where the test runs as root and the
+// tool is there; else bare user ids, which the system tells apart all the same.
+struct TwoUsers
+{
+    uid_t user = 0;
+    gid_t userGroup = 0;
+    uid_t other = 0;
+    gid_t otherGroup = 0;
+};
+
+std::optional<std::pair<uid_t, gid_t>> account(const char* name)
+{
+    if (const passwd* pw = ::getpwnam(name))
+        return std::pair{pw->pw_uid, pw->pw_gid};
+    const QString useradd =
+        QStandardPaths::findExecutable(u"useradd"_s, {u"/usr/sbin"_s, u"/sbin"_s});
+    if (useradd.isEmpty())
+        return std::nullopt;
+    QProcess::execute(useradd, {u"--system"_s, u"--no-create-home"_s, u"--user-group"_s,
+                                u"--shell"_s, u"/usr/sbin/nologin"_s, QString::fromLatin1(name)});
+    if (const passwd* pw = ::getpwnam(name))
+        return std::pair{pw->pw_uid, pw->pw_gid};
+    return std::nullopt;
+}
+
+std::optional<TwoUsers> twoUsers()
+{
+    if (::geteuid() != 0)
+        return std::nullopt;
+    const auto user = account("dorvanel-user");
+    const auto other = account("dorvanel-other");
+    if (user && other)
+        return TwoUsers{user->first, user->second, other->first, other->second};
+    return TwoUsers{46001, 46001, 46002, 46002};
+}
+
+QString probePath()
+{
+    const QDir here(QCoreApplication::applicationDirPath());
+    for (const QString& candidate :
+         {here.filePath(u"dorvanel-probe"_s), here.filePath(u"../dorvanel-probe"_s),
+          here.filePath(u"../tests/dorvanel-probe"_s)}) {
+        if (QFileInfo(candidate).isExecutable())
+            return candidate;
+    }
+    return {};
+}
+
+// What stands under a folder, links not followed: each entry's kind, owner, mode and
+// content (a link's text).
+QMap<QString, QString> tree(const QString& folder)
+{
+    QMap<QString, QString> out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st = {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        QString content = S_ISLNK(st.st_mode)   ? u"-> "_s + linkText(path)
+                          : S_ISREG(st.st_mode) ? QString::fromUtf8(fileText(path))
+                                                : QString();
+        out.insert(QDir(folder).relativeFilePath(path),
+                   u"%1 %2 %3"_s.arg(st.st_uid).arg(st.st_mode, 0, 8).arg(content));
+    }
+    return out;
+}
+
+// A person's editor saving the settings file with the line "L<n>=<n>" added: reads it,
+// writes the text to a file of its own and renames that over the settings file. System
+// calls only, for a forked process. 0 when the save was made.
+int saveWithLine(const char* file, const char* temp, int n)
+{
+    static char text[1 << 20];
+    int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 1;
+    size_t size = 0;
+    for (ssize_t got; (got = ::read(fd, text + size, sizeof text - size - 32)) > 0;)
+        size += size_t(got);
+    ::close(fd);
+    char digits[16];
+    int count = 0;
+    for (int rest = n; rest > 0; rest /= 10)
+        digits[count++] = char('0' + rest % 10);
+    const auto number = [&] {
+        for (int i = count - 1; i >= 0; --i)
+            text[size++] = digits[i];
+    };
+    text[size++] = 'L';
+    number();
+    text[size++] = '=';
+    number();
+    text[size++] = '\n';
+    fd = ::open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, text, size) != ssize_t(size) || ::close(fd) != 0)
+        return 2;
+    return ::rename(temp, file) == 0 ? 0 : 3;
+}
+
+// The editor saving lines times, a few milliseconds apart now and then, so that the
+// program's writes (each checked and synced to disk) get done between its saves too.
+int editorAddingLines(const char* file, const char* temp, int lines)
+{
+    for (int n = 1; n <= lines; ++n) {
+        if (const int failed = saveWithLine(file, temp, n))
+            return failed;
+        const timespec pause{0, long(2 + n * 7919 % 8) * 1000000L};
+        ::nanosleep(&pause, nullptr);
+    }
+    return 0;
+}
+
+QByteArray handLines(int lines)
+{
+    QByteArray out;
+    for (int n = 1; n <= lines; ++n)
+        out += 'L' + QByteArray::number(n) + '=' + QByteArray::number(n) + '\n';
+    return out;
 }
 
 // Records every change of the wait pointer.
@@ -276,7 +410,7 @@ private slots:
     {
         QTest::addColumn<QString>("link");   // "" for no link
         QTest::addColumn<QString>("target"); // under the root folder
-        QTest::addColumn<int>("modeBefore"); // -1: no file yet
+        QTest::addColumn<int>("modeBefore");
         QTest::addColumn<int>("modeAfter");
         QTest::newRow("no link, others could read")
             << QString() << u"config/Dorvanel/Dorvanel.ini"_s << 0644 << 0640;
@@ -288,8 +422,6 @@ private slots:
             << u"../../shared/Dorvanel.ini"_s << u"shared/Dorvanel.ini"_s << 0600 << 0600;
         QTest::newRow("link to a link")
             << u"../../shared/next.ini"_s << u"shared/Dorvanel.ini"_s << 0640 << 0640;
-        QTest::newRow("link to no file yet")
-            << u"../../shared/Dorvanel.ini"_s << u"shared/Dorvanel.ini"_s << -1 << 0600;
     }
 
     void aLinkedFileIsWrittenAtItsTarget()
@@ -309,7 +441,7 @@ private slots:
         // Root can give the file another owner and group; anyone else keeps their own.
         const uid_t owner = ::geteuid() == 0 ? 4242 : ::geteuid();
         const gid_t group = ::geteuid() == 0 ? 4343 : ::getegid();
-        if (modeBefore >= 0) {
+        {
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("[Settings]\nDatabasePassword=shared\n");
@@ -326,16 +458,292 @@ private slots:
         SettingsStore::write(S, u"MainPosition"_s, u"1;2"_s);
         QVERIFY2(SettingsStore::sync(), qPrintable(SettingsStore::lastError()));
         QCOMPARE(linkText(iniPath()), link);
-        QCOMPARE(fileText(file), modeBefore >= 0
-                                     ? QByteArray("[Settings]\nDatabasePassword=shared\n"
-                                                  "MainPosition=\"1;2\"\n")
-                                     : QByteArray("[Settings]\nMainPosition=\"1;2\"\n"));
+        QCOMPARE(fileText(file),
+                 QByteArray("[Settings]\nDatabasePassword=shared\nMainPosition=\"1;2\"\n"));
         QCOMPARE(int(modeOf(file)), modeAfter);
         struct stat st = {};
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
-        QCOMPARE(st.st_uid, modeBefore >= 0 ? owner : ::geteuid());
-        QCOMPARE(st.st_gid, modeBefore >= 0 ? group : st.st_gid);
+        QCOMPARE(st.st_uid, owner);
+        QCOMPARE(st.st_gid, group);
         QCOMPARE(SettingsStore::read(S, u"MainPosition"_s), u"1;2"_s);
+    }
+
+    // A write of the settings follows a link only where no other user can have put it
+    // there or can change it: each link and each folder holding one is the user's or
+    // root's, and no one else may write that folder. Otherwise the write is refused, the
+    // message names the link and why, and nothing is touched. The write runs as a user
+    // who is not root, the scene is made by root.
+    void aLinkIsFollowedOnlyWhereTrusted_data()
+    {
+        QTest::addColumn<QStringList>(
+            "scene"); // "dir|file PATH OWNER MODE", "link PATH OWNER TARGET"
+        QTest::addColumn<QString>("written"); // the file the value goes to; "" when refused
+        QTest::addColumn<QString>("named");   // the link the refusal names
+        QTest::addColumn<QString>("why");
+        const QString settings = u"link home/config/Dorvanel/Dorvanel.ini user ../../../"_s;
+        const QString shop = u"file shared/shop.ini user 0640"_s;
+        const QString planted = u"link shared/shop.ini %1 ../home/.bashrc_test"_s;
+        const QString otherUser = u"of another user"_s;
+        const QString othersWrite = u"a folder other users may write"_s;
+        QTest::newRow("own chain of links")
+            << QStringList{u"dir shared user 0755"_s, settings + u"shared/next.ini"_s,
+                           u"link shared/next.ini user shop.ini"_s, shop}
+            << u"shared/shop.ini"_s << QString() << QString();
+        QTest::newRow("own folder link on the way")
+            << QStringList{u"dir shared user 0755"_s, u"link sharedlink user shared"_s,
+                           settings + u"sharedlink/shop.ini"_s, shop}
+            << u"shared/shop.ini"_s << QString() << QString();
+        QTest::newRow("shared file in a folder others may write")
+            << QStringList{u"dir shared root 01777"_s, settings + u"shared/shop.ini"_s, shop}
+            << u"shared/shop.ini"_s << QString() << QString();
+        QTest::newRow("link of another user")
+            << QStringList{u"dir shared root 0755"_s, settings + u"shared/shop.ini"_s,
+                           planted.arg(u"other"_s)}
+            << QString() << u"shared/shop.ini"_s << otherUser;
+        QTest::newRow("sticky folder, link of another user")
+            << QStringList{u"dir shared root 01777"_s, settings + u"shared/shop.ini"_s,
+                           planted.arg(u"other"_s)}
+            << QString() << u"shared/shop.ini"_s << otherUser;
+        QTest::newRow("own link in a sticky folder")
+            << QStringList{u"dir shared root 01777"_s, settings + u"shared/shop.ini"_s,
+                           planted.arg(u"user"_s)}
+            << QString() << u"shared/shop.ini"_s << othersWrite;
+        QTest::newRow("own link in a folder its group may write")
+            << QStringList{u"dir shared root 0775"_s, settings + u"shared/shop.ini"_s,
+                           planted.arg(u"user"_s)}
+            << QString() << u"shared/shop.ini"_s << othersWrite;
+        QTest::newRow("own link in a folder of another user")
+            << QStringList{u"dir shared other 0755"_s, settings + u"shared/shop.ini"_s,
+                           planted.arg(u"user"_s)}
+            << QString() << u"shared/shop.ini"_s << u"a folder of another user"_s;
+        QTest::newRow("settings folder others may write")
+            << QStringList{u"dir home/config/Dorvanel user 0777"_s, u"dir shared user 0755"_s,
+                           settings + u"shared/shop.ini"_s, shop}
+            << QString() << u"home/config/Dorvanel/Dorvanel.ini"_s << othersWrite;
+        QTest::newRow("folder link of another user on the way")
+            << QStringList{u"dir shared user 0755"_s, u"link sharedlink other shared"_s,
+                           settings + u"sharedlink/shop.ini"_s, shop}
+            << QString() << u"sharedlink"_s << otherUser;
+        QTest::newRow("link to no file")
+            << QStringList{u"dir shared user 0755"_s, settings + u"shared/shop.ini"_s} << QString()
+            << u"home/config/Dorvanel/Dorvanel.ini"_s << u"does not exist"_s;
+        QTest::newRow("loop of links")
+            << QStringList{u"dir shared user 0755"_s, settings + u"shared/a.ini"_s,
+                           u"link shared/a.ini user b.ini"_s, u"link shared/b.ini user a.ini"_s}
+            << QString() << u"shared/b.ini"_s << u"loop"_s;
+    }
+
+    void aLinkIsFollowedOnlyWhereTrusted()
+    {
+        QFETCH(QStringList, scene);
+        QFETCH(QString, written);
+        QFETCH(QString, named);
+        QFETCH(QString, why);
+        const std::optional<TwoUsers> users = twoUsers();
+        if (!users)
+            QSKIP("Only root can act as two users of one machine.");
+        const QString probe = probePath();
+        if (probe.isEmpty())
+            QSKIP("dorvanel-probe is not built");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const auto owner = [&](const QString& who) {
+            return who == u"user"    ? std::pair{users->user, users->userGroup}
+                   : who == u"other" ? std::pair{users->other, users->otherGroup}
+                                     : std::pair{uid_t(0), gid_t(0)};
+        };
+        const QStringList home{u"dir home user 0700"_s, u"dir home/program user 0700"_s,
+                               u"dir home/config user 0700"_s,
+                               u"dir home/config/Dorvanel user 0700"_s,
+                               u"file home/.bashrc_test user 0644"_s};
+        for (const QString& step : home + scene) {
+            const QStringList f = step.split(u' ');
+            const QByteArray path = QFile::encodeName(dir.filePath(f.at(1)));
+            const auto [uid, gid] = owner(f.at(2));
+            if (f.at(0) == u"link") {
+                QCOMPARE(::symlink(QFile::encodeName(f.at(3)).constData(), path.constData()), 0);
+                QCOMPARE(::lchown(path.constData(), uid, gid), 0);
+                continue;
+            }
+            if (f.at(0) == u"dir") {
+                QVERIFY(QDir().mkpath(QFile::decodeName(path)));
+            } else {
+                QFile file(QFile::decodeName(path));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(f.at(1).endsWith(u"bashrc_test"_s)
+                               ? "export KEEP=1\n"
+                               : "[Settings]\nDatabasePassword=shared\n");
+            }
+            QCOMPARE(::chown(path.constData(), uid, gid), 0);
+            QCOMPARE(::chmod(path.constData(), mode_t(f.at(3).toUInt(nullptr, 8))), 0);
+        }
+        const QMap<QString, QString> before = tree(dir.path());
+
+        QProcessEnvironment env;
+        env.insert(u"PATH"_s, qEnvironmentVariable("PATH"));
+        env.insert(u"HOME"_s, dir.filePath(u"home"_s));
+        env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"home/config"_s));
+        env.insert(u"XDG_CONFIG_DIRS"_s, dir.filePath(u"home/none"_s));
+        env.insert(u"DORVANEL_PROGRAM_FOLDER"_s, dir.filePath(u"home/program"_s));
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+        const auto runAsUser = [&](const QStringList& args) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.setChildProcessModifier([uid = users->user, gid = users->userGroup] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                    ::_exit(126);
+            });
+            p.start(probe, args);
+            p.waitForFinished(30000);
+            return std::tuple{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
+                              QString::fromUtf8(p.readAllStandardError())};
+        };
+        const auto [code, out, err] =
+            runAsUser({u"WriteFirmData"_s, u"frmSettAdresa"_s, u"Ulica 1"_s});
+        QVERIFY2(code != 126, "the probe could not take the user's id");
+        const QMap<QString, QString> after = tree(dir.path());
+        if (written.isEmpty()) {
+            QVERIFY2(code != 0, qPrintable(out));
+            QVERIFY2(err.contains(dir.filePath(named) + u" is a symbolic link"_s) &&
+                         err.contains(why),
+                     qPrintable(err));
+            QCOMPARE(after, before);
+            return;
+        }
+        QVERIFY2(code == 0 && out == u"True"_s, qPrintable(err));
+        QVERIFY(after.value(written).contains(u"frmSettAdresa="_s));
+        QVERIFY(after.value(written).startsWith(before.value(written)));
+        QMap<QString, QString> others = after;
+        others.remove(written);
+        QMap<QString, QString> othersBefore = before;
+        othersBefore.remove(written);
+        QCOMPARE(others, othersBefore);
+        const auto [readCode, readOut, readErr] =
+            runAsUser({u"ReadFirmData"_s, u"frmSettAdresa"_s});
+        QCOMPARE(readOut, u"Ulica 1"_s);
+    }
+
+    // Another program's save at each moment of a write where the write cannot see it
+    // coming: the write reads the file again and puts its value into the new text.
+    // Saved again at every try, the write gives up with a message, the file stays as the
+    // other program saved it, and the value waits for the next write.
+    void aFileSavedMeanwhileIsReadAgain_data()
+    {
+        QTest::addColumn<int>("moment");
+        QTest::addColumn<int>("saves");
+        const int look = int(SettingsStore::Faults::Moment::BeforeLook);
+        const int rename = int(SettingsStore::Faults::Moment::AfterLook);
+        QTest::newRow("after the read") << look << 1;
+        QTest::newRow("between the look and the rename") << rename << 1;
+        QTest::newRow("at every try") << look << 100;
+        QTest::newRow("at every try, between the look and the rename") << rename << 100;
+    }
+
+    void aFileSavedMeanwhileIsReadAgain()
+    {
+        QFETCH(int, moment);
+        QFETCH(int, saves);
+        putSettingsFile("[Settings]\nA=1\n\n[Hand]\n");
+        const QByteArray file = QFile::encodeName(iniPath());
+        const QByteArray temp = QFile::encodeName(rootPath(u"edited.tmp"_s));
+        int saved = 0;
+        SettingsStore::Faults::saveAt(SettingsStore::Faults::Moment(moment), [&] {
+            if (saved < saves)
+                QCOMPARE(saveWithLine(file.constData(), temp.constData(), ++saved), 0);
+        });
+        SettingsStore::write(S, u"A"_s, u"2"_s);
+        const bool written = SettingsStore::sync();
+        SettingsStore::Faults::saveAt(SettingsStore::Faults::Moment(moment), {});
+        if (saves == 1) {
+            QVERIFY2(written, qPrintable(SettingsStore::lastError()));
+        } else {
+            QVERIFY(!written);
+            QVERIFY2(SettingsStore::lastError().contains(u"again and again"_s),
+                     qPrintable(SettingsStore::lastError()));
+            QCOMPARE(saved, 8);
+            QCOMPARE(fileText(iniPath()), "[Settings]\nA=1\n\n[Hand]\n" + handLines(saved));
+            QCOMPARE(SettingsStore::read(S, u"A"_s), u"2"_s);
+            QVERIFY2(SettingsStore::sync(), qPrintable(SettingsStore::lastError()));
+        }
+        QCOMPARE(fileText(iniPath()), "[Settings]\nA=2\n\n[Hand]\n" + handLines(saved));
+        QCOMPARE(QDir(QFileInfo(iniPath()).path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{u"Dorvanel.ini"_s});
+    }
+
+    // A person's editor that saves the file (reads it, writes a new one, renames it over
+    // the old) again and again while the program writes a value again and again: each
+    // write puts its value into the file as it stands at that moment, and every line the
+    // editor added stays.
+    void handEditsSavedMeanwhileAreKept()
+    {
+        putSettingsFile("[Settings]\nfrmSettAdresa=x\n\n[Hand]\n");
+        const QByteArray file = QFile::encodeName(iniPath());
+        const QByteArray temp = QFile::encodeName(rootPath(u"config/Dorvanel/edited.tmp"_s));
+        constexpr int Lines = 400;
+        const pid_t editor = ::fork();
+        QVERIFY(editor >= 0);
+        if (editor == 0)
+            ::_exit(editorAddingLines(file.constData(), temp.constData(), Lines));
+        int writes = 0;
+        int written = 0;
+        QString last;
+        for (bool done = false; !done;) {
+            int status = 0;
+            done = ::waitpid(editor, &status, WNOHANG) == editor;
+            if (done)
+                QCOMPARE(status, 0);
+            last = u"Ulica %1"_s.arg(++writes);
+            QVERIFY(WriteFirmData(u"frmSettAdresa"_s, last));
+            if (SettingsStore::sync())
+                ++written;
+        }
+        QVERIFY2(SettingsStore::sync(), qPrintable(SettingsStore::lastError()));
+        const QByteArray text = fileText(iniPath());
+        QStringList lost;
+        for (int n = 1; n <= Lines; ++n) {
+            if (!text.contains("\nL" + QByteArray::number(n) + '=' + QByteArray::number(n) + '\n'))
+                lost << QString::number(n);
+        }
+        QVERIFY2(lost.isEmpty(), qPrintable(u"lines lost: "_s + lost.join(u' ')));
+        QVERIFY2(written > 1, qPrintable(QString::number(written)));
+        QCOMPARE(QSettings(iniPath(), QSettings::IniFormat).allKeys().size(), Lines + 1);
+        QCOMPARE(ReadFirmData(u"frmSettAdresa"_s), last);
+    }
+
+    // A settings folder the program makes is its user's alone, whatever the umask; a
+    // folder that stands keeps its mode.
+    void newSettingsFolderIsPrivate_data()
+    {
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<int>("configMode"); // the folder above; -1 when it is made too
+        QTest::newRow("umask 000") << 0 << -1;
+        QTest::newRow("umask 022") << 022 << -1;
+        QTest::newRow("umask 277") << 0277 << -1;
+        QTest::newRow("umask 000, the folder above stands") << 0 << 0755;
+    }
+
+    void newSettingsFolderIsPrivate()
+    {
+        QFETCH(int, umask);
+        QFETCH(int, configMode);
+        const QString config = rootPath(u"config"_s);
+        SettingsStore::sync();
+        QVERIFY(QDir(config).removeRecursively());
+        if (configMode >= 0) {
+            QVERIFY(QDir().mkpath(config));
+            QCOMPARE(::chmod(QFile::encodeName(config).constData(), mode_t(configMode)), 0);
+        }
+        const mode_t before = ::umask(mode_t(umask));
+        SettingsStore::write(S, u"A"_s, u"1"_s);
+        const bool synced = SettingsStore::sync();
+        ::umask(before);
+        QVERIFY2(synced, qPrintable(SettingsStore::lastError()));
+        QCOMPARE(int(modeOf(QFileInfo(iniPath()).path())), 0700);
+        QCOMPARE(int(modeOf(config)), configMode >= 0 ? configMode : 0700);
+        QCOMPARE(int(modeOf(iniPath())), 0600);
+        QCOMPARE(fileText(iniPath()), QByteArray("[Settings]\nA=1\n"));
     }
 
     // Another instance writing holds the file a moment: the window shows the wait
