@@ -1,8 +1,8 @@
 #pragma once
 
 // Every test executable starts through DORVANEL_TEST_MAIN: it runs offscreen, with a
-// fixed locale, a settings store and a program folder of its own in a temporary
-// folder (never the user's store or the source tree), and with the scripted prompter
+// fixed locale, a settings store, a program folder and a home folder of its own in a
+// temporary folder (never the user's store, home or the source tree), and with the scripted prompter
 // installed, so that no modal exchange can block.
 //
 // DORVANEL_DESKTOP_TEST_MAIN is the same on a real X server (the one DISPLAY names,
@@ -24,7 +24,8 @@
 namespace TestMain {
 
 /// The temporary folder of this test run: settings under "config", the program
-/// folder under "program".
+/// folder under "program", the home folder (where PDFs are proposed and the start
+/// looks for leftovers) under "home".
 inline QString& root()
 {
     static QString r;
@@ -41,8 +42,11 @@ inline void prepareEnvironment(QTemporaryDir& dir, bool desktop = false)
     root() = dir.path();
     const QString config = dir.filePath(QStringLiteral("config"));
     const QString program = dir.filePath(QStringLiteral("program"));
+    const QString home = dir.filePath(QStringLiteral("home"));
     QDir().mkpath(config);
     QDir().mkpath(program);
+    QDir().mkpath(home);
+    qputenv("HOME", home.toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
     qputenv("DORVANEL_PROGRAM_FOLDER", program.toLocal8Bit());
 }
