@@ -1,5 +1,6 @@
 #include "data/RowBlock.h"
 
+#include "data/Collation.h"
 #include "data/Database.h"
 #include "data/DbInternal.h"
 
@@ -338,7 +339,7 @@ int RowBlock::compare(qsizetype a, qsizetype b, int column, bool noCase) const
         return x.type == Whole ? compareWholeReal(wholeOf(x.data), realOf(y.data))
                                : -compareWholeReal(wholeOf(y.data), realOf(x.data));
     case 2:
-        return noCase ? compareNoCaseUtf8(x.data, x.size, y.data, y.size)
+        return noCase ? Collation::compareUtf8(x.data, x.size, y.data, y.size)
                       : compareBytes(x.data, x.size, y.data, y.size);
     default:
         return compareBytes(x.data, x.size, y.data, y.size);
