@@ -86,6 +86,13 @@ void throwLayer(DbErrorKind kind, int number, const QString& description)
     DbEngine::raise(DbException(kind, number, description));
 }
 
+sqlite3* handleOf(const std::shared_ptr<DatabaseConnection>& conn)
+{
+    if (!conn || !conn->db)
+        throwLayer(DbErrorKind::Other, 3420, QStringLiteral("Object invalid or no longer set."));
+    return conn->db;
+}
+
 Statement::Statement(sqlite3* db, const QString& sql) : m_db(db)
 {
     if (!db)

@@ -98,6 +98,8 @@ enum LayerError
 DbErrorKind kindOf(int resultCode);
 [[noreturn]] void throwEngine(sqlite3* db, int resultCode);
 [[noreturn]] void throwLayer(DbErrorKind kind, int number, const QString& description);
+/// The engine's handle of a connection; throws (3420) when there is none or it was closed.
+sqlite3* handleOf(const std::shared_ptr<DatabaseConnection>& conn);
 
 /// A prepared statement, finalised when it goes out of scope.
 class Statement

@@ -1,8 +1,9 @@
 #include "reports/core/TextReport.h"
 
-#include "data/Cursor.h"
+#include "data/CacheLimit.h"
 #include "data/Database.h"
 #include "data/DbDate.h"
+#include "data/RepeatedStatement.h"
 #include "data/RowBlock.h"
 #include "reports/core/QuickFilterRules.h"
 #include "services/core/ServiceTypeList.h"
