@@ -1,6 +1,6 @@
 // Rows copied into memory: every kind of value comes back as a read straight from the
-// engine gives it, in any order of visits, and two rows order as the engine's ORDER BY
-// orders them.
+// engine gives it, in any order of visits, two rows order as the engine's ORDER BY
+// orders them, and a block given away leaves an empty one behind.
 
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
@@ -153,6 +153,38 @@ private slots:
                 ours << block.integer(r, 1);
             QCOMPARE(ours, engine);
         }
+    }
+
+    // A block given away (constructed from or assigned over another) leaves an empty
+    // block behind, whatever the two held, and each goes on as a block of its own.
+    void givenAwayBlockIsEmpty()
+    {
+        RowBlock a;
+        a.read(db, u"SELECT 1 AS one, 'x' AS t UNION ALL SELECT 2, 'y'"_s);
+        RowBlock b;
+        b.read(db, u"SELECT 7 AS seven"_s);
+        QCOMPARE(a.integer(1, 0), 2); // a row last visited
+        QCOMPARE(b.integer(0, 0), 7);
+        b = std::move(a);
+        RowBlock c(std::move(b));
+        for (const RowBlock* empty : {&a, &b}) {
+            QCOMPARE(empty->size(), 0);
+            QVERIFY(empty->fieldNames().isEmpty());
+            QCOMPARE(empty->column(QLatin1StringView("seven")), -1);
+            QVERIFY(!empty->value(0, 0).isValid());
+            QVERIFY(empty->isNull(1, 0));
+        }
+        QCOMPARE(c.fieldNames(), QStringList({u"one"_s, u"t"_s}));
+        QCOMPARE(c.utf8(1, 1), QByteArrayView("y"));
+        QCOMPARE(c.integer(0, 0), 1);
+        // Reading into the empty ones takes nothing from the rows given away.
+        a.read(db, u"SELECT printf('%.*c', 5000, 'z') AS long"_s);
+        b.read(db, u"SELECT 'w' AS w"_s);
+        QCOMPARE(a.utf8(0, 0).size(), 5000);
+        QCOMPARE(b.utf8(0, 0), QByteArrayView("w"));
+        QCOMPARE(c.size(), 2);
+        QCOMPARE(c.utf8(0, 1), QByteArrayView("x"));
+        QVERIFY(c.compare(0, 1, 1) < 0);
     }
 
     // A read that fails part way throws; the rows before the failure stay.
