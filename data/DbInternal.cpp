@@ -86,6 +86,13 @@ void throwLayer(DbErrorKind kind, int number, const QString& description)
     DbEngine::raise(DbException(kind, number, description));
 }
 
+sqlite3* handleOf(const std::shared_ptr<DatabaseConnection>& conn)
+{
+    if (!conn || !conn->db)
+        throwLayer(DbErrorKind::Other, 3420, QStringLiteral("Object invalid or no longer set."));
+    return conn->db;
+}
+
 Statement::Statement(sqlite3* db, const QString& sql) : m_db(db)
 {
     if (!db)
@@ -306,201 +313,11 @@ void bindValue(sqlite3* db, sqlite3_stmt* stmt, int index, const QVariant& value
 
 namespace {
 
-// Sort weight of one character: letters without regard to case, and the Serbian
-// letters right after their base letter (c č ć, d đ, s š, z ž), as the shop's staff
-// read a list. Two characters weigh the same only when they fold to the same letter.
-uint sortWeight(QChar c)
-{
-    const char16_t f = c.toCaseFolded().unicode();
-    switch (f) {
-    case u'\u010D': // č
-        return u'c' * 4u + 1;
-    case u'\u0107': // ć
-        return u'c' * 4u + 2;
-    case u'\u0111': // đ
-        return u'd' * 4u + 1;
-    case u'\u0161': // š
-        return u's' * 4u + 1;
-    case u'\u017E': // ž
-        return u'z' * 4u + 1;
-    default:
-        return f * 4u;
-    }
-}
-
-} // namespace
-
-int compareNoCase(const QString& a, const QString& b)
-{
-    const qsizetype n = qMin(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const uint wa = sortWeight(a.at(i));
-        const uint wb = sortWeight(b.at(i));
-        if (wa != wb)
-            return wa < wb ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-namespace {
-
-/// Writes one weight of a sort key at p and returns where the next goes: in two bytes,
-/// or in three (a first byte from 0x80 up) for the weights that do not fit in fifteen
-/// bits. The first byte tells the two apart, so the bytes compare as the weights do.
-char* putWeight(char16_t u, char* p)
-{
-    const uint w = u < 0x80 ? uint((u >= 'A' && u <= 'Z') ? u + 32 : u) * 4u : sortWeight(QChar(u));
-    if (w >= 0x8000)
-        *p++ = char(0x80 | (w >> 16));
-    *p++ = char((w >> 8) & 0xff);
-    *p++ = char(w & 0xff);
-    return p;
-}
-
-} // namespace
-
-void appendSortKey(const QString& text, QByteArray& out)
-{
-    // At most three bytes a unit: written in place, then cut to what was written.
-    const qsizetype start = out.size();
-    out.resize(start + 3 * text.size());
-    char* p = out.data() + start;
-    for (const QChar c : text)
-        p = putWeight(c.unicode(), p);
-    out.truncate(p - out.constData());
-}
-
-namespace {
-
-/// Reads a UTF-8 text one UTF-16 unit at a time, as QString::fromUtf8 would give
-/// them, without building the string.
-class Utf8Units
-{
-public:
-    Utf8Units(const void* p, int n) : m_p(static_cast<const uchar*>(p)), m_end(m_p + qMax(n, 0)) {}
-
-    enum Result
-    {
-        Unit,
-        End,
-        Invalid // not plain valid UTF-8: the caller decodes it as a whole
-    };
-
-    Result next(char16_t& out)
-    {
-        if (m_low) {
-            out = m_low;
-            m_low = 0;
-            return Unit;
-        }
-        if (m_p == m_end)
-            return End;
-        const uchar c = *m_p;
-        if (c < 0x80) {
-            out = c;
-            ++m_p;
-            return Unit;
-        }
-        int len = 0;
-        char32_t cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return Invalid;
-        }
-        if (m_end - m_p < len)
-            return Invalid;
-        for (int i = 1; i < len; ++i) {
-            if ((m_p[i] & 0xC0) != 0x80)
-                return Invalid;
-            cp = cp << 6 | (m_p[i] & 0x3F);
-        }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || cp == 0xFEFF)
-            return Invalid;
-        m_p += len;
-        if (cp >= 0x10000) {
-            out = QChar::highSurrogate(cp);
-            m_low = QChar::lowSurrogate(cp);
-        } else {
-            out = char16_t(cp);
-        }
-        return Unit;
-    }
-
-private:
-    const uchar* m_p;
-    const uchar* m_end;
-    char16_t m_low = 0;
-};
-
-} // namespace
-
-void appendSortKey(const char* utf8, qsizetype length, QByteArray& out)
-{
-    // Read unit by unit, as the collation reads; a text that is not plain UTF-8 is
-    // decoded whole, as QString::fromUtf8 does. A text has no more units than bytes,
-    // and a unit weighs at most three bytes.
-    Utf8Units units(utf8, int(length));
-    const qsizetype start = out.size();
-    out.resize(start + 3 * length);
-    char* p = out.data() + start;
-    char16_t u = 0;
-    for (Utf8Units::Result r; (r = units.next(u)) != Utf8Units::End;) {
-        if (r == Utf8Units::Invalid) {
-            out.truncate(start);
-            appendSortKey(QString::fromUtf8(utf8, length), out);
-            return;
-        }
-        p = putWeight(u, p);
-    }
-    out.truncate(p - out.constData());
-}
-
-namespace {
-
 int unocaseCollation(void*, int n1, const void* p1, int n2, const void* p2)
 {
-    // Called for every comparison of a sort: the texts are compared as they are read,
-    // as compareNoCase compares them, without building strings.
-    Utf8Units a(p1, n1);
-    Utf8Units b(p2, n2);
-    for (;;) {
-        char16_t ca = 0;
-        char16_t cb = 0;
-        const Utf8Units::Result ra = a.next(ca);
-        const Utf8Units::Result rb = b.next(cb);
-        if (ra == Utf8Units::Invalid || rb == Utf8Units::Invalid)
-            return compareNoCase(QString::fromUtf8(static_cast<const char*>(p1), n1),
-                                 QString::fromUtf8(static_cast<const char*>(p2), n2));
-        if (ra == Utf8Units::End || rb == Utf8Units::End)
-            return ra == rb ? 0 : (ra == Utf8Units::End ? -1 : 1);
-        if (ca == cb)
-            continue;
-        const uint wa =
-            ca < 0x80 ? uint((ca >= 'A' && ca <= 'Z') ? ca + 32 : ca) * 4u : sortWeight(QChar(ca));
-        const uint wb =
-            cb < 0x80 ? uint((cb >= 'A' && cb <= 'Z') ? cb + 32 : cb) * 4u : sortWeight(QChar(cb));
-        if (wa != wb)
-            return wa < wb ? -1 : 1;
-    }
+    return Collation::compareUtf8(static_cast<const char*>(p1), n1, static_cast<const char*>(p2),
+                                  n2);
 }
-
-} // namespace
-
-int compareNoCaseUtf8(const char* a, qsizetype na, const char* b, qsizetype nb)
-{
-    return unocaseCollation(nullptr, int(na), a, int(nb), b);
-}
-
-namespace {
 
 void ufoldFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
@@ -518,7 +335,8 @@ void ufoldFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 void registerFunctions(sqlite3* db)
 {
-    sqlite3_create_collation_v2(db, "UNOCASE", SQLITE_UTF8, nullptr, unocaseCollation, nullptr);
+    sqlite3_create_collation_v2(db, Collation::EngineName, SQLITE_UTF8, nullptr, unocaseCollation,
+                                nullptr);
     sqlite3_create_function_v2(db, "ufold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                ufoldFunction, nullptr, nullptr, nullptr);
 }

@@ -2,6 +2,7 @@
 
 // The data layer's own helpers over the SQLCipher C API. Not for use outside data/.
 
+#include "data/Collation.h"
 #include "data/DbError.h"
 
 #include <QByteArray>
@@ -99,6 +100,8 @@ enum LayerError
 DbErrorKind kindOf(int resultCode);
 [[noreturn]] void throwEngine(sqlite3* db, int resultCode);
 [[noreturn]] void throwLayer(DbErrorKind kind, int number, const QString& description);
+/// The engine's handle of a connection; throws (3420) when there is none or it was closed.
+sqlite3* handleOf(const std::shared_ptr<DatabaseConnection>& conn);
 
 /// A prepared statement, finalised when it goes out of scope.
 class Statement
@@ -140,16 +143,6 @@ QVariant presentValue(const QVariant& raw, ColumnKind kind);
 QDateTime parseStoredDate(const char* text, int length);
 void bindValue(sqlite3* db, sqlite3_stmt* stmt, int index, const QVariant& value);
 
-/// Unicode case-insensitive comparison, as registered for the UNOCASE collation.
-int compareNoCase(const QString& a, const QString& b);
-/// The same for texts given as UTF-8, as the engine's sorts call the collation.
-int compareNoCaseUtf8(const char* a, qsizetype na, const char* b, qsizetype nb);
-/// Appends text's sort key to out: bytes whose order (byte by byte, a key that begins
-/// another first) is compareNoCase's order of the texts, equal keys for texts it finds
-/// equal. Sorting by keys spares the letter-by-letter work of every comparison.
-void appendSortKey(const QString& text, QByteArray& out);
-/// The same for a text given as UTF-8.
-void appendSortKey(const char* utf8, qsizetype length, QByteArray& out);
 /// Registers the UNOCASE collation and the ufold() function on a connection.
 void registerFunctions(sqlite3* db);
 

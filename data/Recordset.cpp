@@ -56,7 +56,7 @@ bool valuesMatch(const QVariant& stored, const QVariant& sought)
     }
     if (stored.typeId() == QMetaType::QDateTime || sought.typeId() == QMetaType::QDateTime)
         return stored.toDateTime() == sought.toDateTime();
-    return compareNoCase(stored.toString(), sought.toString()) == 0;
+    return Collation::compare(stored.toString(), sought.toString()) == 0;
 }
 
 TableInfo readTableInfo(sqlite3* db, const QString& table)

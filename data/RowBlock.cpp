@@ -1,11 +1,13 @@
 #include "data/RowBlock.h"
 
+#include "data/Collation.h"
 #include "data/Database.h"
 #include "data/DbInternal.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 using namespace DbInternal;
 
@@ -122,8 +124,26 @@ int rank(char type)
 
 RowBlock::RowBlock() = default;
 RowBlock::~RowBlock() = default;
-RowBlock::RowBlock(RowBlock&&) noexcept = default;
-RowBlock& RowBlock::operator=(RowBlock&&) noexcept = default;
+RowBlock::RowBlock(RowBlock&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+RowBlock& RowBlock::operator=(RowBlock&& other) noexcept
+{
+    // The block given away is left empty: none of its pointers into the rows, nor its
+    // room left in their last chunk, stay with it.
+    if (this != &other) {
+        m_names = std::exchange(other.m_names, {});
+        m_rows = std::exchange(other.m_rows, {});
+        m_chunks = std::exchange(other.m_chunks, {});
+        m_free = std::exchange(other.m_free, nullptr);
+        m_left = std::exchange(other.m_left, 0);
+        m_decoded = std::exchange(other.m_decoded, -1);
+        m_cells = std::exchange(other.m_cells, {});
+    }
+    return *this;
+}
 
 char* RowBlock::room(qsizetype bytes)
 {
@@ -338,7 +358,7 @@ int RowBlock::compare(qsizetype a, qsizetype b, int column, bool noCase) const
         return x.type == Whole ? compareWholeReal(wholeOf(x.data), realOf(y.data))
                                : -compareWholeReal(wholeOf(y.data), realOf(x.data));
     case 2:
-        return noCase ? compareNoCaseUtf8(x.data, x.size, y.data, y.size)
+        return noCase ? Collation::compareUtf8(x.data, x.size, y.data, y.size)
                       : compareBytes(x.data, x.size, y.data, y.size);
     default:
         return compareBytes(x.data, x.size, y.data, y.size);

@@ -23,8 +23,9 @@ class RowBlock
 public:
     RowBlock();
     ~RowBlock();
-    RowBlock(RowBlock&&) noexcept;
-    RowBlock& operator=(RowBlock&&) noexcept;
+    /// The block given away is left empty, as a new one.
+    RowBlock(RowBlock&& other) noexcept;
+    RowBlock& operator=(RowBlock&& other) noexcept;
     RowBlock(const RowBlock&) = delete;
     RowBlock& operator=(const RowBlock&) = delete;
 

@@ -154,7 +154,8 @@ ServicesList::ServicesList(ServicesHost& host, QTreeWidget* list, QObject* paren
         m_list = new QTreeWidget(host.HostWindow());
     m_list->setObjectName(QStringLiteral("ListView1"));
     m_list->installEventFilter(this);
-    m_list->viewport()->installEventFilter(this);
+    m_viewport = m_list->viewport();
+    m_viewport->installEventFilter(this);
     connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         if (current)
             ListView1_ItemClick(current);
@@ -888,6 +889,9 @@ void ServicesList::ListView1_MouseUp(Qt::MouseButton Button, const QPoint& globa
 
 bool ServicesList::eventFilter(QObject* watched, QEvent* e)
 {
+    // Events come while the list is being destroyed too (the main window's close): the
+    // list and its viewport are told apart by their addresses alone, never by asking
+    // the half-destroyed list.
     if (watched == m_list && e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_Delete) {
@@ -896,7 +900,7 @@ bool ServicesList::eventFilter(QObject* watched, QEvent* e)
         }
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && ListView1_KeyPress(13))
             return true;
-    } else if (watched == m_list->viewport()) {
+    } else if (watched == m_viewport) {
         if (e->type() == QEvent::MouseButtonPress &&
             static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
             // The row under the pointer is selected first, as a left click selects it,

@@ -110,6 +110,7 @@ private:
 
     ServicesHost& m_host;
     QTreeWidget* m_list = nullptr;
+    QWidget* m_viewport = nullptr; ///< the list's, whose events are filtered
     /// The stored widths, so that a column not resized gives its stored entry back.
     ColumnWidths m_widths;
     mutable QHash<QString, QIcon> m_stateIcons;

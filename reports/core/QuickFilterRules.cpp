@@ -125,6 +125,9 @@ FilterCounts fillKeyTables(Database& db, const KeyTables& t, int index, int dueD
     const QString condition = filterCondition(index);
     if (condition.isEmpty())
         return {};
+    // Every statement reads one state of the file: another workstation's save waits
+    // until the keys are taken, so the customers found own the computers found.
+    ReadTransaction read(db);
     dropKeyTables(db, t);
     const QString services = QStringLiteral("temp.") + t.name(Kind::Services);
     const QString computers = QStringLiteral("temp.") + t.name(Kind::Computers);

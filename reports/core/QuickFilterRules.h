@@ -62,7 +62,8 @@ struct KeyTables
 
 /// Fills the key tables with what filter index matches (what they held is dropped):
 /// the matching services whose computer and customer exist, those computers and their
-/// customers. Throws DbException; the tables may then be left half filled.
+/// customers, all read from one state of the file (a ReadTransaction: not inside a
+/// Transaction). Throws DbException; the tables may then be left half filled.
 FilterCounts fillKeyTables(Database& db, const KeyTables& tables, int index, int dueDays,
                            const QDate& today);
 /// Drops the key tables that exist.

@@ -1,10 +1,12 @@
 #include "reports/core/TextReport.h"
 
-#include "data/Cursor.h"
+#include "data/CacheLimit.h"
 #include "data/Database.h"
 #include "data/DbDate.h"
+#include "data/RepeatedStatement.h"
 #include "data/RowBlock.h"
 #include "reports/core/QuickFilterRules.h"
+#include "services/core/ServiceMoney.h"
 #include "services/core/ServiceTypeList.h"
 #include "shell/core/Formats.h"
 #include "shell/core/TextFile.h"
@@ -32,11 +34,31 @@ bool blank(QStringView text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
 }
 
-float single(const QVariant& v)
+// A stored amount as the services list reads it: a field that is no number is 0.
+double amount(const QVariant& v)
 {
-    bool ok = false;
-    const float f = v.toFloat(&ok);
-    return ok ? f : 0.0f;
+    return v.toDouble();
+}
+
+// A key's own copy: a key looked up may be raw data in a block of rows.
+template <class Key> Key owned(const Key& key)
+{
+    return key;
+}
+QByteArray owned(const QByteArray& key)
+{
+    return QByteArray(key.constData(), key.size());
+}
+
+// The value kept under key in cache, made the first time it is asked for. The
+// reference holds until the next value is kept: a new one may move the others.
+template <class Key, class Value, class Make>
+const Value& cached(QHash<Key, Value>& cache, const Key& key, Make make)
+{
+    auto it = cache.constFind(key);
+    if (it == cache.constEnd())
+        it = cache.insert(owned(key), make());
+    return *it;
 }
 
 // The rows of one kind of the batch of customers being written, in report order. A
@@ -393,11 +415,13 @@ public:
         block(opt.PrintComputerComments, {{"Comments: ", "Comments"}});
     }
 
-    // What the services section prints of a service.
+    // What the services section prints of a service: the amounts as the services list
+    // reads them, the stored decimals and the Single percentages.
     struct ServiceRow
     {
         qint64 machine = 0;
-        float price = 0, discount = 0, gst = 0, paid = 0;
+        double price = 0, paid = 0;
+        float discount = 0, gst = 0;
         Piece started, due, finished, types;
         bool typesOk = true;
         QVariant comments;
@@ -414,10 +438,10 @@ public:
         for (; t.onRow() && t.integer(sCustomer) == customer; t.next()) {
             ServiceRow r;
             r.machine = t.integer(sMachine);
-            r.price = single(t.value(sPrice));
-            r.discount = single(t.value(sDiscount));
-            r.gst = single(t.value(sGst));
-            r.paid = single(t.value(sPaid));
+            r.price = amount(t.value(sPrice));
+            r.discount = float(amount(t.value(sDiscount)));
+            r.gst = float(amount(t.value(sGst)));
+            r.paid = amount(t.value(sPaid));
             r.started = datePiece(t, sStarted, true);
             r.due = datePiece(t, sDue, false);
             r.finished = datePiece(t, sFinished, false);
@@ -425,34 +449,6 @@ public:
             r.comments = t.value(sComments);
             customerServices.append(std::move(r));
         }
-    }
-
-    // date() and types() of a field, looked up by the engine's own bytes of a text.
-    Piece datePiece(const Rows& t, int column, bool always)
-    {
-        const QByteArrayView u = t.utf8(column);
-        if (u.isNull())
-            return date(t.value(column), always);
-        auto& cache = dates8[always];
-        auto it = cache.constFind(QByteArray::fromRawData(u.data(), u.size()));
-        if (it == cache.constEnd())
-            it = cache.insert(u.toByteArray(),
-                              out.piece(dateOf(QVariant(QString::fromUtf8(u)), always)));
-        return *it;
-    }
-    Piece typesPiece(const Rows& t, int column, bool& ok)
-    {
-        const QByteArrayView u = t.utf8(column);
-        if (u.isNull())
-            return types(t.value(column), ok);
-        auto it = typeTexts8.constFind(QByteArray::fromRawData(u.data(), u.size()));
-        if (it == typeTexts8.constEnd()) {
-            const QVariant stored(QString::fromUtf8(u));
-            it = typeTexts8.insert(u.toByteArray(),
-                                   {out.piece(serviceTypesText(stored, typeNames, ok)), ok});
-        }
-        ok = it->second;
-        return it->first;
     }
 
     // The services of computer machine among those taken.
@@ -474,18 +470,22 @@ public:
         end();
         at(10).rule(115).end();
         for (auto r = first; r != customerServices.cend() && r->machine == machine; ++r) {
-            const float price = r->price, discount = r->discount, gst = r->gst, paid = r->paid;
-            const float total = (price - price * discount / 100.0f) * (1.0f + gst / 100.0f) - paid;
+            // The amounts as the services list works them out (in euros: no rate), the
+            // amount owed to the cent but not settled: an overpaid service owes a
+            // negative Total.
+            constexpr bool dinars = false;
+            const ServiceMoney::Owed owed =
+                ServiceMoney::listRow(r->price, r->discount, r->gst, r->paid, dinars, 0.0f);
             // Each piece is put before the next is looked up: a new one may move the
             // others in their cache.
             at(ServiceStops[0]).put(r->started);
             at(ServiceStops[1]).put(r->due);
             at(ServiceStops[2]).put(r->finished);
-            at(ServiceStops[3]).put(money(price));
-            at(ServiceStops[4]).put(percentOf(discount));
-            at(ServiceStops[5]).put(percentOf(gst));
-            at(ServiceStops[6]).put(money(paid));
-            at(ServiceStops[7]).put(money(total));
+            at(ServiceStops[3]).put(money(ServiceMoney::shown(r->price, dinars, 0.0f)));
+            at(ServiceStops[4]).put(percentOf(r->discount));
+            at(ServiceStops[5]).put(percentOf(r->gst));
+            at(ServiceStops[6]).put(money(ServiceMoney::shown(r->paid, dinars, 0.0f)));
+            at(ServiceStops[7]).put(money(owed.remainder.cents()));
             end();
             at(10).put(QLatin1StringView("Service(s): ")).put(r->types).end();
             if (!r->typesOk)
@@ -498,20 +498,32 @@ public:
         }
     }
 
-    // Pieces of the services table made once each: a report meets the same dates,
-    // amounts and kinds of work again and again. A date printed always (the start
-    // date) shows whenever it is set; the others from 2 January 1900 on.
-    const Piece& date(const QVariant& value, bool always)
+    // Pieces of the services table made once each, by the engine's own bytes of a text:
+    // a report meets the same dates, amounts and kinds of work again and again. A date
+    // printed always (the start date) shows whenever it is set; the others from
+    // 2 January 1900 on.
+    Piece datePiece(const Rows& t, int column, bool always)
     {
-        if (value.typeId() != QMetaType::QString) {
-            scratchPiece = out.piece(dateOf(value, always));
-            return scratchPiece;
-        }
-        const QString& key = *static_cast<const QString*>(value.constData());
-        auto it = dates[always].constFind(key);
-        if (it == dates[always].constEnd())
-            it = dates[always].insert(key, out.piece(dateOf(value, always)));
-        return *it;
+        const QByteArrayView u = t.utf8(column);
+        if (u.isNull())
+            return out.piece(dateOf(t.value(column), always));
+        return cached(dates[always], QByteArray::fromRawData(u.data(), u.size()),
+                      [&] { return out.piece(dateOf(QVariant(QString::fromUtf8(u)), always)); });
+    }
+    Piece typesPiece(const Rows& t, int column, bool& ok)
+    {
+        auto make = [&](const QVariant& stored) {
+            bool whole = true;
+            Piece p = out.piece(serviceTypesText(stored, typeNames, whole));
+            return std::pair{std::move(p), whole};
+        };
+        const QByteArrayView u = t.utf8(column);
+        const std::pair<Piece, bool> types =
+            u.isNull() ? make(t.value(column))
+                       : cached(typeTexts, QByteArray::fromRawData(u.data(), u.size()),
+                                [&] { return make(QVariant(QString::fromUtf8(u))); });
+        ok = types.second;
+        return types.first;
     }
     static QString dateOf(const QVariant& value, bool always)
     {
@@ -525,41 +537,18 @@ public:
     {
         if (value.typeId() != QMetaType::QString)
             return reportDate(value);
-        const QString& key = *static_cast<const QString*>(value.constData());
-        auto it = customerDates.constFind(key);
-        if (it == customerDates.constEnd())
-            it = customerDates.insert(key, reportDate(value));
-        return *it;
+        return cached(customerDates, *static_cast<const QString*>(value.constData()),
+                      [&] { return reportDate(value); });
+    }
+    const Piece& money(ServiceMoney::Money value)
+    {
+        return cached(moneys, value.units, [&] { return out.piece(currency(value.toDouble())); });
     }
     // Keyed by the bits of the Single, so that every NaN is found again.
-    const Piece& money(float value)
-    {
-        const quint32 key = std::bit_cast<quint32>(value);
-        auto it = moneys.constFind(key);
-        if (it == moneys.constEnd())
-            it = moneys.insert(key, out.piece(currency(value)));
-        return *it;
-    }
     const Piece& percentOf(float value)
     {
-        const quint32 key = std::bit_cast<quint32>(value);
-        auto it = percents.constFind(key);
-        if (it == percents.constEnd())
-            it = percents.insert(key, out.piece(percent(value)));
-        return *it;
-    }
-    const Piece& types(const QVariant& stored, bool& ok)
-    {
-        if (stored.typeId() != QMetaType::QString) {
-            scratchPiece = out.piece(serviceTypesText(stored, typeNames, ok));
-            return scratchPiece;
-        }
-        const QString& key = *static_cast<const QString*>(stored.constData());
-        auto it = typeTexts.constFind(key);
-        if (it == typeTexts.constEnd())
-            it = typeTexts.insert(key, {out.piece(serviceTypesText(stored, typeNames, ok)), ok});
-        ok = it->second;
-        return it->first;
+        return cached(percents, std::bit_cast<quint32>(value),
+                      [&] { return out.piece(percent(value)); });
     }
 
     const ReportOptions& opt;
@@ -573,14 +562,11 @@ public:
     int sCustomer = -1, sMachine = -1, sPrice = -1, sDiscount = -1, sGst = -1, sPaid = -1,
         sStarted = -1, sDue = -1, sFinished = -1, sTypes = -1, sComments = -1;
 
-    const Piece noText;
-    Piece scratchPiece;
-    QHash<QString, Piece> dates[2];
+    QHash<QByteArray, Piece> dates[2];
     QHash<QString, QString> customerDates;
-    QHash<quint32, Piece> moneys, percents;
-    QHash<QString, std::pair<Piece, bool>> typeTexts;
-    QHash<QByteArray, Piece> dates8[2];
-    QHash<QByteArray, std::pair<Piece, bool>> typeTexts8;
+    QHash<qint64, Piece> moneys;
+    QHash<quint32, Piece> percents;
+    QHash<QByteArray, std::pair<Piece, bool>> typeTexts;
 };
 
 } // namespace

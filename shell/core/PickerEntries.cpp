@@ -1,25 +1,39 @@
 #include "shell/core/PickerEntries.h"
 
+#include "data/Collation.h"
+
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <cstring>
 
-// The data layer's comparison behind its UNOCASE collation, and the sort keys that
-// order texts as it does, so that entries sorted in here fall where the database's
-// ORDER BY puts them.
-namespace DbInternal {
-int compareNoCase(const QString& a, const QString& b);
-void appendSortKey(const char* utf8, qsizetype length, QByteArray& out);
-} // namespace DbInternal
+namespace {
+
+// The texts come back as they were given: a leading byte-order mark is one of the
+// text's characters here, not a mark for QString::fromUtf8 to drop.
+QStringDecoder textDecoder()
+{
+    return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                      QStringConverter::Flag::ConvertInitialBom);
+}
+
+} // namespace
 
 int comparePickerTexts(const QString& a, const QString& b)
 {
-    return DbInternal::compareNoCase(a, b);
+    return Collation::compare(a, b);
+}
+
+QByteArrayView PickerEntries::bytes(qsizetype i) const
+{
+    const Entry& e = m_entries[size_t(i)];
+    return QByteArrayView(m_text.constData() + e.offset, qsizetype(e.length));
 }
 
 QString PickerEntries::text(qsizetype i) const
 {
-    const Entry& e = m_entries[size_t(i)];
-    return QString::fromUtf8(m_text.constData() + e.offset, qsizetype(e.length));
+    QStringDecoder decoder = textDecoder();
+    return decoder.decode(bytes(i));
 }
 
 QList<int> PickerEntries::keys() const
@@ -114,9 +128,14 @@ void PickerEntries::sort()
         quint32 entry;
     };
     const size_t n = m_entries.size();
-    auto appendKey = [this](size_t i, QByteArray& out) {
-        const Entry& e = m_entries[i];
-        DbInternal::appendSortKey(m_text.constData() + e.offset, qsizetype(e.length), out);
+    // Keys are made from the texts themselves, each decoded into one reused buffer.
+    QStringDecoder decoder = textDecoder();
+    std::vector<QChar> units;
+    auto appendKey = [&](size_t i, QByteArray& out) {
+        const QByteArrayView utf8 = bytes(qsizetype(i));
+        units.resize(size_t(decoder.requiredSpace(utf8.size())));
+        const QChar* end = decoder.appendToBuffer(units.data(), utf8);
+        Collation::appendSortKey(QStringView(units.data(), end - units.data()), out);
     };
     std::vector<Item> items(n);
     QByteArray key;

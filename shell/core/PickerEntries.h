@@ -5,6 +5,7 @@
 // after their base letter). The fills that read them live with their records.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,8 @@ private:
         quint32 length = 0;
     };
     Entry stored(int key, const QString& text);
+    /// Entry i's text as UTF-8.
+    QByteArrayView bytes(qsizetype i) const;
 
     std::vector<Entry> m_entries;
     /// The texts; a text replaced keeps its bytes until the dead ones outweigh the live.

@@ -1,3 +1,4 @@
+#include "data/Collation.h"
 #include "data/Database.h"
 #include "data/DbDate.h"
 #include "data/DbInternal.h"
@@ -354,25 +355,22 @@ void TestDatabaseLayer::sortOrderOfTexts()
         "SELECT CASE WHEN CAST(?1 AS TEXT) = CAST(?2 AS TEXT) COLLATE UNOCASE THEN 0 "
         "WHEN CAST(?1 AS TEXT) < CAST(?2 AS TEXT) COLLATE UNOCASE THEN -1 ELSE 1 END");
     const int expected =
-        qBound(-1, DbInternal::compareNoCase(QString::fromUtf8(a), QString::fromUtf8(b)), 1);
+        qBound(-1, Collation::compare(QString::fromUtf8(a), QString::fromUtf8(b)), 1);
     QCOMPARE(expected, order);
+    QCOMPARE(
+        qBound(-1, Collation::compareUtf8(a.constData(), a.size(), b.constData(), b.size()), 1),
+        order);
     QCOMPARE(db.scalar(sql, {a, b}).toInt(), order);
     QCOMPARE(db.scalar(sql, {b, a}).toInt(), -order);
-    // Sort keys, made from the text or from its bytes, order the two texts the same way.
-    auto keyOf = [](const QByteArray& t, bool fromBytes) {
+    // Sort keys of the texts as read order them the same way.
+    auto keyOf = [](const QByteArray& t) {
         QByteArray k("x"); // keys are appended
-        if (fromBytes)
-            DbInternal::appendSortKey(t.constData(), t.size(), k);
-        else
-            DbInternal::appendSortKey(QString::fromUtf8(t), k);
+        Collation::appendSortKey(QString::fromUtf8(t), k);
         return k;
     };
-    for (const bool fromBytes : {false, true}) {
-        const QByteArray ka = keyOf(a, fromBytes);
-        const QByteArray kb = keyOf(b, fromBytes);
-        QCOMPARE(ka == kb ? 0 : (ka < kb ? -1 : 1), order);
-        QCOMPARE(ka, keyOf(a, !fromBytes));
-    }
+    const QByteArray ka = keyOf(a);
+    const QByteArray kb = keyOf(b);
+    QCOMPARE(ka == kb ? 0 : (ka < kb ? -1 : 1), order);
 }
 
 void TestDatabaseLayer::forEachRowReadsEveryRowOnce()

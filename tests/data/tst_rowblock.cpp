@@ -1,11 +1,10 @@
 // Rows copied into memory: every kind of value comes back as a read straight from the
-// engine gives it, in any order of visits, and two rows order as the engine's ORDER BY
-// orders them.
+// engine gives it, in any order of visits, two rows order as the engine's ORDER BY
+// orders them, and a block given away leaves an empty one behind.
 
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 
-#include "data/Cursor.h"
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "data/RowBlock.h"
@@ -28,7 +27,7 @@ private slots:
     void init() { db = Database::open(TestDatabase::createEmpty(), TestDatabase::password()); }
     void cleanup() { db.close(); }
 
-    void valuesAsTheCursorGivesThem()
+    void valuesAsTheEngineGivesThem()
     {
         db.execute(u"CREATE TEMP TABLE v (a, b, c)"_s);
         // Each value in each column, beside values of other kinds.
@@ -61,36 +60,23 @@ private slots:
         QCOMPARE(block.column(QLatin1StringView("R")), 3);
         QCOMPARE(block.column(QLatin1StringView("none")), -1);
 
-        // The cursor's rows, then the block's visited from the last row to the first and
+        // The engine's rows, then the block's visited from the last row to the first and
         // column by column backwards.
         QList<QVariantList> expected;
-        QList<QList<QByteArray>> texts;
-        QList<QList<bool>> nulls;
-        Cursor cursor(db, sql);
-        while (cursor.next()) {
-            QVariantList row;
-            QList<QByteArray> text;
-            QList<bool> null;
-            for (int c = 0; c < 4; ++c) {
-                row << cursor.value(c);
-                const QByteArrayView u = cursor.utf8(c);
-                text << (u.isNull() ? QByteArray() : u.toByteArray());
-                null << cursor.isNull(c);
-            }
-            expected << row;
-            texts << text;
-            nulls << null;
-        }
+        db.forEachRow(sql, {}, [&](const QVariantList& row) { expected << row; });
+        QCOMPARE(expected.size(), values.size());
         for (qsizetype r = block.size() - 1; r >= 0; --r) {
             for (int c = 3; c >= 0; --c) {
                 const QVariant want = expected[r][c];
                 const QVariant got = block.value(r, c);
                 QCOMPARE(got.typeId(), want.typeId());
                 QCOMPARE(got, want);
-                QCOMPARE(block.isNull(r, c), nulls[r][c]);
+                QCOMPARE(block.isNull(r, c), !want.isValid());
+                const bool text = want.typeId() == QMetaType::QString;
                 const QByteArrayView u = block.utf8(r, c);
-                QCOMPARE(u.isNull(), texts[r][c].isNull());
-                QCOMPARE(u.toByteArray(), texts[r][c]);
+                QCOMPARE(u.isNull(), !text);
+                if (text)
+                    QCOMPARE(u.toByteArray(), want.toString().toUtf8());
                 if (want.typeId() == QMetaType::LongLong)
                     QCOMPARE(block.integer(r, c), want.toLongLong());
             }
@@ -152,10 +138,9 @@ private slots:
         block.read(db, u"SELECT x, rowid AS r FROM t"_s);
         for (const bool noCase : {false, true}) {
             QList<qint64> engine;
-            Cursor c(db, u"SELECT rowid FROM t ORDER BY x COLLATE %1, rowid"_s.arg(
-                             noCase ? u"UNOCASE"_s : u"BINARY"_s));
-            while (c.next())
-                engine << c.integer(0);
+            db.forEachRow(u"SELECT rowid FROM t ORDER BY x COLLATE %1, rowid"_s.arg(
+                              noCase ? u"UNOCASE"_s : u"BINARY"_s),
+                          {}, [&](const QVariantList& row) { engine << row.at(0).toLongLong(); });
             std::vector<qsizetype> rows(size_t(block.size()));
             std::iota(rows.begin(), rows.end(), 0);
             std::sort(rows.begin(), rows.end(), [&](qsizetype a, qsizetype b) {
@@ -168,6 +153,38 @@ private slots:
                 ours << block.integer(r, 1);
             QCOMPARE(ours, engine);
         }
+    }
+
+    // A block given away (constructed from or assigned over another) leaves an empty
+    // block behind, whatever the two held, and each goes on as a block of its own.
+    void givenAwayBlockIsEmpty()
+    {
+        RowBlock a;
+        a.read(db, u"SELECT 1 AS one, 'x' AS t UNION ALL SELECT 2, 'y'"_s);
+        RowBlock b;
+        b.read(db, u"SELECT 7 AS seven"_s);
+        QCOMPARE(a.integer(1, 0), 2); // a row last visited
+        QCOMPARE(b.integer(0, 0), 7);
+        b = std::move(a);
+        RowBlock c(std::move(b));
+        for (const RowBlock* empty : {&a, &b}) {
+            QCOMPARE(empty->size(), 0);
+            QVERIFY(empty->fieldNames().isEmpty());
+            QCOMPARE(empty->column(QLatin1StringView("seven")), -1);
+            QVERIFY(!empty->value(0, 0).isValid());
+            QVERIFY(empty->isNull(1, 0));
+        }
+        QCOMPARE(c.fieldNames(), QStringList({u"one"_s, u"t"_s}));
+        QCOMPARE(c.utf8(1, 1), QByteArrayView("y"));
+        QCOMPARE(c.integer(0, 0), 1);
+        // Reading into the empty ones takes nothing from the rows given away.
+        a.read(db, u"SELECT printf('%.*c', 5000, 'z') AS long"_s);
+        b.read(db, u"SELECT 'w' AS w"_s);
+        QCOMPARE(a.utf8(0, 0).size(), 5000);
+        QCOMPARE(b.utf8(0, 0), QByteArrayView("w"));
+        QCOMPARE(c.size(), 2);
+        QCOMPARE(c.utf8(0, 1), QByteArrayView("x"));
+        QVERIFY(c.compare(0, 1, 1) < 0);
     }
 
     // A read that fails part way throws; the rows before the failure stay.

@@ -12,6 +12,10 @@
 
 #include <QTest>
 
+#include <sqlite3.h>
+
+#include <cstring>
+
 using namespace QuickFilterRules;
 
 namespace {
@@ -386,6 +390,47 @@ private slots:
                                             "type='table'"))
                      .toInt(),
                  0);
+    }
+
+    // Another workstation that saves while a filter reads waits until the filter has
+    // read: its services, their computers and those computers' customers are one state
+    // of the file, and the customers listed own the computers listed.
+    void oneStateOfTheFile()
+    {
+        TestDatabase::OtherConnection other(host->db.path(), TestDatabase::password());
+        // The other workstation moves the matching computers to customer 2 just as the
+        // filter starts on the customers.
+        struct Mid
+        {
+            TestDatabase::OtherConnection* other;
+            int tries = 0;
+            bool saved = false;
+        } mid{&other};
+        sqlite3_trace_v2(
+            host->db.handle(), SQLITE_TRACE_STMT,
+            [](unsigned, void* context, void*, void* sql) -> int {
+                auto* m = static_cast<Mid*>(context);
+                if (m->tries == 0 && std::strstr(static_cast<const char*>(sql), "FROM Customers")) {
+                    ++m->tries;
+                    m->saved = m->other->exec(QStringLiteral(
+                        "UPDATE Computers SET CustID=2 WHERE MachineID IN (1, 2, 4)"));
+                }
+                return 0;
+            },
+            &mid);
+        host->stats = false;
+        const bool found = filters->QuickFilter(0);
+        sqlite3_trace_v2(host->db.handle(), 0, nullptr, nullptr);
+        QVERIFY(found);
+        QCOMPARE(mid.tries, 1);
+        QVERIFY2(!mid.saved, "saved while the filter read");
+        QCOMPARE(selected(host->db, Kind::Customers), ids({1}));
+        QCOMPARE(selected(host->db, Kind::Computers), ids({1, 2, 4}));
+        QCOMPARE(host->rows[1], ids({1, 2, 4}));
+        // Once the filter has read, the other workstation saves.
+        QVERIFY2(other.exec(
+                     QStringLiteral("UPDATE Computers SET CustID=2 WHERE MachineID IN (1, 2, 4)")),
+                 qPrintable(other.error()));
     }
 
     // Saved queries kept in the file (as an older program left them) become the

@@ -9,6 +9,7 @@
 #include "data/DbInternal.h"
 #include "reports/QuickFilters.h"
 #include "reports/core/TextReport.h"
+#include "services/core/ServiceRules.h"
 #include "services/core/ServiceTypeList.h"
 #include "shell/core/Formats.h"
 #include "shell/core/TextFile.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -288,7 +290,7 @@ Comments: None
          -------------------------------------------------------------------------------------------------------------------
          Started          Due date         Finished         Price            Discount       GST    Paid           Total
          -------------------------------------------------------------------------------------------------------------------
-         3.1.2026.                         4.1.2026.        123.456.792,00~€ 0%             0%     123.456.792,00~€
+         3.1.2026.                         4.1.2026.        123.456.789,50~€ 0%             0%     123.456.789,50~€
                                                                                                                   0,00~€
          Service(s): Dijagnostika
          Comments: Zamena
@@ -604,6 +606,63 @@ Comments: None
         QFETCH(QString, text);
         const ScopedLocale inLocale(locale);
         QCOMPARE(TextReport::currency(amount), QString(text).replace(u'~', QChar(0xA0)));
+    }
+
+    // A service's amounts in the report are the services list's: the stored decimals
+    // rounded to the cent as the list rounds them, and the amount owed as the list works
+    // it out, though not settled (an overpaid service owes a negative Total).
+    void amountsAsTheServicesList_data()
+    {
+        QTest::addColumn<double>("price");
+        QTest::addColumn<double>("discount");
+        QTest::addColumn<double>("gst");
+        QTest::addColumn<double>("paid");
+        QTest::addColumn<QString>("listPrice");
+        QTest::addColumn<QString>("listPaid");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("half a cent paid")
+            << 351560.4 << 0.0 << 0.0 << 1.285 << u"351.560,40"_s << u"1,29"_s << u"351.559,12~€"_s;
+        QTest::newRow("tax to half a cent")
+            << 1.15 << 0.0 << 10.0 << 0.0 << u"1,15"_s << u"0,00"_s << u"1,27~€"_s;
+        QTest::newRow("beyond a Single's digits")
+            << 9999999.99 << 0.0 << 0.0 << 0.01 << u"9.999.999,99"_s << u"0,01"_s
+            << u"9.999.999,98~€"_s;
+        QTest::newRow("discount and tax")
+            << 100.0 << 10.0 << 20.0 << 50.0 << u"100,00"_s << u"50,00"_s << u"58,00~€"_s;
+        QTest::newRow("overpaid") << 100.0 << 0.0 << 0.0 << 150.005 << u"100,00"_s << u"150,01"_s
+                                  << u"(50,01~€)"_s;
+    }
+    void amountsAsTheServicesList()
+    {
+        QFETCH(double, price);
+        QFETCH(double, discount);
+        QFETCH(double, gst);
+        QFETCH(double, paid);
+        QFETCH(QString, listPrice);
+        QFETCH(QString, listPaid);
+        QFETCH(QString, total);
+        host->db.execute(u"UPDATE Services SET Price=?, Discount=?, GST=?, Paid=? WHERE ID=100"_s,
+                         {price, discount, gst, paid});
+        Recordset rs = host->db.openRecordset(u"SELECT * FROM Services WHERE ID=100"_s,
+                                              RecordsetType::Snapshot);
+        const ServiceRow row = ServiceRow::fromRecord(rs, false, KursKupovni);
+        QCOMPARE(row.texts[ServiceRow::Price], listPrice);
+        QCOMPARE(row.texts[ServiceRow::Paid], listPaid);
+
+        TextReport::Selection sel;
+        sel.customerId = 1;
+        sel.computerId = 10;
+        sel.serviceKey = u"K100"_s;
+        ReportOptions o;
+        o.ShowOnlySelectedService = true;
+        const QStringList l = TextReport::build(host->db, 1, o, sel, Types).lines();
+        const qsizetype heading = l.indexOf(QRegularExpression(u" {9}Started .*"_s));
+        QVERIFY(heading > 0);
+        const QString data = l.value(heading + 2);
+        const QString euro = QString(QChar(0xA0)) + QChar(0x20AC);
+        QCOMPARE(data.mid(60, 17).trimmed(), listPrice + euro);
+        QCOMPARE(data.mid(99, 15).trimmed(), listPaid + euro);
+        QCOMPARE(data.mid(114), QString(total).replace(u'~', QChar(0xA0)));
     }
 
     // A comment's line break is the file's own line end (CR LF), never a bare LF.

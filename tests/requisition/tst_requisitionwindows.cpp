@@ -406,7 +406,13 @@ private slots:
             int valueAtHide = -1;
             bool eventFilter(QObject* o, QEvent* e) override
             {
-                auto* bar = static_cast<QProgressBar*>(o);
+                // Only the events asked for, and only from a bar that is still one:
+                // events come while the window's end destroys it too.
+                if (e->type() != QEvent::Show && e->type() != QEvent::Hide)
+                    return false;
+                auto* bar = qobject_cast<QProgressBar*>(o);
+                if (!bar)
+                    return false;
                 if (e->type() == QEvent::Show) {
                     parent = bar->parentWidget();
                     geometry = bar->geometry();
