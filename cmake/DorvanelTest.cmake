@@ -3,6 +3,16 @@
 # A test named tst_desktop_* needs a real X server with a window manager (the one
 # DISPLAY names; scripts/test.sh starts one): it runs alone, labelled "desktop",
 # and counts as skipped where there is no display.
+# In the sanitized build a finding ends the test (and the programs it starts) with a
+# failure, and the slower tests get more time.
+set(DORVANEL_TEST_ENV LANG=C.UTF-8 LC_ALL=C.UTF-8)
+set(DORVANEL_TEST_TIMEOUT 300)
+if(DORVANEL_SANITIZE)
+    list(APPEND DORVANEL_TEST_ENV ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+    set(DORVANEL_TEST_TIMEOUT 1200)
+endif()
+
 function(dorvanel_add_test source)
     get_filename_component(name "${source}" NAME_WE)
     add_executable(${name} "${source}")
@@ -10,12 +20,12 @@ function(dorvanel_add_test source)
     add_test(NAME ${name} COMMAND ${name})
     if(name MATCHES "^tst_desktop_")
         set_tests_properties(${name} PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=xcb;LANG=C.UTF-8;LC_ALL=C.UTF-8"
+            ENVIRONMENT "QT_QPA_PLATFORM=xcb;${DORVANEL_TEST_ENV}"
             LABELS desktop RUN_SERIAL TRUE SKIP_RETURN_CODE 77
-            TIMEOUT 300)
+            TIMEOUT ${DORVANEL_TEST_TIMEOUT})
     else()
         set_tests_properties(${name} PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8"
-            TIMEOUT 300)
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${DORVANEL_TEST_ENV}"
+            TIMEOUT ${DORVANEL_TEST_TIMEOUT})
     endif()
 endfunction()

@@ -2,10 +2,29 @@
 # Installs, builds and runs every test. Most tests run offscreen; the desktop tests
 # (window places, menus, focus) run on a virtual X server with a window manager that
 # this script starts and stops.
+#
+#   scripts/test.sh              the program's own build, in ./build
+#   scripts/test.sh --sanitized  the same tests built with AddressSanitizer and
+#                                UndefinedBehaviorSanitizer, in ./build-sanitized;
+#                                any finding fails its test
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --tests
-scripts/build.sh
+
+if [ "${1:-}" = "--sanitized" ]; then
+    build=build-sanitized
+    werror=OFF
+    [ "${CI:-}" = "true" ] && werror=ON
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVANEL_SANITIZE=ON \
+        -DDORVANEL_WERROR="$werror"
+    cmake --build "$build" --parallel
+elif [ $# -gt 0 ]; then
+    echo "usage: $0 [--sanitized]" >&2
+    exit 2
+else
+    build=build
+    scripts/build.sh
+fi
 
 display=""
 cleanup() {
@@ -37,5 +56,5 @@ for _ in $(seq 1 50); do
     sleep 0.1
 done
 
-cd build
+cd "$build"
 DISPLAY="$display" QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)"
