@@ -16,7 +16,6 @@
 #include <QPrintPreviewWidget>
 #include <QScreen>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -216,10 +215,7 @@ QString ReportPreview::proposedPdfPath(const QString& title)
             c = u'-';
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         name = QStringLiteral("report");
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::homePath();
-    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+    return QDir(pdfFolder()).filePath(name + QStringLiteral(".pdf"));
 }
 
 bool ReportPreview::exportPdf()

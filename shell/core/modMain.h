@@ -36,6 +36,9 @@ QString programFile(const QString& name);
 QString programDataFile(const QString& name);
 /// Setting Settings/DatabasePath, default the program folder's "Vamoris.mdb".
 QString databasePath();
+/// The folder where PDFs are proposed (the export, the printer's file): the documents
+/// folder, else the home folder.
+QString pdfFolder();
 
 // --- Strings (the string table lives in resources/).
 /// Thrown when a string number has no text in the string table.

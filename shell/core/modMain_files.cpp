@@ -543,13 +543,6 @@ void removeDebris()
     }
 }
 
-/// The folder the PDF export proposes: the documents folder, else the home folder.
-QString pdfFolder()
-{
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
-}
-
 /// Removes what a writer killed midway left under a temporary name, wherever the
 /// program writes: the text files' and PDFs' in the program folder (and the PDF
 /// export's own folder), the settings file's (beside it, and beside the file its links
@@ -784,6 +777,12 @@ bool testOpen(const QString& path, std::optional<DbException>& failure)
 }
 
 } // namespace
+
+QString pdfFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
 
 void NoteDatabaseOpened()
 {
