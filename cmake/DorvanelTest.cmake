@@ -8,7 +8,10 @@
 set(DORVANEL_TEST_ENV LANG=C.UTF-8 LC_ALL=C.UTF-8)
 set(DORVANEL_TEST_TIMEOUT 300)
 if(DORVANEL_SANITIZE)
-    list(APPEND DORVANEL_TEST_ENV ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
+    # A smaller quarantine of freed memory than the default 256 MB: the encryption
+    # library allocates on every round of a key's derivation, and the tests open many
+    # encrypted files; freed blocks are still held long enough to catch a use after free.
+    list(APPEND DORVANEL_TEST_ENV ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:quarantine_size_mb=32
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
         LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0)
     set(DORVANEL_TEST_TIMEOUT 1200)
