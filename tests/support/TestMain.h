@@ -2,8 +2,8 @@
 
 // Every test executable starts through DORVANEL_TEST_MAIN: it runs offscreen, with a
 // fixed locale, a settings store, a program folder and a home folder of its own in a
-// temporary folder (never the user's store, home or the source tree), and with the scripted prompter
-// installed, so that no modal exchange can block.
+// temporary folder (never the user's store, home or the source tree), and with the scripted
+// prompter installed, so that no modal exchange can block.
 //
 // DORVANEL_DESKTOP_TEST_MAIN is the same on a real X server (the one DISPLAY names,
 // with a window manager running), for what only a real display shows: window places
