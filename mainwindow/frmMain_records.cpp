@@ -39,19 +39,6 @@ QString keyField(int k)
     return Records::keyField(kindOf(k));
 }
 
-/// A failure as the window shows it: the engine's lines.
-QString failureText(const std::exception& e)
-{
-    if (const auto* db = dynamic_cast<const DbException*>(&e))
-        return GetDAOErrors(*db);
-    return QStringLiteral("[0] ") + QString::fromUtf8(e.what());
-}
-
-bool deletedElsewhere(const std::exception& e)
-{
-    return RecordBinding::rowDeletedElsewhere(e);
-}
-
 } // namespace
 
 // --- Pickers.
@@ -104,7 +91,7 @@ void frmMain::fillPicker(int k, bool fromBindingRows)
             c->setEntries(Records::loadPickerEntries(Data1[k]->Database(), kindOf(k),
                                                      Data1[k]->RecordSource()));
     } catch (const std::exception& e) {
-        failure = failureText(e);
+        failure = GetDAOErrors(e);
         c->clearEntries();
     }
     DbEngine::clearErrors();
@@ -171,13 +158,13 @@ void frmMain::Combo1_Click(int Index)
         FillingControls = false;
     } catch (const std::exception& e) {
         FillingControls = false;
-        if (deletedElsewhere(e)) {
+        if (RecordBinding::rowDeletedElsewhere(e)) {
             // The record left is gone, and what was typed into it with it: the picked
             // one is shown among the records as they now are.
             recordDeletedElsewhere(Index, picked);
             return;
         }
-        const QString failure = failureText(e);
+        const QString failure = GetDAOErrors(e);
         DbEngine::clearErrors();
         c->restoreShown();
         msgBox(failure, MsgIcon::Critical, MsgButtons::Ok);
@@ -347,7 +334,7 @@ qint32 frmMain::runSave(bool onSelect, int tab)
                 Data1[k]->setBookmark(Data1[k]->Recordset().lastModified());
         } catch (const std::exception& e) {
             written = false;
-            gone = deletedElsewhere(e);
+            gone = RecordBinding::rowDeletedElsewhere(e);
         }
         s = gone ? Records::afterRecordDeleted(ctx)
                  : Records::afterWrite(ctx, written, GetDAOErrors());
@@ -363,7 +350,7 @@ qint32 frmMain::runSave(bool onSelect, int tab)
             Data1[k]->UpdateControls();
         } catch (const std::exception& e) {
             // Reloaded, the record turns out to be gone.
-            if (deletedElsewhere(e))
+            if (RecordBinding::rowDeletedElsewhere(e))
                 s = Records::afterRecordDeleted(ctx);
         }
         DbEngine::clearErrors();
@@ -377,7 +364,7 @@ qint32 frmMain::runSave(bool onSelect, int tab)
             Data1[k]->CancelUpdate();
         } catch (const std::exception& e) {
             // The record shown before the new one is gone.
-            if (deletedElsewhere(e))
+            if (RecordBinding::rowDeletedElsewhere(e))
                 s = Records::afterRecordDeleted(ctx);
             else
                 msgBox(Records::saveErrorText(1045, tab, GetDAOErrors()), MsgIcon::Critical,
@@ -496,7 +483,7 @@ void frmMain::EnterAddNewMode()
     } catch (const std::exception& e) {
         SetStatusText(QString());
         AddNewMode = false;
-        if (t != 3 && deletedElsewhere(e)) {
+        if (t != 3 && RecordBinding::rowDeletedElsewhere(e)) {
             // The record shown, whose change the add writes first, is gone.
             recordDeletedElsewhere(t - 1);
             return;
@@ -540,13 +527,13 @@ void frmMain::DeleteRecord(int RecordKind)
     try {
         Data1[k]->Delete();
     } catch (const std::exception& e) {
-        if (deletedElsewhere(e)) {
+        if (RecordBinding::rowDeletedElsewhere(e)) {
             // Another workstation was first: the record is gone all the same.
             recordDeletedElsewhere(k);
             return;
         }
         // Nothing was deleted: picker, caption and fields stay on the record.
-        msgBox(failureText(e), MsgIcon::Critical, MsgButtons::Ok);
+        msgBox(GetDAOErrors(e), MsgIcon::Critical, MsgButtons::Ok);
         DbEngine::clearErrors();
         return;
     }
@@ -613,7 +600,7 @@ void frmMain::recordDeletedElsewhere(int k, int wantedKey)
         // Not read again (the file is busy, say): the binding stands on no row, so
         // the next pick or refresh reads on.
         FillingControls = false;
-        const QString failure = failureText(e);
+        const QString failure = GetDAOErrors(e);
         DbEngine::clearErrors();
         msgBox(failure, MsgIcon::Critical, MsgButtons::Ok);
         UpdateToolbarButtons();
@@ -699,7 +686,7 @@ void frmMain::refreshBinding(int k, const QString& source)
         try {
             Data1[k]->UpdateRecord();
         } catch (const std::exception& e) {
-            if (k > 1 || !deletedElsewhere(e))
+            if (k > 1 || !RecordBinding::rowDeletedElsewhere(e))
                 throw;
             // Its record is gone; the rows are read again below.
             DbEngine::clearErrors();

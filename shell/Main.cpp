@@ -33,10 +33,8 @@ bool DeliverReportingFailures(const std::function<bool()>& deliver)
     QString failure;
     try {
         return deliver();
-    } catch (const DbException& e) {
-        failure = GetDAOErrors(e);
     } catch (const std::exception& e) {
-        failure = QStringLiteral("[0] ") + QString::fromLocal8Bit(e.what());
+        failure = GetDAOErrors(e);
     } catch (...) {
         failure = QStringLiteral("[0] Unknown error");
     }

@@ -62,6 +62,8 @@ QString GetDAOErrors();
 /// The errors of a caught exception in the same form. Prefer it where the exception
 /// is at hand: cleanup that failed in between cannot change what it says.
 QString GetDAOErrors(const DbException& e);
+/// Any caught failure in the same form: an engine error's lines, else "[0] " and its text.
+QString GetDAOErrors(const std::exception& e);
 /// Locale item 14 (decimal separator) or 15 (thousands separator); "" otherwise.
 QString GetLocaleString(int item);
 /// The number a text holds: trimmed, its first character after any sign that is no

@@ -184,6 +184,13 @@ QString GetDAOErrors(const DbException& e)
     return DbEngine::errorLines(e.entries());
 }
 
+QString GetDAOErrors(const std::exception& e)
+{
+    if (const auto* db = dynamic_cast<const DbException*>(&e))
+        return GetDAOErrors(*db);
+    return QStringLiteral("[0] ") + QString::fromUtf8(e.what());
+}
+
 QString GetLocaleString(int item)
 {
     const QLocale locale;
