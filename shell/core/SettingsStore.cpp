@@ -403,12 +403,16 @@ std::optional<IniValues> iniValuesOf(const TextFile::CheckedFile& file, QString&
     struct stat held = {};
     // Without the system's view of the process's own descriptors the name would lead
     // nowhere, or elsewhere.
+    int failure = 0;
     if (::stat(QFile::encodeName(path).constData(), &named) != 0 ||
         ::fstatat(file.folder().fd(), QFile::encodeName(name).constData(), &held,
-                  AT_SYMLINK_NOFOLLOW) != 0 ||
-        named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+                  AT_SYMLINK_NOFOLLOW) != 0)
+        failure = errno;
+    else if (named.st_dev != held.st_dev || named.st_ino != held.st_ino)
+        failure = ENOENT;
+    if (failure != 0) {
         error = QStringLiteral("%1 cannot be read back through %2 (%3).")
-                    .arg(nativePath(file.temporaryPath()), path, systemText(errno));
+                    .arg(nativePath(file.temporaryPath()), path, systemText(failure));
         return std::nullopt;
     }
     std::optional<IniValues> values = iniValues(path);
