@@ -4,8 +4,10 @@
 #include "shell/core/IniText.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/TextFile.h"
+#include "shell/core/modMain.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <QLocale>
 #include <QMap>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
 #include <QThread>
@@ -25,6 +28,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -33,12 +37,19 @@
 
 namespace {
 
-// One store object for the life of the application: writing the file costs a flush to
-// disk, so changes are gathered and written by the event loop, at sync() and when the
-// application object goes away. Without an application object each call gets its own.
-QPointer<QSettings>& sharedSettings()
+// The settings files as QSettings reads them, one object each for the life of the
+// application: changes are gathered and written by the event loop, at sync() and when
+// the application object goes away. Without an application object each call gets its
+// own.
+struct SharedFiles
 {
-    static QPointer<QSettings> shared;
+    QPointer<QSettings> user;
+    QPointer<QSettings> system;
+};
+
+SharedFiles& sharedFiles()
+{
+    static SharedFiles shared;
     return shared;
 }
 
@@ -50,6 +61,64 @@ QString systemText(int error)
 QString nativePath(const QString& path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+/// The user's settings file and the system-wide one of application Dorvanel, where
+/// QSettings keeps them (QSettings::setPath() moves them). Learnt through a format of
+/// the program's own whose files no one makes, so that no settings file is opened to
+/// learn where it is.
+struct SettingsPaths
+{
+    QString user;
+    QString system;
+};
+
+bool readNothing(QIODevice&, QSettings::SettingsMap&)
+{
+    return true;
+}
+
+bool writeNothing(QIODevice&, const QSettings::SettingsMap&)
+{
+    return true;
+}
+
+SettingsPaths settingsPaths()
+{
+    static const QString extension = QStringLiteral("dorvanel-settings-path");
+    static const QSettings::Format locator =
+        QSettings::registerFormat(extension, readNothing, writeNothing);
+    const auto path = [](QSettings::Scope scope) {
+        if (locator == QSettings::InvalidFormat)
+            return QSettings(QSettings::IniFormat, scope, QStringLiteral("Dorvanel"),
+                             QStringLiteral("Dorvanel"))
+                .fileName();
+        QString name =
+            QSettings(locator, scope, QStringLiteral("Dorvanel"), QStringLiteral("Dorvanel"))
+                .fileName();
+        name.chop(extension.size());
+        return name + QStringLiteral("ini");
+    };
+    return {path(QSettings::UserScope), path(QSettings::SystemScope)};
+}
+
+/// The message for a settings file that is no regular file (mode says what it is).
+QString notRegularFile(const QString& path, mode_t mode)
+{
+    const int kind = S_ISFIFO(mode) ? 1102 : S_ISDIR(mode) ? 1103 : S_ISSOCK(mode) ? 1104 : 1105;
+    return LoadResStringEx(1100, {{QStringLiteral("%1"), nativePath(path)},
+                                  {QStringLiteral("%2"), LoadResStringEx(kind)}});
+}
+
+/// Why QSettings may not be given the file at path: it is no regular file (its links
+/// followed, as QSettings follows them), and opening a FIFO would hold the program up
+/// for good. "" for a regular file, and when there is none.
+QString notReadable(const QString& path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return {};
+    return notRegularFile(path, st.st_mode);
 }
 
 /// Makes folder and every folder above it that is missing, each for its user alone
@@ -185,9 +254,8 @@ QString trustedPath(const QString& path, QString& why)
 /// before the store first writes it, in folders of the user's alone; every rewrite
 /// keeps the rights the file has. A link that may not be followed is left alone here:
 /// a write says why.
-void keepPrivate(const QSettings& settings)
+void keepPrivate(const QString& fileName)
 {
-    const QString fileName = settings.fileName();
     makePrivateFolders(QFileInfo(fileName).absolutePath());
     QString why;
     const QByteArray target = QFile::encodeName(trustedPath(fileName, why));
@@ -208,36 +276,68 @@ void keepPrivate(const QSettings& settings)
         ::close(made);
 }
 
-QSettings* newSharedSettings(QCoreApplication* app)
+/// QSettings over the settings file at path, made when first needed; nothing while
+/// that is no regular file (see notReadable()).
+QSettings* settingsFor(QPointer<QSettings>& slot, const QString& path, bool user, QObject* parent)
 {
-    auto* settings = new QSettings(QSettings::IniFormat, QSettings::UserScope,
-                                   QStringLiteral("Dorvanel"), QStringLiteral("Dorvanel"), app);
-    keepPrivate(*settings);
-    return settings;
+    if (!slot && notReadable(path).isEmpty()) {
+        if (user)
+            keepPrivate(path);
+        slot = new QSettings(path, QSettings::IniFormat, parent);
+    }
+    return slot.data();
 }
 
+/// The user's settings file, read before the system-wide one, as QSettings reads the
+/// files of an application; a file that is no regular file is never handed to QSettings.
 class Store
 {
 public:
     Store()
     {
-        if (QCoreApplication* app = QCoreApplication::instance()) {
-            QPointer<QSettings>& shared = sharedSettings();
-            if (!shared)
-                shared = newSharedSettings(app);
-            m_settings = shared.data();
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app) {
+            static const SettingsPaths paths = settingsPaths();
+            m_paths = paths;
         } else {
-            m_own.emplace(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dorvanel"),
-                          QStringLiteral("Dorvanel"));
-            keepPrivate(*m_own);
-            m_settings = &*m_own;
+            m_paths = settingsPaths();
         }
+        SharedFiles& files = app ? sharedFiles() : m_own;
+        m_user = settingsFor(files.user, m_paths.user, true, app);
+        m_system = settingsFor(files.system, m_paths.system, false, app);
     }
-    QSettings* operator->() const { return m_settings; }
+    ~Store()
+    {
+        delete m_own.user.data();
+        delete m_own.system.data();
+    }
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    const SettingsPaths& paths() const { return m_paths; }
+    const QString& fileName() const { return m_paths.user; }
+
+    QVariant value(const QString& key) const
+    {
+        if (m_user && m_user->contains(key))
+            return m_user->value(key);
+        return m_system ? m_system->value(key) : QVariant();
+    }
+
+    /// Takes in what others wrote to the files, each while it is a regular file.
+    void sync() const
+    {
+        if (m_user && notReadable(m_paths.user).isEmpty())
+            m_user->sync();
+        if (m_system && notReadable(m_paths.system).isEmpty())
+            m_system->sync();
+    }
 
 private:
-    std::optional<QSettings> m_own;
-    QSettings* m_settings = nullptr;
+    SettingsPaths m_paths;
+    SharedFiles m_own;
+    QSettings* m_user = nullptr;
+    QSettings* m_system = nullptr;
 };
 
 // The store reads through QSettings but never lets it write: its writer can replace
@@ -291,21 +391,49 @@ std::optional<IniValues> iniValues(const QString& path)
     return out;
 }
 
-/// What QSettings reads from text, put for it in a temporary file beside path; nothing,
-/// with error set, when that cannot be written or read.
-std::optional<IniValues> iniValuesOf(const QString& path, QByteArrayView text, QString& error)
+/// What QSettings reads from the temporary file of file (not committed yet). QSettings
+/// opens it by a name: that of the file in the folder the write holds, through the
+/// folder's descriptor, so that it is the file in that very folder whatever stands at
+/// the folder's path now. Nothing, with error set, when it cannot be read.
+std::optional<IniValues> iniValuesOf(const TextFile::CheckedFile& file, QString& error)
+{
+    const QString name = file.temporaryName();
+    const QString path = QStringLiteral("/proc/self/fd/%1/%2").arg(file.folder().fd()).arg(name);
+    struct stat named = {};
+    struct stat held = {};
+    // Without the system's view of the process's own descriptors the name would lead
+    // nowhere, or elsewhere.
+    int failure = 0;
+    if (::stat(QFile::encodeName(path).constData(), &named) != 0 ||
+        ::fstatat(file.folder().fd(), QFile::encodeName(name).constData(), &held,
+                  AT_SYMLINK_NOFOLLOW) != 0)
+        failure = errno;
+    else if (named.st_dev != held.st_dev || named.st_ino != held.st_ino)
+        failure = ENOENT;
+    if (failure != 0) {
+        error = QStringLiteral("%1 cannot be read back through %2 (%3).")
+                    .arg(nativePath(file.temporaryPath()), path, systemText(failure));
+        return std::nullopt;
+    }
+    std::optional<IniValues> values = iniValues(path);
+    if (!values)
+        error = systemText(EACCES);
+    return values;
+}
+
+/// What QSettings reads from text, put for it in a temporary file beside name in
+/// folder; nothing, with error set, when that cannot be written or read.
+std::optional<IniValues> iniValuesOf(const TextFile::Folder& folder, const QString& name,
+                                     QByteArrayView text, QString& error)
 {
     if (text.isEmpty())
         return IniValues();
-    TextFile::CheckedFile copy(path, 0600);
+    TextFile::CheckedFile copy(folder, name, 0600);
     if (!copy.write(text)) {
         error = copy.error();
         return std::nullopt;
     }
-    std::optional<IniValues> values = iniValues(copy.temporaryPath());
-    if (!values)
-        error = QString::fromLocal8Bit(std::strerror(EACCES));
-    return values;
+    return iniValuesOf(copy, error);
 }
 
 /// The first key that after reads otherwise than before with the pending values in;
@@ -359,11 +487,12 @@ std::optional<FileIdentity> identityOf(const QString& path)
     return identityOf(st);
 }
 
-/// The identity of what stands under the name itself (a link is not followed).
-std::optional<FileIdentity> identityAt(const QByteArray& native)
+/// The identity of what stands under name itself in the folder held by dir (a link is
+/// not followed).
+std::optional<FileIdentity> identityAt(int dir, const QByteArray& name)
 {
     struct stat st = {};
-    if (::lstat(native.constData(), &st) != 0)
+    if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
     return identityOf(st);
 }
@@ -405,12 +534,19 @@ std::optional<QVariant> writtenValue(const QString& fileName, const QString& key
 constexpr int LockWaitMilliseconds = 2000;
 
 /// Held while the settings file is rewritten: one instance of the program at a time.
-/// A lock on the folder needs no file of its own, so it is had on a full disk too.
+/// A lock on the folder needs no file of its own, so it is had on a full disk too. The
+/// start's clean-up of the folder holds it as well: what a write has under a temporary
+/// name meanwhile (another program's file while it is swapped back) is never taken
+/// for a leftover.
 class FolderLock
 {
 public:
-    explicit FolderLock(const QString& folder)
-        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    explicit FolderLock(const TextFile::Folder& folder)
+        : m_fd(folder.isOpen() ? ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                               : -1),
+          m_openError(m_fd >= 0         ? 0
+                      : folder.isOpen() ? errno
+                                        : EBADF)
     {}
     ~FolderLock()
     {
@@ -425,9 +561,7 @@ public:
     /// when the other instance did not finish in time).
     int take(bool showWait)
     {
-        if (m_fd < 0)
-            return m_openError;
-        int error = tryOnce();
+        int error = tryTake();
         if (error != EWOULDBLOCK)
             return error;
         std::optional<WaitPointer> pointer;
@@ -436,14 +570,16 @@ public:
         const QDeadlineTimer deadline(LockWaitMilliseconds);
         while (error == EWOULDBLOCK && !deadline.hasExpired()) {
             QThread::msleep(10);
-            error = tryOnce();
+            error = tryTake();
         }
         return error;
     }
 
-private:
-    int tryOnce() const
+    /// Takes the lock when no one holds it: 0, else the system's error.
+    int tryTake() const
     {
+        if (m_fd < 0)
+            return m_openError;
         while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
             if (errno != EINTR)
                 return errno;
@@ -451,9 +587,43 @@ private:
         return 0;
     }
 
+private:
     int m_fd = -1;
-    int m_openError = m_fd < 0 ? errno : 0;
+    int m_openError = 0;
 };
+
+/// Opens the folder at path, which holds no link (trustedPath() gave it), one name at
+/// a time and never through a link: a link found on the way now was put there since
+/// the path was checked, and is refused. Not open, with error set, when it cannot.
+TextFile::Folder openWithoutLinks(const QString& path, QString& error)
+{
+    int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = QStringLiteral("/: %1").arg(systemText(errno));
+        return {};
+    }
+    QString at;
+    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        at += u'/' + part;
+        const QByteArray name = QFile::encodeName(part);
+        const int next =
+            ::openat(fd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            const int err = errno;
+            struct stat st = {};
+            const bool link = ::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                              S_ISLNK(st.st_mode);
+            ::close(fd);
+            error = link ? linkRefused(at, QStringLiteral("put there meanwhile"))
+                         : QStringLiteral("%1: %2").arg(nativePath(at), systemText(err));
+            return {};
+        }
+        ::close(fd);
+        fd = next;
+    }
+    return TextFile::Folder(fd, path.isEmpty() ? QStringLiteral("/") : path);
+}
 
 /// The settings file as a write read it: its text, its owner, group and mode, and what
 /// tells it from a file saved in its place since (nothing when there was no file).
@@ -466,24 +636,39 @@ struct ReadFile
     mode_t mode = 0;
 };
 
-/// Reads the file at path, never through a link. False with error set when it cannot;
-/// a missing file reads as no file.
-bool readSettingsFile(const QString& path, ReadFile& out, QString& error)
+/// Reads the file name in folder, never through a link and never waiting on anything
+/// that is no regular file (a FIFO). False with error set when it cannot; a missing file
+/// reads as no file.
+bool readSettingsFile(const TextFile::Folder& folder, const QString& name, ReadFile& out,
+                      QString& error)
 {
     out = {};
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return true;
-        error = errno == ELOOP ? linkRefused(path, QStringLiteral("put there meanwhile"))
-                               : QStringLiteral("%1: %2").arg(nativePath(path), systemText(errno));
+    const QByteArray native = QFile::encodeName(name);
+    const QString path = folder.filePath(name);
+    const auto failed = [&](int err) {
+        error = err == ELOOP ? linkRefused(path, QStringLiteral("put there meanwhile"))
+                             : QStringLiteral("%1: %2").arg(nativePath(path), systemText(err));
+        return false;
+    };
+    struct stat st = {};
+    if (::fstatat(folder.fd(), native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? true : failed(errno);
+    if (S_ISLNK(st.st_mode))
+        return failed(ELOOP);
+    if (!S_ISREG(st.st_mode)) {
+        error = notRegularFile(path, st.st_mode);
         return false;
     }
-    struct stat st = {};
-    int failure = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-    if (failure == 0 && !S_ISREG(st.st_mode))
-        failure = EINVAL;
+    const int fd =
+        ::openat(folder.fd(), native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? true : failed(errno);
+    int failure = ::fstat(fd, &st) != 0 ? errno : 0;
+    if (failure == 0 && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = notRegularFile(path, st.st_mode);
+        return false;
+    }
     char block[16384];
     while (failure == 0) {
         const ssize_t got = ::read(fd, block, sizeof block);
@@ -495,10 +680,8 @@ bool readSettingsFile(const QString& path, ReadFile& out, QString& error)
             failure = errno;
     }
     ::close(fd);
-    if (failure != 0) {
-        error = QStringLiteral("%1: %2").arg(nativePath(path), systemText(failure));
-        return false;
-    }
+    if (failure != 0)
+        return failed(failure);
     out.identity = identityOf(st);
     out.owner = st.st_uid;
     out.group = st.st_gid;
@@ -506,23 +689,29 @@ bool readSettingsFile(const QString& path, ReadFile& out, QString& error)
     return true;
 }
 
-/// A test's stand-in for another program saving the file at a moment of a write.
-struct OtherSave
+/// A test's stand-in for another program at a moment of a write.
+struct Hook
 {
     SettingsStore::Faults::Moment moment = SettingsStore::Faults::Moment::BeforeLook;
-    std::function<void()> save;
+    std::function<void()> run;
 };
 
-OtherSave& otherSave()
+Hook& hook()
 {
-    static OtherSave other;
-    return other;
+    static Hook h;
+    return h;
 }
 
-void saveAt(SettingsStore::Faults::Moment moment)
+int& swapBackFault()
 {
-    if (otherSave().save && otherSave().moment == moment)
-        otherSave().save();
+    static int fault = 0;
+    return fault;
+}
+
+void runAt(SettingsStore::Faults::Moment moment)
+{
+    if (hook().run && hook().moment == moment)
+        hook().run();
 }
 
 /// The same file, though a rename has set its change time since.
@@ -541,44 +730,108 @@ bool noRenameFlags(int error)
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
+/// Gives the file named from in the folder held by dir a name of its own beside to,
+/// one without the temporary files' mark, which the start's clean-up never takes:
+/// "<to>.saved-by-another-program-<date>-<time>". The name it has then (from when no
+/// other could be given).
+QByteArray keepAside(int dir, const QByteArray& from, const QByteArray& to)
+{
+    const QByteArray base =
+        to + ".saved-by-another-program-" +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toLatin1();
+    for (int n = 1; n <= 100; ++n) {
+        const QByteArray name = n == 1 ? base : base + '-' + QByteArray::number(n);
+        if (::renameat2(dir, from.constData(), dir, name.constData(), RENAME_NOREPLACE) == 0)
+            return name;
+        if (noRenameFlags(errno)) {
+            struct stat st = {};
+            if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+                errno == ENOENT && ::renameat(dir, from.constData(), dir, name.constData()) == 0)
+                return name;
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    return from;
+}
+
+/// What became of a write's new file when it was put in place.
+enum class Replaced
+{
+    Done,
+    /// Another program saved the file meanwhile: it stands as that program saved it,
+    /// and the write may read it again.
+    SavedMeanwhile,
+    /// Another failure, said in the text given back.
+    Failed
+};
+
 /// Puts the new file (from) in the place (to) of the file that was read, and of no
 /// other: a program that saved the file since (a person's editor: read, write anew,
-/// rename) would lose its text. The place is looked at just before the rename; the
-/// rename swaps the two names, so what it replaced is at hand, and goes back at once
-/// should it be such a save after all, made between the look and the swap. changed
-/// says it was another file; the text given back is why the file was not replaced.
-QString replaceTheOneRead(const QByteArray& from, const QByteArray& to,
-                          const std::optional<FileIdentity>& read, bool& changed)
+/// rename) would lose its text. Both names are in the folder held by dir. The place is
+/// looked at just before the rename; the rename swaps the two names, so what it
+/// replaced is at hand, and goes back at once should it be such a save after all, made
+/// between the look and the swap. Once swapped, nothing under either name is removed
+/// but the file that was read: another program's file that cannot be swapped back is
+/// kept under a name of its own (keepAside()), and the message names it. The text given
+/// back is why the file was not replaced.
+QString replaceTheOneRead(int dir, const QByteArray& from, const QByteArray& to,
+                          const QString& path, const std::optional<FileIdentity>& read,
+                          TextFile::CheckedFile& file, Replaced& replaced)
 {
-    const QString savedMeanwhile = QStringLiteral("%1 was saved by another program meanwhile.")
-                                       .arg(nativePath(QFile::decodeName(to)));
-    saveAt(SettingsStore::Faults::Moment::BeforeLook);
-    if (identityAt(to) != read) {
-        changed = true;
+    using SettingsStore::Faults::Moment;
+    const QString savedMeanwhile =
+        QStringLiteral("%1 was saved by another program meanwhile.").arg(nativePath(path));
+    replaced = Replaced::Failed;
+    runAt(Moment::BeforeLook);
+    if (identityAt(dir, to) != read) {
+        replaced = Replaced::SavedMeanwhile;
         return savedMeanwhile;
     }
-    saveAt(SettingsStore::Faults::Moment::AfterLook);
+    runAt(Moment::AfterLook);
     const unsigned flags = read ? RENAME_EXCHANGE : RENAME_NOREPLACE;
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), flags) != 0) {
+    if (::renameat2(dir, from.constData(), dir, to.constData(), flags) != 0) {
         const int error = errno;
         if (error == EEXIST || (error == ENOENT && read)) {
-            changed = true;
+            replaced = Replaced::SavedMeanwhile;
             return savedMeanwhile;
         }
         if (!noRenameFlags(error))
             return systemText(error);
-        return ::rename(from.constData(), to.constData()) == 0 ? QString() : systemText(errno);
-    }
-    if (!read || sameVersion(identityAt(from), read)) {
-        ::unlink(from.constData());
+        if (::renameat(dir, from.constData(), dir, to.constData()) != 0)
+            return systemText(errno);
+        replaced = Replaced::Done;
         return {};
     }
-    changed = true;
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0)
-        return QStringLiteral("%1 was saved by another program meanwhile, and that file could "
-                              "not be put back: %2.")
-            .arg(nativePath(QFile::decodeName(to)), systemText(errno));
-    return savedMeanwhile;
+    runAt(Moment::Swapped);
+    if (!read) {
+        replaced = Replaced::Done;
+        return {};
+    }
+    // The name now holds what stood in the file's place: the file read, or another
+    // program's save made between the look and the swap.
+    if (sameVersion(identityAt(dir, from), read)) {
+        ::unlinkat(dir, from.constData(), 0);
+        replaced = Replaced::Done;
+        return {};
+    }
+    const int fault = std::exchange(swapBackFault(), 0);
+    if (fault == 0 &&
+        ::renameat2(dir, from.constData(), dir, to.constData(), RENAME_EXCHANGE) == 0) {
+        replaced = Replaced::SavedMeanwhile;
+        return savedMeanwhile;
+    }
+    const int error = fault != 0 ? fault : errno;
+    // The other program's file stays: under the temporary name until it has one of its
+    // own, and never removed by this write. (from is the writer's own name: copied first.)
+    const QByteArray kept = keepAside(dir, QByteArray(from), to);
+    file.leaveTemporaryName();
+    return LoadResStringEx(
+        1101,
+        {{QStringLiteral("%1"), nativePath(path)},
+         {QStringLiteral("%2"), systemText(error)},
+         {QStringLiteral("%3"),
+          nativePath(QDir(QFileInfo(path).absolutePath()).filePath(QFile::decodeName(kept)))}});
 }
 
 /// How many times a write reads the file again when another program saved it meanwhile;
@@ -592,36 +845,50 @@ constexpr int SavedMeanwhileTries = 8;
 /// values put into the new text. A file that stands keeps its owner, its group and
 /// their permission bits (others lose theirs: the database password may be in it); a
 /// new one is its user's alone. A link is followed only where it can be trusted (see
-/// trustedPath()).
+/// trustedPath()); the folder it leads to is then opened once, and every step after
+/// (the lock, the read, the temporary file, the swap, the clean-up, the sync to disk)
+/// is done in that folder through its descriptor: a folder on the way exchanged for a
+/// link afterwards changes nothing.
 bool writePendingValues(const QString& fileName, bool showWait)
 {
+    using SettingsStore::Faults::Moment;
     if (pendingValues().isEmpty())
         return true;
     QString& error = lastWriteError();
-    const QString folder = QFileInfo(fileName).absolutePath();
-    if (const int folderError = makePrivateFolders(folder)) {
-        error = QStringLiteral("%1: %2").arg(nativePath(folder), systemText(folderError));
+    const QString settingsFolder = QFileInfo(fileName).absolutePath();
+    if (const int folderError = makePrivateFolders(settingsFolder)) {
+        error = QStringLiteral("%1: %2").arg(nativePath(settingsFolder), systemText(folderError));
         return false;
     }
     const QString target = trustedPath(fileName, error);
     if (target.isEmpty())
         return false;
-    FolderLock lock(QFileInfo(target).absolutePath());
+    runAt(Moment::Checked);
+    const QFileInfo info(target);
+    const QString name = info.fileName();
+    const QByteArray native = QFile::encodeName(name);
+    const TextFile::Folder folder = openWithoutLinks(info.absolutePath(), error);
+    if (!folder.isOpen())
+        return false;
+    runAt(Moment::FolderOpened);
+    FolderLock lock(folder);
     if (const int lockError = lock.take(showWait)) {
         error = lockError == EWOULDBLOCK ? QStringLiteral("The settings file is being written by "
                                                           "another instance of the program.")
                                          : systemText(lockError);
         return false;
     }
+    runAt(Moment::Locked);
     for (int tries = 1;; ++tries) {
         ReadFile current;
-        if (!readSettingsFile(target, current, error))
+        if (!readSettingsFile(folder, name, current, error))
             return false;
-        const std::optional<IniValues> before = iniValuesOf(target, current.text, error);
+        runAt(Moment::Read);
+        const std::optional<IniValues> before = iniValuesOf(folder, name, current.text, error);
         if (!before)
             return false;
 
-        TextFile::CheckedFile file(target,
+        TextFile::CheckedFile file(folder, name,
                                    current.identity ? unsigned(current.mode & 0770) : 0600u);
         if (current.identity && file.error().isEmpty() &&
             !file.setOwner(current.owner, current.group)) {
@@ -634,31 +901,29 @@ bool writePendingValues(const QString& fileName, bool showWait)
             error = file.error();
             return false;
         }
-        const std::optional<IniValues> after = iniValues(file.temporaryPath());
-        if (!after) {
-            error = systemText(EACCES);
+        const std::optional<IniValues> after = iniValuesOf(file, error);
+        if (!after)
             return false;
-        }
         if (const QString changed = firstChange(*before, *after); !changed.isEmpty()) {
             error = QStringLiteral("%1 is left as it is: written anew, it would read %2 otherwise.")
                         .arg(nativePath(target), changed);
             return false;
         }
+        runAt(Moment::Written);
         const std::optional<FileIdentity> written =
-            identityAt(QFile::encodeName(file.temporaryPath()));
-        bool savedMeanwhile = false;
-        const auto replace = [&current, &savedMeanwhile](const QByteArray& from,
-                                                         const QByteArray& to) {
-            return replaceTheOneRead(from, to, current.identity, savedMeanwhile);
+            identityAt(folder.fd(), QFile::encodeName(file.temporaryName()));
+        Replaced replaced = Replaced::Failed;
+        const auto replace = [&](int dir, const QByteArray& from, const QByteArray& to) {
+            return replaceTheOneRead(dir, from, to, target, current.identity, file, replaced);
         };
         if (file.commit(error, replace)) {
-            const std::optional<FileIdentity> now = identityAt(QFile::encodeName(target));
+            const std::optional<FileIdentity> now = identityAt(folder.fd(), native);
             const bool ours =
                 now && written && now->device == written->device && now->inode == written->inode;
             writtenFile() = ours ? WrittenFile{now, *after} : WrittenFile{};
             break;
         }
-        if (!savedMeanwhile)
+        if (replaced != Replaced::SavedMeanwhile)
             return false;
         if (tries == SavedMeanwhileTries) {
             error = QStringLiteral("%1 was saved by another program again and again while the "
@@ -674,11 +939,11 @@ bool writePendingValues(const QString& fileName, bool showWait)
 
 bool syncStore(bool showWait)
 {
-    Store s;
-    const bool written = writePendingValues(s->fileName(), showWait);
+    const Store s;
+    const bool written = writePendingValues(s.fileName(), showWait);
     // Takes in what others wrote (QSettings, with nothing of its own to write, reads
     // the file again).
-    s->sync();
+    s.sync();
     return written;
 }
 
@@ -729,9 +994,9 @@ QString read(const QString& section, const QString& key, const QString& defaultV
     const auto pending = pendingValues().constFind(path);
     if (pending != pendingValues().constEnd())
         return pending->value;
-    Store s;
-    const std::optional<QVariant> written = writtenValue(s->fileName(), path);
-    const QVariant v = written ? *written : s->value(path);
+    const Store s;
+    const std::optional<QVariant> written = writtenValue(s.fileName(), path);
+    const QVariant v = written ? *written : s.value(path);
     if (!v.isValid())
         return defaultValue;
     // A value typed by hand without quotes, such as 81,5 or 1,2,3, comes back from the
@@ -822,16 +1087,57 @@ bool usesBuiltInDatabasePassword()
 }
 
 namespace Faults {
-void saveAt(Moment moment, std::function<void()> save)
+void runAt(Moment moment, std::function<void()> run)
 {
-    otherSave() = {moment, std::move(save)};
+    hook() = {moment, std::move(run)};
+}
+
+void failSwapBack(int err)
+{
+    swapBackFault() = err;
 }
 } // namespace Faults
 
 QString fileTarget(QString& why)
 {
-    Store s;
-    return trustedPath(s->fileName(), why);
+    const Store s;
+    return trustedPath(s.fileName(), why);
+}
+
+bool readable(QString& why)
+{
+    const Store s;
+    why = notReadable(s.paths().user);
+    if (why.isEmpty())
+        why = notReadable(s.paths().system);
+    return why.isEmpty();
+}
+
+void removeAbandonedCopies()
+{
+    const Store s;
+    const QString file = s.fileName();
+    QString notFollowed;
+    const QString target = trustedPath(file, notFollowed);
+    // The settings folder as its path leads; the folder a link leads to only when no one
+    // else can have laid a link on the way (a link not followed is the write's to
+    // report, not the start's), and without meeting one now.
+    std::vector<std::pair<TextFile::Folder, QString>> folders;
+    folders.emplace_back(TextFile::Folder::open(QFileInfo(file).absolutePath()),
+                         QFileInfo(file).fileName());
+    if (!target.isEmpty() && target != file) {
+        const QFileInfo info(target);
+        folders.emplace_back(openWithoutLinks(info.absolutePath(), notFollowed), info.fileName());
+    }
+    for (const auto& [folder, name] : folders) {
+        // Never while an instance writes there: what it has under a temporary name is
+        // its own until it is done. Its leftovers go at a later start.
+        const FolderLock lock(folder);
+        if (lock.tryTake() != 0)
+            continue;
+        TextFile::removeAbandoned(folder,
+                                  TextFile::temporaryNames(QRegularExpression::escape(name)));
+    }
 }
 
 bool sync()

@@ -9,6 +9,8 @@
 /// configuration folder, application "Dorvanel", every value stored as text. Values
 /// missing there are read from the system-wide file of the same name (an
 /// administrator's defaults, such as the database password).
+/// A settings file that is no regular file (a FIFO, a folder) is never read: its values
+/// read as missing, and readable() says why.
 namespace SettingsStore {
 
 QString read(const QString& section, const QString& key, const QString& defaultValue = {});
@@ -53,27 +55,51 @@ QString fileTarget(QString& why);
 /// the sync to disk checked) that QSettings reads back as the old one with the new
 /// values in, and only while the file is the one read (a file another program saved
 /// meanwhile is read again and the values put into it). A link in the file's place is
-/// written at its target when it can be trusted (see fileTarget()); the file keeps its
-/// owner, group and their permission bits, others lose theirs. While another instance
-/// writes the file, sync waits a moment under the wait pointer. False when the file
-/// could not be written (the values stay in the store and the next sync tries again);
-/// after a good one, read() gives the values written.
+/// written at its target when it can be trusted (see fileTarget()), in the folder
+/// opened once after that check; the file keeps its owner, group and their permission
+/// bits, others lose theirs. Another program's save that cannot be put back after a
+/// swap is kept beside the file under a name of its own, which the message names. A
+/// file that is no regular file (a FIFO) is refused with a message, never waited on.
+/// While another instance writes the file, sync waits a moment under the wait pointer.
+/// False when the file could not be written (the values stay in the store and the next
+/// sync tries again); after a good one, read() gives the values written.
 bool sync();
 /// The system's reason the last sync could not write the file; "" after a good one.
 QString lastError();
 
-/// Test hooks: another program saving the settings file at the moments of a write that
-/// no test can hit from outside.
+/// The settings files are regular files, or missing. False, with why naming the one
+/// that is something else (a FIFO, a folder, a socket, a device), which the program
+/// neither reads nor writes: opening a FIFO would hold it up for good.
+bool readable(QString& why);
+
+/// The start's clean-up: removes what a write killed midway left under a temporary name,
+/// beside the settings file and beside the file its links lead to (where they can be
+/// trusted, see fileTarget()); never in a folder while another instance writes there.
+void removeAbandonedCopies();
+
+/// Test hooks: another program at the moments of a write that no test can hit from
+/// outside.
 namespace Faults {
-/// Just before the write looks whether the file is still the one it read, or between
-/// that look and the rename.
+/// The moments of a write, in their order: the path checked, its folder opened, the
+/// folder's lock taken, the file read, the new file written and read back, just before
+/// the write looks whether the file is still the one it read, between that look and the
+/// swap, and just after the swap.
 enum class Moment
 {
+    Checked,
+    FolderOpened,
+    Locked,
+    Read,
+    Written,
     BeforeLook,
-    AfterLook
+    AfterLook,
+    Swapped
 };
-/// Runs save at that moment of every write from now on; an empty save ends it.
-void saveAt(Moment moment, std::function<void()> save);
+/// Runs run at that moment of every write from now on (another program saving the
+/// file, a folder exchanged on the way); an empty run ends it.
+void runAt(Moment moment, std::function<void()> run);
+/// The next swap back of another program's file fails with err; 0 ends it.
+void failSwapBack(int err);
 } // namespace Faults
 
 } // namespace SettingsStore

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,12 +35,13 @@ QString systemText(int err)
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
-bool isLink(const QByteArray& native)
+/// name in the folder held by dir is a symbolic link.
+bool isLinkAt(int dir, const QByteArray& name)
 {
     struct stat st
     {
     };
-    return ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    return ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
 ssize_t checkedWrite(int fd, const char* data, size_t size)
@@ -84,8 +87,8 @@ bool lockMark(int fd, short type, int command)
     return rc == 0;
 }
 
-/// The descriptor is still the file named path.
-bool sameFile(int fd, const QByteArray& path)
+/// The descriptor is still the file named name in the folder held by dir.
+bool sameFile(int fd, int dir, const QByteArray& name)
 {
     struct stat held
     {
@@ -93,8 +96,39 @@ bool sameFile(int fd, const QByteArray& path)
     struct stat named
     {
     };
-    return ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 &&
+    return ::fstat(fd, &held) == 0 &&
+           ::fstatat(dir, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+/// Syncs the folder held by dir to disk (see syncFolder()).
+int syncFolderAt(int dir)
+{
+    if (const int fault = std::exchange(g_folderOpenFault, 0))
+        return fault;
+    // A descriptor that can be synced: the one held may be a bare reference (O_PATH).
+    const int readable = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable < 0)
+        return errno;
+    int err = 0;
+    if (const int fault = std::exchange(g_folderSyncFault, 0))
+        err = fault;
+    else if (::fsync(readable) != 0)
+        err = errno;
+    ::close(readable);
+    // A file system that cannot sync a folder (EINVAL) keeps its names by itself.
+    return err == EINVAL ? 0 : err;
+}
+
+/// Six letters or digits for a temporary name.
+QByteArray randomLetters()
+{
+    static constexpr char letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray out(6, '\0');
+    for (char& c : out)
+        c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return out;
 }
 
 bool hasBreak(QStringView text)
@@ -150,17 +184,71 @@ bool markWriting(int fd)
     return lockMark(fd, F_WRLCK, F_OFD_SETLKW);
 }
 
+Folder::Folder(int fd, QString path) : m_fd(fd), m_path(std::move(path)) {}
+
+Folder::~Folder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+Folder::Folder(Folder&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path))
+{}
+
+Folder& Folder::operator=(Folder&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+Folder Folder::open(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd < 0 ? Folder() : Folder(fd, path);
+}
+
+QString Folder::filePath(const QString& name) const
+{
+    return QDir(m_path).filePath(name);
+}
+
+int Folder::duplicate() const
+{
+    if (m_fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    return ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+}
+
 bool removeIfAbandoned(const QString& path)
 {
-    const QByteArray native = QFile::encodeName(path);
+    const QFileInfo info(path);
+    const Folder folder = Folder::open(info.absolutePath());
+    return folder.isOpen() && removeIfAbandoned(folder, info.fileName());
+}
+
+bool removeIfAbandoned(const Folder& folder, const QString& name)
+{
+    const QByteArray native = QFile::encodeName(name);
+    const int dir = folder.fd();
     struct stat st
     {
     };
     // The program's writers make regular files only (with O_EXCL): a link, even under
-    // one of its names, is someone else's, and so is anything that is no plain file.
-    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    // one of its names, is someone else's, and so is anything that is no plain file, or
+    // a file of another user's (who may keep such a name in a folder of this user's).
+    if (dir < 0 || ::fstatat(dir, native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
         return false;
-    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::openat(dir, native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat held
@@ -170,8 +258,8 @@ bool removeIfAbandoned(const QString& path)
     // A file whose mark cannot be told (a file system without locks) stays, and so does
     // one that another name took the place of meanwhile.
     const bool removed = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-                         lockMark(fd, F_RDLCK, F_OFD_SETLK) && sameFile(fd, native) &&
-                         ::unlink(native.constData()) == 0;
+                         held.st_uid == ::geteuid() && lockMark(fd, F_RDLCK, F_OFD_SETLK) &&
+                         sameFile(fd, dir, native) && ::unlinkat(dir, native.constData(), 0) == 0;
     ::close(fd);
     return removed;
 }
@@ -184,14 +272,34 @@ QRegularExpression temporaryNames(const QString& fileNames)
 
 QStringList removeAbandoned(const QString& folder, const QRegularExpression& names)
 {
+    if (folder.isEmpty())
+        return {};
+    return removeAbandoned(Folder::open(folder), names);
+}
+
+QStringList removeAbandoned(const Folder& folder, const QRegularExpression& names)
+{
     QStringList removed;
-    const QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists())
+    if (!folder.isOpen())
         return removed;
-    const QStringList entries =
-        dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : entries) {
-        if (names.match(name).hasMatch() && removeIfAbandoned(dir.filePath(name)))
+    // The names are read from the folder held, not from whatever its path leads to now.
+    const int listed = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return removed;
+    DIR* dir = ::fdopendir(listed);
+    if (dir == nullptr) {
+        ::close(listed);
+        return removed;
+    }
+    QStringList candidates;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (names.match(name).hasMatch())
+            candidates << name;
+    }
+    ::closedir(dir);
+    for (const QString& name : std::as_const(candidates)) {
+        if (removeIfAbandoned(folder, name))
             removed << name;
     }
     return removed;
@@ -216,35 +324,61 @@ bool takeDatabaseMode(const QString& path, QString& error)
 
 CheckedFile::CheckedFile(const QString& path, unsigned mode) : m_path(path)
 {
-    const QByteArray native = QFile::encodeName(path);
-    if (isLink(native)) {
-        m_error = linkRefused(path);
+    const QFileInfo info(path);
+    m_folder = Folder::open(info.absolutePath());
+    if (!m_folder.isOpen()) {
+        fail(errno);
+        return;
+    }
+    m_name = QFile::encodeName(info.fileName());
+    create(mode);
+}
+
+CheckedFile::CheckedFile(const Folder& folder, const QString& name, unsigned mode)
+    : m_path(folder.filePath(name))
+{
+    const int fd = folder.duplicate();
+    if (fd < 0) {
+        fail(errno);
+        return;
+    }
+    m_folder = Folder(fd, folder.path());
+    m_name = QFile::encodeName(name);
+    create(mode);
+}
+
+void CheckedFile::create(unsigned mode)
+{
+    const int dir = m_folder.fd();
+    if (isLinkAt(dir, m_name)) {
+        m_error = linkRefused(m_path);
         return;
     }
     // A new name of its own beside the file: made with O_EXCL, so nothing planted under
     // that name (a link) is ever opened. It carries the writing mark until it is gone,
     // so the start-up's sweep takes it for a leftover only once this writer is.
-    const QFileInfo info(path);
-    const QByteArray pattern = QFile::encodeName(info.dir().filePath(
-                                   QLatin1Char('.') + info.fileName() + kTemporaryMark)) +
-                               "XXXXXX";
-    for (int attempt = 0; attempt < 10 && m_fd < 0; ++attempt) {
-        m_temp = pattern;
-        m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+    const QByteArray prefix =
+        '.' + m_name + QByteArray(kTemporaryMark.data(), kTemporaryMark.size());
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        m_temp = prefix + randomLetters();
+        m_fd = ::openat(dir, m_temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0600);
         if (m_fd < 0) {
             const int err = errno;
             m_temp.clear();
+            if (err == EEXIST)
+                continue;
             fail(err);
             return;
         }
         // A sweep that found the new file before the mark removed it: start again.
-        if (markWriting(m_fd) && !sameFile(m_fd, m_temp)) {
+        if (markWriting(m_fd) && !sameFile(m_fd, dir, m_temp)) {
             ::close(m_fd);
             m_fd = -1;
+            m_temp.clear();
         }
     }
     if (m_fd < 0) {
-        m_temp.clear();
         fail(EEXIST);
         return;
     }
@@ -261,7 +395,7 @@ void CheckedFile::discard()
 {
     // The name goes while the mark is still held, so no one takes it for a leftover.
     if (!m_temp.isEmpty())
-        ::unlink(m_temp.constData());
+        ::unlinkat(m_folder.fd(), m_temp.constData(), 0);
     m_temp.clear();
     if (m_fd >= 0)
         ::close(m_fd);
@@ -276,6 +410,11 @@ bool CheckedFile::fail(int err)
 }
 
 QString CheckedFile::temporaryPath() const
+{
+    return m_temp.isEmpty() ? QString() : m_folder.filePath(temporaryName());
+}
+
+QString CheckedFile::temporaryName() const
 {
     return QFile::decodeName(m_temp);
 }
@@ -320,19 +459,19 @@ bool CheckedFile::commit(QString& error, const Replace& replace)
         fail(EBADF);
     if (m_error.isEmpty() && checkedSync(m_fd) != 0)
         fail(errno);
-    // Checked again at the last moment: rename() replaces a link planted meanwhile
-    // and never writes through it, but the person learns of it.
-    if (m_error.isEmpty() && isLink(QFile::encodeName(m_path)))
+    const int dir = m_folder.fd();
+    // Checked again at the last moment: a rename replaces a link planted meanwhile and
+    // never writes through it, but the person learns of it.
+    if (m_error.isEmpty() && isLinkAt(dir, m_name))
         m_error = linkRefused(m_path);
     if (m_error.isEmpty() && g_beforeRename)
-        g_beforeRename(QFile::decodeName(m_temp));
+        g_beforeRename(temporaryPath());
     // Renamed while the file is still open, and so still marked as being written: a
     // start-up's sweep elsewhere never finds it under its temporary name unmarked.
     if (m_error.isEmpty()) {
-        const QByteArray path = QFile::encodeName(m_path);
         if (replace)
-            m_error = replace(m_temp, path);
-        else if (::rename(m_temp.constData(), path.constData()) != 0)
+            m_error = replace(dir, m_temp, m_name);
+        else if (::renameat(dir, m_temp.constData(), dir, m_name.constData()) != 0)
             fail(errno);
     }
     if (!m_error.isEmpty()) {
@@ -347,9 +486,8 @@ bool CheckedFile::commit(QString& error, const Replace& replace)
         return false;
     }
     // The new name itself reaches the disk with the folder.
-    const QString folder = QFileInfo(m_path).absolutePath();
-    if (const int err = syncFolder(folder)) {
-        error = m_error = folderNotSynced(folder, err);
+    if (const int err = syncFolderAt(dir)) {
+        error = m_error = folderNotSynced(m_folder.path(), err);
         return false;
     }
     return true;
@@ -359,18 +497,10 @@ int syncFolder(const QString& folder)
 {
     if (const int fault = std::exchange(g_folderOpenFault, 0))
         return fault;
-    const int dir =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
+    const Folder held = Folder::open(folder);
+    if (!held.isOpen())
         return errno;
-    int err = 0;
-    if (const int fault = std::exchange(g_folderSyncFault, 0))
-        err = fault;
-    else if (::fsync(dir) != 0)
-        err = errno;
-    ::close(dir);
-    // A file system that cannot sync a folder (EINVAL) keeps its names by itself.
-    return err == EINVAL ? 0 : err;
+    return syncFolderAt(held.fd());
 }
 
 QString folderNotSynced(const QString& folder, int err)

@@ -558,21 +558,7 @@ void removeAbandonedFiles()
     TextFile::removeAbandoned(programFolder(), textFiles);
     TextFile::removeAbandoned(programFolder(), pdfFiles);
     TextFile::removeAbandoned(pdfFolder(), pdfFiles);
-    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Dorvanel"),
-                             QStringLiteral("Dorvanel"));
-    // The folder a link leads to only when no one else can have laid a link on the way;
-    // a link not followed is the settings write's to report, not the start's.
-    QStringList settingsFiles{settings.fileName()};
-    QString notFollowed;
-    const QString target = SettingsStore::fileTarget(notFollowed);
-    if (!target.isEmpty() && target != settingsFiles.first())
-        settingsFiles << target;
-    for (const QString& written : std::as_const(settingsFiles)) {
-        const QFileInfo info(written);
-        TextFile::removeAbandoned(
-            info.absolutePath(),
-            TextFile::temporaryNames(QRegularExpression::escape(info.fileName())));
-    }
+    SettingsStore::removeAbandonedCopies();
     // The restore's copy, and its journal once the copy itself is gone.
     const QString beside = besideDatabase(databasePath());
     TextFile::removeIfAbandoned(beside);
@@ -850,6 +836,8 @@ static bool runRepairDatabase(QString& ErrText, bool& replaced);
 
 static bool runCheckDatabase(QString& ErrText)
 {
+    if (!SettingsStore::readable(ErrText))
+        return false;
     {
         // What an ended repair, backup or restore left behind; never while another
         // instance may be working on the files.

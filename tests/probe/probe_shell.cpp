@@ -76,7 +76,12 @@ const Registrar commands{{
          return QStringLiteral("True");
      }},
     {QStringLiteral("ReadFirmData"), QStringLiteral("KEY"), 1, 1,
-     [](const QStringList& a) { return ReadFirmData(a.at(0)); }},
+     [](const QStringList& a) {
+         // A settings file that cannot be read is said, not shown as an empty value.
+         if (QString why; !SettingsStore::readable(why))
+             throw Error{why};
+         return ReadFirmData(a.at(0));
+     }},
     {QStringLiteral("ReadBool"), QStringLiteral("SECTION KEY DEFAULT"), 3, 3,
      [](const QStringList& a) {
          const bool def = SettingsStore::textToBool(a.at(2), false);

@@ -10,13 +10,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <csignal>
 #include <functional>
+#include <optional>
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -220,6 +225,27 @@ std::function<bool()> writerOf(const QString& writer, const QString& path)
     };
 }
 
+/// Another user of the machine, who may leave files in this user's folders: a real
+/// account, made with useradd where the test runs as root and the tool is there, else a
+/// bare user id; nothing when the test cannot give a file another owner (not root).
+std::optional<uid_t> otherUser()
+{
+    if (::geteuid() != 0)
+        return std::nullopt;
+    if (const passwd* pw = ::getpwnam("dorvanel-other"))
+        return pw->pw_uid;
+    const QString useradd = QStandardPaths::findExecutable(
+        QStringLiteral("useradd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    if (!useradd.isEmpty())
+        QProcess::execute(useradd,
+                          {QStringLiteral("--system"), QStringLiteral("--no-create-home"),
+                           QStringLiteral("--user-group"), QStringLiteral("--shell"),
+                           QStringLiteral("/usr/sbin/nologin"), QStringLiteral("dorvanel-other")});
+    if (const passwd* pw = ::getpwnam("dorvanel-other"))
+        return pw->pw_uid;
+    return uid_t(46002);
+}
+
 /// The settings file made a link to target (through the links of hops first).
 void linkSettingsTo(const QString& target, const QStringList& hops = {})
 {
@@ -416,6 +442,22 @@ void TestOwnedFiles::startRemovesOnlyTheProgramsLeftovers_data()
                                              << "plain"
                                              << "" << false;
 
+    // Under the program's own mark, what another user left in this user's folders stays,
+    // and so does what stands in the settings folder while an instance writes there.
+    QTest::newRow("another user's PDF under the mark in documents") << "documents"
+                                                                    << ".b.pdf.dorvanel-BBBBBB"
+                                                                    << "another user's"
+                                                                    << "" << false;
+    QTest::newRow("another user's report in a shared program folder")
+        << "program"
+        << ".Report.txt.dorvanel-Ab12Cd"
+        << "another user's"
+        << "" << false;
+    QTest::newRow("settings copy while an instance writes there") << "settings"
+                                                                  << ".Dorvanel.ini.dorvanel-Ab12Cd"
+                                                                  << "while written"
+                                                                  << "" << false;
+
     // Under the program's own mark, what the program never makes stays.
     QTest::newRow("link under the mark") << "program"
                                          << ".Report.txt.dorvanel-Ab12Cd"
@@ -461,8 +503,15 @@ void TestOwnedFiles::startRemovesOnlyTheProgramsLeftovers()
         QVERIFY(program.start(writerOf(writer, path)));
         if (made == QStringLiteral("killed"))
             program.kill();
-    } else if (made == QStringLiteral("plain")) {
+    } else if (made == QStringLiteral("plain") || made == QStringLiteral("while written")) {
         QVERIFY(writeBytes(path, "someone's own"));
+    } else if (made == QStringLiteral("another user's")) {
+        const std::optional<uid_t> other = otherUser();
+        if (!other)
+            QSKIP("Only root can give a file another owner.");
+        QVERIFY(writeBytes(path, "another user's own"));
+        QCOMPARE(::chown(native.constData(), *other, gid_t(-1)), 0);
+        QCOMPARE(::chmod(native.constData(), 0644), 0);
     } else if (made == QStringLiteral("foreign")) {
         foreign = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         QVERIFY(foreign >= 0);
@@ -492,7 +541,19 @@ void TestOwnedFiles::startRemovesOnlyTheProgramsLeftovers()
     const QMap<QString, QByteArray> ready = contentsOf(folder.path());
 
     QString err;
-    QVERIFY2(CheckDatabase(err), qPrintable(err));
+    {
+        // Another instance writing the settings holds their folder.
+        int writing = -1;
+        if (made == QStringLiteral("while written")) {
+            writing = ::open(QFile::encodeName(folder.path()).constData(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            QVERIFY(writing >= 0 && ::flock(writing, LOCK_EX | LOCK_NB) == 0);
+        }
+        const bool checked = CheckDatabase(err);
+        if (writing >= 0)
+            ::close(writing);
+        QVERIFY2(checked, qPrintable(err));
+    }
 
     QMap<QString, QByteArray> expected = ready;
     if (removed)

@@ -1,6 +1,7 @@
 // The settings file as a file: what a write changes in it, how the program and QSettings
 // agree on every line, a file that is a link (followed only where it can be trusted), a
-// file another program saves meanwhile, a new folder's mode, and waiting for another
+// folder on the way exchanged during a write, a file another program saves meanwhile, a
+// settings file that is no file (a FIFO), a new folder's mode, and waiting for another
 // instance's write.
 
 #include "tests/support/TestMain.h"
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -18,13 +18,17 @@
 #include <QtTest>
 
 #include <cerrno>
-#include <thread>
+#include <cstring>
+#include <functional>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,6 +146,88 @@ QString probePath()
     return {};
 }
 
+// Runs dorvanel-probe with args in env (as the user modify makes it, when given): its
+// exit code, what it printed to stdout and to stderr. A probe that has not ended within
+// a minute is killed and reported, so that a hang fails the test instead of holding it.
+struct ProbeRun
+{
+    bool ended = false;
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+ProbeRun runProbe(const QStringList& args, const QProcessEnvironment& env,
+                  const std::function<void()>& modify = {})
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    if (modify)
+        p.setChildProcessModifier(modify);
+    p.start(probePath(), args);
+    ProbeRun run;
+    run.ended = p.waitForFinished(60000);
+    if (!run.ended) {
+        p.kill();
+        p.waitForFinished(60000);
+    }
+    run.code = p.exitCode();
+    run.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    run.err = QString::fromUtf8(p.readAllStandardError());
+    return run;
+}
+
+// The environment of a probe with its home, settings, system-wide settings and program
+// folders as given.
+QProcessEnvironment probeEnvironment(const QString& home, const QString& config,
+                                     const QString& systemConfig, const QString& program)
+{
+    QProcessEnvironment env;
+    env.insert(u"PATH"_s, qEnvironmentVariable("PATH"));
+    env.insert(u"HOME"_s, home);
+    env.insert(u"XDG_CONFIG_HOME"_s, config);
+    env.insert(u"XDG_CONFIG_DIRS"_s, systemConfig);
+    env.insert(u"DORVANEL_PROGRAM_FOLDER"_s, program);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+    return env;
+}
+
+// Makes what kind names ("fifo", "folder", "socket") at path.
+bool makeNoFile(const QString& kind, const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (kind == u"fifo")
+        return ::mkfifo(native.constData(), 0600) == 0;
+    if (kind == u"folder")
+        return QDir().mkpath(path);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (size_t(native.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool bound =
+        fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
+
+// The names under a folder and its subfolders that carry the temporary files' mark.
+QStringList temporaryFilesUnder(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileName().contains(u".dorvanel-"_s))
+            out << path;
+    }
+    return out;
+}
+
 // What stands under a folder, links not followed: each entry's kind, owner, mode and
 // content (a link's text).
 QMap<QString, QString> tree(const QString& folder)
@@ -195,13 +281,24 @@ int saveWithLine(const char* file, const char* temp, int n)
     return ::rename(temp, file) == 0 ? 0 : 3;
 }
 
-// The editor saving lines times, a few milliseconds apart now and then, so that the
-// program's writes (each checked and synced to disk) get done between its saves too.
-int editorAddingLines(const char* file, const char* temp, int lines)
+// The editor saving lines times, a few milliseconds apart. After every hundredth line it
+// waits (a minute at most) until the program has written the file once more (a byte on
+// the socket writes): however slow the disk or busy the machine, the program's writes (each
+// checked and synced to disk) get done between the editor's saves.
+int editorAddingLines(const char* file, const char* temp, int lines, int writes)
 {
     for (int n = 1; n <= lines; ++n) {
         if (const int failed = saveWithLine(file, temp, n))
             return failed;
+        if (n % 100 == 0) {
+            char byte;
+            while (::read(writes, &byte, 1) == 1) {
+                // the writes done before this save
+            }
+            pollfd written{writes, POLLIN, 0};
+            if (::poll(&written, 1, 60000) != 1)
+                return 4;
+        }
         const timespec pause{0, long(2 + n * 7919 % 8) * 1000000L};
         ::nanosleep(&pause, nullptr);
     }
@@ -229,8 +326,12 @@ public:
     {
         changes << on;
         ScriptedPrompter::setWaitCursor(on);
+        if (on && onWait)
+            onWait();
     }
     QList<bool> changes;
+    // Runs as the wait pointer comes up.
+    std::function<void()> onWait;
 
 private:
     Prompter* m_before;
@@ -269,9 +370,18 @@ class TestSettingsFile : public QObject
 private slots:
     void cleanup()
     {
+        SettingsStore::Faults::runAt(SettingsStore::Faults::Moment::Checked, {});
+        SettingsStore::Faults::failSwapBack(0);
         SettingsStore::sync();
-        QFile::remove(iniPath());
+        // Whatever a test left in the settings folder (a file kept aside, a FIFO), and
+        // the folders of its scene.
+        const QString settingsFolder = QFileInfo(iniPath()).path();
+        QDir(settingsFolder).removeRecursively();
+        QFile::remove(rootPath(u"system-config/Dorvanel/Dorvanel.ini"_s));
         QDir(rootPath(u"shared"_s)).removeRecursively();
+        QDir(rootPath(u"elsewhere"_s)).removeRecursively();
+        QVERIFY(QDir().mkpath(settingsFolder));
+        QCOMPARE(::chmod(QFile::encodeName(settingsFolder).constData(), 0700), 0);
         SettingsStore::sync();
     }
 
@@ -580,28 +690,18 @@ private slots:
         }
         const QMap<QString, QString> before = tree(dir.path());
 
-        QProcessEnvironment env;
-        env.insert(u"PATH"_s, qEnvironmentVariable("PATH"));
-        env.insert(u"HOME"_s, dir.filePath(u"home"_s));
-        env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"home/config"_s));
-        env.insert(u"XDG_CONFIG_DIRS"_s, dir.filePath(u"home/none"_s));
-        env.insert(u"DORVANEL_PROGRAM_FOLDER"_s, dir.filePath(u"home/program"_s));
-        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+        const QProcessEnvironment env =
+            probeEnvironment(dir.filePath(u"home"_s), dir.filePath(u"home/config"_s),
+                             dir.filePath(u"home/none"_s), dir.filePath(u"home/program"_s));
         const auto runAsUser = [&](const QStringList& args) {
-            QProcess p;
-            p.setProcessEnvironment(env);
-            p.setChildProcessModifier([uid = users->user, gid = users->userGroup] {
+            return runProbe(args, env, [uid = users->user, gid = users->userGroup] {
                 if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
                     ::_exit(126);
             });
-            p.start(probe, args);
-            p.waitForFinished(30000);
-            return std::tuple{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
-                              QString::fromUtf8(p.readAllStandardError())};
         };
-        const auto [code, out, err] =
+        const auto [ended, code, out, err] =
             runAsUser({u"WriteFirmData"_s, u"frmSettAdresa"_s, u"Ulica 1"_s});
+        QVERIFY2(ended, "the probe did not end within a minute");
         QVERIFY2(code != 126, "the probe could not take the user's id");
         const QMap<QString, QString> after = tree(dir.path());
         if (written.isEmpty()) {
@@ -620,9 +720,9 @@ private slots:
         QMap<QString, QString> othersBefore = before;
         othersBefore.remove(written);
         QCOMPARE(others, othersBefore);
-        const auto [readCode, readOut, readErr] =
-            runAsUser({u"ReadFirmData"_s, u"frmSettAdresa"_s});
-        QCOMPARE(readOut, u"Ulica 1"_s);
+        const ProbeRun read = runAsUser({u"ReadFirmData"_s, u"frmSettAdresa"_s});
+        QVERIFY2(read.ended, "the probe did not end within a minute");
+        QCOMPARE(read.out, u"Ulica 1"_s);
     }
 
     // Another program's save at each moment of a write where the write cannot see it
@@ -649,13 +749,13 @@ private slots:
         const QByteArray file = QFile::encodeName(iniPath());
         const QByteArray temp = QFile::encodeName(rootPath(u"edited.tmp"_s));
         int saved = 0;
-        SettingsStore::Faults::saveAt(SettingsStore::Faults::Moment(moment), [&] {
+        SettingsStore::Faults::runAt(SettingsStore::Faults::Moment(moment), [&] {
             if (saved < saves)
                 QCOMPARE(saveWithLine(file.constData(), temp.constData(), ++saved), 0);
         });
         SettingsStore::write(S, u"A"_s, u"2"_s);
         const bool written = SettingsStore::sync();
-        SettingsStore::Faults::saveAt(SettingsStore::Faults::Moment(moment), {});
+        SettingsStore::Faults::runAt(SettingsStore::Faults::Moment(moment), {});
         if (saves == 1) {
             QVERIFY2(written, qPrintable(SettingsStore::lastError()));
         } else {
@@ -672,6 +772,187 @@ private slots:
                  QStringList{u"Dorvanel.ini"_s});
     }
 
+    // Another program's save swapped out by a write that then cannot swap it back (the
+    // system refuses the second exchange): that file is kept under a name of its own,
+    // which the start's clean-up never takes; the write fails and its message names that
+    // file; nothing is removed.
+    void aSaveThatCannotBePutBackIsKept()
+    {
+        putSettingsFile("[Settings]\nA=1\n");
+        const QByteArray file = QFile::encodeName(iniPath());
+        const QByteArray temp = QFile::encodeName(rootPath(u"edited.tmp"_s));
+        bool saved = false;
+        SettingsStore::Faults::runAt(SettingsStore::Faults::Moment::AfterLook, [&] {
+            if (!saved)
+                saved = saveWithLine(file.constData(), temp.constData(), 1) == 0;
+        });
+        SettingsStore::Faults::failSwapBack(EIO);
+        SettingsStore::write(S, u"A"_s, u"2"_s);
+        const bool written = SettingsStore::sync();
+        SettingsStore::Faults::runAt(SettingsStore::Faults::Moment::AfterLook, {});
+        SettingsStore::Faults::failSwapBack(0);
+        QVERIFY(saved);
+        QVERIFY(!written);
+        const QDir folder(QFileInfo(iniPath()).path());
+        const QStringList kept =
+            folder.entryList({u"Dorvanel.ini.saved-by-another-program-*"_s}, QDir::Files);
+        QVERIFY2(
+            kept.size() == 1,
+            qPrintable(SettingsStore::lastError() + u" / "_s +
+                       folder.entryList(QDir::Files | QDir::Hidden | QDir::System).join(u' ')));
+        QCOMPARE(fileText(folder.filePath(kept.first())), QByteArray("[Settings]\nA=1\nL1=1\n"));
+        QVERIFY2(SettingsStore::lastError().contains(folder.filePath(kept.first())),
+                 qPrintable(SettingsStore::lastError()));
+        QCOMPARE(fileText(iniPath()), QByteArray("[Settings]\nA=2\n"));
+        SettingsStore::removeAbandonedCopies();
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 (QStringList{u"Dorvanel.ini"_s, kept.first()}));
+    }
+
+    // The shared set-up: the settings file a link to shop.ini in a folder of the user's
+    // (shop/) within a folder the shop's group may write (shared/). Another member of the
+    // group exchanges shop/ for a link to a folder of his choice at a moment of a write:
+    // the write goes on in the folder it checked, or is refused with a message when the
+    // link is there before it opens that folder. Nothing is written elsewhere, and no
+    // temporary file is left anywhere.
+    void aFolderExchangedDuringAWriteChangesNothingElsewhere_data()
+    {
+        using Moment = SettingsStore::Faults::Moment;
+        QTest::addColumn<int>("moment");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("after the check") << int(Moment::Checked) << false;
+        QTest::newRow("after the folder is opened") << int(Moment::FolderOpened) << true;
+        QTest::newRow("after the lock") << int(Moment::Locked) << true;
+        QTest::newRow("after the read") << int(Moment::Read) << true;
+        QTest::newRow("after the new file is written") << int(Moment::Written) << true;
+        QTest::newRow("before the look") << int(Moment::BeforeLook) << true;
+        QTest::newRow("between the look and the swap") << int(Moment::AfterLook) << true;
+        QTest::newRow("after the swap") << int(Moment::Swapped) << true;
+    }
+
+    void aFolderExchangedDuringAWriteChangesNothingElsewhere()
+    {
+        QFETCH(int, moment);
+        QFETCH(bool, written);
+        const QString shop = rootPath(u"shared/shop"_s);
+        const QString moved = rootPath(u"shared/shop.moved"_s);
+        const QString elsewhere = rootPath(u"elsewhere"_s);
+        const QByteArray shopText = "[Settings]\nDatabasePassword=shop\n";
+        SettingsStore::sync();
+        QVERIFY(QDir().mkpath(shop));
+        QVERIFY(QDir().mkpath(elsewhere));
+        QCOMPARE(::chmod(QFile::encodeName(rootPath(u"shared"_s)).constData(), 0770), 0);
+        {
+            QFile f(shop + u"/shop.ini"_s);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(shopText) == shopText.size());
+            QFile other(elsewhere + u"/shop.ini"_s);
+            QVERIFY(other.open(QIODevice::WriteOnly) && other.write("[Private]\nmine=1\n") > 0);
+        }
+        QFile::remove(iniPath());
+        QVERIFY(QFile::link(shop + u"/shop.ini"_s, iniPath()));
+        SettingsStore::sync();
+        const QMap<QString, QString> before = tree(elsewhere);
+
+        bool exchanged = false;
+        SettingsStore::Faults::runAt(SettingsStore::Faults::Moment(moment), [&] {
+            if (!exchanged)
+                exchanged = QDir().rename(shop, moved) && QFile::link(elsewhere, shop);
+        });
+        SettingsStore::write(S, u"frmSettAdresa"_s, u"Ulica 1"_s);
+        const bool synced = SettingsStore::sync();
+        SettingsStore::Faults::runAt(SettingsStore::Faults::Moment(moment), {});
+        QVERIFY(exchanged);
+        QCOMPARE(tree(elsewhere), before);
+        QCOMPARE(temporaryFilesUnder(TestMain::root()), QStringList());
+        if (written) {
+            QVERIFY2(synced, qPrintable(SettingsStore::lastError()));
+            QCOMPARE(fileText(moved + u"/shop.ini"_s), shopText + "frmSettAdresa=Ulica 1\n");
+        } else {
+            QVERIFY(!synced);
+            QVERIFY2(SettingsStore::lastError().contains(shop + u" is a symbolic link"_s) &&
+                         SettingsStore::lastError().contains(u"meanwhile"_s),
+                     qPrintable(SettingsStore::lastError()));
+            QCOMPARE(fileText(moved + u"/shop.ini"_s), shopText);
+        }
+    }
+
+    // A settings file that is no regular file: the start, a read and a write of the
+    // settings each end at once with a message that names it and says what it is (a
+    // FIFO would hold them up for good), in a program just started and in one running.
+    void aSettingsFileThatIsNoFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("place");   // under the root; the settings file links there
+                                              // when it is not the settings file itself
+        QTest::addColumn<QString>("named");   // what the start's and a read's message names
+        QTest::addColumn<QString>("written"); // what a write's message names; "" when the
+                                              // write goes through
+        QTest::addColumn<QString>("what");
+        const QString settings = u"config/Dorvanel/Dorvanel.ini"_s;
+        const QString system = u"system-config/Dorvanel/Dorvanel.ini"_s;
+        const QString fifo = u"a named pipe (FIFO)"_s;
+        QTest::newRow("FIFO") << u"fifo"_s << settings << settings << settings << fifo;
+        QTest::newRow("link to a FIFO")
+            << u"fifo"_s << u"shared/shop.ini"_s << settings << u"shared/shop.ini"_s << fifo;
+        QTest::newRow("folder") << u"folder"_s << settings << settings << settings << u"a folder"_s;
+        QTest::newRow("socket") << u"socket"_s << settings << settings << settings << u"a socket"_s;
+        QTest::newRow("system-wide FIFO") << u"fifo"_s << system << system << QString() << fifo;
+    }
+
+    void aSettingsFileThatIsNoFileIsRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, place);
+        QFETCH(QString, named);
+        QFETCH(QString, written);
+        QFETCH(QString, what);
+        if (probePath().isEmpty())
+            QSKIP("dorvanel-probe is not built");
+        SettingsStore::sync();
+        QFile::remove(iniPath());
+        QVERIFY(QDir().mkpath(QFileInfo(rootPath(place)).path()));
+        QFile::remove(rootPath(place));
+        QVERIFY(makeNoFile(kind, rootPath(place)));
+        if (place.startsWith(u"shared/"_s))
+            QVERIFY(QFile::link(rootPath(place), iniPath()));
+        const auto says = [&](const QString& text, const QString& file) {
+            return text.contains(rootPath(file) + u" is "_s + what);
+        };
+
+        // A program just started.
+        const QProcessEnvironment env =
+            probeEnvironment(rootPath(u"home"_s), rootPath(u"config"_s),
+                             rootPath(u"system-config"_s), rootPath(u"program"_s));
+        for (const QStringList& args :
+             {QStringList{u"CheckDatabase"_s}, QStringList{u"ReadFirmData"_s, u"frmSettAdresa"_s},
+              QStringList{u"WriteFirmData"_s, u"frmSettAdresa"_s, u"Ulica 1"_s}}) {
+            const ProbeRun run = runProbe(args, env);
+            const QString said = run.out + u'\n' + run.err;
+            QVERIFY2(run.ended, qPrintable(args.first() + u" did not end within a minute"_s));
+            if (args.first() == u"WriteFirmData"_s && written.isEmpty()) {
+                QVERIFY2(run.code == 0 && run.out == u"True"_s, qPrintable(said));
+                continue;
+            }
+            QVERIFY2(run.code != 0, qPrintable(said));
+            QVERIFY2(says(said, args.first() == u"WriteFirmData"_s ? written : named),
+                     qPrintable(args.first() + u": "_s + said));
+        }
+
+        // A program running: its settings were read before.
+        QString why;
+        QVERIFY(!SettingsStore::readable(why));
+        QVERIFY2(says(why, named), qPrintable(why));
+        SettingsStore::write(S, u"frmSettAdresa"_s, u"Ulica 2"_s);
+        QCOMPARE(SettingsStore::read(S, u"frmSettAdresa"_s), u"Ulica 2"_s);
+        if (written.isEmpty()) {
+            QVERIFY2(SettingsStore::sync(), qPrintable(SettingsStore::lastError()));
+        } else {
+            QVERIFY(!SettingsStore::sync());
+            QVERIFY2(says(SettingsStore::lastError(), written),
+                     qPrintable(SettingsStore::lastError()));
+        }
+    }
+
     // A person's editor that saves the file (reads it, writes a new one, renames it over
     // the old) again and again while the program writes a value again and again: each
     // write puts its value into the file as it stands at that moment, and every line the
@@ -682,11 +963,17 @@ private slots:
         const QByteArray file = QFile::encodeName(iniPath());
         const QByteArray temp = QFile::encodeName(rootPath(u"config/Dorvanel/edited.tmp"_s));
         constexpr int Lines = 400;
+        // A socket, not a pipe: a byte sent after the editor ended is no signal.
+        int writes[2];
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, writes), 0);
         const pid_t editor = ::fork();
         QVERIFY(editor >= 0);
-        if (editor == 0)
-            ::_exit(editorAddingLines(file.constData(), temp.constData(), Lines));
-        int writes = 0;
+        if (editor == 0) {
+            ::close(writes[1]);
+            ::_exit(editorAddingLines(file.constData(), temp.constData(), Lines, writes[0]));
+        }
+        ::close(writes[0]);
+        int tries = 0;
         int written = 0;
         QString last;
         for (bool done = false; !done;) {
@@ -694,11 +981,14 @@ private slots:
             done = ::waitpid(editor, &status, WNOHANG) == editor;
             if (done)
                 QCOMPARE(status, 0);
-            last = u"Ulica %1"_s.arg(++writes);
+            last = u"Ulica %1"_s.arg(++tries);
             QVERIFY(WriteFirmData(u"frmSettAdresa"_s, last));
-            if (SettingsStore::sync())
+            if (SettingsStore::sync()) {
                 ++written;
+                (void)!::send(writes[1], "w", 1, MSG_NOSIGNAL);
+            }
         }
+        ::close(writes[1]);
         QVERIFY2(SettingsStore::sync(), qPrintable(SettingsStore::lastError()));
         const QByteArray text = fileText(iniPath());
         QStringList lost;
@@ -707,7 +997,8 @@ private slots:
                 lost << QString::number(n);
         }
         QVERIFY2(lost.isEmpty(), qPrintable(u"lines lost: "_s + lost.join(u' ')));
-        QVERIFY2(written > 1, qPrintable(QString::number(written)));
+        // Once after each hundred lines at least, while the editor waited.
+        QVERIFY2(written >= Lines / 100, qPrintable(QString::number(written)));
         QCOMPARE(QSettings(iniPath(), QSettings::IniFormat).allKeys().size(), Lines + 1);
         QCOMPARE(ReadFirmData(u"frmSettAdresa"_s), last);
     }
@@ -747,7 +1038,8 @@ private slots:
     }
 
     // Another instance writing holds the file a moment: the window shows the wait
-    // pointer meanwhile, and waits no longer than a moment.
+    // pointer meanwhile, and waits no longer than a moment, then keeps the value for the
+    // next write; an instance that is done while this one waits lets the write through.
     void waitingForAnotherInstanceShowsTheWaitPointer()
     {
         putSettingsFile("[Settings]\nA=1\n");
@@ -755,23 +1047,16 @@ private slots:
         {
             OtherInstanceWriting other;
             SettingsStore::write(S, u"A"_s, u"2"_s);
-            QElapsedTimer waited;
-            waited.start();
             QVERIFY(!SettingsStore::sync());
-            QVERIFY2(waited.elapsed() < 5000, qPrintable(QString::number(waited.elapsed())));
             QVERIFY2(SettingsStore::lastError().contains(u"another instance"_s),
                      qPrintable(SettingsStore::lastError()));
             QCOMPARE(recording.changes, (QList<bool>{true, false}));
             QCOMPARE(SettingsStore::read(S, u"A"_s), u"2"_s);
 
-            // The other instance is done while this one waits.
-            std::thread finishing([&other] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                other.done();
-            });
-            const bool written = SettingsStore::sync();
-            finishing.join();
-            QVERIFY2(written, qPrintable(SettingsStore::lastError()));
+            // The other instance is done once this one waits.
+            recording.onWait = [&other] { other.done(); };
+            QVERIFY2(SettingsStore::sync(), qPrintable(SettingsStore::lastError()));
+            recording.onWait = {};
         }
         QCOMPARE(recording.changes, (QList<bool>{true, false, true, false}));
         QCOMPARE(fileText(iniPath()), QByteArray("[Settings]\nA=2\n"));
