@@ -488,23 +488,42 @@ private:
             if (needed > c.rect.height())
                 f.growth[i] = needed - c.rect.height();
         }
-        double most = 0;
+        // What a control without text gives up: its whole height. Its text, unlike its
+        // visibility, is known before the section's handler runs (a bound field's value),
+        // so the room a row needs is known before it is placed.
+        QList<double> freed;
+        freed.fill(0, n);
         for (int i = 0; i < n; ++i) {
-            if (f.growth.at(i) <= 0)
+            const Control& c = s.controls.at(i);
+            if (c.canShrink && (c.kind == ControlKind::Label || c.kind == ControlKind::Field) &&
+                shownLines(c).isEmpty())
+                freed[i] = c.rect.height();
+        }
+        const auto below = [&s](int j, double bottom) {
+            const Control& o = s.controls.at(j);
+            const double top =
+                o.kind == ControlKind::Line ? std::min(o.line.y1(), o.line.y2()) : o.rect.top();
+            return top >= bottom - 0.5;
+        };
+        double most = 0, mostFreed = 0;
+        QList<double> up;
+        up.fill(0, n);
+        for (int i = 0; i < n; ++i) {
+            if (f.growth.at(i) <= 0 && freed.at(i) <= 0)
                 continue;
             most = std::max(most, f.growth.at(i));
+            mostFreed = std::max(mostFreed, freed.at(i));
             const double bottom = s.controls.at(i).rect.bottom();
             for (int j = 0; j < n; ++j) {
-                if (j == i)
+                if (j == i || !below(j, bottom))
                     continue;
-                const Control& o = s.controls.at(j);
-                const double top =
-                    o.kind == ControlKind::Line ? std::min(o.line.y1(), o.line.y2()) : o.rect.top();
-                if (top >= bottom - 0.5)
-                    f.shift[j] = std::max(f.shift.at(j), f.growth.at(i));
+                f.shift[j] = std::max(f.shift.at(j), f.growth.at(i));
+                up[j] = std::max(up.at(j), freed.at(i));
             }
         }
-        f.height += most;
+        for (int j = 0; j < n; ++j)
+            f.shift[j] -= up.at(j);
+        f.height += most - mostFreed;
         return f;
     }
 

@@ -21,7 +21,11 @@
 // text between words (and honours line breaks), a word wider than the control where
 // it reaches the edge, and, when that needs more room, grows downward: the
 // controls lying below its bottom edge move down with it and the section grows by
-// the same amount. A hidden control prints nothing; a hidden section takes no room.
+// the same amount. A text control with canShrink and no text gives its height up the
+// same way: the controls lying below its bottom edge move up by it and the section is
+// that much shorter (when several do, by the largest); what stands beside it in its
+// band is the handler's to hide.
+// A hidden control prints nothing; a hidden section takes no room.
 //
 // Controls: Label (shows text), Field (shows value in its outputFormat; a field with a
 // dataField takes the value of that column of the current row before the section's
@@ -106,7 +110,8 @@ struct Control
     QFont font = Report::font(8.5);
     Qt::Alignment alignment = Qt::AlignLeft;
     bool visible = true;
-    bool canGrow = false; ///< wrap the text and grow downward to show all of it
+    bool canGrow = false;   ///< wrap the text and grow downward to show all of it
+    bool canShrink = false; ///< without text, take no room (a row's optional line)
     QImage picture;
     double lineWidth = 15; ///< pen width of lines and boxes, twips
 
