@@ -743,6 +743,7 @@ bool frmPrintInvoiceEx::PrepareDocument(bool takeNumber, InvoiceDocument& d,
         msgBox(text(57162), MsgIcon::Exclamation);
         return false;
     }
+    QString refused;
     step(failed, [&] {
         line = 6;
         Prompter::instance().setWaitCursor(true);
@@ -755,9 +756,15 @@ bool frmPrintInvoiceEx::PrepareDocument(bool takeNumber, InvoiceDocument& d,
         rows = InvoiceQuery::rows(db, m_source.serviceId,
                                   CatalogueStore::priceFactor(CeneDinarske, KursKupovni),
                                   QString::number(d.CalcPDV, 'g', 7).toDouble());
+        line = 7;
+        refused = InvoiceQuery::refusal(db, m_source.serviceId, rows, m_openType);
     });
     if (failed) {
         commandError(*failed, line);
+        return false;
+    }
+    if (!refused.isEmpty()) {
+        msgBox(refused, MsgIcon::Exclamation);
         return false;
     }
 

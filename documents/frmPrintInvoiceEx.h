@@ -44,7 +44,8 @@ public:
     /// Prepares the document as the print command does, after saving the settings;
     /// takeNumber raises the counter once every field and the rows have been read (else
     /// the number is the counter's next one, not stored). False, after its message, when
-    /// a step failed: nothing to print, and no number used.
+    /// a step failed or the service has no parts to list (InvoiceQuery::refusal):
+    /// nothing to print, and no number used.
     bool PrepareDocument(bool takeNumber, InvoiceDocument& document, QList<InvoiceRow>& rows);
 
     /// Shows a prepared document in the preview, modally over owner; false (after its

@@ -202,7 +202,26 @@ void ReportPreview::printReport()
     dialog.setMinMax(1, std::max(1, int(m_layout.pages.size())));
     if (Prompter::instance().execDialog(&dialog) != QDialog::Accepted)
         return;
+    // The dialog leaves a file name only for "Print to File": that file holds the
+    // database's data as the export's does, so it is written the export's way (the
+    // database's permissions, never half written), not by the printer.
+    const QString file = m_printer.outputFileName();
+    if (!file.isEmpty()) {
+        writePdfFile(file);
+        return;
+    }
     m_preview->print();
+}
+
+bool ReportPreview::writePdfFile(const QString& path)
+{
+    QString error;
+    Prompter::instance().setWaitCursor(true);
+    const bool ok = Report::writePdf(m_layout, path, error, m_title);
+    Prompter::instance().setWaitCursor(false);
+    if (!ok)
+        msgBox(error, MsgIcon::Exclamation);
+    return ok;
 }
 
 QString ReportPreview::proposedPdfPath(const QString& title)
@@ -226,13 +245,5 @@ bool ReportPreview::exportPdf()
         return false;
     if (QFileInfo(*path).suffix().isEmpty())
         *path += QStringLiteral(".pdf");
-    QString error;
-    Prompter::instance().setWaitCursor(true);
-    const bool ok = Report::writePdf(m_layout, *path, error, m_title);
-    Prompter::instance().setWaitCursor(false);
-    if (!ok) {
-        msgBox(error, MsgIcon::Exclamation);
-        return false;
-    }
-    return true;
+    return writePdfFile(*path);
 }

@@ -48,7 +48,8 @@ public:
 
     /// Asks for the printer in the print dialog and prints every page. Printing to a
     /// file proposes the PDF export's name and folder (proposedPdfPath), which is also
-    /// the document's name for the printer.
+    /// the document's name for the printer, and writes the file as the export does
+    /// (Report::writePdf: the database's permissions).
     void printReport();
     /// Asks for a file name and writes the report there as PDF (".pdf" added to a name
     /// typed without an extension); false when cancelled or failed (the failure is
@@ -61,6 +62,8 @@ public:
 
 private:
     void proposeOutputFile();
+    /// Writes every page to path as PDF; false after showing why it could not.
+    bool writePdfFile(const QString& path);
     void paintPages(QPrinter* printer);
     void updatePageLabel();
 

@@ -31,6 +31,10 @@ ActiveReport1::ActiveReport1()
         Control::field(QStringLiteral("Field3"), {2976, 0, 4678, 240}, QStringLiteral("Opis"));
     // Long names and descriptions wrap rather than being cut off.
     field1.canGrow = field2.canGrow = field3.canGrow = true;
+    // A maker's name is mostly one word, often wider than its narrow column: it prints
+    // smaller and whole ("KOMPJUTERKO"), wrapping only between its words; only a word
+    // too wide even at 6 pt is broken.
+    field1.smallestPoints = 6;
     Control cena = Control::field(QStringLiteral("txtCena"), {7800, 0, 1200, 240},
                                   QStringLiteral("Cena1"), Report::font(8.5), Qt::AlignRight);
     r.detail.controls = {field1, field2, field3, cena,

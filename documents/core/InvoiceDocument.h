@@ -46,4 +46,12 @@ namespace InvoiceQuery {
 /// Throws DbException.
 QList<InvoiceRow> rows(Database& db, qint64 serviceId, double factor, double vatPercent);
 
+/// Why no document (openType 0 pro-forma invoice, else invoice) is made of the
+/// service's rows, "" when one is. A document lists the parts requisitioned into the
+/// service and nothing else: without any it would print zeros under a number used up,
+/// so it is refused before the number is taken, and the message says how the work is
+/// invoiced instead. A service that is gone (deleted at another workstation) is said
+/// to be so. Throws DbException.
+QString refusal(Database& db, qint64 serviceId, const QList<InvoiceRow>& rows, qint32 openType);
+
 } // namespace InvoiceQuery

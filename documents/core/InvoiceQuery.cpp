@@ -2,6 +2,7 @@
 
 #include "data/Recordset.h"
 #include "shell/core/Formats.h"
+#include "shell/core/modMain.h"
 
 namespace InvoiceQuery {
 
@@ -35,6 +36,17 @@ QList<InvoiceRow> rows(Database& db, qint64 serviceId, double factor, double vat
         rs.moveNext();
     }
     return out;
+}
+
+QString refusal(Database& db, qint64 serviceId, const QList<InvoiceRow>& rows, qint32 openType)
+{
+    if (!rows.isEmpty())
+        return {};
+    if (db.scalar(QStringLiteral("SELECT count(*) FROM Services WHERE ID = ?"), {serviceId})
+            .toLongLong() == 0)
+        return LoadResStringEx(1083);
+    return LoadResStringEx(1080,
+                           {{QStringLiteral("|1"), LoadResStringEx(openType == 0 ? 1082 : 1081)}});
 }
 
 } // namespace InvoiceQuery

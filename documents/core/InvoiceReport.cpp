@@ -223,8 +223,11 @@ void buildDetail(Section& s)
     s.controls << right("txtMedjuTotal", {8520, 0, 980, 240}, "MedjuTotal");
     s.controls << plain(QStringLiteral("lblSNtext"), {650, 240, 1100, 240},
                         QStringLiteral("Serijski broj:"));
-    s.controls << Control::field(QStringLiteral("txtSN"), {1750, 240, 2780, 240},
-                                 QStringLiteral("SN"));
+    // A row without serial numbers is only as tall as its name: no empty band under it.
+    Control serials =
+        Control::field(QStringLiteral("txtSN"), {1750, 240, 2780, 240}, QStringLiteral("SN"));
+    serials.canShrink = true;
+    s.controls << serials;
     s.controls << Control::lineFrom(QStringLiteral("Line3"), {0, 480}, {9500, 480});
 }
 

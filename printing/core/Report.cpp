@@ -105,6 +105,34 @@ QString wrapIn(const QFontMetricsF& fm, const QString& text, double width, doubl
     return broken;
 }
 
+/// The font a growing text prints in: its own, or, when a word (a piece Qt cannot break
+/// between words) is wider than width, smaller until every word fits, but not below
+/// smallestPoints (0: never smaller). Smaller text reads whole; a word broken in two
+/// does not.
+QFont fittedFont(const QFontMetricsF& fm, const QFont& font, const QString& text, double width,
+                 double smallestPoints)
+{
+    if (smallestPoints <= 0 || font.pixelSize() <= 0 ||
+        (!text.contains(QLatin1Char('\n')) && fm.horizontalAdvance(text) <= width))
+        return font;
+    const int flags = Qt::AlignLeft | Qt::TextWordWrap;
+    const double wide = fm.boundingRect(QRectF(0, 0, width, 1e9), flags, text).width();
+    if (wide <= width + 0.5)
+        return font;
+    // The size in twips is the pixel size: start where the widest word would just fit
+    // if widths scaled exactly, then step down until it does.
+    const int smallest = int(std::ceil(smallestPoints * TwipsPerPoint));
+    int pixels = std::max(smallest, int(std::floor(font.pixelSize() * width / wide)));
+    QFont f = font;
+    for (;; --pixels) {
+        f.setPixelSize(pixels);
+        if (pixels <= smallest ||
+            QFontMetricsF(f).boundingRect(QRectF(0, 0, width, 1e9), flags, text).width() <=
+                width + 0.5)
+            return f;
+    }
+}
+
 /// What a text control shows, with its line breaks as "\n".
 QString shownLines(const Control& c)
 {
@@ -394,8 +422,10 @@ private:
         QList<double> shift;  ///< per control: how far it moves down
         QList<double> growth; ///< per control: how much taller it gets
         /// per control that wraps: the text measured, and as printed (long words
-        /// broken)
+        /// broken) in its font
         QList<QString> measured, printed;
+        QList<QFont> fonts;
+        QList<double> leads; ///< how far a text made smaller starts lower (on its baseline)
     };
 
     /// The largest rectangle of the picture's proportions within box, centred in it.
@@ -457,11 +487,21 @@ private:
         return it.value();
     }
 
-    /// The text of a control that wraps as it prints, long words broken, and the height
-    /// it needs.
-    QString wrapped(const Control& c, const QString& text, double& needed)
+    /// How much lower a text in font starts than in designed, so that their first lines
+    /// share a baseline.
+    double lead(const QFont& designed, const QFont& font)
     {
-        return wrapIn(metrics(c.font), text, c.rect.width(), needed);
+        return font == designed ? 0.0 : metrics(designed).ascent() - metrics(font).ascent();
+    }
+
+    /// The text of a control that wraps as it prints, long words broken, the height it
+    /// needs and the font it prints in.
+    WrappedText wrapped(const Control& c, const QString& text)
+    {
+        WrappedText w;
+        w.font = fittedFont(metrics(c.font), c.font, text, c.rect.width(), c.smallestPoints);
+        w.text = wrapIn(metrics(w.font), text, c.rect.width(), w.height);
+        return w;
     }
 
     /// Heights after growth, computed from the controls as they are now.
@@ -473,6 +513,8 @@ private:
         f.growth.fill(0, n);
         f.measured.resize(n);
         f.printed.resize(n);
+        f.fonts.resize(n);
+        f.leads.fill(0, n);
         f.height = s.height;
         for (int i = 0; i < n; ++i) {
             const Control& c = s.controls.at(i);
@@ -482,29 +524,51 @@ private:
             const QString t = shownLines(c);
             if (t.isEmpty())
                 continue;
-            double needed = 0;
+            const WrappedText w = wrapped(c, t);
             f.measured[i] = t;
-            f.printed[i] = wrapped(c, t, needed);
+            f.printed[i] = w.text;
+            f.fonts[i] = w.font;
+            f.leads[i] = lead(c.font, w.font);
+            const double needed = f.leads.at(i) + w.height;
             if (needed > c.rect.height())
                 f.growth[i] = needed - c.rect.height();
         }
-        double most = 0;
+        // What a control without text gives up: its whole height. Its text, unlike its
+        // visibility, is known before the section's handler runs (a bound field's value),
+        // so the room a row needs is known before it is placed.
+        QList<double> freed;
+        freed.fill(0, n);
         for (int i = 0; i < n; ++i) {
-            if (f.growth.at(i) <= 0)
+            const Control& c = s.controls.at(i);
+            if (c.canShrink && (c.kind == ControlKind::Label || c.kind == ControlKind::Field) &&
+                shownLines(c).isEmpty())
+                freed[i] = c.rect.height();
+        }
+        const auto below = [&s](int j, double bottom) {
+            const Control& o = s.controls.at(j);
+            const double top =
+                o.kind == ControlKind::Line ? std::min(o.line.y1(), o.line.y2()) : o.rect.top();
+            return top >= bottom - 0.5;
+        };
+        double most = 0, mostFreed = 0;
+        QList<double> up;
+        up.fill(0, n);
+        for (int i = 0; i < n; ++i) {
+            if (f.growth.at(i) <= 0 && freed.at(i) <= 0)
                 continue;
             most = std::max(most, f.growth.at(i));
+            mostFreed = std::max(mostFreed, freed.at(i));
             const double bottom = s.controls.at(i).rect.bottom();
             for (int j = 0; j < n; ++j) {
-                if (j == i)
+                if (j == i || !below(j, bottom))
                     continue;
-                const Control& o = s.controls.at(j);
-                const double top =
-                    o.kind == ControlKind::Line ? std::min(o.line.y1(), o.line.y2()) : o.rect.top();
-                if (top >= bottom - 0.5)
-                    f.shift[j] = std::max(f.shift.at(j), f.growth.at(i));
+                f.shift[j] = std::max(f.shift.at(j), f.growth.at(i));
+                up[j] = std::max(up.at(j), freed.at(i));
             }
         }
-        f.height += most;
+        for (int j = 0; j < n; ++j)
+            f.shift[j] -= up.at(j);
+        f.height += most - mostFreed;
         return f;
     }
 
@@ -559,15 +623,19 @@ private:
                     continue;
                 // As measured; a text changed since (a page footer set at the page's
                 // start) is wrapped again.
-                if (c.canGrow && it.text == f.measured.value(i))
+                it.font = c.font;
+                if (c.canGrow && it.text == f.measured.value(i)) {
                     it.text = f.printed.at(i);
-                else if (c.canGrow) {
-                    double needed = 0;
-                    it.text = wrapped(c, it.text, needed);
+                    it.font = f.fonts.at(i);
+                } else if (c.canGrow) {
+                    const WrappedText w = wrapped(c, it.text);
+                    it.text = w.text;
+                    it.font = w.font;
                 }
                 it.rect = c.rect.translated(x, dy);
                 it.rect.setHeight(c.rect.height() + f.growth.at(i));
-                it.font = c.font;
+                // A text made smaller keeps the first line's baseline of its neighbours.
+                it.rect.setTop(it.rect.top() + lead(c.font, it.font));
                 it.alignment = c.alignment;
                 it.wrap = c.canGrow;
                 break;
@@ -645,10 +713,11 @@ private:
     QHash<QString, QFontMetricsF> fontMetrics;
 };
 
-WrappedText wrapText(const QString& text, const QFont& font, double width)
+WrappedText wrapText(const QString& text, const QFont& font, double width, double smallestPoints)
 {
     WrappedText w;
-    w.text = wrapIn(QFontMetricsF(font), text, width, w.height);
+    w.font = fittedFont(QFontMetricsF(font), font, text, width, smallestPoints);
+    w.text = wrapIn(QFontMetricsF(w.font), text, width, w.height);
     return w;
 }
 

@@ -19,9 +19,14 @@
 //   pageFooter     at the bottom of every page
 // A section's height is its declared height; a text control with canGrow wraps its
 // text between words (and honours line breaks), a word wider than the control where
-// it reaches the edge, and, when that needs more room, grows downward: the
+// it reaches the edge (or, with smallestPoints, first the whole text smaller until the
+// word fits), and, when that needs more room, grows downward: the
 // controls lying below its bottom edge move down with it and the section grows by
-// the same amount. A hidden control prints nothing; a hidden section takes no room.
+// the same amount. A text control with canShrink and no text gives its height up the
+// same way: the controls lying below its bottom edge move up by it and the section is
+// that much shorter (when several do, by the largest); what stands beside it in its
+// band is the handler's to hide.
+// A hidden control prints nothing; a hidden section takes no room.
 //
 // Controls: Label (shows text), Field (shows value in its outputFormat; a field with a
 // dataField takes the value of that column of the current row before the section's
@@ -106,7 +111,11 @@ struct Control
     QFont font = Report::font(8.5);
     Qt::Alignment alignment = Qt::AlignLeft;
     bool visible = true;
-    bool canGrow = false; ///< wrap the text and grow downward to show all of it
+    bool canGrow = false;   ///< wrap the text and grow downward to show all of it
+    bool canShrink = false; ///< without text, take no room (a row's optional line)
+    /// canGrow: a word wider than the box prints the text smaller, down to this size
+    /// in points, before the word is broken (0: never smaller); see wrapText()
+    double smallestPoints = 0;
     QImage picture;
     double lineWidth = 15; ///< pen width of lines and boxes, twips
 
@@ -276,14 +285,18 @@ struct Layout
 using Progress = std::function<void(int done, int total)>;
 
 /// A text as a growing control of that width and font prints it: wrapped between words
-/// (a word wider than the line broken where it reaches the edge, with a "\n"), and the
-/// height its lines need.
+/// (a word wider than the line broken where it reaches the edge, with a "\n"), the
+/// height its lines need and the font it prints in. With smallestPoints, a word wider
+/// than the line first makes the whole text smaller, down to that size, so that it
+/// fits whole; only a word wider still is broken.
 struct WrappedText
 {
     QString text;
     double height = 0;
+    QFont font;
 };
-WrappedText wrapText(const QString& text, const QFont& font, double width);
+WrappedText wrapText(const QString& text, const QFont& font, double width,
+                     double smallestPoints = 0);
 
 /// Lays the report out over rows. The definition's controls are changed by the run
 /// (bound values, what handlers set).

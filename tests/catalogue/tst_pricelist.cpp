@@ -14,6 +14,7 @@
 #include "tests/support/TestMain.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -226,6 +227,58 @@ private slots:
         QCOMPARE(rules.at(0)->line.y1(), desc.first()->rect.bottom());
         const auto names = itemsOf(l.pages.at(0), QStringLiteral("Field2"));
         QCOMPARE(names.at(1)->rect.top(), rules.at(0)->line.y1());
+    }
+
+    // A maker's name wider than its narrow column wraps between its words and prints
+    // smaller until its widest word fits, on the baseline of the row's other texts:
+    // never "KOMPJUTE" over "RKO". Only a word too wide even at 6 pt is broken.
+    void makersNameWrapsBetweenWords_data()
+    {
+        QTest::addColumn<QString>("maker");
+        QTest::addColumn<int>("lines"); // 0: a word broken
+        QTest::addColumn<bool>("smaller");
+        QTest::newRow("fits") << QStringLiteral("Kingston") << 1 << false;
+        QTest::newRow("two words that fit") << QStringLiteral("Gigabyte Technology") << 2 << false;
+        QTest::newRow("one word too wide") << QStringLiteral("KOMPJUTERKO") << 1 << true;
+        QTest::newRow("two words, the first too wide")
+            << QStringLiteral("KOMPJUTER KOMPANIJA") << 2 << true;
+        QTest::newRow("a word too wide even at 6 pt") << QString(24, QLatin1Char('W')) << 0 << true;
+    }
+    void makersNameWrapsBetweenWords()
+    {
+        QFETCH(QString, maker);
+        QFETCH(int, lines);
+        QFETCH(bool, smaller);
+        ActiveReport1 report;
+        const Report::Layout l = report.layOut(rows({
+            {QStringLiteral("G"), maker, QStringLiteral("Desktop"), QStringLiteral("opis"), 1.0},
+            {QStringLiteral("G"), QStringLiteral("HP"), QStringLiteral("Laptop"), QString(), 2.0},
+        }));
+        const QStringList cut = ReportChecks::textsOutsideTheirBoxes(l);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        const Report::Item* name = itemsOf(l.pages.at(0), QStringLiteral("Field1")).first();
+        const QFontMetricsF fm(name->font);
+        QCOMPARE(name->font.pixelSize() < Report::font(8.5).pixelSize(), smaller);
+        QVERIFY(name->font.pixelSize() >= Report::font(6).pixelSize());
+        if (lines == 0) {
+            QVERIFY2(name->text.contains(QLatin1Char('\n')), qPrintable(name->text));
+            QCOMPARE(QString(name->text).remove(QLatin1Char('\n')), maker);
+        } else {
+            // Whole: no break put into a word; the lines break at the spaces alone.
+            QCOMPARE(name->text, maker);
+            const double height = fm.boundingRect(QRectF(0, 0, name->rect.width(), 1e9),
+                                                  Qt::AlignLeft | Qt::TextWordWrap, maker)
+                                      .height();
+            QCOMPARE(qRound(height / fm.height()), lines);
+        }
+        const Report::Item* product = itemsOf(l.pages.at(0), QStringLiteral("Field2")).first();
+        QVERIFY(std::abs(name->rect.top() + fm.ascent() - product->rect.top() -
+                         QFontMetricsF(product->font).ascent()) < 1);
+        // The row ends under the name's last line, and the next row under its rule.
+        const auto rules = itemsOf(l.pages.at(0), QStringLiteral("Line1"));
+        QVERIFY(rules.at(0)->line.y1() >= name->rect.bottom() - 0.5);
+        QCOMPARE(itemsOf(l.pages.at(0), QStringLiteral("Field2")).at(1)->rect.top(),
+                 rules.at(0)->line.y1());
     }
 
     void handlersRunOnceAndPageStartComesFirst()

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -408,6 +409,81 @@ private slots:
         });
         QVERIFY(!previewed);
         QCOMPARE(counters(), u"0;0"_s);
+    }
+
+    // A service without parts would print only zeros: it gets no document and uses up
+    // no number, whether the window or the probe asks, and the message says why and how
+    // the work is invoiced instead. A service deleted at another workstation is said to be.
+    void aServiceWithoutPartsGetsNoDocument_data()
+    {
+        QTest::addColumn<bool>("probe");
+        QTest::addColumn<int>("openType");
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<QStringList>("message");
+        const QStringList noParts{u"nema nijedan trebovani deo"_s, u"proizvod iz cenovnika"_s,
+                                  u"nije potrosen"_s};
+        QTest::newRow("invoice") << false << 1 << false
+                                 << (QStringList(noParts) << u"a racun navodi"_s);
+        QTest::newRow("pro-forma invoice")
+            << false << 0 << false << (QStringList(noParts) << u"a predracun navodi"_s);
+        QTest::newRow("probe, invoice") << true << 1 << false << noParts;
+        QTest::newRow("probe, pro-forma invoice") << true << 0 << false << noParts;
+        QTest::newRow("service deleted at another workstation")
+            << false << 1 << true << QStringList{u"obrisan na drugoj radnoj stanici"_s};
+    }
+    void aServiceWithoutPartsGetsNoDocument()
+    {
+        QFETCH(bool, probe);
+        QFETCH(int, openType);
+        QFETCH(bool, deleted);
+        QFETCH(QStringList, message);
+        {
+            // Numbers already taken: the next one must stay free.
+            TestDatabase::OtherConnection o(databasePath(), TestDatabase::password());
+            QVERIFY(o.exec(u"UPDATE DocNumber SET PredracunBroj = 4, RacunBroj = 7"_s));
+        }
+        InvoiceSource source = person();
+        source.serviceId = deleted ? 1 : 2; // 2: a typed price, no parts
+        if (probe) {
+            const QString exe =
+                QDir(QCoreApplication::applicationDirPath()).filePath(u"dorvanel-probe"_s);
+            if (!QFileInfo(exe).isExecutable())
+                QSKIP("dorvanel-probe is not built");
+            SettingsStore::sync();
+            QProcess p;
+            p.start(exe, {u"InvoicePages"_s, QString::number(source.serviceId),
+                          QString::number(openType), u"RAISE=1"_s});
+            QVERIFY(p.waitForFinished(60000));
+            const QString err = QString::fromUtf8(p.readAllStandardError());
+            QCOMPARE(p.exitCode(), 1);
+            QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QString());
+            // The refusal is the probe's error, its last line.
+            const QString last = err.trimmed().split(u'\n').last();
+            for (const QString& part : message)
+                QVERIFY2(last.contains(part), qPrintable(err));
+            SettingsStore::sync();
+        } else {
+            bool previewed = false;
+            frmPrintInvoiceEx::setPreviewer(
+                [&](QWidget*, const InvoiceDocument&, const QList<InvoiceRow>&) {
+                    return previewed = true;
+                });
+            open(openType, source, [&](frmPrintInvoiceEx* d) {
+                if (deleted) {
+                    TestDatabase::OtherConnection o(databasePath(), TestDatabase::password());
+                    QVERIFY(o.exec(u"DELETE FROM Services WHERE ID = 1"_s));
+                }
+                auto& p = ScriptedPrompter::current();
+                p.expectMessage(MsgResult::Ok, message.first());
+                QTest::mouseClick(command1(d, 0), Qt::LeftButton);
+                QVERIFY2(p.done(), qPrintable(p.pending()));
+                for (const QString& part : message)
+                    QVERIFY2(p.last().text.contains(part), qPrintable(p.last().text));
+                QCOMPARE(command1(d, 2)->text(), openType == 0 ? u"4"_s : u"7"_s);
+            });
+            QVERIFY(!previewed);
+        }
+        QCOMPARE(counters(), u"4;7"_s);
     }
 
     void keepsTabAndPlace()

@@ -323,13 +323,16 @@ private slots:
 
     // A row's name wraps over as many lines as it takes; the row grows under it, with
     // the serial numbers below its last line, its rule under them and the next row
-    // below that. The row's figures stay on its first line.
+    // right below that. A row without serial numbers ends under its name: no empty band.
+    // The row's figures stay on its first line.
     void namesWrapWholeAndTheRowGrows_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("serials");
         QTest::addColumn<int>("lines");
         QTest::newRow("fits its line") << u"Kablovi, Ugreen, UTP"_s << u"SN-1"_s << 1;
+        QTest::newRow("fits its line, no serial numbers")
+            << u"Kablovi, Ugreen, UTP"_s << QString() << 1;
         QTest::newRow("two lines") << longName << u"SN-1"_s << 2;
         QTest::newRow("two lines, no serial numbers") << longName << QString() << 2;
         QTest::newRow("four lines") << longerName << u"SN-1, SN-2"_s << 4;
@@ -373,7 +376,8 @@ private slots:
         QVERIFY2(std::abs(rule - under) < 0.5,
                  qPrintable(u"rule at %1, last line ends at %2"_s.arg(rule).arg(under)));
         const Report::Item* next = names.at(1).second;
-        QVERIFY(next->rect.top() >= rule);
+        QVERIFY2(std::abs(next->rect.top() - rule) < 0.5,
+                 qPrintable(u"next row at %1, rule at %2"_s.arg(next->rect.top()).arg(rule)));
         QCOMPARE(unwrapped(next), u"Kablovi, Ugreen, HDMI"_s);
     }
 

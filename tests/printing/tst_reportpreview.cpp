@@ -199,6 +199,54 @@ private slots:
         QVERIFY(!QFileInfo::exists(QDir(home.path()).filePath(u"Racun 1"_s)));
     }
 
+    // "Print to File" writes the database's data as the export does: the file takes the
+    // database's permissions, not what the process's umask would give a new file.
+    void printedFileTakesTheDatabasesPermissions_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 022") << 022;
+        QTest::newRow("umask 077") << 077;
+    }
+    void printedFileTakesTheDatabasesPermissions()
+    {
+        QFETCH(int, mask);
+        QFile db(databasePath());
+        QVERIFY(db.open(QIODevice::WriteOnly));
+        db.close();
+        QVERIFY(::chmod(QFile::encodeName(databasePath()).constData(), 0640) == 0);
+        QTemporaryDir out;
+        const QString exported = out.filePath(u"export.pdf"_s);
+        const QString printed = out.filePath(u"printed.pdf"_s);
+        auto& p = ScriptedPrompter::current();
+        p.expectOpenFile(exported);
+        p.expectDialog([&printed](QDialog* d) {
+            auto* printers = d->findChild<QComboBox*>(u"printers"_s);
+            auto* file = d->findChild<QLineEdit*>(u"filename"_s);
+            auto* buttons = d->findChild<QDialogButtonBox*>();
+            if (!printers || !file || !buttons)
+                return int(QDialog::Rejected);
+            printers->setCurrentIndex(printers->findText(u"Print to File (PDF)"_s));
+            file->setText(printed);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            return d->result();
+        });
+        const mode_t old = ::umask(mode_t(mask));
+        ReportPreview preview(onePage(), false, u"Racun 1/2026"_s);
+        preview.findChild<QAction*>(u"cmdPdf"_s)->trigger();
+        preview.findChild<QAction*>(u"cmdPrint"_s)->trigger();
+        ::umask(old);
+        for (const QString& path : {exported, printed}) {
+            QFile pdf(path);
+            QVERIFY2(pdf.open(QIODevice::ReadOnly), qPrintable(path));
+            QVERIFY(pdf.read(5) == "%PDF-");
+            QCOMPARE(modeOf(path), mode_t(0640));
+        }
+        // Nothing of the writer stays behind.
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{u"export.pdf"_s, u"printed.pdf"_s}));
+        QFile::remove(databasePath());
+    }
+
 private:
     QTemporaryDir m_home;
 };

@@ -11,6 +11,7 @@
 #include "documents/frmPrintInvoiceEx.h"
 #include "shell/core/Clock.h"
 #include "shell/core/Formats.h"
+#include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 
@@ -63,6 +64,64 @@ InvoiceSource sourceOf(qint64 service)
     return s;
 }
 
+/// Passes every exchange on to the probe's prompter and keeps the last message shown,
+/// so that a document the dialog refuses fails with the dialog's own reason.
+class LastMessage : public Prompter
+{
+public:
+    LastMessage() : m_inner(Prompter::install(this)) {}
+    ~LastMessage() override { Prompter::install(m_inner); }
+    LastMessage(const LastMessage&) = delete;
+    LastMessage& operator=(const LastMessage&) = delete;
+
+    const QString& text() const { return m_text; }
+
+    MsgResult message(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
+                      MsgResult defaultButton) override
+    {
+        m_text = text;
+        return m_inner->message(text, title, icon, buttons, defaultButton);
+    }
+    QString input(const QString& prompt, const QString& title, const QString& defaultText) override
+    {
+        return m_inner->input(prompt, title, defaultText);
+    }
+    std::optional<QString> openFile(const QString& title, const QList<FileFilter>& filters,
+                                    const QString& initialFolder, bool mustExist) override
+    {
+        return m_inner->openFile(title, filters, initialFolder, mustExist);
+    }
+    std::optional<QString> saveFile(const QString& title, const QList<FileFilter>& filters,
+                                    const QString& initialPath) override
+    {
+        return m_inner->saveFile(title, filters, initialPath);
+    }
+    OpenTargetResult openTarget(const QString& target) override
+    {
+        return m_inner->openTarget(target);
+    }
+    bool showHelp(const QString& helpFile, HelpCommand command, int context) override
+    {
+        return m_inner->showHelp(helpFile, command, context);
+    }
+    bool showHelpPopup(const QString& helpFile, int context, const QPoint& globalPos) override
+    {
+        return m_inner->showHelpPopup(helpFile, context, globalPos);
+    }
+    void closeHelp() override { m_inner->closeHelp(); }
+    void setWaitCursor(bool on) override { m_inner->setWaitCursor(on); }
+    bool waitCursor() const override { return m_inner->waitCursor(); }
+    int execDialog(QDialog* dialog) override { return m_inner->execDialog(dialog); }
+    QAction* popupMenu(QMenu* menu, const QPoint& globalPos) override
+    {
+        return m_inner->popupMenu(menu, globalPos);
+    }
+
+private:
+    Prompter* m_inner;
+    QString m_text;
+};
+
 /// Lays the service's document out as the print command would, with the prices'
 /// currency and rate the program reads at start. Options: RAISE=1 takes the number;
 /// any other KEY=VALUE is a setting of the print dialog.
@@ -86,8 +145,10 @@ Report::Layout invoiceLayout(const QStringList& a)
     dialog.Load();
     InvoiceDocument doc;
     QList<InvoiceRow> rows;
+    LastMessage shown;
     if (!dialog.PrepareDocument(raise, doc, rows))
-        throw Error{QStringLiteral("the document was not prepared")};
+        throw Error{shown.text().isEmpty() ? QStringLiteral("the document was not prepared")
+                                           : shown.text()};
     return InvoiceReport::layOut(doc, rows);
 }
 
