@@ -5,8 +5,11 @@
 # and counts as skipped where there is no display.
 # In the sanitized build a finding ends the test (and the programs it starts) with a
 # failure, and the slower tests get more time.
+# A test's time limit holds the slowest test on a busy machine (the file upkeep test,
+# syncing many files, takes minutes there) with room for the minute-long waits of
+# tests/support/TestWait.h; it only ends a test that hangs.
 set(DORVANEL_TEST_ENV LANG=C.UTF-8 LC_ALL=C.UTF-8)
-set(DORVANEL_TEST_TIMEOUT 300)
+set(DORVANEL_TEST_TIMEOUT 600)
 if(DORVANEL_SANITIZE)
     # A smaller quarantine of freed memory than the default 256 MB: the encryption
     # library allocates on every round of a key's derivation, and the tests open many

@@ -42,19 +42,31 @@ if [ -z "$display" ]; then
     echo "No free X display number for the desktop tests." >&2
     exit 1
 fi
+# Waits until a check passes, for a minute at most: a busy machine is slow to start
+# the X server and the window manager, and the desktop tests need both.
+wait_until() {
+    local what=$1 pid=$2
+    shift 2
+    local end=$((SECONDS + 60))
+    until "$@"; do
+        if [ "$SECONDS" -ge "$end" ] || ! kill -0 "$pid" 2>/dev/null; then
+            echo "The $what did not start on $display." >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
+}
+x_ready() { DISPLAY="$display" xdpyinfo >/dev/null 2>&1; }
+# The window manager is ready once it has set its check window on the root.
+wm_ready() {
+    DISPLAY="$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 x_pid=$!
-for _ in $(seq 1 50); do
-    DISPLAY="$display" xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-done
+wait_until "virtual X server" "$x_pid" x_ready
 DISPLAY="$display" openbox >/dev/null 2>&1 &
 wm_pid=$!
-# The window manager is ready once it has set its check window on the root.
-for _ in $(seq 1 50); do
-    DISPLAY="$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
+wait_until "window manager" "$wm_pid" wm_ready
 
 cd "$build"
 DISPLAY="$display" QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)"

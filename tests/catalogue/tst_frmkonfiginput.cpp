@@ -4,6 +4,7 @@
 #include "tests/support/ScopedLocale.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWait.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -122,7 +123,7 @@ private slots:
         QVERIFY(!button(1)->isEnabled());
         prompter().expectMessage(MsgResult::Ok, QStringLiteral("Kolicina proizvoda mora da bude"));
         QTest::keyClick(text(3), Qt::Key_Tab);
-        QTRY_VERIFY(text(3)->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(text(3)->hasFocus(), TestWait::Deadline);
         text(3)->clear();
         QTest::keyClick(text(3), Qt::Key_Return);
         QCOMPARE(text(3)->text(), QStringLiteral("0"));

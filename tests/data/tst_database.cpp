@@ -5,6 +5,7 @@
 #include "data/Schema.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWait.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -1002,18 +1003,18 @@ void TestDatabaseLayer::newDbTool()
     const QString tool =
         QCoreApplication::applicationDirPath() + QStringLiteral("/../dorvanel-newdb");
     if (!QFile::exists(tool))
-        QSKIP("dorvanel-newdb is not built beside the tests");
+        QFAIL("dorvanel-newdb is not built beside the tests");
     const QString path = QDir(newFolder()).filePath(QStringLiteral("Novi.mdb"));
     QProcess p;
     p.start(tool, {path});
-    QVERIFY(p.waitForFinished(30000));
+    QVERIFY(p.waitForFinished(TestWait::Deadline));
     QCOMPARE(p.exitCode(), 0);
     {
         Database db = Database::open(path, password());
         QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM JM WHERE Naziv='Kom.'")), 1);
     }
     p.start(tool, {path});
-    QVERIFY(p.waitForFinished(30000));
+    QVERIFY(p.waitForFinished(TestWait::Deadline));
     QVERIFY(p.exitCode() != 0);
     QVERIFY(
         QString::fromLocal8Bit(p.readAllStandardError()).contains(QLatin1String("already exists")));
@@ -1029,12 +1030,12 @@ void TestDatabaseLayer::newDbTool()
             password().replace(QLatin1Char('\''), QStringLiteral("''")).toUtf8() +
             "';\nSELECT Naziv FROM JM WHERE AID=1;\n");
     s.closeWriteChannel();
-    QVERIFY(s.waitForFinished(30000));
+    QVERIFY(s.waitForFinished(TestWait::Deadline));
     QVERIFY(s.readAllStandardOutput().contains("Kom."));
     s.start(shell, {path});
     s.write("SELECT count(*) FROM sqlite_master;\n");
     s.closeWriteChannel();
-    QVERIFY(s.waitForFinished(30000));
+    QVERIFY(s.waitForFinished(TestWait::Deadline));
     QVERIFY(s.readAll().contains("file is encrypted or is not a database"));
 }
 

@@ -5,6 +5,7 @@
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWait.h"
 
 #include <QFile>
 #include <QSet>
@@ -63,7 +64,7 @@ public:
             [=](int wait) {
                 // Every raise is to succeed, however loaded the machine: a wait as long
                 // as it takes.
-                Database::setDefaultBusyTimeout(60000);
+                Database::setDefaultBusyTimeout(TestWait::Deadline);
                 // The main window keeps the file open while the dialog prints.
                 Database db = Database::open(path, pw());
                 QFile f(out);
@@ -291,7 +292,7 @@ private slots:
         Child other;
         QVERIFY(other.hold(path));
         // Wait until the other instance holds its presence lock.
-        QTRY_VERIFY(Database::othersConnectedTo(path));
+        QTRY_VERIFY_WITH_TIMEOUT(Database::othersConnectedTo(path), TestWait::Deadline);
         const DocumentNumber::Outcome refused = DocumentNumber::set(path, pw(), 1, 41);
         QCOMPARE(refused.number, -1);
         QCOMPARE(refused.message, LoadResStringEx(57001));

@@ -9,6 +9,7 @@
 #include "shell/core/modMain.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWait.h"
 
 #include <QProcess>
 
@@ -255,7 +256,7 @@ private slots:
         const QString probe =
             QDir(QCoreApplication::applicationDirPath()).filePath(u"dorvanel-probe"_s);
         if (!QFileInfo(probe).isExecutable())
-            QSKIP("dorvanel-probe is not built");
+            QFAIL("dorvanel-probe is not built beside the tests");
         QTemporaryDir dir;
         QDir().mkpath(dir.filePath(u"program"_s));
         TestDatabase::createFixtureAt(dir.filePath(u"program/Vamoris.mdb"_s));
@@ -279,7 +280,7 @@ private slots:
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(probe, {u"InvoicePages"_s, u"1"_s, u"1"_s});
-        QVERIFY(p.waitForFinished(30000));
+        QVERIFY(p.waitForFinished(TestWait::Deadline));
         QCOMPARE(QString::fromUtf8(p.readAllStandardError()).trimmed(), QString());
         QCOMPARE(p.exitCode(), 0);
         const QStringList texts =

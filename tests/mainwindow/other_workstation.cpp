@@ -18,10 +18,11 @@
 //   STATE                      prints "STATE <tab>|<shown customer>|<its picker's entries
 //                              joined by ;>|<how many message boxes it has shown>".
 // When the window has closed it prints "BYE" and the unexpected message boxes, and ends
-// with 0 when there were none. It ends by itself after 30 s, so a test that dies never
-// leaves it behind.
+// with 0 when there were none. It ends by itself after TestWait::HelperLifetime, so a
+// test that dies never leaves it behind.
 
 #include "tests/support/ScriptedPrompter.h"
+#include "tests/support/TestWait.h"
 #include "tests/support/TestWidgets.h"
 
 #include "data/Database.h"
@@ -103,7 +104,7 @@ bool act(frmMain& w, ScriptedPrompter& prompter, const QString& line)
 
 int main(int argc, char** argv)
 {
-    ::alarm(30);
+    ::alarm(TestWait::HelperLifetime);
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia));
     ScriptedPrompter prompter;

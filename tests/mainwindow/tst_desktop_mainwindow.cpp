@@ -5,6 +5,7 @@
 #include "tests/support/MainWindowTest.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWait.h"
 #include "tests/support/TestWidgets.h"
 
 #include "mainwindow/frmMain.h"
@@ -39,7 +40,7 @@ const QString S = QStringLiteral("Settings");
 std::unique_ptr<frmMain> openWindow()
 {
     auto w = MainWindowTest::open();
-    if (!QTest::qWaitForWindowExposed(w.get()))
+    if (!QTest::qWaitForWindowExposed(w.get(), TestWait::Deadline))
         qWarning("the main window was not exposed");
     return w;
 }
@@ -49,9 +50,9 @@ void chooseFromMenuBar(frmMain& w, QMenu* menu, QAction* entry)
 {
     QMenuBar* bar = w.menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-    QTRY_VERIFY(menu->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), TestWait::Deadline);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
-    QTRY_VERIFY(!menu->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), TestWait::Deadline);
 }
 
 /// Every entry of a menu and its submenus.
@@ -146,9 +147,10 @@ void TestDesktopMainWindow::viewMenuHidesAndShowsTheBars()
             action->trigger();
         }
         shown = !shown;
-        QTRY_COMPARE(bar->isVisible(), shown);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->isVisible(), shown, TestWait::Deadline);
         // The window follows: taller with the bar, shorter without it.
-        QTRY_VERIFY(shown ? w->height() > height : w->height() < height);
+        QTRY_VERIFY_WITH_TIMEOUT(shown ? w->height() > height : w->height() < height,
+                                 TestWait::Deadline);
         w->mnuVView_Click();
         QCOMPARE(action->isChecked(), shown);
     }
@@ -182,14 +184,14 @@ void TestDesktopMainWindow::noMenuEntryIsABareNumber()
     auto* view = child<QMenu>(w.get(), "mnuVView");
     QMenuBar* bar = w->menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(view->menuAction()).center());
-    QTRY_VERIFY(view->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), TestWait::Deadline);
     const int entryHeight = view->actionGeometry(view->actions().at(0)).height();
     for (QAction* a : view->actions())
         if (a->isSeparator())
             QVERIFY2(view->actionGeometry(a).height() <= entryHeight / 2,
                      qPrintable(a->objectName()));
     QTest::keyClick(view, Qt::Key_Escape);
-    QTRY_VERIFY(!view->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), TestWait::Deadline);
 }
 
 void TestDesktopMainWindow::allTabsVisibleWithLongNames_data()
@@ -231,7 +233,7 @@ void TestDesktopMainWindow::allTabsVisibleWithLongNames()
 
     auto* tabs = child<QTabBar>(w.get(), "TabStrip1Tabs");
     auto* strip = child<QWidget>(w.get(), "TabStrip1");
-    QTRY_VERIFY(tabs->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(tabs->isVisible(), TestWait::Deadline);
     const QRect room = strip->rect();
     for (int t = 0; t < 3; ++t) {
         const QRect r(tabs->mapTo(strip, tabs->tabRect(t).topLeft()), tabs->tabRect(t).size());
@@ -251,7 +253,7 @@ void TestDesktopMainWindow::allTabsVisibleWithLongNames()
     }
     // The services tab answers a click on it.
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
-    QTRY_COMPARE(w->currentTab(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(w->currentTab(), 3, TestWait::Deadline);
     w->close();
 }
 
@@ -284,17 +286,18 @@ void TestDesktopMainWindow::labelsAndHeadingsFit()
 void TestDesktopMainWindow::helpWindowOpensWholeOnTheScreen()
 {
     auto w = openWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QVERIFY(QTest::qWaitForWindowActive(w.get(), TestWait::Deadline));
     HelpWindow* help = HelpWindow::open(QFINDTESTDATA("../../resources/folder/Vamoris.hlp"));
     QVERIFY(help);
-    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QVERIFY(QTest::qWaitForWindowExposed(help, TestWait::Deadline));
     const QRect room = help->screen()->availableGeometry();
-    QTRY_VERIFY2(room.contains(help->frameGeometry()),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                .arg(help->frameGeometry().x())
-                                .arg(help->frameGeometry().y())
-                                .arg(help->frameGeometry().width())
-                                .arg(help->frameGeometry().height())));
+    QTRY_VERIFY2_WITH_TIMEOUT(room.contains(help->frameGeometry()),
+                              qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                             .arg(help->frameGeometry().x())
+                                             .arg(help->frameGeometry().y())
+                                             .arg(help->frameGeometry().width())
+                                             .arg(help->frameGeometry().height())),
+                              TestWait::Deadline);
     HelpWindow::closeInstance();
     w->close();
 }

@@ -5,6 +5,7 @@
 
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWait.h"
 
 #include "data/Database.h"
 #include "mainwindow/frmMain.h"
@@ -37,10 +38,11 @@ bool framed(const QWidget* w)
 /// expected.
 void waitFramedAt(const QWidget* w, QPoint expected)
 {
-    if (!QTest::qWaitFor([w] { return framed(w); }, 10000))
+    if (!QTest::qWaitFor([w] { return framed(w); }, TestWait::Deadline))
         qWarning("window not framed");
     // No verdict here: the caller compares where the window ended up.
-    (void)QTest::qWaitFor([w, expected] { return w->geometry().topLeft() == expected; }, 3000);
+    (void)QTest::qWaitFor([w, expected] { return w->geometry().topLeft() == expected; },
+                          TestWait::Deadline);
 }
 
 /// Starts the main window, waits until the window manager has placed it (at expected)
@@ -54,7 +56,8 @@ QPoint startAndClose(QPoint expected, std::optional<QPoint> moveTo = std::nullop
     waitFramedAt(w.get(), expected);
     if (moveTo) {
         w->move(*moveTo - (w->geometry().topLeft() - w->pos()));
-        if (!QTest::qWaitFor([&] { return w->geometry().topLeft() == *moveTo; }, 10000))
+        if (!QTest::qWaitFor([&] { return w->geometry().topLeft() == *moveTo; },
+                             TestWait::Deadline))
             qWarning("main window not moved");
     }
     const QPoint at = w->geometry().topLeft();

@@ -4,6 +4,7 @@
 
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWait.h"
 #include "tests/support/TestWidgets.h"
 
 #include "data/Database.h"
@@ -43,7 +44,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(2000);
+            m_process.waitForFinished(TestWait::Deadline);
         }
     }
 
@@ -59,7 +60,7 @@ public:
 
     /// The rest of the next line that starts with word; "" when none came in time
     /// (then failure says why).
-    QString expect(const QString& word, QString& failure, int ms = 8000)
+    QString expect(const QString& word, QString& failure, int ms = TestWait::Deadline)
     {
         const QDeadlineTimer deadline(ms);
         for (;;) {
@@ -80,7 +81,7 @@ public:
 
     void send(const QByteArray& command) { m_process.write(command + '\n'); }
 
-    bool finished(int ms = 5000)
+    bool finished(int ms = TestWait::Deadline)
     {
         return m_process.waitForFinished(ms) && m_process.exitStatus() == QProcess::NormalExit &&
                m_process.exitCode() == 0;

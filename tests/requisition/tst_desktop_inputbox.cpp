@@ -2,6 +2,7 @@
 // buttons as a person presses them.
 
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWait.h"
 #include "tests/support/TestWidgets.h"
 
 #include "requisition/frmInputBox.h"
@@ -40,15 +41,15 @@ private slots:
         QFETCH(bool, cancelled);
         frmInputBox d;
         d.show();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(QTest::qWaitForWindowActive(&d, TestWait::Deadline));
         auto* quantity = child<QLineEdit>(&d, "Text1_0");
-        QTRY_COMPARE(QApplication::focusWidget(), quantity);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), quantity, TestWait::Deadline);
         TestWidgets::retype(quantity, QStringLiteral("3"));
         for (int i = 0; i < tabs; ++i)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), child<QPushButton>(&d, button));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
-        QTRY_VERIFY(!d.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!d.isVisible(), TestWait::Deadline);
         QCOMPARE(d.result(), cancelled ? int(QDialog::Rejected) : int(QDialog::Accepted));
         QCOMPARE(d.Cancelled(), cancelled);
         if (!cancelled)
@@ -60,9 +61,9 @@ private slots:
     {
         frmInputBox d;
         d.show();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(QTest::qWaitForWindowActive(&d, TestWait::Deadline));
         auto* quantity = child<QLineEdit>(&d, "Text1_0");
-        QTRY_COMPARE(QApplication::focusWidget(), quantity);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), quantity, TestWait::Deadline);
         QTest::keyClick(quantity, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(&d, "Text1_1"));
         QVERIFY(d.isVisible());

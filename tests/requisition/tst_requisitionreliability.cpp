@@ -4,6 +4,7 @@
 
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWait.h"
 
 #include "data/Database.h"
 #include "requisition/core/Requisition.h"
@@ -63,7 +64,7 @@ int runWorker(const QString& path, int seed)
     Prompter::install(&prompter);
     CeneDinarske = false;
     Database db = Database::open(path, TestDatabase::password());
-    db.setBusyTimeout(30000);
+    db.setBusyTimeout(TestWait::Deadline);
     Requisition::Product p;
     if (!Requisition::productAsShown(db, Product, p))
         return 3;

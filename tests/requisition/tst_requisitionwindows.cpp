@@ -4,6 +4,7 @@
 #include "tests/support/ScopedLocale.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWait.h"
 #include "tests/support/TestWidgets.h"
 
 #include "catalogue/frmKonfiguratorEx.h"
@@ -595,7 +596,7 @@ private slots:
         frmTrebovanjeError e;
         e.AddListItem(u"KA"_s, u"A"_s, {}, {}, {}, 1, 1);
         e.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        QVERIFY(QTest::qWaitForWindowExposed(&e, TestWait::Deadline));
         auto* text = child<QPlainTextEdit>(&e, "Text1");
         QCoreApplication::processEvents();
         QCOMPARE(text->toPlainText().split(u'\n').size(), 3);

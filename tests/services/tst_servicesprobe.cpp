@@ -3,6 +3,7 @@
 
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWait.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,7 +25,7 @@ private slots:
                 break;
             }
         if (m_probe.isEmpty())
-            QSKIP("dorvanel-probe is not built");
+            QFAIL("dorvanel-probe is not built beside the tests");
         QVERIFY(m_dir.isValid());
         QDir().mkpath(m_dir.filePath("program"));
         TestDatabase::createFixtureAt(m_dir.filePath("program/Vamoris.mdb"));
@@ -94,7 +95,7 @@ private slots:
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(m_probe, args);
-        QVERIFY(p.waitForFinished(30000));
+        QVERIFY(p.waitForFinished(TestWait::Deadline));
         QCOMPARE(QString::fromUtf8(p.readAllStandardError()).trimmed(), QString());
         QCOMPARE(p.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), out);

@@ -9,9 +9,11 @@
 // "late" opens it only when told to write. It prints "READY", waits for one line on
 // stdin, then opens (late), runs BEGIN IMMEDIATE, raises the invoice number, adds the
 // unit "other program" and commits. It prints "COMMITTED", or the engine's text of the
-// first step that failed (and rolls back). It ends by itself after 30 s.
+// first step that failed (and rolls back). It ends by itself after
+// TestWait::HelperLifetime.
 
 #include "data/DbInternal.h"
+#include "tests/support/TestWait.h"
 
 #include <QString>
 
@@ -36,7 +38,7 @@ int main(int argc, char** argv)
 {
     if (argc != 3)
         return 2;
-    ::alarm(30);
+    ::alarm(TestWait::HelperLifetime);
     const QString path = QString::fromLocal8Bit(argv[1]);
     const bool early = std::string(argv[2]) == "early";
     // A lock held elsewhere is met quickly: a refusal is the answer looked for.

@@ -1,4 +1,5 @@
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWait.h"
 
 #include "data/Database.h"
 #include "data/DbInternal.h"
@@ -463,7 +464,7 @@ public:
     ~OtherProgram()
     {
         m_process.closeWriteChannel();
-        m_process.waitForFinished(10000);
+        m_process.waitForFinished(TestWait::Deadline);
     }
 
     /// early: its connection is open before the routine starts; else it opens only
@@ -472,7 +473,7 @@ public:
     {
         m_process.start(QStringLiteral(ENGINE_WRITER),
                         {path, early ? QStringLiteral("early") : QStringLiteral("late")});
-        if (!m_process.waitForStarted(10000))
+        if (!m_process.waitForStarted(TestWait::Deadline))
             return false;
         m_process.write(SettingsStore::databasePassword().toUtf8() + '\n');
         return readLine() == QStringLiteral("READY");
@@ -490,7 +491,7 @@ private:
     QString readLine()
     {
         while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(10000))
+            if (!m_process.waitForReadyRead(TestWait::Deadline))
                 return QStringLiteral("<no answer>");
         }
         return QString::fromUtf8(m_process.readLine()).trimmed();
@@ -1168,7 +1169,7 @@ void TestFileUpkeep::probeAnswers()
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(probe, {command});
-        if (!p.waitForFinished(60000))
+        if (!p.waitForFinished(TestWait::Deadline))
             return QStringLiteral("<no answer>");
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed() +
                (p.exitCode() == 0 ? QString() : QStringLiteral(" <failed>"));
@@ -1183,7 +1184,7 @@ void TestFileUpkeep::probeAnswers()
         p.setProcessEnvironment(env);
         p.start(probe, {QStringLiteral("--answers"), QStringLiteral("No"),
                         QStringLiteral("CheckDatabase")});
-        QVERIFY(p.waitForFinished(60000));
+        QVERIFY(p.waitForFinished(TestWait::Deadline));
         QCOMPARE(QString::fromUtf8(p.readAllStandardError()).split(QLatin1Char('\n')).first(),
                  QStringLiteral("MSG 1012"));
     }
@@ -1221,7 +1222,7 @@ void TestFileUpkeep::probeAnswers()
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(probe, {QStringLiteral("CheckDatabase")});
-        QVERIFY(p.waitForFinished(60000));
+        QVERIFY(p.waitForFinished(TestWait::Deadline));
         QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(),
                  QStringLiteral("False ") + DatabasePasswordText(db));
         QVERIFY(!QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("MSG 1016")));
@@ -1238,7 +1239,7 @@ void TestFileUpkeep::probeAnswers()
     p.setProcessEnvironment(env);
     p.start(probe,
             {QStringLiteral("SetDocumentNumber"), QStringLiteral("1"), QStringLiteral("-1")});
-    QVERIFY(p.waitForFinished(60000));
+    QVERIFY(p.waitForFinished(TestWait::Deadline));
     QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QStringLiteral("-1"));
     QVERIFY(p.exitCode() != 0);
     QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(LoadResStringEx(57011)));

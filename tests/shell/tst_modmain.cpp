@@ -1,4 +1,5 @@
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWait.h"
 
 #include "data/DbError.h"
 #include "resources/StringTable.h"
@@ -336,7 +337,7 @@ void TestModMain::probeAnswers()
         }
     }
     if (probe.isEmpty())
-        QSKIP("dorvanel-probe is not built");
+        QFAIL("dorvanel-probe is not built beside the tests");
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -349,7 +350,7 @@ void TestModMain::probeAnswers()
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(probe, args);
-        if (!p.waitForFinished(30000))
+        if (!p.waitForFinished(TestWait::Deadline))
             return u"<no answer>"_s;
         if (p.exitCode() != expectedCode)
             return u"<exit %1: %2>"_s.arg(p.exitCode())

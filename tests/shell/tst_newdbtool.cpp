@@ -1,4 +1,5 @@
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWait.h"
 
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
@@ -27,7 +28,7 @@ class TestNewDbTool : public QObject
         SettingsStore::sync();
         QProcess p;
         p.start(tool(), args);
-        if (!p.waitForFinished(30000))
+        if (!p.waitForFinished(TestWait::Deadline))
             return {};
         if (exitCode)
             *exitCode = p.exitCode();
@@ -38,7 +39,7 @@ private slots:
     void init()
     {
         if (!QFile::exists(tool()))
-            QSKIP("dorvanel-newdb is not built beside the tests");
+            QFAIL("dorvanel-newdb is not built beside the tests");
     }
 
     // The database goes where the program will look for it.

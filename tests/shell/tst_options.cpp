@@ -7,6 +7,7 @@
 #include "tests/support/ScopedLocale.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWait.h"
 #include "tests/support/TestWidgets.h"
 
 #include <QCheckBox>
@@ -49,7 +50,7 @@ QPushButton* command1(QWidget* d, int i)
 bool activate(QWidget* d)
 {
     d->activateWindow();
-    return QTest::qWaitForWindowActive(d);
+    return QTest::qWaitForWindowActive(d, TestWait::Deadline);
 }
 
 /// The values the process and the store hold before each test.
@@ -577,7 +578,7 @@ private slots:
             Prompter* scripted = Prompter::install(&program);
             command1(d, 2)->click();
             if (HelpWindow* viewer = HelpWindow::instance();
-                viewer && QTest::qWaitForWindowExposed(viewer)) {
+                viewer && QTest::qWaitForWindowExposed(viewer, TestWait::Deadline)) {
                 opened = viewer->currentAnchor();
                 auto* contents = viewer->findChild<QTreeWidget*>(u"contents"_s);
                 const QRect row = contents->visualItemRect(contents->topLevelItem(1));

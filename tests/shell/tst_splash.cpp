@@ -1,6 +1,7 @@
 #include "shell/frmSplash.h"
 #include "shell/modMain_ui.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWait.h"
 #include "tests/support/TestWidgets.h"
 
 #include <QLabel>
@@ -84,8 +85,8 @@ private slots:
         QVERIFY(splash->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(splash->isVisible());
         splash->armTimer(1);
-        QTRY_VERIFY(frmSplash::instance() == nullptr);
-        QTRY_VERIFY(splash.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(frmSplash::instance() == nullptr, TestWait::Deadline);
+        QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), TestWait::Deadline);
     }
 
     // The About box: modal, any click closes it, never by itself; each time a fresh

@@ -1,6 +1,7 @@
 #include "shell/core/Twips.h"
 #include "tests/support/ScopedLocale.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWait.h"
 #include "widgets/DateBox.h"
 #include "widgets/EditAids.h"
 
@@ -75,7 +76,7 @@ private slots:
         QFETCH(int, from);
         QFETCH(int, key);
         Form f;
-        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        QVERIFY(QTest::qWaitForWindowActive(&f.window, TestWait::Deadline));
         f.notes->setPlainText(QStringLiteral("note"));
         f.check->setChecked(true);
         QWidget* w = f.controls().at(from);
@@ -94,7 +95,7 @@ private slots:
     void ctrlEnterBreaksALineInAMultiLineBox()
     {
         Form f;
-        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        QVERIFY(QTest::qWaitForWindowActive(&f.window, TestWait::Deadline));
         f.notes->setPlainText(QStringLiteral("ab"));
         f.notes->setFocus();
         f.notes->moveCursor(QTextCursor::End);
@@ -111,7 +112,7 @@ private slots:
     void focusSelectsTheWholeText()
     {
         Form f;
-        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        QVERIFY(QTest::qWaitForWindowActive(&f.window, TestWait::Deadline));
         f.notes->setPlainText(QStringLiteral("two\nlines"));
         f.last->setText(QStringLiteral("old"));
         f.line->setFocus();
@@ -128,7 +129,7 @@ private slots:
     void keyPreviewSeesKeysFirst()
     {
         Form f;
-        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        QVERIFY(QTest::qWaitForWindowActive(&f.window, TestWait::Deadline));
         QList<int> seen;
         EditAids::keyPreview(&f.window, [&](QKeyEvent* e) {
             seen << e->key();
@@ -143,7 +144,7 @@ private slots:
         QLineEdit other;
         other.show();
         other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(QTest::qWaitForWindowActive(&other, TestWait::Deadline));
         typeText(&other, QStringLiteral("x"));
         QCOMPARE(other.text(), QStringLiteral("x"));
         QCOMPARE(seen.size(), 3);
@@ -336,7 +337,7 @@ private slots:
         QFETCH(QString, shown);
         QFETCH(QDate, value);
         Form f;
-        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        QVERIFY(QTest::qWaitForWindowActive(&f.window, TestWait::Deadline));
         f.date->setKeepsText(keepsText);
         f.date->setValue(QDate(2024, 3, 1));
         QTest::mouseClick(f.date, Qt::LeftButton);

@@ -1,6 +1,7 @@
 #include "records/core/RecordSources.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWait.h"
 #include "widgets/RecordPicker.h"
 
 #include "data/Database.h"
@@ -336,7 +337,7 @@ private slots:
         p.setEntries(customers());
         p.showKey(1);
         p.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        QVERIFY(QTest::qWaitForWindowExposed(&p, TestWait::Deadline));
         QSignalSpy activated(&p, &QComboBox::activated);
         p.setFocus();
         QTest::keyClick(&p, Qt::Key_Down);
