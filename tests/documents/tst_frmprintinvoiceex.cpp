@@ -4,6 +4,7 @@
 #include "shell/core/modMain.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWait.h"
 #include "tests/support/TestWidgets.h"
 
 #include <QCheckBox>
@@ -448,12 +449,12 @@ private slots:
             const QString exe =
                 QDir(QCoreApplication::applicationDirPath()).filePath(u"dorvanel-probe"_s);
             if (!QFileInfo(exe).isExecutable())
-                QSKIP("dorvanel-probe is not built");
+                QFAIL("dorvanel-probe is not built beside the tests");
             SettingsStore::sync();
             QProcess p;
             p.start(exe, {u"InvoicePages"_s, QString::number(source.serviceId),
                           QString::number(openType), u"RAISE=1"_s});
-            QVERIFY(p.waitForFinished(60000));
+            QVERIFY(p.waitForFinished(TestWait::Deadline));
             const QString err = QString::fromUtf8(p.readAllStandardError());
             QCOMPARE(p.exitCode(), 1);
             QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QString());

@@ -5,6 +5,7 @@
 // instance's write.
 
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWait.h"
 
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
@@ -166,10 +167,10 @@ ProbeRun runProbe(const QStringList& args, const QProcessEnvironment& env,
         p.setChildProcessModifier(modify);
     p.start(probePath(), args);
     ProbeRun run;
-    run.ended = p.waitForFinished(60000);
+    run.ended = p.waitForFinished(TestWait::Deadline);
     if (!run.ended) {
         p.kill();
-        p.waitForFinished(60000);
+        p.waitForFinished(TestWait::Deadline);
     }
     run.code = p.exitCode();
     run.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
@@ -654,7 +655,7 @@ private slots:
             QSKIP("Only root can act as two users of one machine.");
         const QString probe = probePath();
         if (probe.isEmpty())
-            QSKIP("dorvanel-probe is not built");
+            QFAIL("dorvanel-probe is not built beside the tests");
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
@@ -907,7 +908,7 @@ private slots:
         QFETCH(QString, written);
         QFETCH(QString, what);
         if (probePath().isEmpty())
-            QSKIP("dorvanel-probe is not built");
+            QFAIL("dorvanel-probe is not built beside the tests");
         SettingsStore::sync();
         QFile::remove(iniPath());
         QVERIFY(QDir().mkpath(QFileInfo(rootPath(place)).path()));
