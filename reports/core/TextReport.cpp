@@ -7,6 +7,7 @@
 #include "data/RowBlock.h"
 #include "reports/core/QuickFilterRules.h"
 #include "services/core/ServiceMoney.h"
+#include "services/core/ServiceRules.h"
 #include "services/core/ServiceTypeList.h"
 #include "shell/core/Formats.h"
 #include "shell/core/TextFile.h"
@@ -439,8 +440,8 @@ public:
             ServiceRow r;
             r.machine = t.integer(sMachine);
             r.price = amount(t.value(sPrice));
-            r.discount = float(amount(t.value(sDiscount)));
-            r.gst = float(amount(t.value(sGst)));
+            r.discount = ::percentOf(t.value(sDiscount));
+            r.gst = ::percentOf(t.value(sGst));
             r.paid = amount(t.value(sPaid));
             r.started = datePiece(t, sStarted, true);
             r.due = datePiece(t, sDue, false);
@@ -540,9 +541,13 @@ public:
         return cached(customerDates, *static_cast<const QString*>(value.constData()),
                       [&] { return reportDate(value); });
     }
-    const Piece& money(ServiceMoney::Money value)
+    // Keyed by the exact amount; one beyond a qint64 of ten-thousandths is made each time.
+    Piece money(ServiceMoney::Money value)
     {
-        return cached(moneys, value.units, [&] { return out.piece(currency(value.toDouble())); });
+        const Formats::Decimal d = value.decimal();
+        if (d.scale != 4)
+            return out.piece(currency(d));
+        return cached(moneys, d.digits, [&] { return out.piece(currency(d)); });
     }
     // Keyed by the bits of the Single, so that every NaN is found again.
     const Piece& percentOf(float value)
@@ -579,11 +584,28 @@ QStringList Result::lines() const
     return out;
 }
 
+QString currency(const Formats::Decimal& exact)
+{
+    // Stored amounts are euros, whatever the locale's own currency: the locale's
+    // currency form of one euro, with the amount's digits in place of the one. A negative
+    // amount takes the minus sign, as the services list and the dialog show it, never
+    // the parentheses some locales' currency forms use.
+    static const QString euro(QChar(0x20AC));
+    const QLocale l;
+    const Formats::Decimal magnitude{exact.digits < 0 ? -exact.digits : exact.digits, exact.scale};
+    const QString digits = Formats::money(magnitude);
+    const QString one = l.toString(1.0, 'f', 2);
+    const QString form = l.toCurrencyString(1.0, euro, 2);
+    const qsizetype at = form.indexOf(one);
+    const QString text = at < 0 ? l.toCurrencyString(Formats::toDouble(magnitude), euro, 2)
+                                : form.left(at) + digits + form.mid(at + one.size());
+    const bool negative = exact.digits < 0 && digits != Formats::money(Formats::Decimal{});
+    return negative ? l.negativeSign() + text : text;
+}
+
 QString currency(double value)
 {
-    // Stored amounts are euros, whatever the locale's own currency.
-    static const QString euro(QChar(0x20AC));
-    return QLocale().toCurrencyString(Formats::round(value, 2), euro, 2);
+    return currency(Formats::shortest(Formats::round(value, 2)));
 }
 
 QString percent(float value)

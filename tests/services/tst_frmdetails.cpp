@@ -317,7 +317,8 @@ private slots:
             box(w, 5)->setFocus();
             box(w, 0)->setText("abc");
             box(w, 5)->setText("x");
-            box(w, 6)->setText("150");
+            box(w, 7)->setText("12,5");
+            box(w, 6)->setText("125");
             box(w, 8)->setText("150");
             p.expectMessage(MsgResult::Ok);
             button(w, 0)->click();
@@ -329,16 +330,17 @@ private slots:
         });
         d.Display(false);
         const QStringList lines = p.messages().first().split("\r\n");
-        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.size(), 4);
         QVERIFY(lines[0].startsWith(LoadResStringEx(301).left(30)));
         QCOMPARE(lines[1], LoadResStringEx(304));
-        QCOMPARE(lines[2], LoadResStringEx(309));
+        QCOMPARE(lines[2], QStringLiteral("Discount must not be a number greater than 100%."));
+        QCOMPARE(lines[3], LoadResStringEx(309));
         QCOMPARE(p.exchanges(ScriptedPrompter::Kind::Message).first().icon, MsgIcon::Exclamation);
         QVERIFY(stayedOpen);
         QVERIFY(d.Cancelled());
         // The boxes that passed were written all the same.
-        QCOMPARE(d.Discount(), QStringLiteral("150"));
-        QCOMPARE(d.Paid(), QStringLiteral("0"));
+        QCOMPARE(d.Paid(), QStringLiteral("12,5"));
+        QCOMPARE(d.Discount(), QStringLiteral("0"));
         QCOMPARE(focused, QStringLiteral("Text1_0"));
     }
 
