@@ -584,23 +584,58 @@ QStringList Result::lines() const
     return out;
 }
 
+namespace {
+
+/// The locale's currency form of the euro, taken apart once per locale: what stands
+/// before and after the amount's digits.
+struct EuroForm
+{
+    QLocale locale;
+    bool ready = false;
+    bool found = false;
+    QString before, after, minus, zero;
+
+    void build()
+    {
+        // Stored amounts are euros, whatever the locale's own currency.
+        const QString euro(QChar(0x20AC));
+        const QString one = locale.toString(1.0, 'f', 2);
+        const QString form = locale.toCurrencyString(1.0, euro, 2);
+        const qsizetype at = form.indexOf(one);
+        found = at >= 0;
+        before = form.left(at);
+        after = form.mid(at + one.size());
+        minus = locale.negativeSign();
+        zero = Formats::money(Formats::Decimal{});
+        ready = true;
+    }
+};
+
+const EuroForm& euroForm()
+{
+    thread_local EuroForm form;
+    const QLocale now;
+    if (!form.ready || !(form.locale == now)) {
+        form.locale = now;
+        form.build();
+    }
+    return form;
+}
+
+} // namespace
+
 QString currency(const Formats::Decimal& exact)
 {
-    // Stored amounts are euros, whatever the locale's own currency: the locale's
-    // currency form of one euro, with the amount's digits in place of the one. A negative
-    // amount takes the minus sign, as the services list and the dialog show it, never
-    // the parentheses some locales' currency forms use.
-    static const QString euro(QChar(0x20AC));
-    const QLocale l;
+    // The locale's currency form of one euro, with the amount's digits in place of the
+    // one. A negative amount takes the minus sign, as the services list and the dialog
+    // show it, never the parentheses some locales' currency forms use.
+    const EuroForm& f = euroForm();
     const Formats::Decimal magnitude{exact.digits < 0 ? -exact.digits : exact.digits, exact.scale};
     const QString digits = Formats::money(magnitude);
-    const QString one = l.toString(1.0, 'f', 2);
-    const QString form = l.toCurrencyString(1.0, euro, 2);
-    const qsizetype at = form.indexOf(one);
-    const QString text = at < 0 ? l.toCurrencyString(Formats::toDouble(magnitude), euro, 2)
-                                : form.left(at) + digits + form.mid(at + one.size());
-    const bool negative = exact.digits < 0 && digits != Formats::money(Formats::Decimal{});
-    return negative ? l.negativeSign() + text : text;
+    const QString text = f.found ? f.before + digits + f.after
+                                 : f.locale.toCurrencyString(Formats::toDouble(magnitude),
+                                                             QString(QChar(0x20AC)), 2);
+    return exact.digits < 0 && digits != f.zero ? f.minus + text : text;
 }
 
 QString currency(double value)
