@@ -293,7 +293,7 @@ std::optional<double> stored(const Formats::Typed& typed, bool dinars, float rat
     const double amount = Formats::toDouble(typed.value);
     if (typed.cut || Formats::shortest(amount) != typed.value)
         return std::nullopt;
-    if (!dinars)
+    if (!dinars || amount == 0)
         return amount;
     const double r = Formats::storedSingle(rate);
     if (!(r > 0) || !std::isfinite(r))

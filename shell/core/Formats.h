@@ -10,20 +10,21 @@
 /// user's (QLocale()); rounding is done here, never left to the locale.
 namespace Formats {
 
-/// A number as the decimal its first 15 significant digits give (the digits a double
-/// always holds faithfully): digits × 10^-scale, trailing zeros dropped. 0 for 0 and
-/// for a value that is not finite. The one reading of a double as a decimal: rounding,
-/// the money type and the stock's arithmetic all start from it.
+/// A decimal number: digits × 10^-scale, trailing zeros dropped.
 struct Decimal
 {
     qint64 digits = 0; ///< at most 18 of them (15 from decimal()), with the number's sign
     int scale = 0;
     bool operator==(const Decimal&) const = default;
 };
+/// A number as the decimal its first 15 significant digits give (the digits a double
+/// always holds faithfully). 0 for 0 and for a value that is not finite. The reading
+/// rounding and the stock's arithmetic start from: what a computation left past the
+/// fifteenth digit does not count.
 Decimal decimal(double value);
 /// The shortest decimal that reads back as the same double (up to 17 significant
-/// digits, trailing zeros dropped): a double at its full precision. A typed decimal a
-/// double holds comes back as typed; unlike decimal(), no digit of the double is lost.
+/// digits): a double at its full precision, as the money type reads it. A typed decimal
+/// a double holds comes back as typed; unlike decimal(), no digit of the double is lost.
 Decimal shortest(double value);
 /// The double nearest to a decimal.
 double toDouble(const Decimal& value);
