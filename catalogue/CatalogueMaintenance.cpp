@@ -320,10 +320,10 @@ void CatalogueMaintenance::EditProduct()
     dlg->setGrupa(w.selectedText(0));
     dlg->setNaziv(oldNaziv);
     dlg->setOpis(oldOpis);
-    dlg->setCena(float(shownPrice));
+    dlg->setCena(Formats::asSingle(shownPrice).value_or(0.0f));
     dlg->setNapomena(w.m_currentNote);
     dlg->setJedinicaMere(w.m_currentUnit);
-    dlg->setStanje(float(shownStock));
+    dlg->setStanje(Formats::asSingle(shownStock).value_or(0.0f));
     Prompter::instance().execDialog(dlg.get());
     if (dlg->Cancelled())
         return;
@@ -348,8 +348,8 @@ void CatalogueMaintenance::EditProduct()
     // The stock is written only when the person changed it: a requisition made
     // meanwhile on another workstation stays. So is the price: the dialog shows it to
     // the cent, and saving it unchanged would cut off the decimals stored.
-    const bool stockChanged = dlg->Stanje() != float(shownStock);
-    const bool priceChanged = dlg->Cena() != float(shownPrice);
+    const bool stockChanged = dlg->Stanje() != Formats::asSingle(shownStock).value_or(0.0f);
+    const bool priceChanged = dlg->Cena() != Formats::asSingle(shownPrice).value_or(0.0f);
     try {
         if (!editProduct(w.m_db, id,
                          {dlg->Naziv(), dlg->Opis(), dlg->Stanje(), dlg->Cena(), dlg->Napomena(),

@@ -39,7 +39,7 @@ protected:
             case 3:
                 return Formats::money(m_row.cena1);
             case 4:
-                return Formats::single(float(m_row.stanje));
+                return Formats::single(Formats::asSingle(m_row.stanje).value_or(0.0f));
             default:
                 return {};
             }

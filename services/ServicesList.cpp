@@ -19,9 +19,11 @@
 #include "widgets/DataControl.h"
 #include "widgets/OnDemandItem.h"
 
+#include <QAbstractItemDelegate>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 
 #include <optional>
@@ -56,10 +58,19 @@ void report(int textId, const Failure& f, MsgIcon icon = MsgIcon::Critical)
            icon);
 }
 
-float numberOf(const QString& text)
+/// An amount a row or the dialog shows (display currency), as typed; 0 for no number.
+double amountOf(const QString& text)
+{
+    const std::optional<Formats::Typed> t = Formats::parseTyped(text);
+    return t ? Formats::toDouble(t->value) : 0.0;
+}
+
+/// A discount or tax a row or the dialog shows, as a Single; 0 for no number and for a
+/// figure no Single holds.
+float percentOfText(const QString& text)
 {
     double v = 0;
-    return Formats::parseNumber(text, v) ? float(v) : 0.0f;
+    return Formats::parseNumber(text, v) ? Formats::asSingle(v).value_or(0.0f) : 0.0f;
 }
 
 /// Runs one step; a failure is kept in failure (the last one wins) and the routine
@@ -229,6 +240,26 @@ QIcon ServicesList::stateIcon(const QString& stateKey) const
     if (it == m_stateIcons.cend())
         it = m_stateIcons.insert(stateKey, m_host.ImageListIcon(1, stateKey));
     return *it;
+}
+
+void ServicesList::fitAmountColumns(std::initializer_list<QTreeWidgetItem*> rows) const
+{
+    // What the view draws a row's amount in: the column's width, less the margins the
+    // delegate's size hint counts.
+    QAbstractItemDelegate* delegate = m_list->itemDelegate();
+    QStyleOptionViewItem option;
+    option.initFrom(m_list);
+    option.widget = m_list;
+    for (QTreeWidgetItem* item : rows) {
+        const int r = item ? m_list->indexOfTopLevelItem(item) : -1;
+        if (r < 0)
+            continue;
+        for (int c : {int(ServiceRow::Price), int(ServiceRow::Paid)}) {
+            const int need = delegate->sizeHint(option, m_list->model()->index(r, c)).width();
+            if (need > m_list->columnWidth(c))
+                m_list->setColumnWidth(c, need);
+        }
+    }
 }
 
 void ServicesList::selectItem(QTreeWidgetItem* item)
@@ -409,14 +440,18 @@ void ServicesList::FillServicesListView(const QString& SelectKey)
         QList<QTreeWidgetItem*> items;
         items.reserve(n);
         const ServiceFields f = ServiceFields::of(rs);
+        // The rows of the largest and the smallest price and paid amounts: the widest
+        // texts of their columns.
+        QTreeWidgetItem* widest[4] = {};
+        double ends[4] = {};
         for (int i = 0; i < n && !rs.eof(); ++i) {
             ServiceItem::Values v{rs.field(f.id).toLongLong(),
                                   rs.field(f.started),
                                   rs.field(f.toBeFinished),
                                   rs.field(f.finished),
                                   rs.field(f.price).toDouble(),
-                                  float(rs.field(f.discount).toDouble()),
-                                  float(rs.field(f.gst).toDouble()),
+                                  percentOf(rs.field(f.discount)),
+                                  percentOf(rs.field(f.gst)),
                                   rs.field(f.paid).toDouble(),
                                   rs.field(f.types).toString(),
                                   rs.field(f.comments).toString(),
@@ -424,10 +459,20 @@ void ServicesList::FillServicesListView(const QString& SelectKey)
                                   KursKupovni};
             QString state = ServiceItem::stateKeyOf(v);
             const QIcon icon = stateIcon(state);
-            items << new ServiceItem(std::move(v), std::move(state), icon);
+            const double amounts[2] = {v.price, v.paid};
+            auto* item = new ServiceItem(std::move(v), std::move(state), icon);
+            for (int k = 0; k < 4; ++k) {
+                const double a = amounts[k / 2];
+                if (!widest[k] || (k % 2 == 0 ? a > ends[k] : a < ends[k])) {
+                    widest[k] = item;
+                    ends[k] = a;
+                }
+            }
+            items << item;
             rs.moveNext();
         }
         m_list->addTopLevelItems(items);
+        fitAmountColumns({widest[0], widest[1], widest[2], widest[3]});
     });
     step(nullptr, [&] { rs.moveFirst(); });
     step(nullptr, [&] {
@@ -546,14 +591,26 @@ void ServicesList::ShowServiceDetails(qint16 Mode)
     };
     // A price the parts list gave is its total, as in EditServicePriceList.
     const std::optional<double> partsTotal = d->PartsTotal();
-    const float paid = numberOf(amountText(7, ServiceRow::Paid, d->Paid()));
-    const float price =
-        partsTotal ? float(*partsTotal) : numberOf(amountText(5, ServiceRow::Price, d->Price()));
-    const float gst = numberOf(amountText(8, ServiceRow::GST, d->GST()));
-    const float discount = numberOf(amountText(6, ServiceRow::Discount, d->Discount()));
-    const ServiceMoney::Owed owed = ServiceMoney::detailsResult(price, discount, gst, paid);
-    const QString stateKey = ServiceState::key(ServiceState::isSet(finished), owed.paid);
-    const auto stored = [](float amount) { return CeneDinarske ? amount / KursKupovni : amount; };
+    const double paid = amountOf(amountText(7, ServiceRow::Paid, d->Paid()));
+    const double price = amountOf(amountText(5, ServiceRow::Price, d->Price()));
+    const float gst = percentOfText(amountText(8, ServiceRow::GST, d->GST()));
+    const float discount = percentOfText(amountText(6, ServiceRow::Discount, d->Discount()));
+    QString stateKey;
+    // A typed amount is stored as typed: in dinars its euro value at full precision. The
+    // dialog let through only amounts kept so.
+    const auto storedAmount = [](const QString& text) -> std::optional<double> {
+        const std::optional<Formats::Typed> t = Formats::parseTyped(text);
+        return t ? ServiceMoney::stored(*t, CeneDinarske, KursKupovni) : std::nullopt;
+    };
+    std::optional<double> storedPrice, storedPaid;
+    if (!partsTotal && !kept(5) && !(storedPrice = storedAmount(d->Price()))) {
+        msgBox(LoadResStringEx(1061, {{QStringLiteral("%1"), d->Price()}}), MsgIcon::Exclamation);
+        return;
+    }
+    if (!kept(7) && !(storedPaid = storedAmount(d->Paid()))) {
+        msgBox(LoadResStringEx(1062, {{QStringLiteral("%1"), d->Paid()}}), MsgIcon::Exclamation);
+        return;
+    }
 
     DataControl& data = m_host.ServicesData();
     Recordset& rs = data.Recordset();
@@ -573,11 +630,11 @@ void ServicesList::ShowServiceDetails(qint16 Mode)
                     ServiceMoney::priceFromPartsTotal(rs.field(QStringLiteral("Price")).toDouble(),
                                                       *partsTotal, CeneDinarske, KursKupovni))
                 rs.setField(QStringLiteral("Price"), *p);
-        } else if (!kept(5)) {
-            rs.setField(QStringLiteral("Price"), Formats::storedSingle(stored(price)));
+        } else if (storedPrice) {
+            rs.setField(QStringLiteral("Price"), *storedPrice);
         }
-        if (!kept(7))
-            rs.setField(QStringLiteral("Paid"), Formats::storedSingle(stored(paid)));
+        if (storedPaid)
+            rs.setField(QStringLiteral("Paid"), *storedPaid);
         if (!kept(6))
             rs.setField(QStringLiteral("Discount"), Formats::storedSingle(discount));
         if (!kept(8))
@@ -586,6 +643,14 @@ void ServicesList::ShowServiceDetails(qint16 Mode)
         rs.setField(QStringLiteral("ServiceTypes"), d->ServiceTypes());
         rs.update();
         data.setBookmark(rs.lastModified());
+        // The state as the list works it out of what is now stored, so that a new fill
+        // shows the same: the amounts kept, a price left as the parts list's total showed
+        // it, the euros of amounts typed in dinars.
+        stateKey = ServiceRow::stateOf(finished, rs.field(QStringLiteral("Price")).toDouble(),
+                                       percentOf(rs.field(QStringLiteral("Discount"))),
+                                       percentOf(rs.field(QStringLiteral("GST"))),
+                                       rs.field(QStringLiteral("Paid")).toDouble(), CeneDinarske,
+                                       KursKupovni);
         if (!edit) {
             id = rs.field(QStringLiteral("ID")).toLongLong();
             key = QStringLiteral("K") + QString::number(id);
@@ -611,11 +676,12 @@ void ServicesList::ShowServiceDetails(qint16 Mode)
     setRow(item,
            {d->ServiceStarted(), d->ServiceToBeFinished(), d->ServiceFinished(),
             partsTotal ? Formats::money(*partsTotal)
-                       : amountText(5, ServiceRow::Price, Formats::money(double(price))),
+                       : amountText(5, ServiceRow::Price, ServiceMoney::Money::of(price).text()),
             amountText(6, ServiceRow::Discount, Formats::single(discount)),
             amountText(8, ServiceRow::GST, Formats::single(gst)),
-            amountText(7, ServiceRow::Paid, Formats::money(double(paid)))},
+            amountText(7, ServiceRow::Paid, ServiceMoney::Money::of(paid).text())},
            key, stateKey, ServiceTag{d->ServiceTypes(), d->Comments()}.text());
+    fitAmountColumns({item});
     selectItem(item);
     ListView1_ItemClick(item);
     UpdateServiceButtons();
@@ -721,10 +787,24 @@ void ServicesList::EditServicePriceList()
         return;
     }
     const double shownTotal = Formats::round(priced.total, 2);
-    const ServiceMoney::Owed owed = ServiceMoney::priceUpdate(
-        float(priced.total), numberOf(item->text(ServiceRow::Discount)),
-        numberOf(item->text(ServiceRow::GST)), numberOf(item->text(ServiceRow::Paid)));
+    // The row's discount, tax and amount paid as stored, with the price now stored, as
+    // the list works them out: a new fill shows the same state.
+    ServiceMoney::Owed owed;
+    try {
+        const Recordset& rs = m_host.ServicesData().Recordset();
+        owed = ServiceMoney::priceUpdate(
+            ServiceMoney::shown(rs.field(QStringLiteral("Price")).toDouble(), CeneDinarske,
+                                KursKupovni),
+            percentOf(rs.field(QStringLiteral("Discount"))),
+            percentOf(rs.field(QStringLiteral("GST"))),
+            ServiceMoney::shown(rs.field(QStringLiteral("Paid")).toDouble(), CeneDinarske,
+                                KursKupovni));
+    } catch (const std::exception& e) {
+        report(178, failureOf(e));
+        return;
+    }
     item->setText(ServiceRow::Price, Formats::money(shownTotal));
+    fitAmountColumns({item});
     const QString state = ServiceState::withPaid(itemState(item), owed.paid);
     item->setData(0, StateRole, state);
     item->setIcon(0, stateIcon(state));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 #include "services/ServicesHost.h"
 #include "shell/core/ColumnWidths.h"
 
@@ -99,6 +101,9 @@ private:
     void setRow(QTreeWidgetItem* item, const QStringList& texts, const QString& key,
                 const QString& stateKey, const QString& tag) const;
     void selectItem(QTreeWidgetItem* item);
+    /// Widens the price and paid columns (never narrows them) so that these rows'
+    /// amounts show whole.
+    void fitAmountColumns(std::initializer_list<QTreeWidgetItem*> rows) const;
     QString columnKey(int column) const;
     int columnOf(const QString& key) const;
     /// Refreshes the engine's cache and finds the service on the binding. Returns 1

@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 
 namespace {
 
@@ -236,6 +237,28 @@ void frmDetails::makeRoomForCaptions()
     }
     width = std::max(width, Label1[3]->x() + Label1[3]->width() + px(120));
     setFixedSize(width, height());
+    m_totalWidth = Text1[3]->width();
+    m_totalGap = Label1[3]->x() - Text1[3]->geometry().right() - 1;
+    m_designWidth = width;
+}
+
+void frmDetails::fitTotal()
+{
+    // The total shows whole: for a long amount its box grows to the right, its caption
+    // moves along and the window widens; a short one puts them back as laid out. What
+    // the box needs: the text, the frame, and the line edit's own margin each side.
+    QLineEdit* box = Text1[3];
+    const QMargins margins = box->textMargins() + box->contentsMargins();
+    const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
+    constexpr int lineEditMargin = 2;
+    const int need = box->fontMetrics().horizontalAdvance(box->text()) + margins.left() +
+                     margins.right() + 2 * (frame + lineEditMargin) + 1;
+    const int width = std::max(m_totalWidth, need);
+    if (width == box->width())
+        return;
+    box->resize(width, box->height());
+    Label1[3]->move(box->geometry().right() + 1 + m_totalGap, Label1[3]->y());
+    setFixedSize(std::max(m_designWidth, Label1[3]->geometry().right() + 1 + px(120)), height());
 }
 
 frmDetails::~frmDetails()
@@ -374,9 +397,10 @@ void frmDetails::Text1_Change(int Index)
         showArrow(Index);
         return;
     }
-    const float total = ServiceMoney::liveTotal(Text1[5]->text(), Text1[6]->text(),
-                                                Text1[8]->text(), Text1[7]->text());
-    Text1[3]->setText(Formats::money(double(total)));
+    Text1[3]->setText(ServiceMoney::liveTotal(Text1[5]->text(), Text1[6]->text(), Text1[8]->text(),
+                                              Text1[7]->text(), CeneDinarske, KursKupovni)
+                          .text());
+    fitTotal();
 }
 
 void frmDetails::arrowClicked(int Index)
@@ -493,6 +517,8 @@ void frmDetails::Command1_Click(int Index)
         b.gst = boxText(8);
         for (int i = 0; i < List1->count(); ++i)
             b.checked << (List1->item(i)->checkState() == Qt::Checked);
+        b.dinars = CeneDinarske;
+        b.rate = KursKupovni;
         const DetailsValidation::Result r = DetailsValidation::validate(b);
         for (const auto& [name, value] : r.written) {
             if (name == QLatin1String("ServiceStarted"))
@@ -524,9 +550,7 @@ void frmDetails::Command1_Click(int Index)
             m_partsTotal.reset();
         for (int i = 5; i <= 8; ++i) {
             const QString now = boxText(i);
-            m_changed[i - 5] = !EditMode || (now != m_filled[i - 5] &&
-                                             DetailsValidation::amount(now) !=
-                                                 DetailsValidation::amount(m_filled[i - 5]));
+            m_changed[i - 5] = !EditMode || !DetailsValidation::sameNumber(now, m_filled[i - 5]);
         }
         m_cancelled = false;
         Prompter::instance().closeHelp();

@@ -81,6 +81,7 @@ protected:
 
 private:
     void makeRoomForCaptions();
+    void fitTotal();
     void Form_Load();
     void Form_Unload();
     void FillServiceTypes();
@@ -114,6 +115,12 @@ private:
     bool m_changed[4] = {true, true, true, true};
     std::optional<double> m_partsTotal;
     QString m_partsTotalText; ///< what the price box showed of it
+
+    /// The total's box width, the room between it and its caption, and the window's
+    /// width, as laid out: a long total widens them, a short one puts them back.
+    int m_totalWidth = 0;
+    int m_totalGap = 0;
+    int m_designWidth = 0;
 
     bool FillingControls = false;
     bool EditMode = false;

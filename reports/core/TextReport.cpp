@@ -7,6 +7,7 @@
 #include "data/RowBlock.h"
 #include "reports/core/QuickFilterRules.h"
 #include "services/core/ServiceMoney.h"
+#include "services/core/ServiceRules.h"
 #include "services/core/ServiceTypeList.h"
 #include "shell/core/Formats.h"
 #include "shell/core/TextFile.h"
@@ -439,8 +440,8 @@ public:
             ServiceRow r;
             r.machine = t.integer(sMachine);
             r.price = amount(t.value(sPrice));
-            r.discount = float(amount(t.value(sDiscount)));
-            r.gst = float(amount(t.value(sGst)));
+            r.discount = ::percentOf(t.value(sDiscount));
+            r.gst = ::percentOf(t.value(sGst));
             r.paid = amount(t.value(sPaid));
             r.started = datePiece(t, sStarted, true);
             r.due = datePiece(t, sDue, false);
@@ -540,9 +541,13 @@ public:
         return cached(customerDates, *static_cast<const QString*>(value.constData()),
                       [&] { return reportDate(value); });
     }
-    const Piece& money(ServiceMoney::Money value)
+    // Keyed by the exact amount; one beyond a qint64 of ten-thousandths is made each time.
+    Piece money(ServiceMoney::Money value)
     {
-        return cached(moneys, value.units, [&] { return out.piece(currency(value.toDouble())); });
+        const Formats::Decimal d = value.decimal();
+        if (d.scale != 4)
+            return out.piece(currency(d));
+        return cached(moneys, d.digits, [&] { return out.piece(currency(d)); });
     }
     // Keyed by the bits of the Single, so that every NaN is found again.
     const Piece& percentOf(float value)
@@ -579,11 +584,63 @@ QStringList Result::lines() const
     return out;
 }
 
+namespace {
+
+/// The locale's currency form of the euro, taken apart once per locale: what stands
+/// before and after the amount's digits.
+struct EuroForm
+{
+    QLocale locale;
+    bool ready = false;
+    bool found = false;
+    QString before, after, minus, zero;
+
+    void build()
+    {
+        // Stored amounts are euros, whatever the locale's own currency.
+        const QString euro(QChar(0x20AC));
+        const QString one = locale.toString(1.0, 'f', 2);
+        const QString form = locale.toCurrencyString(1.0, euro, 2);
+        const qsizetype at = form.indexOf(one);
+        found = at >= 0;
+        before = form.left(at);
+        after = form.mid(at + one.size());
+        minus = locale.negativeSign();
+        zero = Formats::money(Formats::Decimal{});
+        ready = true;
+    }
+};
+
+const EuroForm& euroForm()
+{
+    thread_local EuroForm form;
+    const QLocale now;
+    if (!form.ready || !(form.locale == now)) {
+        form.locale = now;
+        form.build();
+    }
+    return form;
+}
+
+} // namespace
+
+QString currency(const Formats::Decimal& exact)
+{
+    // The locale's currency form of one euro, with the amount's digits in place of the
+    // one. A negative amount takes the minus sign, as the services list and the dialog
+    // show it, never the parentheses some locales' currency forms use.
+    const EuroForm& f = euroForm();
+    const Formats::Decimal magnitude{exact.digits < 0 ? -exact.digits : exact.digits, exact.scale};
+    const QString digits = Formats::money(magnitude);
+    const QString text = f.found ? f.before + digits + f.after
+                                 : f.locale.toCurrencyString(Formats::toDouble(magnitude),
+                                                             QString(QChar(0x20AC)), 2);
+    return exact.digits < 0 && digits != f.zero ? f.minus + text : text;
+}
+
 QString currency(double value)
 {
-    // Stored amounts are euros, whatever the locale's own currency.
-    static const QString euro(QChar(0x20AC));
-    return QLocale().toCurrencyString(Formats::round(value, 2), euro, 2);
+    return currency(Formats::shortest(Formats::round(value, 2)));
 }
 
 QString percent(float value)

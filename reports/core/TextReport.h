@@ -5,6 +5,7 @@
 // sixteen report options. GUI-free: the filter component writes and opens the file.
 
 #include "reports/core/ReportOptions.h"
+#include "shell/core/Formats.h"
 #include "shell/core/TextFile.h"
 
 #include <QByteArray>
@@ -64,9 +65,12 @@ Result build(Database& db, int n, const ReportOptions& options, const Selection&
              const QStringList& serviceTypeNames, TextFile::Builder& text,
              qint64 batchBytes = BatchBytes);
 
-/// A stored amount, in euros: the user's currency format (placement, grouping,
-/// negative form) with the euro's mark, two decimals rounded half away from zero.
+/// A stored amount, in euros: the user's currency format (placement, grouping) with
+/// the euro's mark, two decimals rounded half away from zero; a negative amount with the
+/// locale's minus sign before it, in every locale.
 QString currency(double value);
+/// The same of an exact decimal, rounded on its digits.
+QString currency(const Formats::Decimal& exact);
 /// A percentage: the shortest text of the Single and "%".
 QString percent(float value);
 /// A date printed in the report: set from 2 January 1900 on, else "".

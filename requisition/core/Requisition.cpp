@@ -20,7 +20,7 @@ void (*afterStockWrite)(Database&) = nullptr;
 /// A stock as the catalogue shows it.
 QString stockText(double v)
 {
-    return Formats::single(float(v));
+    return Formats::single(Formats::asSingle(v).value_or(0.0f));
 }
 
 /// The product's stock now, as stored, or nothing when the product is gone.
@@ -147,14 +147,19 @@ bool storedPrice(double shown, bool dinars, float rate, float& price)
     const double v = shown;
     if (!std::isfinite(v))
         return false;
+    std::optional<float> shownAs;
     if (dinars) {
         if (!(rate > 0))
             return false;
         // The rate as the person set it (117.3, not the Single's 117.300003).
-        price = float(v / Formats::storedSingle(rate));
+        shownAs = Formats::asSingle(v / Formats::storedSingle(rate));
     } else {
-        price = float(v);
+        shownAs = Formats::asSingle(v);
     }
+    // A price no Single holds is no price.
+    if (!shownAs)
+        return false;
+    price = *shownAs;
     return true;
 }
 

@@ -6,9 +6,6 @@
 #include "shell/core/Formats.h"
 #include "shell/core/modMain.h"
 
-#include <cmath>
-#include <limits>
-
 namespace DetailsValidation {
 
 QString Result::value(const QString& property) const
@@ -43,20 +40,30 @@ std::optional<float> amount(const QString& text)
     double v = 0;
     if (!Formats::parseNumber(text, v))
         return std::nullopt;
-    if (std::abs(v) > double(std::numeric_limits<float>::max()))
-        return std::nullopt;
-    return float(v);
+    return Formats::asSingle(v);
 }
 
-std::optional<float> money(const QString& text)
+std::optional<Formats::Typed> money(const QString& text)
 {
     if (isBlank(text))
-        return 0.0f;
-    // The typed number itself: its Single may lie a little beyond it.
-    double v = 0;
-    if (!Formats::parseNumber(text, v) || std::abs(v) > ServiceMoney::LargestAmount)
+        return Formats::Typed{};
+    // The typed number itself, on every digit: a double of it may lie on the bound.
+    const std::optional<Formats::Typed> t = Formats::parseTyped(text);
+    if (!t || !ServiceMoney::withinLargest(*t))
         return std::nullopt;
-    return float(v);
+    return t;
+}
+
+bool sameNumber(const QString& a, const QString& b)
+{
+    const auto number = [](const QString& text) {
+        return isBlank(text) ? std::optional<Formats::Typed>(Formats::Typed{})
+                             : Formats::parseTyped(text);
+    };
+    const auto x = number(a), y = number(b);
+    if (!x || !y)
+        return !x && !y && a == b;
+    return x->value == y->value && x->cut == y->cut;
 }
 
 Result validate(const Boxes& b)
@@ -102,20 +109,56 @@ Result validate(const Boxes& b)
         write(property, ServiceDates::text(*d));
     }
 
-    // Amounts.
-    struct NumberCheck
+    // Amounts: price and paid as typed, exactly; the percentages as Singles.
+    struct MoneyCheck
     {
         const QString* text;
         int box;
-        int message;
+        int message;  ///< no number
+        int tooLarge; ///< beyond the largest amount
+        int notKept;  ///< no stored amount shows it as typed
         const char* property;
-        int tooLarge; ///< the message of an amount the money type cannot hold, 0 for none
     };
-    const NumberCheck numbers[] = {{&b.price, 5, 304, "Price", 311},
-                                   {&b.paid, 7, 305, "Paid", 312},
-                                   {&b.discount, 6, 306, "Discount", 0},
-                                   {&b.gst, 8, 308, "GST", 0}};
-    for (const NumberCheck& c : numbers) {
+    const MoneyCheck amounts[] = {{&b.price, 5, 304, 311, 1061, "Price"},
+                                  {&b.paid, 7, 305, 312, 1062, "Paid"}};
+    for (const MoneyCheck& c : amounts) {
+        const QString property = QLatin1String(c.property);
+        if (isBlank(*c.text)) {
+            write(property, QStringLiteral("0"));
+            continue;
+        }
+        const std::optional<Formats::Typed> typed = Formats::parseTyped(*c.text);
+        if (!typed) {
+            fail(c.box, c.message, LoadResStringEx(c.message));
+            continue;
+        }
+        if (!ServiceMoney::withinLargest(*typed)) {
+            fail(c.box, c.tooLarge,
+                 LoadResStringEx(c.tooLarge, {{QStringLiteral("%1"),
+                                               Formats::money(ServiceMoney::LargestAmount)}}));
+            continue;
+        }
+        if (!ServiceMoney::stored(*typed, b.dinars, b.rate)) {
+            fail(c.box, c.notKept,
+                 LoadResStringEx(c.notKept, {{QStringLiteral("%1"), c.text->trimmed()}}));
+            continue;
+        }
+        write(property, Formats::plain(typed->value));
+    }
+
+    struct PercentCheck
+    {
+        const QString* text;
+        int box;
+        int message;   ///< no number
+        int overBound; ///< past the bound
+        float bound;
+        bool boundTaken; ///< the bound itself is past it
+        const char* property;
+    };
+    const PercentCheck percents[] = {{&b.discount, 6, 306, 1060, 100.0f, false, "Discount"},
+                                     {&b.gst, 8, 308, 309, 100.0f, true, "GST"}};
+    for (const PercentCheck& c : percents) {
         const QString property = QLatin1String(c.property);
         if (isBlank(*c.text)) {
             write(property, QStringLiteral("0"));
@@ -126,15 +169,9 @@ Result validate(const Boxes& b)
             fail(c.box, c.message, LoadResStringEx(c.message));
             continue;
         }
-        if (c.tooLarge != 0 && !money(*c.text)) {
-            fail(c.box, c.tooLarge,
-                 LoadResStringEx(c.tooLarge, {{QStringLiteral("%1"),
-                                               Formats::money(ServiceMoney::LargestAmount)}}));
-            continue;
-        }
         const float v = *number;
-        if (c.box == 8 && v >= 100.0f) {
-            fail(c.box, 309, LoadResStringEx(309));
+        if (v > c.bound || (c.boundTaken && v == c.bound)) {
+            fail(c.box, c.overBound, LoadResStringEx(c.overBound));
             continue;
         }
         write(property, Formats::single(v));

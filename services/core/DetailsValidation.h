@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/core/Formats.h"
+
 #include <QList>
 #include <QString>
 
@@ -22,6 +24,9 @@ struct Boxes
     QString gst;      ///< Text1(8)
     /// The rows of the type list, ticked or not (row i is type i + 1).
     QList<bool> checked;
+    /// The display currency the amounts are typed in: dinars at rate, or euros.
+    bool dinars = false;
+    float rate = 1;
 };
 
 struct Result
@@ -43,19 +48,25 @@ struct Result
     bool wrote(const QString& property) const;
 };
 
-/// The number OK stores for an amount box's text (price, paid, discount or tax, before
-/// the tax's upper bound is checked): 0 for a blank box, nullopt for a text that is no
-/// number (OK then reports it).
+/// The percent OK stores for the discount's or the tax's text (before their upper
+/// bounds are checked): 0 for a blank box, nullopt for a text that is no number or no
+/// Single holds (OK then reports it).
 std::optional<float> amount(const QString& text);
-/// An amount of money the boxes may hold (price or paid): a number no farther from 0
-/// than ServiceMoney::LargestAmount. nullopt for a text that is no number or lies
-/// beyond that.
-std::optional<float> money(const QString& text);
+/// An amount of money the boxes may hold (price or paid), exactly as typed: a number no
+/// farther from 0 than ServiceMoney::LargestAmount on every digit typed; 0 for a blank
+/// box. nullopt for a text that is no number or lies beyond that.
+std::optional<Formats::Typed> money(const QString& text);
+/// Whether two texts of an amount box stand for the same number, exactly as typed
+/// (1.234,50 and 1234,5 do); two texts that are no number are the same when equal.
+bool sameNumber(const QString& a, const QString& b);
 
 /// Runs the seven checks in order, then builds ServiceTypes and takes Comments.
 /// Dates are read in the user's short date order and written back in the short date
 /// format with a four-digit year (a time of day is kept); numbers are read with the
-/// user's separators (group separators accepted) and written back as Single texts.
+/// user's separators (group separators accepted). Price and paid are written back as
+/// the decimals typed (no group separators), and only when the amount stored for them
+/// (ServiceMoney::stored, in the display currency given) shows as typed again; the
+/// discount (at most 100) and the tax (below 100) as Single texts.
 Result validate(const Boxes& boxes);
 
 } // namespace DetailsValidation

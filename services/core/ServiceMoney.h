@@ -1,39 +1,51 @@
 #pragma once
 
+#include "shell/core/Formats.h"
+
 #include <QString>
 
 #include <compare>
 #include <optional>
 
 /// The amount still owed for a service: the price less the discount percentage, plus
-/// the tax percentage, less the amount paid. The program works it out in four places,
-/// each in its own number type and rounding; they are kept apart here on purpose, one
-/// function each, so that the differences stay visible and nothing else differs.
+/// the tax percentage, less the amount paid. The services list, the service details
+/// dialog (its live total and its result) and the price a parts list gives all work it
+/// out here, in one money type, each from its own amounts.
 namespace ServiceMoney {
 
-/// The largest price or amount paid a service may have, either side of 0. With a tax
-/// below 100 % the amount owed worked out from it stays well inside the money type,
-/// whose ends (about ±9.2 × 10^14) no amount a person enters may reach.
+/// The largest price or amount paid a service may have, either side of 0, in the
+/// display currency: a typed amount past it is refused, to the last digit typed.
 constexpr double LargestAmount = 1e14;
+
+__extension__ typedef __int128 Units;
 
 /// A value of the money type the services compute in: fixed point with four
 /// decimals, held as a whole number of ten-thousandths, so that sums, differences and
-/// ties are exact.
+/// ties are exact. Its ends (± 10^30) lie far beyond any amount the program writes,
+/// even a largest amount in euros shown in dinars; a figure beyond them is kept there.
 struct Money
 {
-    qint64 units = 0; ///< ten-thousandths
+    Units units = 0; ///< ten-thousandths
 
-    /// The nearest value to a number read as its decimal (its first 15 significant
-    /// digits, the digits a double holds faithfully); a tie goes to the even unit.
+    /// The nearest value to a double read as its shortest decimal (the decimal typed,
+    /// at the double's full precision); a tie goes to the even unit.
     static Money of(double value);
-    /// value × factor, both read as their decimals, rounded once as of() rounds.
+    /// The nearest value to an exact decimal, ties to the even unit.
+    static Money of(const Formats::Decimal& exact);
+    /// value × factor, both read as their shortest decimals, rounded once as of() rounds.
     static Money product(double value, double factor);
 
-    double toDouble() const { return double(units) / 10000.0; }
+    double toDouble() const;
+    /// The exact decimal (for a value beyond 9 × 10^14, the nearest double's).
+    Formats::Decimal decimal() const;
+    /// "#,##0.00", to the cent from the exact value.
+    QString text() const;
     /// Rounded to whole cents, half away from zero, as the currency text shows it.
     Money cents() const;
+    /// At one of the type's ends: a figure beyond them, not known exactly.
+    bool atEnd() const;
 
-    /// Kept at the type's ends (± the largest qint64) rather than wrapped.
+    /// Kept at the type's ends rather than wrapped.
     Money operator-(Money other) const;
     auto operator<=>(const Money&) const = default;
 };
@@ -58,18 +70,32 @@ double settleOwed(double amount);
 /// amounts, shown in dinars (shown()) when dinars is set. Every step is in the money
 /// type: the discount amount, the amount with tax, and the remainder less what was
 /// paid, which is then settled in whole cents. Paid: nothing owed and a price above 0
-/// in the display currency.
+/// in the display currency. When the amount with tax and the amount paid both lie
+/// beyond the money type's ends on one side, what is owed is not known: not paid.
 Owed listRow(double price, float discount, float gst, double paid, bool dinars, float rate);
 
-/// Adding or editing a service: the dialog's amounts (display currency), computed in
-/// single precision and then settled into the money type. Paid: nothing owed and a
-/// price above 0.
-Owed detailsResult(float price, float discount, float gst, float paid);
+/// Adding or editing a service: the dialog's amounts (display currency, each read as
+/// its shortest decimal), worked out and settled as listRow does. Paid: nothing owed
+/// and a price above 0.
+Owed detailsResult(double price, float discount, float gst, double paid);
+Owed detailsResult(Money price, float discount, float gst, Money paid);
 
 /// Taking the parts list's total as the price: the total (display currency) with the
-/// row's discount, tax and paid amount, in single precision and then settled into the
-/// money type. Paid: nothing owed and a total above 0.
-Owed priceUpdate(float total, float discount, float gst, float paid);
+/// row's discount, tax and paid amount, worked out and settled as listRow does. Paid:
+/// nothing owed and a total above 0.
+Owed priceUpdate(double total, float discount, float gst, double paid);
+Owed priceUpdate(Money total, float discount, float gst, Money paid);
+
+/// Whether a typed amount lies within LargestAmount either side of 0, on every digit
+/// typed.
+bool withinLargest(const Formats::Typed& typed);
+
+/// The euro amount to store for an amount typed in the display currency: in euros the
+/// typed decimal itself; in dinars the euro value at a double's full precision that
+/// shows (shown(), at rate) as the typed amount again, to the cent. nullopt when a
+/// double cannot keep it so: more digits than a double holds, or (in dinars, far up) no
+/// euro double that shows it.
+std::optional<double> stored(const Formats::Typed& typed, bool dinars, float rate);
 
 /// The euro price to store when the parts list closes with total (display currency):
 /// nullopt when the stored price already shows that total (shown(), in whole cents), so
@@ -79,12 +105,12 @@ Owed priceUpdate(float total, float discount, float gst, float paid);
 std::optional<double> priceFromPartsTotal(double storedPrice, double total, bool dinars,
                                           float rate);
 
-/// The dialog's live "for payment" total from the four boxes' texts, worked out from
-/// the numbers OK stores for them (DetailsValidation::amount and money): a blank box
+/// The dialog's live "for payment" total from the four boxes' texts (typed in dinars at
+/// rate, or euros): what listRow works out of the amounts OK stores for them
+/// (DetailsValidation::money and amount, stored()), before it settles it. A blank box
 /// counts as 0, the tax box too, and so does a text that is no number or an amount OK
-/// refuses as beyond LargestAmount. Single precision, no
-/// settling: negative and small amounts stay as they are.
-float liveTotal(const QString& price, const QString& discount, const QString& gst,
-                const QString& paid);
+/// refuses. Not settled: negative and small amounts stay as they are.
+Money liveTotal(const QString& price, const QString& discount, const QString& gst,
+                const QString& paid, bool dinars, float rate);
 
 } // namespace ServiceMoney

@@ -209,6 +209,12 @@ ServiceFields ServiceFields::of(const Recordset& rs)
     return f;
 }
 
+float percentOf(const QVariant& stored)
+{
+    // A stored figure no Single holds counts as 0, as one that is no number does.
+    return Formats::asSingle(stored.toDouble()).value_or(0.0f);
+}
+
 ServiceRow ServiceRow::fromRecord(const Recordset& rs, bool dinars, float rate)
 {
     return fromRecord(rs, ServiceFields::of(rs), dinars, rate);
@@ -219,7 +225,7 @@ ServiceRow ServiceRow::fromRecord(const Recordset& rs, const ServiceFields& f, b
 {
     return fromValues(rs.field(f.id).toLongLong(), rs.field(f.started), rs.field(f.toBeFinished),
                       rs.field(f.finished), rs.field(f.price).toDouble(),
-                      float(rs.field(f.discount).toDouble()), float(rs.field(f.gst).toDouble()),
+                      percentOf(rs.field(f.discount)), percentOf(rs.field(f.gst)),
                       rs.field(f.paid).toDouble(), rs.field(f.types).toString(),
                       rs.field(f.comments).toString(), dinars, rate);
 }
@@ -236,10 +242,10 @@ ServiceRow ServiceRow::fromValues(qint64 id, const QVariant& started, const QVar
     r.texts = {ServiceDates::text(DbDate::fromStored(started)),
                ServiceDates::textIfSet(DbDate::fromStored(toBeFinished)),
                ServiceDates::textIfSet(finishedAt),
-               Formats::money(ServiceMoney::shown(price, dinars, rate).toDouble()),
+               ServiceMoney::shown(price, dinars, rate).text(),
                Formats::single(discount),
                Formats::single(gst),
-               Formats::money(ServiceMoney::shown(paid, dinars, rate).toDouble())};
+               ServiceMoney::shown(paid, dinars, rate).text()};
     r.stateKey = stateOf(finishedAt, price, discount, gst, paid, dinars, rate);
     r.tag = ServiceTag{types, comments}.text();
     return r;

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 
@@ -59,6 +60,10 @@ QList<int> rowsOf(const QString& types, int rowCount);
 QString names(const QString& types, const QStringList& names);
 
 } // namespace ServiceTypesText
+
+/// A stored discount or tax as the services read it: a Single; a figure no Single holds
+/// counts as 0, as one that is no number does.
+float percentOf(const QVariant& stored);
 
 /// A row's tag: the types, "##", the comment.
 struct ServiceTag

@@ -5,10 +5,12 @@
 #include <QLocale>
 
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace Formats {
@@ -46,29 +48,26 @@ double nearest(qint64 digits, int scale)
 
 } // namespace
 
-Decimal decimal(double value)
+namespace {
+
+/// The decimal of "-d.ddde±x", a double written in scientific form.
+Decimal fromScientific(const char* text, const char* end)
 {
     Decimal d;
-    if (!std::isfinite(value) || value == 0)
-        return d;
-    char text[32];
-    const auto written =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 14);
-    // "-d.dddddddddddddde±x": the digits, then the power of ten of the first.
     const char* p = text;
     const bool negative = *p == '-';
     if (negative)
         ++p;
     int count = 0;
     qint64 digits = 0;
-    for (; p < written.ptr && *p != 'e'; ++p) {
+    for (; p < end && *p != 'e'; ++p) {
         if (*p == '.')
             continue;
         digits = digits * 10 + (*p - '0');
         ++count;
     }
     int exponent = 0;
-    std::from_chars(p + 1 + (p[1] == '+'), written.ptr, exponent);
+    std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
     d.scale = count - 1 - exponent;
     // Trailing zeros say nothing.
     while (digits != 0 && digits % 10 == 0) {
@@ -77,6 +76,40 @@ Decimal decimal(double value)
     }
     d.digits = negative ? -digits : digits;
     return d;
+}
+
+} // namespace
+
+Decimal decimal(double value)
+{
+    if (!std::isfinite(value) || value == 0)
+        return {};
+    char text[32];
+    const auto written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 14);
+    return fromScientific(text, written.ptr);
+}
+
+Decimal shortest(double value)
+{
+    if (!std::isfinite(value) || value == 0)
+        return {};
+    char text[32];
+    const auto written =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+    return fromScientific(text, written.ptr);
+}
+
+double toDouble(const Decimal& value)
+{
+    return value.digits == 0 ? 0.0 : nearest(value.digits, value.scale);
+}
+
+std::optional<float> asSingle(double value)
+{
+    if (!(std::abs(value) <= double(std::numeric_limits<float>::max())))
+        return std::nullopt;
+    return float(value);
 }
 
 double round(double value, int decimals)
@@ -168,9 +201,10 @@ double decimalSum(double a, double b)
 
 namespace {
 
-/// "#,##0.00" written directly for a non-negative amount: a list fill writes hundreds.
-/// Used for a locale only when it writes a set of sample amounts exactly as QLocale
-/// does (digits, separators and grouping alike); any other locale keeps QLocale.
+/// "#,##0.00" written directly from a whole number of cents: a list fill writes
+/// hundreds. Used for a locale only when it writes a set of sample amounts exactly as
+/// QLocale does (digits, separators, grouping and the minus sign alike); any other
+/// locale keeps QLocale.
 struct MoneyForm
 {
     QLocale locale;
@@ -178,35 +212,58 @@ struct MoneyForm
     bool direct = false;
     QString point;
     QString group;
+    QString minus;
 
-    QString write(double rounded) const
+    /// The direct form of an amount: its whole part's digits (no sign, no leading
+    /// zeros but a lone 0) and its cents.
+    QString write(bool negative, const QString& whole, int cents) const
     {
-        const qint64 cents = qRound64(rounded * 100.0);
-        const QString whole = QString::number(cents / 100);
         QString out;
-        out.reserve(whole.size() + whole.size() / 3 + 3);
+        out.reserve(whole.size() + whole.size() / 3 + 4);
+        if (negative)
+            out += minus;
         for (qsizetype i = 0; i < whole.size(); ++i) {
             if (i > 0 && (whole.size() - i) % 3 == 0)
                 out += group;
             out += whole.at(i);
         }
         out += point;
-        const int c = int(cents % 100);
-        out += QLatin1Char(char('0' + c / 10));
-        out += QLatin1Char(char('0' + c % 10));
+        out += QLatin1Char(char('0' + cents / 10));
+        out += QLatin1Char(char('0' + cents % 10));
         return out;
+    }
+    QString write(qint64 cents) const
+    {
+        const qint64 magnitude = cents < 0 ? -cents : cents;
+        return write(cents < 0, QString::number(magnitude / 100), int(magnitude % 100));
+    }
+
+    /// The locale's own writing of an amount, never through a double where the whole part
+    /// fits a qint64.
+    QString written(bool negative, const QString& whole, int cents) const
+    {
+        if (direct)
+            return write(negative, whole, cents);
+        bool fits = false;
+        const qlonglong w = whole.toLongLong(&fits);
+        const QString wholeText =
+            fits ? locale.toString(w) : locale.toString(whole.toDouble(), 'f', 0);
+        return (negative ? locale.negativeSign() : QString()) + wholeText + point +
+               locale.toString(cents / 10) + locale.toString(cents % 10);
     }
 
     void build()
     {
         point = locale.decimalPoint();
         group = locale.groupSeparator();
+        minus = locale.negativeSign();
         direct = locale.zeroDigit() == QLatin1String("0");
-        const double samples[] = {0,      0.5,      1.05,       999.99,         1000,
-                                  1234.5, 12345.67, 123456.7,   1234567.89,     100000,
-                                  10000,  99999.99, 1234567890, 123456789012.34};
+        const double samples[] = {0,          0.5,      1.05,       999.99,          1000,
+                                  1234.5,     12345.67, 123456.7,   1234567.89,      100000,
+                                  10000,      99999.99, 1234567890, 123456789012.34, -0.5,
+                                  -1234567.89};
         for (double v : samples)
-            if (direct && write(v) != locale.toString(v, 'f', 2))
+            if (direct && write(qRound64(v * 100.0)) != locale.toString(v, 'f', 2))
                 direct = false;
         ready = true;
     }
@@ -230,8 +287,33 @@ QString money(double value)
     const double rounded = round(value, 2);
     const MoneyForm& form = moneyForm();
     if (form.direct && rounded >= 0 && rounded < 1e13)
-        return form.write(rounded);
+        return form.write(qRound64(rounded * 100.0));
     return form.locale.toString(rounded, 'f', 2);
+}
+
+QString money(const Decimal& exact)
+{
+    // The whole part and the cents, rounded half away from zero on the digits themselves.
+    const qint64 magnitude = exact.digits < 0 ? -exact.digits : exact.digits;
+    QString whole;
+    int cents = 0;
+    if (exact.scale <= 2) {
+        // digits × 10^(2 - scale) cents: the digits and the zeros, written out.
+        const QString all = QString::number(magnitude) + QString(2 - exact.scale, QLatin1Char('0'));
+        whole = all.size() > 2 ? all.left(all.size() - 2) : QStringLiteral("0");
+        cents = all.right(2).toInt();
+    } else {
+        qint64 c = 0;
+        if (exact.scale - 2 <= 18) {
+            const qint64 unit = powers10[exact.scale - 2];
+            const qint64 rest = magnitude % unit;
+            c = magnitude / unit + (rest >= unit - rest ? 1 : 0);
+        }
+        whole = QString::number(c / 100);
+        cents = int(c % 100);
+    }
+    const bool negative = exact.digits < 0 && (cents != 0 || whole != QLatin1String("0"));
+    return moneyForm().written(negative, whole, cents);
 }
 
 QString number(double value, int decimals, bool groupSeparators)
@@ -270,18 +352,6 @@ double storedSingle(float value)
     return v;
 }
 
-namespace {
-
-/// value as a Single; nothing beyond a Single's range, where a conversion is undefined.
-std::optional<float> asSingle(double value)
-{
-    if (!(std::abs(value) <= double(std::numeric_limits<float>::max())))
-        return std::nullopt;
-    return float(value);
-}
-
-} // namespace
-
 double storedQuantity(double stored)
 {
     // A Single's binary value, or its first 15 digits as a text of it kept them.
@@ -313,24 +383,169 @@ double storedDouble(double value)
     return QString::number(value, 'g', 15).toDouble();
 }
 
-bool parseNumber(const QString& text, double& value)
+namespace {
+
+/// The text QLocale accepted and the number it read: the text a "." typed on the numeric
+/// keypad gave when it stands for the decimal separator.
+std::optional<std::pair<QString, double>> acceptedNumber(const QString& text)
 {
     QString t = text.trimmed();
     if (t.isEmpty())
-        return false;
+        return std::nullopt;
     const QLocale l;
     bool ok = false;
     double v = l.toDouble(t, &ok);
     if (!ok && l.decimalPoint() != QLatin1String(".") && !t.contains(l.decimalPoint())) {
         // A "." typed on the numeric keypad stands for the decimal separator.
         const int dots = int(t.count(QLatin1Char('.')));
-        if (dots == 1)
-            v = l.toDouble(QString(t).replace(QLatin1Char('.'), l.decimalPoint()), &ok);
+        if (dots == 1) {
+            t.replace(QLatin1Char('.'), l.decimalPoint());
+            v = l.toDouble(t, &ok);
+        }
     }
     if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return std::pair{t, v};
+}
+
+/// A number QLocale accepted, in the C form ("-1234.5e3"): nullopt for a character
+/// this does not know.
+std::optional<std::string> cForm(const QString& t)
+{
+    const QLocale l;
+    const QString point = l.decimalPoint(), group = l.groupSeparator(), minus = l.negativeSign(),
+                  plus = l.positiveSign(), power = l.exponential();
+    std::string out;
+    for (qsizetype i = 0; i < t.size();) {
+        const QStringView rest = QStringView(t).mid(i);
+        if (const int d = t.at(i).digitValue(); d >= 0 && t.at(i).isDigit()) {
+            out += char('0' + d);
+            ++i;
+        } else if (!point.isEmpty() && rest.startsWith(point)) {
+            out += '.';
+            i += point.size();
+        } else if (!group.isEmpty() && rest.startsWith(group)) {
+            i += group.size();
+        } else if (!minus.isEmpty() && rest.startsWith(minus)) {
+            out += '-';
+            i += minus.size();
+        } else if (!plus.isEmpty() && rest.startsWith(plus)) {
+            out += '+';
+            i += plus.size();
+        } else if (!power.isEmpty() && rest.startsWith(power, Qt::CaseInsensitive)) {
+            out += 'e';
+            i += power.size();
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+/// The decimal of a number in the C form, to 18 significant digits.
+std::optional<Typed> typedOf(const std::string& s)
+{
+    size_t p = 0;
+    const size_t n = s.size();
+    bool negative = false;
+    if (p < n && (s[p] == '-' || s[p] == '+'))
+        negative = s[p++] == '-';
+    std::string digits;
+    int fraction = 0;
+    bool point = false;
+    for (; p < n && (std::isdigit(static_cast<unsigned char>(s[p])) || s[p] == '.'); ++p) {
+        if (s[p] == '.') {
+            if (point)
+                return std::nullopt;
+            point = true;
+        } else {
+            digits += s[p];
+            fraction += point ? 1 : 0;
+        }
+    }
+    if (digits.empty())
+        return std::nullopt;
+    long exponent = 0;
+    if (p < n && s[p] == 'e') {
+        ++p;
+        bool below = false;
+        if (p < n && (s[p] == '-' || s[p] == '+'))
+            below = s[p++] == '-';
+        if (p == n)
+            return std::nullopt;
+        for (; p < n && std::isdigit(static_cast<unsigned char>(s[p])); ++p)
+            exponent = std::min(exponent * 10 + (s[p] - '0'), 100000L);
+        if (below)
+            exponent = -exponent;
+    }
+    if (p != n)
+        return std::nullopt;
+    Typed t;
+    const size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos)
+        return t; // 0
+    digits.erase(0, first);
+    exponent -= fraction;
+    while (digits.back() == '0') {
+        digits.pop_back();
+        ++exponent;
+    }
+    if (digits.size() > 18) {
+        t.cut = true; // the last digit dropped is not 0
+        exponent += long(digits.size() - 18);
+        digits.resize(18);
+    }
+    qint64 v = 0;
+    for (char c : digits)
+        v = v * 10 + (c - '0');
+    t.value = {negative ? -v : v, int(-exponent)};
+    return t;
+}
+
+} // namespace
+
+bool parseNumber(const QString& text, double& value)
+{
+    const auto accepted = acceptedNumber(text);
+    if (!accepted)
         return false;
-    value = v;
+    value = accepted->second;
     return true;
+}
+
+std::optional<Typed> parseTyped(const QString& text)
+{
+    const auto accepted = acceptedNumber(text);
+    if (!accepted)
+        return std::nullopt;
+    if (const auto c = cForm(accepted->first))
+        if (const auto t = typedOf(*c))
+            return t;
+    // A form of the locale's this does not take apart: the number as QLocale read it.
+    return Typed{shortest(accepted->second), false};
+}
+
+QString plain(const Decimal& value)
+{
+    if (value.digits == 0)
+        return QStringLiteral("0");
+    QString digits = QString::number(value.digits).remove(QLatin1Char('-'));
+    const QLocale l;
+    const QString point = l.decimalPoint();
+    if (value.scale <= 0)
+        digits += QString(-value.scale, QLatin1Char('0'));
+    else if (value.scale >= digits.size())
+        digits = QLatin1Char('0') + point + QString(value.scale - digits.size(), QLatin1Char('0')) +
+                 digits;
+    else
+        digits.insert(digits.size() - value.scale, point);
+    if (l.zeroDigit() != QLatin1String("0")) {
+        QString native;
+        for (QChar c : std::as_const(digits))
+            native += c.isDigit() ? l.toString(c.digitValue()) : QString(c);
+        digits = native;
+    }
+    return value.digits < 0 ? l.negativeSign() + digits : digits;
 }
 
 namespace {

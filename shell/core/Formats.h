@@ -4,20 +4,34 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 /// Numbers, money and dates as the program shows and reads them. Separators are the
 /// user's (QLocale()); rounding is done here, never left to the locale.
 namespace Formats {
 
-/// A number as the decimal its first 15 significant digits give (the digits a double
-/// always holds faithfully): digits × 10^-scale, trailing zeros dropped. 0 for 0 and
-/// for a value that is not finite. The one reading of a double as a decimal: rounding,
-/// the money type and the stock's arithmetic all start from it.
+/// A decimal number: digits × 10^-scale, trailing zeros dropped.
 struct Decimal
 {
-    qint64 digits = 0; ///< at most 15 of them, with the number's sign
+    qint64 digits = 0; ///< at most 18 of them (15 from decimal()), with the number's sign
     int scale = 0;
+    bool operator==(const Decimal&) const = default;
 };
+/// A number as the decimal its first 15 significant digits give (the digits a double
+/// always holds faithfully). 0 for 0 and for a value that is not finite. The reading
+/// rounding and the stock's arithmetic start from: what a computation left past the
+/// fifteenth digit does not count.
 Decimal decimal(double value);
+/// The shortest decimal that reads back as the same double (up to 17 significant
+/// digits): a double at its full precision, as the money type reads it. A typed decimal
+/// a double holds comes back as typed; unlike decimal(), no digit of the double is lost.
+Decimal shortest(double value);
+/// The double nearest to a decimal.
+double toDouble(const Decimal& value);
+
+/// value as a Single; nothing beyond a Single's range (nor NaN), where converting a
+/// double to a Single is undefined. The one narrowing of a double to a Single.
+std::optional<float> asSingle(double value);
 
 /// Rounds half away from zero to the given number of decimals (2 for money).
 double round(double value, int decimals = 2);
@@ -29,6 +43,9 @@ double decimalSum(double a, double b);
 
 /// "#,##0.00": group separators and two decimals, e.g. 1.234,50 in a Serbian locale.
 QString money(double value);
+/// The same of an exact decimal, rounded half away from zero to the cent on its digits,
+/// never through a double: 99411164733880.8 is 99.411.164.733.880,80.
+QString money(const Decimal& exact);
 /// A number rounded to decimals, with or without group separators ("#,##0.0" is
 /// number(v, 1, true)).
 QString number(double value, int decimals, bool groupSeparators);
@@ -57,6 +74,20 @@ QString quantity(double value);
 /// Reads a number typed with the user's decimal separator (a "." is taken too) and
 /// optional group separators. Returns false for anything that is not a number.
 bool parseNumber(const QString& text, double& value);
+
+/// A number read from a text exactly as typed, not through a double: its first 18
+/// significant digits, and whether more (not all zeros) followed.
+struct Typed
+{
+    Decimal value;
+    bool cut = false; ///< digits beyond the 18 were dropped
+};
+/// Reads what parseNumber reads (the same texts), exactly. nullopt where parseNumber
+/// gives false.
+std::optional<Typed> parseTyped(const QString& text);
+/// A decimal as a box shows a number: every digit, the user's decimal separator, no
+/// group separators and no exponent ("1234,5", "-0,001").
+QString plain(const Decimal& value);
 
 /// A date with a four-digit year in the user's short form ("14.12.2026."); the
 /// never-set date (before 1900) and an invalid one give "".

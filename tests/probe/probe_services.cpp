@@ -40,10 +40,26 @@ QString serviceRow(const QStringList& a)
     return oneLine(ServiceRow::fromRecord(rs, CeneDinarske, KursKupovni).line());
 }
 
-float localeNumber(const QString& text)
+/// A percent as the dialog's box reads it: a Single, 0 for no number.
+float localePercent(const QString& text)
 {
     double v = 0;
-    return Formats::parseNumber(text, v) ? float(v) : 0.0f;
+    return Formats::parseNumber(text, v) ? Formats::asSingle(v).value_or(0.0f) : 0.0f;
+}
+
+/// An amount as the dialog's box reads it, exactly as typed; 0 for no number.
+double localeAmount(const QString& text)
+{
+    const std::optional<Formats::Typed> t = Formats::parseTyped(text);
+    return t ? Formats::toDouble(t->value) : 0.0;
+}
+
+float percentArg(const QString& text, const QString& what)
+{
+    const std::optional<float> v = Formats::asSingle(toDouble(text, what));
+    if (!v)
+        throw Error{QStringLiteral("%1 is beyond a Single's range: %2").arg(what, text)};
+    return *v;
 }
 
 QString result(const ServiceMoney::Owed& o, const QString& state)
@@ -65,10 +81,9 @@ QString serviceMoney(const QStringList& a)
              "amounts, FINISHED yyyy-MM-dd or \"\", RATE shows dinars");
         const bool dinars = x.size() == 6;
         const ServiceMoney::Owed o = ServiceMoney::listRow(
-            toDouble(x[0], QStringLiteral("PRICE")),
-            float(toDouble(x[1], QStringLiteral("DISCOUNT"))),
-            float(toDouble(x[2], QStringLiteral("GST"))), toDouble(x[3], QStringLiteral("PAID")),
-            dinars, dinars ? float(toDouble(x[5], QStringLiteral("RATE"))) : 1.0f);
+            toDouble(x[0], QStringLiteral("PRICE")), percentArg(x[1], QStringLiteral("DISCOUNT")),
+            percentArg(x[2], QStringLiteral("GST")), toDouble(x[3], QStringLiteral("PAID")), dinars,
+            dinars ? percentArg(x[5], QStringLiteral("RATE")) : 1.0f);
         const QDate finished = QDate::fromString(x[4], Qt::ISODate);
         return result(
             o, ServiceState::key(ServiceState::isSet(QDateTime(finished, QTime(0, 0))), o.paid));
@@ -76,24 +91,29 @@ QString serviceMoney(const QStringList& a)
     if (kind == QLatin1String("details")) {
         need(5, 5, "ServiceMoney Details PRICE DISCOUNT GST PAID FINISHED: the dialog's texts");
         const ServiceMoney::Owed o = ServiceMoney::detailsResult(
-            localeNumber(x[0]), localeNumber(x[1]), localeNumber(x[2]), localeNumber(x[3]));
+            localeAmount(x[0]), localePercent(x[1]), localePercent(x[2]), localeAmount(x[3]));
         const auto finished = ServiceDates::parse(x[4]);
         return result(o, ServiceState::key(finished && ServiceState::isSet(*finished), o.paid));
     }
     if (kind == QLatin1String("price")) {
         need(5, 5, "ServiceMoney Price TOTAL DISCOUNT GST PAID OLDSTATE: the row's texts");
         const ServiceMoney::Owed o =
-            ServiceMoney::priceUpdate(float(toDouble(x[0], QStringLiteral("TOTAL"))),
-                                      localeNumber(x[1]), localeNumber(x[2]), localeNumber(x[3]));
+            ServiceMoney::priceUpdate(toDouble(x[0], QStringLiteral("TOTAL")), localePercent(x[1]),
+                                      localePercent(x[2]), localeAmount(x[3]));
         if (!ServiceState::keys().contains(x[4]))
             throw Error{QStringLiteral("OLDSTATE must be one of ") +
                         ServiceState::keys().join(QStringLiteral(", "))};
         return result(o, ServiceState::withPaid(x[4], o.paid));
     }
     if (kind == QLatin1String("dialog")) {
-        need(4, 4, "ServiceMoney Dialog PRICE DISCOUNT GST PAID: the boxes' texts");
-        const float total = ServiceMoney::liveTotal(x[0], x[1], x[2], x[3]);
-        return number(double(total)) + QLatin1Char('|') + Formats::money(double(total));
+        need(4, 5,
+             "ServiceMoney Dialog PRICE DISCOUNT GST PAID [RATE]: the boxes' texts, "
+             "RATE: typed in dinars");
+        const bool dinars = x.size() == 5;
+        const ServiceMoney::Money total =
+            ServiceMoney::liveTotal(x[0], x[1], x[2], x[3], dinars,
+                                    dinars ? percentArg(x[4], QStringLiteral("RATE")) : 1.0f);
+        return number(total.toDouble()) + QLatin1Char('|') + total.text();
     }
     throw Error{QStringLiteral("KIND must be List, Details, Price or Dialog")};
 }
@@ -149,13 +169,25 @@ QString validateDetails(const QStringList& a)
     if (n > 0)
         for (int row : ServiceTypesText::rowsOf(p[QStringLiteral("ServiceTypes")], n))
             b.checked[row] = true;
+    // The amounts are typed in the display currency the settings give.
+    b.dinars =
+        SettingsStore::readBool(QStringLiteral("Settings"), QStringLiteral("CeneDinarske"), true);
+    b.rate = GetExchangeRate();
     const DetailsValidation::Result r = DetailsValidation::validate(b);
-    if (r.ok)
-        return QStringLiteral("OK");
-    QStringList numbers;
-    for (int m : r.messages)
-        numbers << QString::number(m);
-    return numbers.join(QLatin1Char(',')) + QLatin1Char('|') + oneLine(r.errorText);
+    QString verdict = QStringLiteral("OK");
+    if (!r.ok) {
+        QStringList numbers;
+        for (int m : r.messages)
+            numbers << QString::number(m);
+        verdict = numbers.join(QLatin1Char(',')) + QLatin1Char('|') + oneLine(r.errorText);
+    }
+    // What OK writes of the amounts (left out when the box failed).
+    for (const char* amount : {"Price", "Paid"}) {
+        const QString name = QLatin1String(amount);
+        if (r.wrote(name))
+            verdict += QLatin1Char('|') + name + QLatin1Char('=') + r.value(name);
+    }
+    return verdict;
 }
 
 const Registrar commands{{

@@ -586,7 +586,9 @@ Comments: None
     }
 
     // Stored amounts are euros: they carry the euro's mark in the locale's own
-    // placement, never the locale's currency.
+    // placement, never the locale's currency; a negative amount takes the minus sign in
+    // every locale, as the services list and the dialog show it, and every amount shows
+    // to the cent.
     void amountsAreEuros_data()
     {
         QTest::addColumn<QString>("locale");
@@ -594,7 +596,11 @@ Comments: None
         QTest::addColumn<QString>("text");
         QTest::newRow("sr_RS") << u"sr_Latn_RS"_s << 80.0 << u"80,00~€"_s;
         QTest::newRow("sr_RS, groups") << u"sr_Latn_RS"_s << 1234567.5 << u"1.234.567,50~€"_s;
-        QTest::newRow("sr_RS, negative") << u"sr_Latn_RS"_s << -2.675 << u"(2,68~€)"_s;
+        QTest::newRow("sr_RS, negative") << u"sr_Latn_RS"_s << -2.675 << u"-2,68~€"_s;
+        QTest::newRow("sr_RS, past 10^13")
+            << u"sr_Latn_RS"_s << 99411164733880.8 << u"99.411.164.733.880,80~€"_s;
+        QTest::newRow("sr_RS, nothing below 0") << u"sr_Latn_RS"_s << -0.004 << u"0,00~€"_s;
+        QTest::newRow("en_US, negative") << u"en_US"_s << -4.0 << u"-€4.00"_s;
         QTest::newRow("de_DE") << u"de_DE"_s << 80.0 << u"80,00~€"_s;
         QTest::newRow("en_US") << u"en_US"_s << 1234.5 << u"€1,234.50"_s;
         QTest::newRow("C") << u"C"_s << 80.0 << u"80.00€"_s;
@@ -629,8 +635,10 @@ Comments: None
             << u"9.999.999,98~€"_s;
         QTest::newRow("discount and tax")
             << 100.0 << 10.0 << 20.0 << 50.0 << u"100,00"_s << u"50,00"_s << u"58,00~€"_s;
+        QTest::newRow("a discount no Single holds counts as none")
+            << 100.0 << 1e300 << 0.0 << 0.0 << u"100,00"_s << u"0,00"_s << u"100,00~€"_s;
         QTest::newRow("overpaid") << 100.0 << 0.0 << 0.0 << 150.005 << u"100,00"_s << u"150,01"_s
-                                  << u"(50,01~€)"_s;
+                                  << u"-50,01~€"_s;
     }
     void amountsAsTheServicesList()
     {

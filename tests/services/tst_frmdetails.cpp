@@ -20,6 +20,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace {
 
@@ -176,6 +178,54 @@ private slots:
         QCOMPARE(d.GST(), gst);
     }
 
+    // The "for payment" total shows whole: for a long amount its box widens and its
+    // caption moves along, inside the window; a short one puts them back as laid out.
+    void theTotalShowsWhole()
+    {
+        frmDetails d;
+        d.setAllServiceTypes(kTypes);
+        QStringList texts;
+        bool whole = false, captionAfter = false, captionInside = false, back = false;
+        ScriptedPrompter::current().expectDialog([&](QDialog* w) {
+            QApplication::setActiveWindow(w);
+            QLineEdit* total = box(w, 3);
+            auto* caption = w->findChild<QLabel*>("Label1_3");
+            const QRect laidOut = total->geometry();
+            const QRect captionLaidOut = caption->geometry();
+            const int width = w->width();
+            QTest::mouseClick(box(w, 5), Qt::LeftButton);
+            TestWidgets::typeText(box(w, 5), "100000000000000");
+            QTest::mouseClick(box(w, 8), Qt::LeftButton);
+            TestWidgets::typeText(box(w, 8), "18");
+            texts << total->text();
+            // The room the line edit draws its text in: its contents less its own margin
+            // of 2 each side.
+            QStyleOptionFrame option;
+            option.initFrom(total);
+            option.lineWidth =
+                total->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, total);
+            const QRect room =
+                total->style()->subElementRect(QStyle::SE_LineEditContents, &option, total);
+            whole = total->fontMetrics().horizontalAdvance(total->text()) <= room.width() - 4;
+            captionAfter = caption->x() > total->geometry().right();
+            captionInside = caption->geometry().right() < w->width();
+            QTest::mouseClick(box(w, 5), Qt::LeftButton);
+            QTest::keyClick(box(w, 5), Qt::Key_A, Qt::ControlModifier);
+            TestWidgets::typeText(box(w, 5), "100");
+            texts << total->text();
+            back = total->geometry() == laidOut && caption->geometry() == captionLaidOut &&
+                   w->width() == width;
+            button(w, 1)->click();
+            return w->result();
+        });
+        d.Display(false);
+        QCOMPARE(texts, (QStringList{"118.000.000.000.000,00", "118,00"}));
+        QVERIFY(whole);
+        QVERIFY(captionAfter);
+        QVERIFY(captionInside);
+        QVERIFY(back);
+    }
+
     // An amount box counts as changed only when it holds another number than it was
     // shown with; every box of a new service counts as changed.
     void amountsChangedAtOk_data()
@@ -317,7 +367,8 @@ private slots:
             box(w, 5)->setFocus();
             box(w, 0)->setText("abc");
             box(w, 5)->setText("x");
-            box(w, 6)->setText("150");
+            box(w, 7)->setText("12,5");
+            box(w, 6)->setText("125");
             box(w, 8)->setText("150");
             p.expectMessage(MsgResult::Ok);
             button(w, 0)->click();
@@ -329,16 +380,17 @@ private slots:
         });
         d.Display(false);
         const QStringList lines = p.messages().first().split("\r\n");
-        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.size(), 4);
         QVERIFY(lines[0].startsWith(LoadResStringEx(301).left(30)));
         QCOMPARE(lines[1], LoadResStringEx(304));
-        QCOMPARE(lines[2], LoadResStringEx(309));
+        QCOMPARE(lines[2], QStringLiteral("Discount must not be a number greater than 100%."));
+        QCOMPARE(lines[3], LoadResStringEx(309));
         QCOMPARE(p.exchanges(ScriptedPrompter::Kind::Message).first().icon, MsgIcon::Exclamation);
         QVERIFY(stayedOpen);
         QVERIFY(d.Cancelled());
         // The boxes that passed were written all the same.
-        QCOMPARE(d.Discount(), QStringLiteral("150"));
-        QCOMPARE(d.Paid(), QStringLiteral("0"));
+        QCOMPARE(d.Paid(), QStringLiteral("12,5"));
+        QCOMPARE(d.Discount(), QStringLiteral("0"));
         QCOMPARE(focused, QStringLiteral("Text1_0"));
     }
 

@@ -48,19 +48,34 @@ private slots:
             << "list" << L{1, 0, 0, 0.999375, 1, 80} << 0.0 << true;
         QTest::newRow("list owed in dinars")
             << "list" << L{100, 10, 20, 50, 1, 80} << 4640.0 << false;
-        // Beyond the money type the figures stay at its ends, and never wrap over to the
-        // other side: what is owed beyond it is still owed.
-        const double end = 922337203685477.58; // the type's largest whole cent
+        // Amounts far past the largest a person types are still exact: a largest price in
+        // euros shown in dinars, what is owed of it, a debt of 10^15 euros.
+        QTest::newRow("list paid a debt, owed")
+            << "list" << L{100, 0, 0, -1e15, 1, 80} << 80000000000008000.0 << false;
+        QTest::newRow("list largest price with tax in dinars")
+            << "list" << L{1e14, 0, 99, 0, 1, 117.25} << 23332750000000000.0 << false;
+        QTest::newRow("list price and paid past 9 x 10^14 in dinars, owed")
+            << "list" << L{8e12, 0, 0, 7.7e12, 1, 117.25} << 35175000000000.0 << false;
+        QTest::newRow("list price and paid past 9 x 10^14 in dinars, paid")
+            << "list" << L{8e12, 0, 0, 8e12, 1, 117.25} << 0.0 << true;
+        // Beyond the money type's ends (10^30) a figure stays there and never wraps over
+        // to the other side: what is owed beyond it is still owed, and two figures beyond
+        // it on one side leave what is owed unknown: not paid.
+        const double end = 1e30;
         QTest::newRow("list paid beyond the type, owed")
-            << "list" << L{100, 0, 0, -1e15, 1, 80} << end << false;
+            << "list" << L{100, 0, 0, -1e31, 1, 80} << end << false;
         QTest::newRow("list price beyond the type")
-            << "list" << L{1e20, 0, 0, 0, 0, 80} << end << false;
-        QTest::newRow("list price and tax beyond the type")
-            << "list" << L{1e20, 0, 99, 0, 1, 80} << end << false;
+            << "list" << L{1e31, 0, 0, 0, 0, 80} << end << false;
+        QTest::newRow("list price beyond the type after a discount")
+            << "list" << L{1e31, 50, 0, 1e29, 0, 80} << end << false;
+        QTest::newRow("list price all discounted")
+            << "list" << L{1e31, 100, 0, 0, 0, 80} << 0.0 << true;
         QTest::newRow("list paid beyond the type, paid")
-            << "list" << L{100, 0, 0, 1e15, 1, 80} << 0.0 << true;
+            << "list" << L{100, 0, 0, 1e31, 1, 80} << 0.0 << true;
+        QTest::newRow("list both beyond the type, one side")
+            << "list" << L{1e31, 0, 0, 2e31, 0, 80} << end << false;
         QTest::newRow("list both beyond the type, apart")
-            << "list" << L{-1e20, 0, 0, 1e20, 0, 80} << 0.0 << false;
+            << "list" << L{-1e31, 0, 0, 1e31, 0, 80} << 0.0 << false;
         // Details and price update: price (or total), discount, gst, paid.
         QTest::newRow("details 0.05 counts as nothing")
             << "details" << L{100, 0, 0, 99.95} << 0.0 << true;
@@ -68,6 +83,13 @@ private slots:
         QTest::newRow("details no price") << "details" << L{0, 0, 0, 0} << 0.0 << false;
         QTest::newRow("details negative") << "details" << L{100, 0, 18, 500} << 0.0 << true;
         QTest::newRow("details owed") << "details" << L{100, 10, 18, 50} << 56.2 << false;
+        // Past a Single's seven digits, to the cent.
+        QTest::newRow("details large with tax")
+            << "details" << L{1234567.89, 0, 20, 0} << 1481481.47 << false;
+        QTest::newRow("details largest price with tax")
+            << "details" << L{99999999999999.9, 0, 18, 0} << 117999999999999.88 << false;
+        QTest::newRow("price large total")
+            << "price" << L{1234567.89, 0, 20, 1481481.47} << 0.0 << true;
         QTest::newRow("price total 0 is not paid") << "price" << L{0, 0, 20, 0} << 0.0 << false;
         QTest::newRow("price rises above paid") << "price" << L{200, 0, 0, 150} << 50.0 << false;
         QTest::newRow("price below paid") << "price" << L{100, 0, 20, 120} << 0.0 << true;
@@ -83,11 +105,9 @@ private slots:
             o = ServiceMoney::listRow(args[0], float(args[1]), float(args[2]), args[3],
                                       args[4] != 0, float(args[5]));
         else if (kind == QLatin1String("details"))
-            o = ServiceMoney::detailsResult(float(args[0]), float(args[1]), float(args[2]),
-                                            float(args[3]));
+            o = ServiceMoney::detailsResult(args[0], float(args[1]), float(args[2]), args[3]);
         else
-            o = ServiceMoney::priceUpdate(float(args[0]), float(args[1]), float(args[2]),
-                                          float(args[3]));
+            o = ServiceMoney::priceUpdate(args[0], float(args[1]), float(args[2]), args[3]);
         QCOMPARE(o.amount, amount);
         QCOMPARE(o.paid, paid);
     }
@@ -122,37 +142,37 @@ private slots:
         const bool dinars = args[4] != 0;
         const Owed o = ServiceMoney::listRow(args[0], float(args[1]), float(args[2]), args[3],
                                              dinars, dinars ? float(args[4]) : 1.0f);
-        QTEST(o.remainder.units, "remainder");
+        QTEST(qint64(o.remainder.units), "remainder");
         QTEST(o.amount, "amount");
         QTEST(o.paid, "paid");
     }
 
-    // The money type's arithmetic at its ends: kept there, never wrapped.
+    // The money type's arithmetic at its ends (10^30): kept there, never wrapped; an
+    // amount inside them is exact to the cent, a qint64 of units or not.
     void moneyKeepsToItsEnds_data()
     {
-        QTest::addColumn<qint64>("a");
-        QTest::addColumn<qint64>("b");
-        QTest::addColumn<qint64>("difference");
-        QTest::addColumn<qint64>("centsOfA");
-        constexpr qint64 most = std::numeric_limits<qint64>::max();
-        constexpr qint64 least = std::numeric_limits<qint64>::min();
-        constexpr qint64 mostCents = most / 100 * 100;
-        QTest::newRow("an amount less a debt") << qint64(80000000) << -most << most << 80000000LL;
-        QTest::newRow("the end less a debt") << most << -most << most << mostCents;
-        QTest::newRow("a debt less the end") << -most << most << -most << -mostCents;
-        QTest::newRow("below the end") << least << qint64(1) << -most << -mostCents;
-        QTest::newRow("half a cent up")
-            << qint64(12350) << qint64(0) << qint64(12350) << qint64(12400);
-        QTest::newRow("half a cent down")
-            << qint64(-12350) << qint64(0) << qint64(-12350) << qint64(-12400);
+        QTest::addColumn<double>("a");
+        QTest::addColumn<double>("b");
+        QTest::addColumn<QString>("difference");
+        QTest::addColumn<QString>("centsOfA");
+        const QString end = "1.000.000.000.000.000.000.000.000.000.000,00";
+        QTest::newRow("an amount less a debt") << 8000.0 << -1e31 << end << "8.000,00";
+        QTest::newRow("the end less a debt") << 1e31 << -1e31 << end << end;
+        QTest::newRow("a debt less the end") << -1e31 << 1e31 << "-" + end << "-" + end;
+        QTest::newRow("half a cent up") << 1.235 << 0.0 << "1,24"
+                                        << "1,24";
+        QTest::newRow("half a cent down") << -1.235 << 0.0 << "-1,24"
+                                          << "-1,24";
+        QTest::newRow("past a qint64 of units") << 1e16 << 0.01 << "9.999.999.999.999.999,99"
+                                                << "10.000.000.000.000.000,00";
     }
     void moneyKeepsToItsEnds()
     {
-        QFETCH(qint64, a);
-        QFETCH(qint64, b);
-        const ServiceMoney::Money x{a};
-        QTEST((x - ServiceMoney::Money{b}).units, "difference");
-        QTEST(x.cents().units, "centsOfA");
+        QFETCH(double, a);
+        QFETCH(double, b);
+        const ServiceMoney::Money x = ServiceMoney::Money::of(a);
+        QTEST((x - ServiceMoney::Money::of(b)).text(), "difference");
+        QTEST(x.cents().text(), "centsOfA");
     }
 
     // Closing the parts list: a stored price that shows the total stays as it is; any
@@ -187,31 +207,132 @@ private slots:
             return;
         QCOMPARE(*p, price.toDouble()); // to the last bit
         // It shows the total again.
-        QCOMPARE(ServiceMoney::shown(*p, dinars, rate).cents().units,
-                 ServiceMoney::Money::of(total).cents().units);
+        QCOMPARE(ServiceMoney::shown(*p, dinars, rate).text(),
+                 ServiceMoney::Money::of(total).text());
     }
 
     void liveTotal_data()
     {
         QTest::addColumn<QStringList>("boxes"); // price, discount, gst, paid
-        QTest::addColumn<double>("total");
-        QTest::newRow("all four") << QStringList{"100", "10", "18", "50"} << 56.2;
+        QTest::addColumn<QString>("total");
+        QTest::newRow("all four") << QStringList{"100", "10", "18", "50"} << "56,20";
         // OK stores an empty tax box as 0, and an empty box of any kind adds nothing.
-        QTest::newRow("empty tax is no tax") << QStringList{"100", "", "", ""} << 100.0;
-        QTest::newRow("tax not a number is no tax") << QStringList{"100", "", "x", ""} << 100.0;
-        QTest::newRow("tax 0") << QStringList{"100", "", "0", ""} << 100.0;
-        QTest::newRow("negative stays") << QStringList{"100", "", "0", "150"} << -50.0;
-        QTest::newRow("small stays") << QStringList{"100", "", "0", "99,95"} << 0.05;
-        QTest::newRow("not a number is 0") << QStringList{"x", "", "0", ""} << 0.0;
-        QTest::newRow("grouped price") << QStringList{"1.234,50", "", "0", ""} << 1234.5;
-        QTest::newRow("a price OK refuses is 0") << QStringList{"1e20", "", "0", "50"} << -50.0;
+        QTest::newRow("empty tax is no tax") << QStringList{"100", "", "", ""} << "100,00";
+        QTest::newRow("tax not a number is no tax") << QStringList{"100", "", "x", ""} << "100,00";
+        QTest::newRow("tax 0") << QStringList{"100", "", "0", ""} << "100,00";
+        QTest::newRow("negative stays") << QStringList{"100", "", "0", "150"} << "-50,00";
+        QTest::newRow("small stays") << QStringList{"100", "", "0", "99,95"} << "0,05";
+        QTest::newRow("not a number is 0") << QStringList{"x", "", "0", ""} << "0,00";
+        QTest::newRow("grouped price") << QStringList{"1.234,50", "", "0", ""} << "1.234,50";
+        QTest::newRow("a price OK refuses is 0") << QStringList{"1e20", "", "0", "50"} << "-50,00";
+        QTest::newRow("a price a double does not keep is 0")
+            << QStringList{"99.999.999.999.999,99", "", "0", "50"} << "-50,00";
+        QTest::newRow("a para past the largest is refused")
+            << QStringList{"100.000.000.000.000,01", "", "0", "50"} << "-50,00";
+        // Past a Single's seven digits every digit counts.
+        QTest::newRow("large with tax")
+            << QStringList{"1234567,89", "0", "20", "0"} << "1.481.481,47";
+        QTest::newRow("the largest with tax, all paid")
+            << QStringList{"100.000.000.000.000", "", "18", "-100.000.000.000.000"}
+            << "218.000.000.000.000,00";
+        QTest::newRow("near the largest, to the cent")
+            << QStringList{"99411164733880,8", "", "", "0,01"} << "99.411.164.733.880,79";
     }
     void liveTotal()
     {
         QFETCH(QStringList, boxes);
-        QFETCH(double, total);
-        const float t = ServiceMoney::liveTotal(boxes[0], boxes[1], boxes[2], boxes[3]);
-        QVERIFY2(std::abs(double(t) - total) < 1e-4, qPrintable(QString::number(t)));
+        QFETCH(QString, total);
+        QCOMPARE(
+            ServiceMoney::liveTotal(boxes[0], boxes[1], boxes[2], boxes[3], false, 1.0f).text(),
+            total);
+    }
+
+    // The live figure for the dialog's boxes is what the services list shows owed once OK
+    // has stored them (before the list settles it), in euros and in dinars.
+    void liveTotalIsTheListsRemainder_data()
+    {
+        QTest::addColumn<QStringList>("boxes"); // price, discount, gst, paid
+        QTest::addColumn<float>("rate");        // 0: euros
+        QTest::addColumn<QString>("total");
+        using S = QStringList;
+        QTest::newRow("euros, VAT 20") << S{"1234567,89", "0", "20", "0"} << 0.0f << "1.481.481,47";
+        QTest::newRow("dinars at 117.25, VAT 20")
+            << S{"1234567,89", "0", "20", "0"} << 117.25f << "1.481.481,47";
+        QTest::newRow("dinars, discount, tax and paid")
+            << S{"123.456,78", "10", "20", "1.000,00"} << 117.25f << "132.333,32";
+        QTest::newRow("dinars at 80") << S{"100", "10", "18", "50"} << 80.0f << "56,20";
+        QTest::newRow("euros near the largest")
+            << S{"99.999.999.999.999,9", "", "18", ""} << 0.0f << "117.999.999.999.999,88";
+        QTest::newRow("dinars near the largest")
+            << S{"99.999.999.999.999,8", "", "", "0,01"} << 117.25f << "99.999.999.999.999,79";
+        QTest::newRow("overpaid") << S{"2500", "", "", "3.000"} << 117.25f << "-500,00";
+        // Far up in dinars a stored euro amount shows as typed to the cent only: the live
+        // figure is the list's, not the typed amounts' 0,10.
+        QTest::newRow("dinars far up, as the list works it out")
+            << S{"100.000.000.000.000", "", "", "99.999.999.999.999,9"} << 117.25f << "0,09";
+    }
+    void liveTotalIsTheListsRemainder()
+    {
+        QFETCH(QStringList, boxes);
+        QFETCH(float, rate);
+        QFETCH(QString, total);
+        const bool dinars = rate != 0;
+        const auto stored = [&](const QString& text) {
+            const std::optional<Formats::Typed> t = DetailsValidation::money(text);
+            const std::optional<double> v =
+                t ? ServiceMoney::stored(*t, dinars, rate) : std::nullopt;
+            if (!v)
+                qFatal("%s is not kept", qPrintable(text));
+            return *v;
+        };
+        const ServiceMoney::Owed listed = ServiceMoney::listRow(
+            stored(boxes[0]), *DetailsValidation::amount(boxes[1]),
+            *DetailsValidation::amount(boxes[2]), stored(boxes[3]), dinars, rate);
+        QCOMPARE(listed.remainder.text(), total);
+        const ServiceMoney::Money live =
+            ServiceMoney::liveTotal(boxes[0], boxes[1], boxes[2], boxes[3], dinars, rate);
+        QVERIFY2(live == listed.remainder, qPrintable(live.text()));
+    }
+
+    // What OK stores of a typed amount: the decimal typed, in dinars its euro value at a
+    // double's full precision, shown as typed again; never anything past the largest
+    // amount, and nothing a double cannot keep as typed.
+    void typedAmountsAreStoredAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<float>("rate"); // 0: euros
+        // "": refused; else the euro value stored, to its last bit (in dinars the double
+        // nearest the typed amount divided by the rate).
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("euros") << "123.456,78" << 0.0f << "123456.78";
+        QTest::newRow("euros, past a Single") << "1234567,89" << 0.0f << "1234567.89";
+        QTest::newRow("euros, the largest") << "100.000.000.000.000" << 0.0f << "100000000000000";
+        QTest::newRow("euros, the largest below 0")
+            << "-100.000.000.000.000,00" << 0.0f << "-100000000000000";
+        QTest::newRow("euros, 15 digits near the largest")
+            << "99999999999999,9" << 0.0f << "99999999999999.9";
+        QTest::newRow("euros, a cent a double does not hold") << "99999999999999,99" << 0.0f << "";
+        QTest::newRow("euros, more digits than a double holds")
+            << "0,1234567890123456789" << 0.0f << "";
+        QTest::newRow("dinars at 117.25") << "123.456,78" << 117.25f << "1052.9362899786781";
+        QTest::newRow("dinars, the largest")
+            << "100.000.000.000.000" << 117.25f << "852878464818.76331";
+        QTest::newRow("dinars, no euro double shows it") << "99999999999999,7" << 117.25f << "";
+    }
+    void typedAmountsAreStoredAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(float, rate);
+        QFETCH(QString, stored);
+        const bool dinars = rate != 0;
+        const std::optional<Formats::Typed> t = DetailsValidation::money(typed);
+        QVERIFY(t);
+        const std::optional<double> v = ServiceMoney::stored(*t, dinars, rate);
+        QCOMPARE(v ? QString::number(*v, 'g', 17) : QString(),
+                 stored.isEmpty() ? QString() : QString::number(stored.toDouble(), 'g', 17));
+        if (v) // shown as typed
+            QCOMPARE(ServiceMoney::shown(*v, dinars, rate).text(),
+                     ServiceMoney::Money::of(t->value).text());
     }
 
     // --- The state rule.
@@ -402,6 +523,46 @@ private slots:
         QCOMPARE(d ? ServiceDates::text(*d) : QString(), back);
     }
 
+    // A discount is a part of the price: at most 100 %, refused above it by a message
+    // that names it.
+    void discountIsAtMost100_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // "-": refused
+        QTest::newRow("none") << ""
+                              << "0";
+        QTest::newRow("all of the price") << "100"
+                                          << "100";
+        QTest::newRow("a part") << "12,5"
+                                << "12,5";
+        QTest::newRow("just above") << "100,01"
+                                    << "-";
+        QTest::newRow("the digits of 12.5") << "125"
+                                            << "-";
+        QTest::newRow("far above") << "1e20"
+                                   << "-";
+        QTest::newRow("no number") << "x"
+                                   << "-";
+    }
+    void discountIsAtMost100()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        DetailsValidation::Boxes b;
+        b.start = "1.1.2024.";
+        b.price = "2500";
+        b.discount = typed;
+        const auto r = DetailsValidation::validate(b);
+        QCOMPARE(r.wrote("Discount") ? r.value("Discount") : QStringLiteral("-"), stored);
+        QCOMPARE(r.ok, stored != "-");
+        if (r.ok)
+            return;
+        QCOMPARE(r.fieldIndex, 6);
+        QCOMPARE(r.errorText, typed == "x" ? QStringLiteral("Discount must be a valid nuber.")
+                                           : QStringLiteral("Discount must not be a number "
+                                                            "greater than 100%."));
+    }
+
     // --- The dialog's checks.
     void validation_data()
     {
@@ -422,8 +583,8 @@ private slots:
             << S{"1.1.2024.", "31.02.2005.", "x", "", "", "", ""} << QList<int>{302, 303} << 1
             << S{"1.1.2024.", "-", "-", "0", "0", "0", "0"};
         QTest::newRow("grouped price and comma tax")
-            << S{"1.1.2024.", "", "", "1.234,50", "50,5", "150", "99,9"} << QList<int>{} << -1
-            << S{"1.1.2024.", "", "", "1234,5", "50,5", "150", "99,9"};
+            << S{"1.1.2024.", "", "", "1.234,50", "50,5", "15", "99,9"} << QList<int>{} << -1
+            << S{"1.1.2024.", "", "", "1234,5", "50,5", "15", "99,9"};
         QTest::newRow("tax 100") << S{"1.1.2024.", "", "", "", "", "", "100"} << QList<int>{309}
                                  << 8 << S{"1.1.2024.", "", "", "0", "0", "0", "-"};
         QTest::newRow("bad paid, discount, tax")
@@ -435,13 +596,23 @@ private slots:
             << S{"1.1.2024.", "", "", "-", "0", "0", "0"};
         QTest::newRow("the largest amounts")
             << S{"1.1.2024.", "", "", "100.000.000.000.000", "-100.000.000.000.000", "", ""}
-            << QList<int>{} << -1 << S{"1.1.2024.", "", "", "1e+14", "-1e+14", "0", "0"};
+            << QList<int>{} << -1
+            << S{"1.1.2024.", "", "", "100000000000000", "-100000000000000", "0", "0"};
         QTest::newRow("a para beyond either way")
             << S{"1.1.2024.", "", "", "-100.000.000.000.000,01", "100.000.000.000.000,01", "", ""}
             << QList<int>{311, 312} << 5 << S{"1.1.2024.", "", "", "-", "-", "0", "0"};
-        QTest::newRow("a discount and a tax are no amounts")
-            << S{"1.1.2024.", "", "", "", "", "1e20", "-1e20"} << QList<int>{} << -1
-            << S{"1.1.2024.", "", "", "0", "0", "1e+20", "-1e+20"};
+        QTest::newRow("beyond on a digit a double loses")
+            << S{"1.1.2024.", "", "", "", "100000000000000,001", "", ""} << QList<int>{312} << 7
+            << S{"1.1.2024.", "", "", "0", "-", "0", "0"};
+        QTest::newRow("amounts as typed, past a Single")
+            << S{"1.1.2024.", "", "", "1.234.567,89", "0,10", "", ""} << QList<int>{} << -1
+            << S{"1.1.2024.", "", "", "1234567,89", "0,1", "0", "0"};
+        QTest::newRow("cents a double does not keep")
+            << S{"1.1.2024.", "", "", "99.999.999.999.999,99", "-99999999999999,99", "", ""}
+            << QList<int>{1061, 1062} << 5 << S{"1.1.2024.", "", "", "-", "-", "0", "0"};
+        QTest::newRow("a tax is no amount")
+            << S{"1.1.2024.", "", "", "", "", "", "-1e20"} << QList<int>{} << -1
+            << S{"1.1.2024.", "", "", "0", "0", "0", "-1e+20"};
     }
     void validation()
     {

@@ -2,7 +2,9 @@
 #undef QT_NO_CAST_FROM_ASCII
 
 #include "tests/services/ServicesTestHost.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWidgets.h"
 
 #include "data/Recordset.h"
 #include "documents/frmPrintInvoiceEx.h"
@@ -12,12 +14,14 @@
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 
 namespace {
 
@@ -180,6 +184,22 @@ private slots:
         QVERIFY(item->icon(0).isNull());
         QCOMPARE(ServicesList::itemState(item), QStringLiteral("FinishedPayed"));
         QCOMPARE(ServicesList::itemKey(item), QStringLiteral("K2"));
+    }
+
+    // A stored discount or tax no Single holds (written by another program) counts as 0,
+    // as one that is no number does: the row shows 0 and its state counts none.
+    void aPercentNoSingleHoldsCountsAsNone()
+    {
+        const QString path = TestDatabase::createFixture();
+        {
+            TestDatabase::OtherConnection other(path, TestDatabase::password());
+            QVERIFY(other.exec("UPDATE Services SET Discount = 1e300, GST = -1e39, Paid = 50 "
+                               "WHERE ID = 2"));
+        }
+        ServicesTestHost h(path);
+        h.start();
+        QCOMPARE(texts(row(h, "K2")).mid(3), (QStringList{"50,00", "0", "0", "50,00"}));
+        QCOMPARE(ServicesList::itemState(row(h, "K2")), QStringLiteral("NotFinishedPayed"));
     }
 
     void fillSelectsTheRowAskedFor()
@@ -356,10 +376,171 @@ private slots:
         ScriptedPrompter::current().expectDialog(fillDetails({{5, "1000"}}));
         h.list->ShowServiceDetails(1);
         QCOMPARE(amounts().section('|', 1), before.section('|', 1));
-        TestDatabase::OtherConnection other(path, TestDatabase::password());
-        QCOMPARE(other.scalar("SELECT Price FROM Services WHERE ID = 2"),
-                 dinars ? QString::number(Formats::storedSingle(1000.f / rate), 'g', 15)
-                        : QStringLiteral("1000.0"));
+        QCOMPARE(amounts().section('|', 0, 0),
+                 QString::number(dinars ? 1000.0 / double(rate) : 1000.0, 'g', 17));
+    }
+
+    // An amount goes through OK and back as typed: the database holds the decimal typed
+    // (in dinars its euro value at a double's full precision), the row shows it to the
+    // cent, a new fill shows the same, and the dialog opened again starts from it; under
+    // both locales, in euros and in dinars at 117.25, near the largest amount, typed or
+    // pasted with group separators.
+    void typedAmountsThroughOkAndBack_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<float>("rate");    // 0: euros
+        QTest::addColumn<QString>("price"); // typed; pasted when it holds group separators
+        QTest::addColumn<QString>("paid");
+        QTest::addColumn<QString>("shownPrice");
+        QTest::addColumn<QString>("shownPaid");
+        QTest::addColumn<bool>("paidUp");
+        QTest::newRow("sr, euros") << "sr_Latn_RS" << 0.0f << "123456,78"
+                                   << "123456,78"
+                                   << "123.456,78"
+                                   << "123.456,78" << true;
+        QTest::newRow("sr, euros, grouped") << "sr_Latn_RS" << 0.0f << "1.234.567,89"
+                                            << "1.234.567,7"
+                                            << "1.234.567,89"
+                                            << "1.234.567,70" << false;
+        QTest::newRow("sr, dinars") << "sr_Latn_RS" << 117.25f << "123456,78"
+                                    << "123456,7"
+                                    << "123.456,78"
+                                    << "123.456,70" << true;
+        QTest::newRow("sr, dinars near the largest")
+            << "sr_Latn_RS" << 117.25f << "99999999999999,8"
+            << "99.411.164.733.880,8"
+            << "99.999.999.999.999,80"
+            << "99.411.164.733.880,80" << false;
+        QTest::newRow("en, euros") << "en_US" << 0.0f << "1234567.89"
+                                   << "0"
+                                   << "1,234,567.89"
+                                   << "0.00" << false;
+        QTest::newRow("en, euros, the largest either side")
+            << "en_US" << 0.0f << "100,000,000,000,000"
+            << "-100,000,000,000,000"
+            << "100,000,000,000,000.00"
+            << "-100,000,000,000,000.00" << false;
+        QTest::newRow("en, dinars, the largest") << "en_US" << 117.25f << "100000000000000"
+                                                 << "99,999,999,999,999"
+                                                 << "100,000,000,000,000.00"
+                                                 << "99,999,999,999,999.00" << false;
+        QTest::newRow("en, dinars, overpaid") << "en_US" << 117.25f << "0.5"
+                                              << "1.5"
+                                              << "0.50"
+                                              << "1.50" << true;
+    }
+    void typedAmountsThroughOkAndBack()
+    {
+        QFETCH(QString, locale);
+        QFETCH(float, rate);
+        QFETCH(QString, price);
+        QFETCH(QString, paid);
+        QFETCH(QString, shownPrice);
+        QFETCH(QString, shownPaid);
+        QFETCH(bool, paidUp);
+        const ScopedLocale inLocale(locale);
+        CeneDinarske = rate != 0;
+        KursKupovni = CeneDinarske ? rate : 80.0f;
+        const QString path = TestDatabase::createFixture();
+        ServicesTestHost h(path);
+        h.start();
+        select(h, "K2");
+        const QLocale l;
+        const auto enter = [&l](QLineEdit* box, const QString& text) {
+            QTest::mouseClick(box, Qt::LeftButton);
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(box, Qt::Key_Backspace);
+            if (text.contains(l.groupSeparator())) {
+                QGuiApplication::clipboard()->setText(text);
+                QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                TestWidgets::typeText(box, text);
+            }
+        };
+        ScriptedPrompter::current().expectDialog([&](QDialog* d) {
+            QApplication::setActiveWindow(d);
+            enter(d->findChild<QLineEdit*>("Text1_5"), price);
+            enter(d->findChild<QLineEdit*>("Text1_7"), paid);
+            enter(d->findChild<QLineEdit*>("Text1_8"), "0");
+            QTest::mouseClick(d->findChild<QPushButton*>("Command1_0"), Qt::LeftButton);
+            return d->result();
+        });
+        h.list->ShowServiceDetails(1);
+        // Stored: the typed decimal to the last bit, or in dinars the typed amount divided
+        // by the rate at a double's full precision (the quotient, or a neighbour of it
+        // that shows the typed amount where the quotient does not).
+        Database db = Database::open(path, TestDatabase::password());
+        const auto storedAmount = [&db](const char* field) {
+            return db
+                .scalar(QStringLiteral("SELECT %1 FROM Services WHERE ID = 2")
+                            .arg(QLatin1String(field)))
+                .toDouble();
+        };
+        for (const auto& [field, typed] : {std::pair{"Price", price}, std::pair{"Paid", paid}}) {
+            const double v = l.toDouble(typed);
+            const double x = storedAmount(field);
+            if (!CeneDinarske) {
+                QCOMPARE(QString::number(x, 'g', 17), QString::number(v, 'g', 17));
+            } else {
+                const double q = v / double(rate);
+                QVERIFY2(x == q || x == std::nextafter(q, 0.0) || x == std::nextafter(q, 2 * q),
+                         qPrintable(QString::number(x, 'g', 17)));
+            }
+        }
+        const QString state = paidUp ? "NotFinishedPayed" : "NotFinishedNotPayed";
+        QCOMPARE(texts(row(h, "K2")).mid(3), (QStringList{shownPrice, "0", "0", shownPaid}));
+        QCOMPARE(ServicesList::itemState(row(h, "K2")), state);
+        h.rebind();
+        QCOMPARE(texts(row(h, "K2")).mid(3), (QStringList{shownPrice, "0", "0", shownPaid}));
+        QCOMPARE(ServicesList::itemState(row(h, "K2")), state);
+        select(h, "K2");
+        QStringList again;
+        ScriptedPrompter::current().expectDialog([&again](QDialog* d) {
+            again << d->findChild<QLineEdit*>("Text1_5")->text()
+                  << d->findChild<QLineEdit*>("Text1_7")->text();
+            d->findChild<QPushButton*>("Command1_1")->click();
+            return d->result();
+        });
+        h.list->ShowServiceDetails(1);
+        QCOMPARE(again, (QStringList{shownPrice, shownPaid}));
+    }
+
+    // An amount shows whole in its column: a row's amount wider than the column widens it,
+    // at a fill and when a row is written; a column never narrows.
+    void amountColumnsShowTheAmountsWhole()
+    {
+        const QString path = TestDatabase::createFixture();
+        {
+            TestDatabase::OtherConnection other(path, TestDatabase::password());
+            QVERIFY(other.exec("UPDATE Services SET Price = 99999999999999.9 WHERE ID = 1"));
+        }
+        ServicesTestHost h(path);
+        h.start();
+        QTreeWidget* list = h.list->ListView1();
+        const auto fits = [list](int column) {
+            for (int r = 0; r < list->topLevelItemCount(); ++r) {
+                QStyleOptionViewItem option;
+                option.initFrom(list);
+                option.widget = list;
+                const QModelIndex index = list->model()->index(r, column);
+                if (list->itemDelegate()->sizeHint(option, index).width() >
+                    list->columnWidth(column))
+                    return false;
+            }
+            return true;
+        };
+        QCOMPARE(row(h, "K1")->text(3), QStringLiteral("99.999.999.999.999,90"));
+        QVERIFY(fits(3));
+        QVERIFY(fits(6));
+        const int priceWidth = list->columnWidth(3);
+        const int paidWidth = list->columnWidth(6);
+        select(h, "K2");
+        ScriptedPrompter::current().expectDialog(fillDetails({{7, "-100.000.000.000.000"}}));
+        h.list->ShowServiceDetails(1);
+        QCOMPARE(row(h, "K2")->text(6), QStringLiteral("-100.000.000.000.000,00"));
+        QVERIFY(fits(6));
+        QVERIFY(list->columnWidth(6) > paidWidth);
+        QCOMPARE(list->columnWidth(3), priceWidth);
     }
 
     void cancelWritesNothing()

@@ -52,13 +52,24 @@ private slots:
             << QStringList{"ServiceMoney",    "List",      "5463.89013671875", "50", "8.5",
                            "2964.0654296875", "1990-01-01"}
             << "0.1|FinishedNotPayed";
-        // Beyond the money type: kept at its end, and still owed.
-        QTest::newRow("list: paid beyond the type")
+        // Amounts past 9 x 10^14 (a price in euros shown in dinars) are exact; beyond the
+        // money type's ends (10^30) a figure is kept there, and still owed.
+        QTest::newRow("list: a debt paid")
             << QStringList{"ServiceMoney", "List", "100", "0", "0", "-1e15", "False", "80"}
-            << "9.223372e+14|NotFinishedNotPayed";
+            << "8e+16|NotFinishedNotPayed";
+        QTest::newRow("list: price and paid past 9 x 10^14 in dinars")
+            << QStringList{"ServiceMoney",  "List", "8000000000000", "0", "0",
+                           "7700000000000", "",     "117.25"}
+            << "3.5175e+13|NotFinishedNotPayed";
         QTest::newRow("list: price beyond the type")
-            << QStringList{"ServiceMoney", "List", "1e20", "0", "0", "0", "False"}
-            << "9.223372e+14|NotFinishedNotPayed";
+            << QStringList{"ServiceMoney", "List", "1e31", "0", "0", "0", "False"}
+            << "1e+30|NotFinishedNotPayed";
+        QTest::newRow("list as the dialog")
+            << QStringList{"ServiceMoney", "List", "1234567.89", "0", "20", "0", ""}
+            << "1481481|NotFinishedNotPayed";
+        QTest::newRow("dialog as the list")
+            << QStringList{"ServiceMoney", "Dialog", "1234567,89", "0", "20", "0"}
+            << "1481481|1.481.481,47";
         QTest::newRow("details") << QStringList{"ServiceMoney", "Details",  "100", "0", "0",
                                                 "99,95",        "1.1.1990."}
                                  << "0|FinishedPayed";
@@ -71,11 +82,21 @@ private slots:
         QTest::newRow("no types") << QStringList{"ServiceTypesText"} << "1";
         QTest::newRow("valid") << QStringList{"ValidateDetails", "ServiceStarted=1.3.2024.",
                                               "GST=99,9"}
-                               << "OK";
+                               << "OK|Price=0|Paid=0";
         QTest::newRow("invalid")
             << QStringList{"ValidateDetails", "ServiceStarted=1.3.2024.", "Price=x", "GST=100"}
             << "304,309|A service price must be a valid nuber.\\r\\nGST must not be a number "
-               "greater then or equal to 100%.";
+               "greater then or equal to 100%.|Paid=0";
+        // What OK writes of the amounts: the decimals typed, never cut to a Single's digits.
+        QTest::newRow("amounts as typed")
+            << QStringList{"ValidateDetails", "ServiceStarted=1.3.2024.", "Price=1.234.567,89",
+                           "Paid=99.999.999.999.999,9"}
+            << "OK|Price=1234567,89|Paid=99999999999999,9";
+        QTest::newRow("an amount a double does not keep")
+            << QStringList{"ValidateDetails", "ServiceStarted=1.3.2024.", "Price=123456,78",
+                           "Paid=99999999999999,99"}
+            << "1062|A paid amount of money of 99999999999999,99 cannot be kept exactly as "
+               "typed. Type it with fewer digits.|Price=123456,78";
         QTest::newRow("an amount beyond the largest")
             << QStringList{"ValidateDetails", "ServiceStarted=1.3.2024.", "Price=1e20",
                            "Paid=-100.000.000.000.000,01"}

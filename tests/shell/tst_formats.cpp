@@ -1,6 +1,7 @@
 #include "shell/core/Clock.h"
 #include "shell/core/Formats.h"
 #include "shell/core/TextFile.h"
+#include "tests/support/ScopedLocale.h"
 #include "tests/support/TestMain.h"
 
 #include "data/DbDate.h"
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -234,6 +236,140 @@ private slots:
         QCOMPARE(Formats::parseNumber(text, v), ok);
         if (ok)
             QCOMPARE(v, value);
+    }
+
+    // A number read exactly as typed, whatever a double makes of it: the decimal, its
+    // first 18 digits and whether more followed; the texts parseNumber reads, no others.
+    // Written back plainly as a box shows it.
+    void typedNumbers_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qint64>("digits");
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<QString>("plain");
+        const QString sr = u"sr_Latn_RS"_s, en = u"en_US"_s;
+        QTest::newRow("sr, groups") << sr << u"1.234.567,89"_s << true << Q_INT64_C(123456789) << 2
+                                    << false << u"1234567,89"_s;
+        QTest::newRow("sr, keypad point")
+            << sr << u"12.50"_s << true << qint64(125) << 1 << false << u"12,5"_s;
+        QTest::newRow("en, groups") << en << u"1,234,567.89"_s << true << Q_INT64_C(123456789) << 2
+                                    << false << u"1234567.89"_s;
+        QTest::newRow("a cent a double does not hold")
+            << en << u"99999999999999.99"_s << true << Q_INT64_C(9999999999999999) << 2 << false
+            << u"99999999999999.99"_s;
+        QTest::newRow("past the largest on the last digit")
+            << en << u"100000000000000.001"_s << true << Q_INT64_C(100000000000000001) << 3 << false
+            << u"100000000000000.001"_s;
+        QTest::newRow("more than 18 digits")
+            << en << u"0.12345678901234567891"_s << true << Q_INT64_C(123456789012345678) << 18
+            << true << u"0.123456789012345678"_s;
+        QTest::newRow("leading and trailing zeros")
+            << en << u"-000.0500"_s << true << qint64(-5) << 2 << false << u"-0.05"_s;
+        QTest::newRow("an exponent")
+            << en << u"1.5e3"_s << true << qint64(15) << -2 << false << u"1500"_s;
+        QTest::newRow("zero") << sr << u"-0,00"_s << true << qint64(0) << 0 << false << u"0"_s;
+        QTest::newRow("letters") << sr << u"12a"_s << false << qint64(0) << 0 << false << u""_s;
+        QTest::newRow("two commas")
+            << sr << u"1,2,3"_s << false << qint64(0) << 0 << false << u""_s;
+        QTest::newRow("empty") << en << u" "_s << false << qint64(0) << 0 << false << u""_s;
+    }
+    void typedNumbers()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(QString, plain);
+        const ScopedLocale inLocale(locale);
+        const std::optional<Formats::Typed> t = Formats::parseTyped(text);
+        double v = 0;
+        QCOMPARE(Formats::parseNumber(text, v), ok);
+        QCOMPARE(t.has_value(), ok);
+        if (!t)
+            return;
+        QTEST(t->value.digits, "digits");
+        QTEST(t->value.scale, "scale");
+        QTEST(t->cut, "cut");
+        QCOMPARE(Formats::plain(t->value), plain);
+        // The double parseNumber reads is the one nearest the decimal.
+        QCOMPARE(Formats::toDouble(t->value), v);
+    }
+
+    // A double at its full precision: the decimal typed comes back, every digit of a
+    // double that no shorter decimal names.
+    void shortestDecimals_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<qint64>("digits");
+        QTest::addColumn<int>("scale");
+        QTest::newRow("as typed") << 99411164733880.8 << Q_INT64_C(994111647338808) << 1;
+        QTest::newRow("a cent past 15 digits")
+            << 12345678901234.56 << Q_INT64_C(1234567890123456) << 2;
+        QTest::newRow("a quotient") << 123456.78 / 117.25 << Q_INT64_C(10529362899786781) << 13;
+        QTest::newRow("a Single's binary value")
+            << double(0.7f) << Q_INT64_C(699999988079071) << 15;
+        QTest::newRow("a sum") << 0.1 + 0.2 << Q_INT64_C(30000000000000004) << 17;
+        QTest::newRow("not a number") << std::nan("") << qint64(0) << 0;
+    }
+    void shortestDecimals()
+    {
+        QFETCH(double, value);
+        const Formats::Decimal d = Formats::shortest(value);
+        QTEST(d.digits, "digits");
+        QTEST(d.scale, "scale");
+        if (d.digits != 0)
+            QCOMPARE(Formats::toDouble(d), value);
+    }
+
+    // An exact decimal as money, rounded half away from zero on its own digits, never
+    // through a double: to the cent far beyond where a double's 15 digits end.
+    void moneyOfDecimals_data()
+    {
+        QTest::addColumn<qint64>("digits");
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<QString>("money");
+        QTest::newRow("to the cent past 10^13")
+            << Q_INT64_C(994111647338808) << 1 << u"99.411.164.733.880,80"_s;
+        QTest::newRow("ten-thousandths, half up")
+            << Q_INT64_C(999999999999999995) << 4 << u"100.000.000.000.000,00"_s;
+        QTest::newRow("half away from zero, negative") << qint64(-12345) << 3 << u"-12,35"_s;
+        QTest::newRow("below a cent, negative") << qint64(-4) << 3 << u"0,00"_s;
+        QTest::newRow("beyond a qint64 of cents")
+            << qint64(1) << -30 << u"1.000.000.000.000.000.000.000.000.000.000,00"_s;
+        QTest::newRow("far below a cent") << qint64(5) << 40 << u"0,00"_s;
+    }
+    void moneyOfDecimals()
+    {
+        QFETCH(qint64, digits);
+        QFETCH(int, scale);
+        QTEST(Formats::money(Formats::Decimal{digits, scale}), "money");
+    }
+
+    // The one narrowing of a double to a Single: nothing beyond its range, where the
+    // conversion is undefined.
+    void singles_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("a percent") << 12.5 << true;
+        QTest::newRow("the largest") << double(std::numeric_limits<float>::max()) << true;
+        QTest::newRow("the largest below 0") << -double(std::numeric_limits<float>::max()) << true;
+        QTest::newRow("just past it")
+            << std::nextafter(double(std::numeric_limits<float>::max()), 1e300) << false;
+        QTest::newRow("far past it") << -1e300 << false;
+        QTest::newRow("infinite") << double(INFINITY) << false;
+        QTest::newRow("not a number") << std::nan("") << false;
+    }
+    void singles()
+    {
+        QFETCH(double, value);
+        QFETCH(bool, held);
+        const std::optional<float> f = Formats::asSingle(value);
+        QCOMPARE(f.has_value(), held);
+        if (f)
+            QCOMPARE(double(*f), value);
     }
 
     void datesHaveFourDigitYearsAndNeverSetIsEmpty()
