@@ -455,39 +455,48 @@ void frmMain::EnterAddNewMode()
         return;
     SetStatusText(QStringLiteral("Add new mode..."));
     const int t = selectedTab();
+    const auto startNewRow = [this, t] {
+        const int k = t - 1;
+        LockFields(t, false);
+        Combo1[k]->clearSelection();
+        ComboLastIndex[k] = -1;
+        if (t == 1)
+            setTabCaption(1, LoadResStringEx(101));
+        setTabCaption(2, LoadResStringEx(102));
+        FillingControls = true;
+        try {
+            Data1[k]->AddNew();
+        } catch (...) {
+            FillingControls = false;
+            throw;
+        }
+        FillingControls = false;
+        // The record shown until now is left (and written) only once the add is on.
+        Combo1[k]->setShownKey(Records::NoKey);
+        AddNewMode = true;
+    };
     try {
         if (t == 3) {
             ShowServiceDetails(0);
             SetStatusText(QString());
         } else {
-            const int k = t - 1;
-            LockFields(t, false);
-            Combo1[k]->clearSelection();
-            ComboLastIndex[k] = -1;
-            if (t == 1)
-                setTabCaption(1, LoadResStringEx(101));
-            setTabCaption(2, LoadResStringEx(102));
-            FillingControls = true;
             try {
-                Data1[k]->AddNew();
-            } catch (...) {
-                FillingControls = false;
-                throw;
+                startNewRow();
+            } catch (const std::exception& e) {
+                if (!RecordBinding::rowDeletedElsewhere(e))
+                    throw;
+                // The record shown, whose change the add writes first, is gone: once that
+                // is said, the add goes on from the records as they now are, so that what
+                // is typed next makes a new record and never lands in another one.
+                recordDeletedElsewhere(t - 1);
+                SetStatusText(QStringLiteral("Add new mode..."));
+                startNewRow();
             }
-            FillingControls = false;
-            // The record shown until now is left (and written) only once the add is on.
-            Combo1[k]->setShownKey(Records::NoKey);
-            AddNewMode = true;
         }
         UpdateToolbarButtons();
     } catch (const std::exception& e) {
         SetStatusText(QString());
         AddNewMode = false;
-        if (t != 3 && RecordBinding::rowDeletedElsewhere(e)) {
-            // The record shown, whose change the add writes first, is gone.
-            recordDeletedElsewhere(t - 1);
-            return;
-        }
         const auto* db = dynamic_cast<const DbException*>(&e);
         msgBox(LoadResStringEx(169) +
                    QStringLiteral("\r\n\r\n[%1] %2")
