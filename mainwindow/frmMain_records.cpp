@@ -325,6 +325,7 @@ qint32 frmMain::runSave(bool onSelect, int tab)
     if (s.next == Next::Write) {
         bool written = true;
         bool gone = false;
+        bool ownerGone = false;
         DbEngine::clearErrors();
         try {
             if (s.setOwnerFromCustomerPicker)
@@ -335,6 +336,23 @@ qint32 frmMain::runSave(bool onSelect, int tab)
         } catch (const std::exception& e) {
             written = false;
             gone = RecordBinding::rowDeletedElsewhere(e);
+            // A new computer's customer may have gone meanwhile, and its computers with it.
+            if (!gone && s.setOwnerFromCustomerPicker &&
+                Combo1[0]->currentKey() != Records::NoKey) {
+                const DbEngine::ErrorsKept kept;
+                try {
+                    ownerGone =
+                        !Records::customerExists(Data1[0]->Database(), Combo1[0]->currentKey());
+                } catch (const std::exception&) {
+                    // Not known: the write's own failure is reported.
+                }
+            }
+        }
+        if (ownerGone) {
+            DbEngine::clearErrors();
+            newComputerOwnerGone();
+            // A pick stays where the records now stand; any other caller goes on.
+            return onSelect ? 0 : 1;
         }
         s = gone ? Records::afterRecordDeleted(ctx)
                  : Records::afterWrite(ctx, written, GetDAOErrors());
@@ -489,7 +507,6 @@ void frmMain::EnterAddNewMode()
                 // is said, the add goes on from the records as they now are, so that what
                 // is typed next makes a new record and never lands in another one.
                 recordDeletedElsewhere(t - 1);
-                SetStatusText(QStringLiteral("Add new mode..."));
                 startNewRow();
             }
         }
@@ -591,7 +608,7 @@ QString frmMain::shownRecordText(int k) const
     return boxes.isEmpty() ? QStringLiteral("selected item") : boxes;
 }
 
-void frmMain::recordDeletedElsewhere(int k, int wantedKey)
+void frmMain::recordDeletedElsewhere(int k, int wantedKey, const QString& message)
 {
     DbEngine::clearErrors();
     RecordPicker* c = Combo1[k];
@@ -600,7 +617,8 @@ void frmMain::recordDeletedElsewhere(int k, int wantedKey)
     const int followingKey = lostRow < 0 || c->count() < 2
                                  ? Records::NoKey
                                  : c->keyAt(lostRow + 1 < c->count() ? lostRow + 1 : 0);
-    msgBox(Records::deletedElsewhereText(shownRecordText(k)), MsgIcon::Exclamation, MsgButtons::Ok);
+    msgBox(message.isEmpty() ? Records::deletedElsewhereText(shownRecordText(k)) : message,
+           MsgIcon::Exclamation, MsgButtons::Ok);
     RecordChanged[k] = false;
     FillingControls = true;
     try {
@@ -636,6 +654,32 @@ void frmMain::recordDeletedElsewhere(int k, int wantedKey)
     // Another customer: the computers follow at the next move to their tab.
     if (k == 0)
         setTabCaption(2, LoadResStringEx(102));
+    UpdateToolbarButtons();
+}
+
+void frmMain::newComputerOwnerGone()
+{
+    try {
+        Data1[1]->CancelUpdate();
+    } catch (const std::exception&) {
+        // The computer shown before the new one went with the customer.
+    }
+    DbEngine::clearErrors();
+    RecordChanged[1] = false;
+    AddNewMode = false;
+    SetStatusText(QString());
+    recordDeletedElsewhere(0, Records::NoKey,
+                           Records::ownerDeletedElsewhereText(shownRecordText(0)));
+    // The computers are those of the customer now shown, so that the next new computer
+    // is saved for the customer the person sees.
+    try {
+        refreshBinding(1, computersQuery());
+        fillPicker(1, true);
+    } catch (const std::exception& e) {
+        const QString failure = GetDAOErrors(e);
+        DbEngine::clearErrors();
+        msgBox(failure, MsgIcon::Critical, MsgButtons::Ok);
+    }
     UpdateToolbarButtons();
 }
 

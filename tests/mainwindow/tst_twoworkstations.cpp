@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QTabBar>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QWindow>
 #include <QtTest>
 
@@ -146,6 +147,8 @@ private slots:
     void eachSeesTheOthersRowsNeverItsQueries();
     void recordDeletedElsewhereIsSaidOnce_data();
     void recordDeletedElsewhereIsSaidOnce();
+    void newComputerOfACustomerDeletedElsewhere_data();
+    void newComputerOfACustomerDeletedElsewhere();
     void otherWorkstationGoesOnWhenItsCustomerIsDeleted();
     void fileHeldElsewhereIsSaidAndThePickerGoesBack();
 };
@@ -421,6 +424,82 @@ void TestTwoWorkstations::recordDeletedElsewhereIsSaidOnce()
     QCOMPARE(p.messages().filter(u"was deleted at another workstation"_s).size(), 1);
     w->windowHandle()->close();
     QVERIFY(w->unloaded());
+}
+
+void TestTwoWorkstations::newComputerOfACustomerDeletedElsewhere_data()
+{
+    QTest::addColumn<QString>("action"); // what the person does with the new computer typed
+    QTest::addColumn<int>("tab");        // the tab shown afterwards; 0: the window closed
+    QTest::newRow("Ctrl+S") << u"Ctrl+S"_s << 2;
+    QTest::newRow("another computer picked") << u"Down"_s << 2;
+    QTest::newRow("Usluge tab") << u"tab 3"_s << 3;
+    QTest::newRow("Tarveli tab") << u"tab 1"_s << 1;
+    QTest::newRow("close box") << u"close"_s << 0;
+}
+
+// A new computer typed for a customer that another workstation has deleted meanwhile:
+// there is no one to save it for, so it is said once, nothing is written (least of all
+// for another customer), and the window shows the customers and computers as they are.
+void TestTwoWorkstations::newComputerOfACustomerDeletedElsewhere()
+{
+    QFETCH(QString, action);
+    QFETCH(int, tab);
+    auto& p = ScriptedPrompter::current();
+    SettingsStore::write(S, QStringLiteral("AlwaysCreateBackupDB"), QStringLiteral("False"));
+    auto w = std::make_unique<frmMain>();
+    w->Display();
+    QApplication::setActiveWindow(w.get());
+    auto* tabs = TestWidgets::child<QTabBar>(w.get(), "TabStrip1Tabs");
+    auto clickTab = [&](int n) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(n - 1).center());
+    };
+    clickTab(2);
+    QCOMPARE(w->picker(1)->currentText(), u"Markov desktop"_s);
+    {
+        OtherConnection other(databasePath(), TestDatabase::password());
+        QVERIFY(other.exec(u"DELETE FROM Customers WHERE CustID=1"_s));
+    }
+    const QStringList rowsBefore = fileRows();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(w->addNewMode());
+    type(*w, 19, u"Novi racunar"_s);
+
+    p.expectMessage(MsgResult::Ok, u"Sorry, the customer Petrović, Marko - Mare was deleted at "
+                                   u"another workstation, so the new computer can not be saved"_s);
+    if (action.startsWith(QLatin1String("tab "))) {
+        clickTab(action.mid(4).toInt());
+    } else if (action == QLatin1String("close")) {
+        w->windowHandle()->close();
+    } else if (action == QLatin1String("Down")) {
+        w->picker(1)->setFocus();
+        QTest::keyClick(w->picker(1), Qt::Key_Down);
+    } else {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    }
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QVERIFY2(p.failures().isEmpty(), qPrintable(p.failures().join(u'\n')));
+    QCOMPARE(p.messages().size(), 1);
+    QCOMPARE(fileRows(), rowsBefore);
+    if (tab == 0) {
+        QVERIFY(w->unloaded());
+        return;
+    }
+    QVERIFY(!w->addNewMode());
+    QCOMPARE(w->selectedTab(), tab);
+    QCOMPARE(w->picker(0)->currentText(), u"Računari Đorđević d.o.o."_s);
+    QCOMPARE(w->tabCaption(1), u"Računari Đorđević d.o.o."_s);
+    if (tab >= 2) {
+        QCOMPARE(entries(w->picker(1)), QStringList{u"Kancelarija 1"_s});
+        QCOMPARE(w->picker(1)->currentText(), u"Kancelarija 1"_s);
+        QCOMPARE(w->tabCaption(2), u"Kancelarija 1"_s);
+        QCOMPARE(w->boxText(19), u"Kancelarija 1"_s);
+    }
+    if (tab == 3)
+        QCOMPARE(w->listView()->topLevelItemCount(), 1); // its one service
+    // Said once: leaving finds nothing more to say.
+    w->windowHandle()->close();
+    QVERIFY(w->unloaded());
+    QCOMPARE(p.messages().size(), 1);
 }
 
 void TestTwoWorkstations::otherWorkstationGoesOnWhenItsCustomerIsDeleted()
