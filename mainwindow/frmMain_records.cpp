@@ -659,17 +659,18 @@ void frmMain::recordDeletedElsewhere(int k, int wantedKey, const QString& messag
 
 void frmMain::newComputerOwnerGone()
 {
+    RecordChanged[1] = false;
+    AddNewMode = false;
+    SetStatusText(QString());
+    // Said while the new computer is still shown, then dropped.
+    recordDeletedElsewhere(0, Records::NoKey,
+                           Records::ownerDeletedElsewhereText(shownRecordText(0)));
     try {
         Data1[1]->CancelUpdate();
     } catch (const std::exception&) {
         // The computer shown before the new one went with the customer.
     }
     DbEngine::clearErrors();
-    RecordChanged[1] = false;
-    AddNewMode = false;
-    SetStatusText(QString());
-    recordDeletedElsewhere(0, Records::NoKey,
-                           Records::ownerDeletedElsewhereText(shownRecordText(0)));
     // The computers are those of the customer now shown, so that the next new computer
     // is saved for the customer the person sees.
     try {
