@@ -288,8 +288,12 @@ private:
     /// once, drops what was typed into it and shows the records as they now are (the
     /// binding and its picker read again, the entry of wantedKey shown, or else the one
     /// that followed the lost record). A failure to read them is reported; the window
-    /// stays usable.
-    void recordDeletedElsewhere(int k, int wantedKey = -1);
+    /// stays usable. message, when given, is said in place of the usual text.
+    void recordDeletedElsewhere(int k, int wantedKey = -1, const QString& message = QString());
+    /// A new computer could not be written because its customer was deleted at another
+    /// workstation: drops it, says so, and shows the customers and computers as they
+    /// now are.
+    void newComputerOwnerGone();
 
     // Fields shared by the window's parts.
     qint16 QueryDefIndex = 0;

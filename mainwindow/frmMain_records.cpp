@@ -325,6 +325,7 @@ qint32 frmMain::runSave(bool onSelect, int tab)
     if (s.next == Next::Write) {
         bool written = true;
         bool gone = false;
+        bool ownerGone = false;
         DbEngine::clearErrors();
         try {
             if (s.setOwnerFromCustomerPicker)
@@ -335,6 +336,23 @@ qint32 frmMain::runSave(bool onSelect, int tab)
         } catch (const std::exception& e) {
             written = false;
             gone = RecordBinding::rowDeletedElsewhere(e);
+            // A new computer's customer may have gone meanwhile, and its computers with it.
+            if (!gone && s.setOwnerFromCustomerPicker &&
+                Combo1[0]->currentKey() != Records::NoKey) {
+                const DbEngine::ErrorsKept kept;
+                try {
+                    ownerGone =
+                        !Records::customerExists(Data1[0]->Database(), Combo1[0]->currentKey());
+                } catch (const std::exception&) {
+                    // Not known: the write's own failure is reported.
+                }
+            }
+        }
+        if (ownerGone) {
+            DbEngine::clearErrors();
+            newComputerOwnerGone();
+            // A pick stays where the records now stand; any other caller goes on.
+            return onSelect ? 0 : 1;
         }
         s = gone ? Records::afterRecordDeleted(ctx)
                  : Records::afterWrite(ctx, written, GetDAOErrors());
@@ -455,39 +473,47 @@ void frmMain::EnterAddNewMode()
         return;
     SetStatusText(QStringLiteral("Add new mode..."));
     const int t = selectedTab();
+    const auto startNewRow = [this, t] {
+        const int k = t - 1;
+        LockFields(t, false);
+        Combo1[k]->clearSelection();
+        ComboLastIndex[k] = -1;
+        if (t == 1)
+            setTabCaption(1, LoadResStringEx(101));
+        setTabCaption(2, LoadResStringEx(102));
+        FillingControls = true;
+        try {
+            Data1[k]->AddNew();
+        } catch (...) {
+            FillingControls = false;
+            throw;
+        }
+        FillingControls = false;
+        // The record shown until now is left (and written) only once the add is on.
+        Combo1[k]->setShownKey(Records::NoKey);
+        AddNewMode = true;
+    };
     try {
         if (t == 3) {
             ShowServiceDetails(0);
             SetStatusText(QString());
         } else {
-            const int k = t - 1;
-            LockFields(t, false);
-            Combo1[k]->clearSelection();
-            ComboLastIndex[k] = -1;
-            if (t == 1)
-                setTabCaption(1, LoadResStringEx(101));
-            setTabCaption(2, LoadResStringEx(102));
-            FillingControls = true;
             try {
-                Data1[k]->AddNew();
-            } catch (...) {
-                FillingControls = false;
-                throw;
+                startNewRow();
+            } catch (const std::exception& e) {
+                if (!RecordBinding::rowDeletedElsewhere(e))
+                    throw;
+                // The record shown, whose change the add writes first, is gone: once that
+                // is said, the add goes on from the records as they now are, so that what
+                // is typed next makes a new record and never lands in another one.
+                recordDeletedElsewhere(t - 1);
+                startNewRow();
             }
-            FillingControls = false;
-            // The record shown until now is left (and written) only once the add is on.
-            Combo1[k]->setShownKey(Records::NoKey);
-            AddNewMode = true;
         }
         UpdateToolbarButtons();
     } catch (const std::exception& e) {
         SetStatusText(QString());
         AddNewMode = false;
-        if (t != 3 && RecordBinding::rowDeletedElsewhere(e)) {
-            // The record shown, whose change the add writes first, is gone.
-            recordDeletedElsewhere(t - 1);
-            return;
-        }
         const auto* db = dynamic_cast<const DbException*>(&e);
         msgBox(LoadResStringEx(169) +
                    QStringLiteral("\r\n\r\n[%1] %2")
@@ -582,7 +608,7 @@ QString frmMain::shownRecordText(int k) const
     return boxes.isEmpty() ? QStringLiteral("selected item") : boxes;
 }
 
-void frmMain::recordDeletedElsewhere(int k, int wantedKey)
+void frmMain::recordDeletedElsewhere(int k, int wantedKey, const QString& message)
 {
     DbEngine::clearErrors();
     RecordPicker* c = Combo1[k];
@@ -591,7 +617,8 @@ void frmMain::recordDeletedElsewhere(int k, int wantedKey)
     const int followingKey = lostRow < 0 || c->count() < 2
                                  ? Records::NoKey
                                  : c->keyAt(lostRow + 1 < c->count() ? lostRow + 1 : 0);
-    msgBox(Records::deletedElsewhereText(shownRecordText(k)), MsgIcon::Exclamation, MsgButtons::Ok);
+    msgBox(message.isEmpty() ? Records::deletedElsewhereText(shownRecordText(k)) : message,
+           MsgIcon::Exclamation, MsgButtons::Ok);
     RecordChanged[k] = false;
     FillingControls = true;
     try {
@@ -627,6 +654,33 @@ void frmMain::recordDeletedElsewhere(int k, int wantedKey)
     // Another customer: the computers follow at the next move to their tab.
     if (k == 0)
         setTabCaption(2, LoadResStringEx(102));
+    UpdateToolbarButtons();
+}
+
+void frmMain::newComputerOwnerGone()
+{
+    RecordChanged[1] = false;
+    AddNewMode = false;
+    SetStatusText(QString());
+    // Said while the new computer is still shown, then dropped.
+    recordDeletedElsewhere(0, Records::NoKey,
+                           Records::ownerDeletedElsewhereText(shownRecordText(0)));
+    try {
+        Data1[1]->CancelUpdate();
+    } catch (const std::exception&) {
+        // The computer shown before the new one went with the customer.
+    }
+    DbEngine::clearErrors();
+    // The computers are those of the customer now shown, so that the next new computer
+    // is saved for the customer the person sees.
+    try {
+        refreshBinding(1, computersQuery());
+        fillPicker(1, true);
+    } catch (const std::exception& e) {
+        const QString failure = GetDAOErrors(e);
+        DbEngine::clearErrors();
+        msgBox(failure, MsgIcon::Critical, MsgButtons::Ok);
+    }
     UpdateToolbarButtons();
 }
 

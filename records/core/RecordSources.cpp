@@ -144,6 +144,12 @@ PickerEntries loadPickerEntries(Database& db, RecordKind kind, const QString& re
     return out;
 }
 
+bool customerExists(Database& db, qint64 key)
+{
+    return !db.scalar(QStringLiteral("SELECT CustID FROM Customers WHERE CustID=?"), {key})
+                .isNull();
+}
+
 PickerEntries pickerEntriesOfRows(RecordKind kind, Recordset rows)
 {
     PickerEntries out;

@@ -75,5 +75,8 @@ PickerEntries loadPickerEntries(Database& db, RecordKind kind, const QString& re
 /// that another workstation has deleted since they were read. Throws DbException when
 /// a field is missing or a row cannot be read.
 PickerEntries pickerEntriesOfRows(RecordKind kind, Recordset rows);
+/// Whether the customer of key is still in the file (another workstation may have
+/// deleted it). Throws DbException.
+bool customerExists(Database& db, qint64 key);
 
 } // namespace Records

@@ -167,4 +167,9 @@ QString deletedElsewhereText(const QString& entryText)
     return LoadResStringEx(1051, {{QStringLiteral("%1"), entryText}});
 }
 
+QString ownerDeletedElsewhereText(const QString& customerText)
+{
+    return LoadResStringEx(1070, {{QStringLiteral("%1"), customerText}});
+}
+
 } // namespace Records

@@ -102,5 +102,8 @@ QString notFoundText(const QString& entryText);
 /// The message for the record shown when another workstation has deleted it (string
 /// 1051): what was typed into it is lost, and the records are shown as they now are.
 QString deletedElsewhereText(const QString& entryText);
+/// The message for a new computer whose customer another workstation has deleted
+/// (string 1070): the computer is not saved, and the records are shown as they now are.
+QString ownerDeletedElsewhereText(const QString& customerText);
 
 } // namespace Records

@@ -47,6 +47,13 @@ double typedQuantity(const Answer& answer)
     return Formats::storedSingle(answer.quantity);
 }
 
+/// Whether the service is still there: another workstation may have deleted it, or its
+/// computer or customer, while its parts list was open.
+bool serviceExists(Database& db, qint64 serviceId)
+{
+    return !db.scalar(QStringLiteral("SELECT ID FROM Services WHERE ID=?"), {serviceId}).isNull();
+}
+
 void writeStock(Database& db, qint64 id, double stock)
 {
     db.execute(QStringLiteral("UPDATE Oprema SET Stanje = ? WHERE ID=?"), {stock, id});
@@ -240,6 +247,13 @@ Result execute(Database& db, qint64 serviceId, const Product& p, Host& host)
     try {
         for (;;) {
             Transaction t(db);
+            if (!serviceExists(db, serviceId)) {
+                // Told as the services list tells it; the stock stays as it is.
+                t.rollback();
+                msgBox(LoadResStringEx(177), MsgIcon::Exclamation);
+                result.outcome = Outcome::ServiceMissing;
+                break;
+            }
             const std::optional<double> now = stockOf(db, p.id);
             if (!now) {
                 t.rollback();

@@ -50,6 +50,7 @@ enum class Outcome
     Nothing,        ///< no product, or stopped before anything was written
     NoStock,        ///< message 1
     ProductMissing, ///< message 2
+    ServiceMissing, ///< the service is gone (deleted at another workstation), nothing written
     BadRate,        ///< dinar prices with an exchange rate of 0 or less
     BadPrice,       ///< the shown price is not a finite number
     Inserted,       ///< a new row

@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QTabBar>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QWindow>
 #include <QtTest>
 
@@ -106,6 +107,23 @@ QStringList entries(const RecordPicker* picker)
     return out;
 }
 
+/// Every row of the customers and computers in the file, one text each.
+QStringList fileRows()
+{
+    ::Database db = ::Database::open(databasePath(), TestDatabase::password());
+    QStringList out;
+    for (const QString& table : {u"Customers"_s, u"Computers"_s}) {
+        Recordset rs = db.openRecordset(u"SELECT * FROM "_s + table, RecordsetType::Snapshot);
+        for (; !rs.eof(); rs.moveNext()) {
+            QStringList values;
+            for (const QString& f : rs.fieldNames())
+                values << rs.field(f).toString();
+            out << table + u':' + values.join(u'|');
+        }
+    }
+    return out;
+}
+
 /// The per-instance queries that a connection sees, with their SQL.
 QStringList instanceQueries(::Database& db)
 {
@@ -129,6 +147,8 @@ private slots:
     void eachSeesTheOthersRowsNeverItsQueries();
     void recordDeletedElsewhereIsSaidOnce_data();
     void recordDeletedElsewhereIsSaidOnce();
+    void newComputerOfACustomerDeletedElsewhere_data();
+    void newComputerOfACustomerDeletedElsewhere();
     void otherWorkstationGoesOnWhenItsCustomerIsDeleted();
     void fileHeldElsewhereIsSaidAndThePickerGoesBack();
 };
@@ -253,7 +273,7 @@ void TestTwoWorkstations::recordDeletedElsewhereIsSaidOnce_data()
 {
     QTest::addColumn<int>("kind");       // 0: the customer shown is deleted, 1: the computer
     QTest::addColumn<QString>("action"); // what the person does next
-    QTest::addColumn<QString>("shown");  // the picker's entry afterwards
+    QTest::addColumn<QString>("shown");  // the picker's entry afterwards; "": a new record
     QTest::addColumn<int>("tab");        // the tab shown afterwards; 0: the window closed
     // The entry that followed the lost one takes its place.
     const QString next = u"Računari Đorđević d.o.o."_s;
@@ -261,7 +281,11 @@ void TestTwoWorkstations::recordDeletedElsewhereIsSaidOnce_data()
     QTest::newRow("customer, Save button") << 0 << u"SaveRecord"_s << next << 1;
     QTest::newRow("customer, F5") << 0 << u"F5"_s << next << 1;
     QTest::newRow("customer, another picked") << 0 << u"Up"_s << u"D'Ambrosio, Žaklina"_s << 1;
+    QTest::newRow("customer, search box") << 0 << u"search D"_s << u"D'Ambrosio, Žaklina"_s << 1;
+    QTest::newRow("customer, quick filter") << 0 << u"filter"_s << next << 1;
     QTest::newRow("customer, Kompjuteri tab") << 0 << u"tab 2"_s << next << 2;
+    QTest::newRow("customer, Ctrl+N") << 0 << u"Ctrl+N"_s << QString() << 1;
+    QTest::newRow("customer, Add button") << 0 << u"NewRecord"_s << QString() << 1;
     QTest::newRow("customer, Delete button") << 0 << u"DeleteRecord"_s << next << 1;
     QTest::newRow("customer, Ctrl+Q") << 0 << u"Ctrl+Q"_s << QString() << 0;
     QTest::newRow("customer, close box") << 0 << u"close"_s << QString() << 0;
@@ -269,8 +293,14 @@ void TestTwoWorkstations::recordDeletedElsewhereIsSaidOnce_data()
     QTest::newRow("computer, Ctrl+S") << 1 << u"Ctrl+S"_s << laptop << 2;
     QTest::newRow("computer, F5") << 1 << u"F5"_s << laptop << 2;
     QTest::newRow("computer, another picked") << 1 << u"Down"_s << laptop << 2;
+    QTest::newRow("computer, search box") << 1 << u"search Markov l"_s << laptop << 2;
+    // The filter's computers are another customer's.
+    QTest::newRow("computer, quick filter") << 1 << u"filter"_s << u"Kancelarija 1"_s << 2;
     QTest::newRow("computer, Usluge tab") << 1 << u"tab 3"_s << laptop << 3;
     QTest::newRow("computer, Tarveli tab") << 1 << u"tab 1"_s << laptop << 1;
+    QTest::newRow("computer, Ctrl+N") << 1 << u"Ctrl+N"_s << QString() << 2;
+    QTest::newRow("computer, Delete button") << 1 << u"DeleteRecord"_s << laptop << 2;
+    QTest::newRow("computer, Ctrl+Q") << 1 << u"Ctrl+Q"_s << QString() << 0;
     QTest::newRow("computer, close box") << 1 << u"close"_s << QString() << 0;
 }
 
@@ -305,13 +335,24 @@ void TestTwoWorkstations::recordDeletedElsewhereIsSaidOnce()
         OtherConnection other(databasePath(), TestDatabase::password());
         QVERIFY(other.exec(kind == 0 ? u"DELETE FROM Customers WHERE CustID=1"_s
                                      : u"DELETE FROM Computers WHERE MachineID=1"_s));
+        // Đorđević's service, not finished, is paid: the quick filter's only match.
+        QVERIFY(other.exec(u"UPDATE Services SET Price=10, Paid=12 WHERE ID=3"_s));
     }
+    const QStringList rowsBefore = fileRows();
+    w->ShowMsgBoxFilterResults = false;
 
     if (action == QLatin1String("DeleteRecord"))
         p.expectMessage(MsgResult::Yes, u"Do you wish to delete current record"_s);
     p.expectMessage(MsgResult::Ok, u"was deleted at another workstation"_s);
     if (action.startsWith(QLatin1String("tab "))) {
         clickTab(action.mid(4).toInt());
+    } else if (action.startsWith(QLatin1String("search "))) {
+        auto* search = TestWidgets::child<QLineEdit>(w.get(), u"Text2_%1"_s.arg(kind));
+        search->setFocus();
+        QTest::keyClicks(search, action.mid(7));
+    } else if (action == QLatin1String("filter")) {
+        // Quick Filter, "Not finished but paid services".
+        TestWidgets::child<QAction>(w.get(), "mnuQuickSearch_4")->trigger();
     } else if (action == QLatin1String("close")) {
         w->windowHandle()->close();
     } else if (QAction* button = w->toolbarButton(action)) {
@@ -327,11 +368,8 @@ void TestTwoWorkstations::recordDeletedElsewhereIsSaidOnce()
     QVERIFY2(p.failures().isEmpty(), qPrintable(p.failures().join(u'\n')));
     QCOMPARE(p.messages().filter(u"was deleted at another workstation"_s).size(), 1);
     QVERIFY(p.messages().last().contains(lost));
-    // Nothing typed into the lost record was written anywhere.
-    QCOMPARE(TestDatabase::OtherConnection(databasePath(), TestDatabase::password())
-                 .scalar(u"SELECT (SELECT COUNT(*) FROM Customers WHERE Phone='Izmenjeno') + "
-                         u"(SELECT COUNT(*) FROM Computers WHERE Processor='Izmenjeno')"_s),
-             u"0"_s);
+    // Nothing typed into the lost record was written anywhere, nor anything else.
+    QCOMPARE(fileRows(), rowsBefore);
     if (tab == 0) {
         QVERIFY(w->unloaded());
         return;
@@ -341,6 +379,39 @@ void TestTwoWorkstations::recordDeletedElsewhereIsSaidOnce()
     QVERIFY(!w->unloaded());
     QCOMPARE(w->selectedTab(), tab);
     QVERIFY(!w->recordChanged(kind));
+    if (shown.isEmpty()) {
+        // The add goes on: a blank new record, and what is typed next is saved as a
+        // record of its own.
+        QVERIFY(w->addNewMode());
+        QCOMPARE(w->statusText(), u"Add new mode..."_s);
+        QCOMPARE(picker->currentIndex(), -1);
+        QCOMPARE(w->tabCaption(kind + 1), kind == 0 ? u"Tarveli"_s : u"Kompjuteri"_s);
+        QCOMPARE(w->boxText(kind == 0 ? 12 : 20), QString());
+        const QString added = kind == 0 ? u"Novikupac, Marko"_s : u"Novi racunar"_s;
+        const QList<std::pair<int, QString>> typed =
+            kind == 0 ? QList<std::pair<int, QString>>{{0, u"Novikupac"_s}, {1, u"Marko"_s},
+                                                       {7, u"Ulica 1"_s},   {8, u"Beograd"_s},
+                                                       {10, u"11000"_s},    {11, u"Srbija"_s}}
+                      : QList<std::pair<int, QString>>{{19, u"Novi racunar"_s}};
+        for (const auto& [box, text] : typed)
+            type(*w, box, text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!w->addNewMode());
+        QCOMPARE(picker->currentText(), added);
+        QCOMPARE(w->tabCaption(kind + 1), added);
+        const QStringList rowsAfter = fileRows();
+        QCOMPARE(rowsAfter.size(), rowsBefore.size() + 1);
+        QStringList newRows = rowsAfter;
+        for (const QString& r : rowsBefore)
+            QVERIFY2(newRows.removeOne(r), qPrintable(r));
+        QVERIFY2(
+            newRows.first().contains(kind == 0 ? u"|Novikupac|Marko|"_s : u"|1|Novi racunar|"_s),
+            qPrintable(newRows.first()));
+        w->windowHandle()->close();
+        QVERIFY(w->unloaded());
+        QCOMPARE(p.messages().filter(u"was deleted at another workstation"_s).size(), 1);
+        return;
+    }
     QVERIFY(picker->findText(lost) < 0);
     QCOMPARE(picker->currentText(), shown);
     QCOMPARE(w->tabCaption(kind + 1), shown);
@@ -353,6 +424,82 @@ void TestTwoWorkstations::recordDeletedElsewhereIsSaidOnce()
     QCOMPARE(p.messages().filter(u"was deleted at another workstation"_s).size(), 1);
     w->windowHandle()->close();
     QVERIFY(w->unloaded());
+}
+
+void TestTwoWorkstations::newComputerOfACustomerDeletedElsewhere_data()
+{
+    QTest::addColumn<QString>("action"); // what the person does with the new computer typed
+    QTest::addColumn<int>("tab");        // the tab shown afterwards; 0: the window closed
+    QTest::newRow("Ctrl+S") << u"Ctrl+S"_s << 2;
+    QTest::newRow("another computer picked") << u"Down"_s << 2;
+    QTest::newRow("Usluge tab") << u"tab 3"_s << 3;
+    QTest::newRow("Tarveli tab") << u"tab 1"_s << 1;
+    QTest::newRow("close box") << u"close"_s << 0;
+}
+
+// A new computer typed for a customer that another workstation has deleted meanwhile:
+// there is no one to save it for, so it is said once, nothing is written (least of all
+// for another customer), and the window shows the customers and computers as they are.
+void TestTwoWorkstations::newComputerOfACustomerDeletedElsewhere()
+{
+    QFETCH(QString, action);
+    QFETCH(int, tab);
+    auto& p = ScriptedPrompter::current();
+    SettingsStore::write(S, QStringLiteral("AlwaysCreateBackupDB"), QStringLiteral("False"));
+    auto w = std::make_unique<frmMain>();
+    w->Display();
+    QApplication::setActiveWindow(w.get());
+    auto* tabs = TestWidgets::child<QTabBar>(w.get(), "TabStrip1Tabs");
+    auto clickTab = [&](int n) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(n - 1).center());
+    };
+    clickTab(2);
+    QCOMPARE(w->picker(1)->currentText(), u"Markov desktop"_s);
+    {
+        OtherConnection other(databasePath(), TestDatabase::password());
+        QVERIFY(other.exec(u"DELETE FROM Customers WHERE CustID=1"_s));
+    }
+    const QStringList rowsBefore = fileRows();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(w->addNewMode());
+    type(*w, 19, u"Novi racunar"_s);
+
+    p.expectMessage(MsgResult::Ok, u"Sorry, the customer Petrović, Marko - Mare was deleted at "
+                                   u"another workstation, so the new computer can not be saved"_s);
+    if (action.startsWith(QLatin1String("tab "))) {
+        clickTab(action.mid(4).toInt());
+    } else if (action == QLatin1String("close")) {
+        w->windowHandle()->close();
+    } else if (action == QLatin1String("Down")) {
+        w->picker(1)->setFocus();
+        QTest::keyClick(w->picker(1), Qt::Key_Down);
+    } else {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    }
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QVERIFY2(p.failures().isEmpty(), qPrintable(p.failures().join(u'\n')));
+    QCOMPARE(p.messages().size(), 1);
+    QCOMPARE(fileRows(), rowsBefore);
+    if (tab == 0) {
+        QVERIFY(w->unloaded());
+        return;
+    }
+    QVERIFY(!w->addNewMode());
+    QCOMPARE(w->selectedTab(), tab);
+    QCOMPARE(w->picker(0)->currentText(), u"Računari Đorđević d.o.o."_s);
+    QCOMPARE(w->tabCaption(1), u"Računari Đorđević d.o.o."_s);
+    if (tab >= 2) {
+        QCOMPARE(entries(w->picker(1)), QStringList{u"Kancelarija 1"_s});
+        QCOMPARE(w->picker(1)->currentText(), u"Kancelarija 1"_s);
+        QCOMPARE(w->tabCaption(2), u"Kancelarija 1"_s);
+        QCOMPARE(w->boxText(19), u"Kancelarija 1"_s);
+    }
+    if (tab == 3)
+        QCOMPARE(w->listView()->topLevelItemCount(), 1); // its one service
+    // Said once: leaving finds nothing more to say.
+    w->windowHandle()->close();
+    QVERIFY(w->unloaded());
+    QCOMPARE(p.messages().size(), 1);
 }
 
 void TestTwoWorkstations::otherWorkstationGoesOnWhenItsCustomerIsDeleted()

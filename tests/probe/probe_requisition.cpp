@@ -54,6 +54,8 @@ QString outcomeName(Requisition::Outcome o)
         return QStringLiteral("NoStock");
     case Requisition::Outcome::ProductMissing:
         return QStringLiteral("ProductMissing");
+    case Requisition::Outcome::ServiceMissing:
+        return QStringLiteral("ServiceMissing");
     case Requisition::Outcome::BadRate:
         return QStringLiteral("BadRate");
     case Requisition::Outcome::BadPrice:

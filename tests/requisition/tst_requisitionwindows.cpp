@@ -7,6 +7,7 @@
 #include "tests/support/TestWait.h"
 #include "tests/support/TestWidgets.h"
 
+#include "catalogue/KonfiguratorCommon.h"
 #include "catalogue/frmKonfiguratorEx.h"
 #include "data/Database.h"
 #include "requisition/frmInputBox.h"
@@ -299,6 +300,69 @@ private slots:
         QCOMPARE(w.ListView1()->topLevelItem(0)->text(4), u"X9"_s);
         QCOMPARE(scalar(u"SELECT Stanje FROM Oprema WHERE ID=1"_s), 1.0);
         QCOMPARE(w.TotalForPayment(), 361.0);
+    }
+
+    // A service deleted at another workstation (here with its customer) takes no part:
+    // the requisition says so as the services list does, the stock stays as it was, and
+    // both windows go on with what the file now holds.
+    void requisitionIntoAServiceDeletedElsewhere_data()
+    {
+        QTest::addColumn<QString>("product"); // K1 is in the parts list, K4 is not
+        QTest::addColumn<bool>("whileOpen");  // deleted while the catalogue is open
+        QTest::newRow("new row, deleted while the catalogue is open") << u"K4"_s << true;
+        QTest::newRow("listed row, deleted while the catalogue is open") << u"K1"_s << true;
+        QTest::newRow("deleted before the parts list opened") << u"K1"_s << false;
+    }
+    void requisitionIntoAServiceDeletedElsewhere()
+    {
+        QFETCH(QString, product);
+        QFETCH(bool, whileOpen);
+        const QString stockSql = u"SELECT Stanje FROM Oprema WHERE ID="_s + product.mid(1);
+        const double stockBefore = scalar(stockSql);
+        const auto deleteCustomer = [this] {
+            TestDatabase::OtherConnection other(m_path, TestDatabase::password());
+            return other.exec(u"DELETE FROM Customers WHERE CustID=1"_s);
+        };
+        if (!whileOpen)
+            QVERIFY(deleteCustomer());
+        frmInvoiceEx w;
+        w.setServiceID(1);
+        w.show();
+        const bool listed = keysOf(w.ListView1()).contains(product);
+        auto& p = ScriptedPrompter::current();
+        QString selectedAfter;
+        bool deleted = !whileOpen;
+        p.expectDialog([&](QDialog* d) {
+            auto* cat = qobject_cast<frmKonfiguratorEx*>(d);
+            if (!cat)
+                return int(QDialog::Rejected);
+            cat->DataUpdate(0, u"Procesori"_s);
+            cat->DataUpdate(1, u"Intel"_s);
+            cat->DataUpdate(2, product);
+            if (whileOpen)
+                deleted = deleteCustomer();
+            cat->ListView1()->setFocus();
+            QTest::keyClick(cat->ListView1(), Qt::Key_Return);
+            if (QTreeWidgetItem* item = cat->ListView1()->currentItem())
+                selectedAfter = item->data(0, KonfiguratorCommon::KeyRole).toString();
+            return int(QDialog::Rejected);
+        });
+        p.expectDialog([](QDialog* d) {
+            child<QPushButton>(d, "Command1_0")->click();
+            return d->result();
+        });
+        if (listed)
+            p.expectMessage(MsgResult::Yes, start(53005));
+        p.expectMessage(MsgResult::Ok, StringTable::text(177));
+        QTest::keyClick(w.ListView1(), Qt::Key_F12);
+        QVERIFY(deleted);
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        QVERIFY2(p.failures().isEmpty(), qPrintable(p.failures().join(u'\n')));
+        QCOMPARE(p.last().text, StringTable::text(177));
+        QCOMPARE(scalar(stockSql), stockBefore);
+        QCOMPARE(scalar(u"SELECT COUNT(*) FROM InvoiceData WHERE ServiceID=1"_s), 0.0);
+        QCOMPARE(selectedAfter, product);
+        QCOMPARE(keysOf(w.ListView1()), QStringList{u"total"_s});
     }
 
     // A fractional stock is compared as stored: after 3.93 of 10 are taken, the stock
