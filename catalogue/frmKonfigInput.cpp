@@ -274,8 +274,10 @@ bool frmKonfigInput::validateNumber(int index)
         box->setText(QStringLiteral("0"));
         return true;
     }
+    // The product keeps its price and stock as Singles: a number beyond a Single's
+    // range is no value it can hold.
     double value = 0;
-    if (Formats::parseNumber(box->text(), value))
+    if (Formats::parseNumber(box->text(), value) && Formats::asSingle(value))
         return true;
     msgBox(LoadResStringEx(52219, {{QStringLiteral("|1"), S(index == 2 ? 52220 : 52221)}}),
            MsgIcon::Exclamation);
@@ -289,9 +291,10 @@ void frmKonfigInput::Command1_Click(int index)
         reject();
         return;
     }
-    // A box left by a mnemonic key was never validated on its way out.
+    // A box left by a mnemonic key was never validated on its way out; the other is
+    // checked again, which says nothing when it holds a number.
     for (int i : {2, 3})
-        if (Text1[i]->hasFocus() && !validateNumber(i))
+        if (!validateNumber(i))
             return;
     double cena = 0, stanje = 0;
     if (!Formats::parseNumber(Text1[2]->text(), cena) ||
@@ -302,8 +305,8 @@ void frmKonfigInput::Command1_Click(int index)
     m_naziv = Text1[0]->text().trimmed();
     m_opis = Text1[1]->text().trimmed();
     m_napomena = Note->toPlainText().trimmed();
-    m_cena = float(cena);
-    m_stanje = float(stanje);
+    m_cena = Formats::asSingle(cena).value_or(0.0f);
+    m_stanje = Formats::asSingle(stanje).value_or(0.0f);
     m_jedinicaMere = Combo1->currentIndex() >= 0 ? Combo1->currentText() : QString();
     accept();
 }

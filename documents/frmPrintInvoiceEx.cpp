@@ -150,9 +150,11 @@ frmPrintInvoiceEx::Previewer& previewer()
 float percent(const QString& shown)
 {
     double v = 0;
-    if (!Formats::parseNumber(shown, v))
+    const std::optional<float> f =
+        Formats::parseNumber(shown, v) ? Formats::asSingle(v) : std::nullopt;
+    if (!f)
         throw StepError{13, QStringLiteral("Type mismatch")};
-    return float(v);
+    return *f;
 }
 
 } // namespace

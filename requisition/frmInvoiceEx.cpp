@@ -7,6 +7,7 @@
 #include "requisition/core/Requisition.h"
 #include "requisition/frmTrebovanjeError.h"
 #include "resources/StringTable.h"
+#include "shell/core/Formats.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/TextFile.h"
@@ -816,9 +817,10 @@ void frmInvoiceEx::TrebovanjeDeleteAll()
         return;
     frmTrebovanjeError errors(this);
     for (const auto& f : failed)
-        errors.AddListItem(f.row.key, f.row.manufacturer, f.row.group, f.row.name,
-                           f.row.description, float(PartsList::readBack(f.row.price)),
-                           float(PartsList::readBack(f.row.quantity)), f.itemType);
+        errors.AddListItem(
+            f.row.key, f.row.manufacturer, f.row.group, f.row.name, f.row.description,
+            Formats::asSingle(PartsList::readBack(f.row.price)).value_or(0.0f),
+            Formats::asSingle(PartsList::readBack(f.row.quantity)).value_or(0.0f), f.itemType);
     TrebovanjeRefresh(false);
     if (!failed.isEmpty())
         Prompter::instance().execDialog(&errors);

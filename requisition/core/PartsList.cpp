@@ -24,7 +24,7 @@ QString text(const QVariant& v)
     return v.isNull() ? QString() : v.toString();
 }
 
-// A number field as a Single; false when it holds no number.
+// A number field as a Single; false when it holds no number, or one no Single holds.
 bool number(const QVariant& v, float& out)
 {
     if (v.isNull())
@@ -33,7 +33,10 @@ bool number(const QVariant& v, float& out)
     const double d = v.toDouble(&ok);
     if (!ok)
         return false;
-    out = float(d);
+    const std::optional<float> f = Formats::asSingle(d);
+    if (!f)
+        return false;
+    out = *f;
     return true;
 }
 

@@ -63,8 +63,10 @@ int runWorker(const QString& path, int seed)
     AgreeingPrompter prompter;
     Prompter::install(&prompter);
     CeneDinarske = false;
+    // The open reads the file too: on a loaded machine the other worker's commits can
+    // keep it waiting longer than the program's own few seconds.
+    Database::setDefaultBusyTimeout(TestWait::Deadline);
     Database db = Database::open(path, TestDatabase::password());
-    db.setBusyTimeout(TestWait::Deadline);
     Requisition::Product p;
     if (!Requisition::productAsShown(db, Product, p))
         return 3;
