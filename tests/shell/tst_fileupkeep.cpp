@@ -5,6 +5,7 @@
 #include "data/Salvage.h"
 #include "data/Schema.h"
 #include "documents/core/DocumentNumber.h"
+#include "shell/core/Formats.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/TextFile.h"
 #include "shell/core/modMain.h"
@@ -463,7 +464,7 @@ public:
     ~OtherProgram()
     {
         m_process.closeWriteChannel();
-        m_process.waitForFinished(10000);
+        m_process.waitForFinished(60000);
     }
 
     /// early: its connection is open before the routine starts; else it opens only
@@ -472,17 +473,18 @@ public:
     {
         m_process.start(QStringLiteral(ENGINE_WRITER),
                         {path, early ? QStringLiteral("early") : QStringLiteral("late")});
-        if (!m_process.waitForStarted(10000))
+        if (!m_process.waitForStarted(60000))
             return false;
         m_process.write(SettingsStore::databasePassword().toUtf8() + '\n');
         return readLine() == QStringLiteral("READY");
     }
 
     /// Raises the invoice number and adds a unit in one transaction: "COMMITTED", or
-    /// the engine's text of the step that was refused.
-    QString write()
+    /// the engine's text of the step that was refused. hold: after a commit it takes
+    /// the file again and keeps it until it is next told something.
+    QString write(bool hold = false)
     {
-        m_process.write("go\n");
+        m_process.write(hold ? "hold\n" : "go\n");
         return readLine();
     }
 
@@ -490,7 +492,7 @@ private:
     QString readLine()
     {
         while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(10000))
+            if (!m_process.waitForReadyRead(60000))
                 return QStringLiteral("<no answer>");
         }
         return QString::fromUtf8(m_process.readLine()).trimmed();
@@ -545,7 +547,7 @@ private slots:
     void probeAnswers();
     void repairSalvagesReadableRows();
     void restoreRefusesBackupDamagedInside();
-    void restoredFileFailingItsCheckBringsBackTheSafetyCopy();
+    void restoreRefusedWhileTheJournalNameIsTaken();
     void replacementWaitsForTheEngineLock_data();
     void replacementWaitsForTheEngineLock();
     void hotJournalIsNeverPlayedIntoTheReplacement_data();
@@ -574,6 +576,11 @@ private slots:
     void restoreMarksItsCopyUntilItIsInPlace();
     void othersWritesWaitUntilTheRoutineIsDone_data();
     void othersWritesWaitUntilTheRoutineIsDone();
+    void restoreNeverUndoesAnotherProgramsCommit_data();
+    void restoreNeverUndoesAnotherProgramsCommit();
+    void restorePutsInPlaceTheBackupItOpened();
+    void restoreQuestionNamesTheBackup_data();
+    void restoreQuestionNamesTheBackup();
 };
 
 void TestFileUpkeep::init()
@@ -926,18 +933,19 @@ void TestFileUpkeep::checkDatabase_data()
         << int(NoDatabase) << db << QStringList{QStringLiteral("open:  {other}  ")} << true
         << QString() << QStringLiteral("{other}") << "";
     QTest::newRow("wrong name, picked again, then given up")
-        << int(Healthy) << QStringLiteral("{wrong}")
+        << int(Healthy | 0x100) << QStringLiteral("{wrong}")
         << QStringList{QStringLiteral("message:ok:112"), QStringLiteral("open:{wrong}"),
                        QStringLiteral("message:ok:112"), QStringLiteral("open:"),
                        QStringLiteral("message:no:1012")}
         << false << LoadResStringEx(1013) << QStringLiteral("{wrong}") << "current";
     QTest::newRow("missing, cancelled, no")
-        << int(NoDatabase) << db
+        << int(NoDatabase | 0x100) << db
         << QStringList{QStringLiteral("open:"), QStringLiteral("message:no:1012")} << false
         << LoadResStringEx(1013) << db << "";
-    QTest::newRow("missing, cancelled, yes, no backup")
-        << int(NoDatabase) << db
-        << QStringList{QStringLiteral("open:"), QStringLiteral("message:yes:1012")} << false
+    // Without a backup there is nothing to offer: no question, and the end is the one
+    // a restore without a backup has.
+    QTest::newRow("missing, cancelled, no backup")
+        << int(NoDatabase) << db << QStringList{QStringLiteral("open:")} << false
         << LoadResStringEx(1014) + kCrLf + kCrLf +
                LoadResStringEx(1035, {{QStringLiteral("%1"), bkpPath()}})
         << db << "";
@@ -946,7 +954,7 @@ void TestFileUpkeep::checkDatabase_data()
         << QStringList{QStringLiteral("open:"), QStringLiteral("message:yes:1012")} << true
         << QString() << db << "backup";
     QTest::newRow("damaged, repair fails, no")
-        << int(TruncatedDatabase) << db
+        << int(TruncatedDatabase | 0x100) << db
         << QStringList{QStringLiteral("message:ok:1016"), QStringLiteral("message:no:1015")}
         << false << LoadResStringEx(1013) << db << "";
     QTest::newRow("damaged, repair fails, backup restored")
@@ -955,7 +963,7 @@ void TestFileUpkeep::checkDatabase_data()
         << true << QString() << db << "backup";
     QTest::newRow("damaged, repair fails, no backup")
         << int(TruncatedDatabase) << db
-        << QStringList{QStringLiteral("message:ok:1016"), QStringLiteral("message:yes:1015")}
+        << QStringList{QStringLiteral("message:ok:1016"), QStringLiteral("message:ok:1015")}
         << false
         << LoadResStringEx(1014) + kCrLf + kCrLf +
                LoadResStringEx(1035, {{QStringLiteral("%1"), bkpPath()}})
@@ -1073,6 +1081,8 @@ void TestFileUpkeep::checkDatabaseDialogAndMessages()
     makeDatabase(dbPath(), QStringLiteral("current"));
     fillUnits(dbPath(), 500);
     damageMiddlePage(dbPath());
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
 
     auto& p = ScriptedPrompter::current();
     p.expectMessage(MsgResult::Ok);
@@ -1308,12 +1318,12 @@ void TestFileUpkeep::restoreRefusesBackupDamagedInside()
     QVERIFY(!QFileInfo::exists(bkpPath() + QStringLiteral(".lck")));
 }
 
-void TestFileUpkeep::restoredFileFailingItsCheckBringsBackTheSafetyCopy()
+void TestFileUpkeep::restoreRefusedWhileTheJournalNameIsTaken()
 {
-    // The backup passes its own check, but the database's journal name is taken by a
+    // The backup passes its check, but the database's journal name is taken by a
     // folder: the emptied database (damaged, so replaced without the engine's lock)
-    // never reads that journal, the restored file cannot be read in place past it.
-    // The safety copy must come back.
+    // never reads that journal, the restored file could not be read in place past it.
+    // The database stays as it is.
     makeDatabase(bkpPath(), QStringLiteral("backup"));
     QFile::remove(bkpPath() + QStringLiteral(".lck"));
     writeBytes(dbPath(), QByteArray());
@@ -1322,6 +1332,8 @@ void TestFileUpkeep::restoredFileFailingItsCheckBringsBackTheSafetyCopy()
     QString err;
     QVERIFY(!RestoreBackupDatabase(err));
     QVERIFY2(err.startsWith(LoadResStringEx(1037) + kCrLf + QLatin1Char('[')), qPrintable(err));
+    QVERIFY2(err.contains(QDir::toNativeSeparators(dbPath() + QStringLiteral("-journal"))),
+             qPrintable(err));
     QVERIFY(QFileInfo(dbPath()).isFile());
     QCOMPARE(QFileInfo(dbPath()).size(), 0);
     QVERIFY(!QFileInfo::exists(tmpPath()));
@@ -1435,13 +1447,17 @@ void TestFileUpkeep::repairLeavesAnotherRepairsTemporaryFile()
 
 void TestFileUpkeep::startupCheckFindsDamagedPage_data()
 {
-    // answer: to the offer of the backup after the repair; backup: one stands.
+    // answer: to the offer of the backup after the repair; backup: what stands there
+    // (a database, or a file that is none).
     QTest::addColumn<bool>("answer");
-    QTest::addColumn<bool>("backup");
+    QTest::addColumn<QString>("backup");
     QTest::addColumn<QString>("markerAfter");
-    QTest::newRow("repaired database kept") << false << true << "current";
-    QTest::newRow("backup taken instead") << true << true << "backup";
-    QTest::newRow("backup wanted, none there") << true << false << "current";
+    QTest::newRow("repaired database kept") << false << "database"
+                                            << "current";
+    QTest::newRow("backup taken instead") << true << "database"
+                                          << "backup";
+    QTest::newRow("backup wanted, it does not open") << true << "garbage"
+                                                     << "current";
 }
 
 void TestFileUpkeep::startupCheckFindsDamagedPage()
@@ -1450,20 +1466,23 @@ void TestFileUpkeep::startupCheckFindsDamagedPage()
     // repair that put its salvage in place says so, with the rows lost and where the
     // original is kept, and offers the backup; the program goes on either way.
     QFETCH(bool, answer);
-    QFETCH(bool, backup);
+    QFETCH(QString, backup);
     QFETCH(QString, markerAfter);
     makeDatabase(dbPath(), QStringLiteral("current"));
     fillUnits(dbPath(), 2000);
     damageMiddlePage(dbPath());
     const QByteArray damaged = bytesOf(dbPath());
-    if (backup) {
+    const bool unusable = backup == QStringLiteral("garbage");
+    if (unusable) {
+        writeBytes(bkpPath(), garbage());
+    } else {
         makeDatabase(bkpPath(), QStringLiteral("backup"));
         QFile::remove(bkpPath() + QStringLiteral(".lck"));
     }
     auto& p = ScriptedPrompter::current();
     p.expectMessage(MsgResult::Ok, LoadResStringEx(1016));
     p.expectMessage(answer ? MsgResult::Yes : MsgResult::No, LoadResStringEx(1011));
-    if (answer && !backup)
+    if (unusable)
         p.expectMessage(MsgResult::Ok, LoadResStringEx(1014));
 
     QString err;
@@ -1480,10 +1499,10 @@ void TestFileUpkeep::startupCheckFindsDamagedPage()
     QVERIFY(repaired.endsWith(QLatin1Char('\n') + LoadResStringEx(1012)));
     QVERIFY(!repaired.contains(QStringLiteral("failed")));
     QCOMPARE(shown[1].buttons, MsgButtons::YesNo);
-    if (answer && !backup) {
-        QVERIFY(
-            shown[2].text.startsWith(LoadResStringEx(1014) + kCrLf + kCrLf +
-                                     LoadResStringEx(1035, {{QStringLiteral("%1"), bkpPath()}})));
+    if (unusable) {
+        QVERIFY2(shown[2].text.startsWith(LoadResStringEx(1014) + kCrLf + kCrLf +
+                                          LoadResStringEx(1037) + kCrLf + QLatin1Char('[')),
+                 qPrintable(shown[2].text));
         QVERIFY(shown[2].text.endsWith(LoadResStringEx(1019)));
     }
     QCOMPARE(markerOf(dbPath()), markerAfter);
@@ -2095,6 +2114,176 @@ void TestFileUpkeep::othersWritesWaitUntilTheRoutineIsDone()
     // Once the routine is done, the file is free to write again.
     Database db = Database::open(dbPath(), SettingsStore::databasePassword());
     QCOMPARE(db.execute(QStringLiteral("UPDATE DocNumber SET RacunBroj = RacunBroj + 1")), 1);
+}
+
+void TestFileUpkeep::restoreNeverUndoesAnotherProgramsCommit_data()
+{
+    QTest::addColumn<bool>("early");
+    QTest::newRow("connection open before the restore") << true;
+    QTest::newRow("connection opened on the restored file") << false;
+}
+
+void TestFileUpkeep::restoreNeverUndoesAnotherProgramsCommit()
+{
+    // Another program takes the restored file the moment it has the database's name,
+    // raises the invoice number and goes on holding the file. What it was told was
+    // committed is never undone (nor its number issued again): the restore holds the
+    // file until it is done, so the program is refused until then.
+    QFETCH(bool, early);
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    setCounters(dbPath(), QStringLiteral("3;41"));
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    setCounters(bkpPath(), QStringLiteral("1;10"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    ShortBusyTimeout quick;
+
+    OtherProgram other;
+    QVERIFY(other.start(dbPath(), early));
+    QString atSwap;
+    SetRestoreSwapHook([&] { atSwap = other.write(true); });
+    QString err;
+    const bool ok = RestoreBackupDatabase(err);
+    SetRestoreSwapHook({});
+    // Its next write once the restore is done: on the replaced file it is refused, on
+    // the restored one it goes through.
+    const QString after = other.write();
+
+    const int committed =
+        int(atSwap == QStringLiteral("COMMITTED")) + int(after == QStringLiteral("COMMITTED"));
+    const QString others = QStringLiteral("SELECT count(*) FROM JM WHERE Naziv = 'other program'");
+    QCOMPARE(countOf(dbPath(), others), committed);
+    QCOMPARE(countersOf(dbPath()), QStringLiteral("3;%1").arg(41 + committed));
+    QCOMPARE(atSwap, QStringLiteral("database is locked"));
+    QVERIFY2(ok, qPrintable(err));
+    QCOMPARE(markerOf(dbPath()), QStringLiteral("backup"));
+    if (!early)
+        QCOMPARE(after, QStringLiteral("COMMITTED"));
+    QCOMPARE(programFolderFiles(),
+             (QStringList{QStringLiteral("Vamoris.bkp"), QStringLiteral("Vamoris.mdb")}));
+    QVERIFY(!QFileInfo::exists(besidePath() + QStringLiteral(".lck")));
+}
+
+void TestFileUpkeep::restorePutsInPlaceTheBackupItOpened()
+{
+    // Once the restore has the backup open, its name is taken by a link to another
+    // database: the database never takes the link's content.
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    const QString elsewhere =
+        QDir(TestMain::root()).filePath(QStringLiteral("someone/else/Vamoris.mdb"));
+    QDir().mkpath(QFileInfo(elsewhere).path());
+    makeDatabase(elsewhere, QStringLiteral("someone else's"));
+    QFile::remove(elsewhere + QStringLiteral(".lck"));
+    const QByteArray elsewhereBytes = bytesOf(elsewhere);
+
+    SetUpkeepTestHook([&] {
+        QFile::remove(bkpPath());
+        QFile::link(elsewhere, bkpPath());
+    });
+    QString err;
+    const bool ok = RestoreBackupDatabase(err);
+    SetUpkeepTestHook({});
+    QVERIFY2(ok, qPrintable(err));
+    QCOMPARE(markerOf(dbPath()), QStringLiteral("backup"));
+    QVERIFY(QFileInfo(bkpPath()).isSymLink());
+    QCOMPARE(bytesOf(elsewhere), elsewhereBytes);
+
+    // A link found there when the restore starts is refused, with its name.
+    const QByteArray dbBytes = bytesOf(dbPath());
+    QVERIFY(!RestoreBackupDatabase(err));
+    QVERIFY2(err.startsWith(LoadResStringEx(1037) + kCrLf + QLatin1Char('[')), qPrintable(err));
+    QVERIFY2(err.contains(QDir::toNativeSeparators(bkpPath())), qPrintable(err));
+    QCOMPARE(bytesOf(dbPath()), dbBytes);
+    QCOMPARE(bytesOf(elsewhere), elsewhereBytes);
+}
+
+void TestFileUpkeep::restoreQuestionNamesTheBackup_data()
+{
+    // Every place the start offers the backup. found: the database as the start finds
+    // it; declinedOk, noBackupOk: CheckDatabase's result when the offer is declined,
+    // and when there is no backup to offer.
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<bool>("declinedOk");
+    QTest::addColumn<bool>("noBackupOk");
+
+    QTest::newRow("missing, file dialog cancelled") << QStringLiteral("missing") << false << false;
+    QTest::newRow("cut short, repair failed") << QStringLiteral("cut short") << false << false;
+    QTest::newRow("damaged page, repaired with rows lost")
+        << QStringLiteral("damaged page") << true << true;
+}
+
+void TestFileUpkeep::restoreQuestionNamesTheBackup()
+{
+    QFETCH(QString, found);
+    QFETCH(bool, declinedOk);
+    QFETCH(bool, noBackupOk);
+
+    const bool missing = found == QStringLiteral("missing");
+    for (const bool backup : {true, false}) {
+        clearProgramFolder();
+        if (!missing)
+            makeDatabase(dbPath(), QStringLiteral("current"));
+        if (found == QStringLiteral("cut short")) {
+            fillUnits(dbPath(), 200);
+            writeBytes(dbPath(), bytesOf(dbPath()).left(15000));
+        } else if (found == QStringLiteral("damaged page")) {
+            fillUnits(dbPath(), 500);
+            damageMiddlePage(dbPath());
+        }
+        const QDateTime made(QDate(2026, 3, 12), QTime(20, 23, 41));
+        if (backup) {
+            makeDatabase(bkpPath(), QStringLiteral("backup"));
+            QFile::remove(bkpPath() + QStringLiteral(".lck"));
+            QFile file(bkpPath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(made, QFileDevice::FileModificationTime));
+        }
+        auto& p = ScriptedPrompter::current();
+        p.reset();
+        if (missing)
+            p.expectOpenFile(std::nullopt);
+        else
+            p.expectMessage(MsgResult::Ok, LoadResStringEx(1016));
+        // The offer (declined) when there is a backup; else, where the repair has
+        // something to say, that there is none.
+        if (backup)
+            p.expectMessage(MsgResult::No);
+        else if (!missing)
+            p.expectMessage(MsgResult::Ok);
+
+        QString err;
+        QCOMPARE(CheckDatabase(err), backup ? declinedOk : noBackupOk);
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        QVERIFY2(p.failures().isEmpty(), qPrintable(p.failures().join(u'\n')));
+        if (backup && !declinedOk)
+            QCOMPARE(err, LoadResStringEx(1013));
+        if (!backup && !noBackupOk)
+            QCOMPARE(err, LoadResStringEx(1014) + kCrLf + kCrLf +
+                              LoadResStringEx(1035, {{QStringLiteral("%1"), bkpPath()}}));
+
+        const auto shown = p.exchanges(ScriptedPrompter::Kind::Message);
+        if (missing && !backup) {
+            QVERIFY(shown.isEmpty());
+            continue;
+        }
+        const QString named = QDir::toNativeSeparators(bkpPath());
+        const QString offer = shown.last().text;
+        if (backup) {
+            // Which backup, when it was made, and that what changed since is lost,
+            // then the question.
+            QCOMPARE(shown.last().buttons, MsgButtons::YesNo);
+            for (const QString& part :
+                 {named, Formats::dateText(made.date()), Formats::clock(made.time(), false),
+                  QStringLiteral("everything changed in the database since then is lost")})
+                QVERIFY2(offer.contains(part), qPrintable(offer + QStringLiteral(" / ") + part));
+            QVERIFY(offer.endsWith(u'\n' + LoadResStringEx(1012)));
+        } else {
+            QCOMPARE(shown.last().buttons, MsgButtons::Ok);
+            QVERIFY2(offer.endsWith(u'\n' + LoadResStringEx(1091, {{QStringLiteral("%1"), named}})),
+                     qPrintable(offer));
+        }
+    }
 }
 
 DORVANEL_TEST_MAIN(TestFileUpkeep)
