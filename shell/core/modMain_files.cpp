@@ -1347,12 +1347,15 @@ static bool runRestoreBackupDatabase(QString& ErrText)
         // file it would damage that one too.
         KillFile(journal);
     }
-    // Anything still standing under the journal's name (a folder, say) would keep the
-    // restored file from being read in place.
+    // Anything else still standing under the journal's name (a folder, say, or a
+    // journal that could not be removed) would keep the restored file from being read
+    // in place, or be played into it. The held file's own journal, a plain file, is
+    // no hot one: taking the hold rolled that back.
     struct stat inTheWay
     {
     };
-    if (::lstat(nativePath(journal).constData(), &inTheWay) == 0) {
+    if (::lstat(nativePath(journal).constData(), &inTheWay) == 0 &&
+        (!hold.held() || !S_ISREG(inTheWay.st_mode))) {
         dropCopy();
         KillFile(tmp);
         ErrText =

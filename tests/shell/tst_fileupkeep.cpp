@@ -1968,6 +1968,8 @@ void TestFileUpkeep::abandonedFilesAreRemovedAtStart_data()
         << "marked" << true;
     QTest::newRow("restore's copy's journal, restore killed") << "{program}/Vamoris.$$2-journal"
                                                               << "plain" << false;
+    QTest::newRow("restore's copy's lock, restore killed") << "{program}/Vamoris.$$2.lck"
+                                                           << "plain" << false;
     QTest::newRow("backup's lock, restore killed") << "{program}/Vamoris.bkp.lck"
                                                    << "plain" << false;
     QTest::newRow("backup's lock, backup open") << "{program}/Vamoris.bkp.lck"
