@@ -799,21 +799,16 @@ QString shownBackupPath()
     return QDir::toNativeSeparators(QFileInfo(backupPath()).absoluteFilePath());
 }
 
-/// The line of a restore question that says which backup would return: the file, when
-/// it was made (its last change), and that everything changed since is lost.
-QString backupLine()
+/// The backup as a restore question shows it (the file, and when it was made: its last
+/// change) in string id: 1090, the line that says so and that everything changed since
+/// is lost; 1096, that line and the question whether to use it.
+QString backupText(int id)
 {
     const QDateTime made = QFileInfo(backupPath()).lastModified();
     // The path last: a "%2" in it stays as it is.
-    return LoadResStringEx(1090, {{QStringLiteral("%2"), Formats::dateText(made.date())},
-                                  {QStringLiteral("%3"), Formats::clock(made.time(), false)},
-                                  {QStringLiteral("%1"), shownBackupPath()}});
-}
-
-/// A question that offers the backup: which backup, then the question.
-QString backupQuestion(const QString& question)
-{
-    return backupLine() + QLatin1Char('\n') + question;
+    return LoadResStringEx(id, {{QStringLiteral("%2"), Formats::dateText(made.date())},
+                                {QStringLiteral("%3"), Formats::clock(made.time(), false)},
+                                {QStringLiteral("%1"), shownBackupPath()}});
 }
 
 /// What the restore says when there is no backup.
@@ -985,8 +980,8 @@ static bool runCheckDatabase(QString& ErrText)
             ErrText = LoadResStringEx(1014) + kCrLf + kCrLf + noBackupText();
             return false;
         }
-        if (msgBox(backupQuestion(LoadResStringEx(1012)), MsgIcon::Exclamation, MsgButtons::YesNo,
-                   MsgResult::Yes) != MsgResult::Yes) {
+        if (msgBox(backupText(1096), MsgIcon::Exclamation, MsgButtons::YesNo, MsgResult::Yes) !=
+            MsgResult::Yes) {
             ErrText = LoadResStringEx(1013);
             return false;
         }
@@ -1060,8 +1055,8 @@ DamageRemedy RepairThenRestore(const QString& notice, const QString& restoreBrea
                    MsgIcon::Exclamation);
             return DamageRemedy::Repaired;
         }
-        if (msgBox(repaired + QLatin1Char('\n') + backupQuestion(LoadResStringEx(1012)),
-                   MsgIcon::Exclamation, MsgButtons::YesNo, MsgResult::No) != MsgResult::Yes)
+        if (msgBox(repaired + QLatin1Char('\n') + backupText(1096), MsgIcon::Exclamation,
+                   MsgButtons::YesNo, MsgResult::No) != MsgResult::Yes)
             return DamageRemedy::Repaired;
         QString restoreText;
         if (RestoreBackupDatabase(restoreText))
@@ -1081,8 +1076,8 @@ DamageRemedy RepairThenRestore(const QString& notice, const QString& restoreBrea
         ErrText = LoadResStringEx(1014) + restoreBreak + noBackupText();
         return DamageRemedy::Failed;
     }
-    if (msgBox(LoadResStringEx(
-                   1015, {{QStringLiteral("%1"), repairText + QLatin1Char('\n') + backupLine()}}),
+    if (msgBox(LoadResStringEx(1015, {{QStringLiteral("%1"),
+                                       repairText + QLatin1Char('\n') + backupText(1090)}}),
                MsgIcon::Exclamation, MsgButtons::YesNo, MsgResult::Yes) != MsgResult::Yes) {
         ErrText = LoadResStringEx(1013);
         return DamageRemedy::Failed;

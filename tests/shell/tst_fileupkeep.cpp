@@ -1187,7 +1187,8 @@ void TestFileUpkeep::probeAnswers()
     const QString bkp = QDir(program).filePath(QStringLiteral("Vamoris.bkp"));
 
     // Each message shown is reported on stderr by its number, and the answers given
-    // are used in turn.
+    // are used in turn. (A backup stands, so it is offered.)
+    writeBytes(bkp, "an old backup");
     {
         QProcess p;
         p.setProcessEnvironment(env);
@@ -1195,7 +1196,7 @@ void TestFileUpkeep::probeAnswers()
                         QStringLiteral("CheckDatabase")});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(QString::fromUtf8(p.readAllStandardError()).split(QLatin1Char('\n')).first(),
-                 QStringLiteral("MSG 1012"));
+                 QStringLiteral("MSG 1096"));
     }
 
     // No database: the dialog is cancelled and the question answered No.
