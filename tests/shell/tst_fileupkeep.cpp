@@ -2278,7 +2278,7 @@ void TestFileUpkeep::restoreQuestionNamesTheBackup()
             QCOMPARE(shown.last().buttons, MsgButtons::YesNo);
             for (const QString& part :
                  {named, Formats::dateText(made.date()), Formats::clock(made.time(), false),
-                  QStringLiteral("everything changed in the database since then is lost")})
+                  QStringLiteral("Everything changed in the database since then is lost")})
                 QVERIFY2(offer.contains(part), qPrintable(offer + QStringLiteral(" / ") + part));
             QVERIFY(offer.endsWith(u'\n' + LoadResStringEx(1012)));
         } else {
