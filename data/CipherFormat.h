@@ -24,4 +24,15 @@ QString version(sqlite3* db);
 /// before the first read. Throws on failure.
 void useVersion3Format(sqlite3* db);
 
+/// The first page of a file is that of a database in SQLCipher 4's own format (its
+/// default settings) keyed with password: its check code, made with the key that
+/// password gives, is right. Such a file does not open here, whatever the password,
+/// since every connection keeps to the version-3 format.
+bool isNewerFormatPage(const QByteArray& firstPage, const QString& password);
+
+/// The same for the plain file at path (read once, never through a link, never from a
+/// FIFO or device); false when it cannot be read. Only for a file this process has no
+/// connection to: closing the descriptor used here would drop such a connection's locks.
+bool isNewerFormatFile(const QString& path, const QString& password);
+
 } // namespace CipherFormat

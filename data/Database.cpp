@@ -538,9 +538,9 @@ bool Database::copyFileBytes(const std::function<bool(QByteArrayView block)>& pu
     requireOpen();
     const DatabaseConnection& c = *m_conn;
     const bool ownRead = c.transactionDepth == 0 && sqlite3_get_autocommit(c.db);
+    const QString refused = QStringLiteral("The database cannot be copied during a transaction.");
     if (!ownRead && !(c.readTransaction && c.transactionDepth == 1))
-        throwLayer(DbErrorKind::Busy, SQLITE_BUSY,
-                   QStringLiteral("The database cannot be copied during a transaction."));
+        throwLayer(DbErrorKind::Busy, SQLITE_BUSY, refused);
     std::optional<ReadTransaction> read;
     if (ownRead)
         read.emplace(*this);
@@ -549,6 +549,19 @@ bool Database::copyFileBytes(const std::function<bool(QByteArrayView block)>& pu
     if (rc != SQLITE_OK || !file || !file->pMethods)
         throwLayer(DbErrorKind::Io, rc == SQLITE_OK ? SQLITE_IOERR : rc,
                    QStringLiteral("The database file '%1' is not open.").arg(c.path));
+    if (!read) {
+        // The caller's read transaction may have become a write transaction (a
+        // statement that wrote, a nested transaction released into it): its changed
+        // pages may already be in the file though nothing is committed. The engine
+        // here predates sqlite3_txn_state(); the lock the connection holds on the file
+        // says the same, since writing takes the reserved lock and only the end of
+        // the transaction gives it back (in the exclusive locking mode it is kept even
+        // then, and the copy is refused as well).
+        int lock = SQLITE_LOCK_NONE;
+        rc = sqlite3_file_control(c.db, "main", SQLITE_FCNTL_LOCKSTATE, &lock);
+        if (rc != SQLITE_OK || lock >= SQLITE_LOCK_RESERVED)
+            throwLayer(DbErrorKind::Busy, SQLITE_BUSY, refused);
+    }
     sqlite3_int64 size = 0;
     rc = file->pMethods->xFileSize(file, &size);
     if (rc != SQLITE_OK)

@@ -117,8 +117,11 @@ public:
     /// the process holds on it). The bytes are one committed state of the file: the
     /// copy runs inside the caller's ReadTransaction on this handle, or else in a read
     /// transaction of its own; a lock the connection holds beyond that (an exclusive
-    /// locking mode) stays held. Refused (DbErrorKind::Busy) inside a Transaction,
-    /// whose changes may already be partly in the file. A damaged file is copied as it
+    /// locking mode) stays held. Refused (DbErrorKind::Busy) inside a Transaction, and
+    /// inside a read transaction that has written (a statement, a nested Transaction
+    /// committed into it), whose changes may already be partly in the file though
+    /// nothing is committed; in the exclusive locking mode, inside any read transaction
+    /// of a connection that holds the write lock. A damaged file is copied as it
     /// stands. Returns false as soon as put does. Throws DbException.
     bool copyFileBytes(const std::function<bool(QByteArrayView block)>& put);
 

@@ -332,12 +332,12 @@ DocumentCounters readDocumentCounters(const QString& path, const QString& passwo
     return counters;
 }
 
-void writeDocumentCounters(const QString& path, const QString& password,
-                           const DocumentCounters& counters)
+namespace {
+
+void putCounters(sqlite3* h, const DocumentCounters& counters)
 {
-    sqlite3* h = openKeyed(path, password, false);
+    run(h, QStringLiteral("BEGIN IMMEDIATE"));
     try {
-        run(h, QStringLiteral("BEGIN IMMEDIATE"));
         run(h, QStringLiteral("CREATE TABLE IF NOT EXISTS DocNumber (PredracunBroj INTEGER, "
                               "RacunBroj INTEGER)"));
         run(h, QStringLiteral("DELETE FROM DocNumber"));
@@ -346,10 +346,32 @@ void writeDocumentCounters(const QString& path, const QString& password,
             {value(counters.proForma), value(counters.invoice)});
         run(h, QStringLiteral("COMMIT"));
     } catch (...) {
+        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+} // namespace
+
+void writeDocumentCounters(const QString& path, const QString& password,
+                           const DocumentCounters& counters)
+{
+    sqlite3* h = openKeyed(path, password, false);
+    try {
+        putCounters(h, counters);
+    } catch (...) {
         sqlite3_close_v2(h);
         throw;
     }
     const int rc = sqlite3_close(h);
     if (rc != SQLITE_OK)
         throwLayer(DbErrorKind::Io, rc, QString::fromUtf8(sqlite3_errstr(rc)));
+}
+
+void writeDocumentCounters(Database& db, const DocumentCounters& counters)
+{
+    if (!db.handle() || db.inTransaction())
+        throwLayer(DbErrorKind::Other, 3034,
+                   QStringLiteral("The document numbers cannot be written inside a transaction."));
+    putCounters(db.handle(), counters);
 }

@@ -49,3 +49,6 @@ DocumentCounters readDocumentCounters(const QString& path, const QString& passwo
 /// DbException and then changes nothing.
 void writeDocumentCounters(const QString& path, const QString& password,
                            const DocumentCounters& counters);
+/// The same through db's own connection (which keeps whatever lock it holds), outside
+/// any transaction of it.
+void writeDocumentCounters(Database& db, const DocumentCounters& counters);

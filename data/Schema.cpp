@@ -75,6 +75,14 @@ QStringList Schema::statements()
     };
 }
 
+QStringList Schema::requiredTables()
+{
+    return {
+        QStringLiteral("Customers"),    QStringLiteral("Computers"), QStringLiteral("Services"),
+        QStringLiteral("ServiceTypes"), QStringLiteral("Grupe"),     QStringLiteral("Proizvodjaci"),
+        QStringLiteral("Oprema"),       QStringLiteral("JM"),        QStringLiteral("InvoiceData")};
+}
+
 QStringList Schema::startingServiceTypes()
 {
     return {

@@ -12,6 +12,10 @@ namespace Schema {
 /// query OpremaGrupe, in order.
 QStringList statements();
 
+/// The tables every screen of the program reads (DocNumber is not among them: a file
+/// from before document numbering gets it at its first document).
+QStringList requiredTables();
+
 /// The starting list of kinds of work (ServiceTypes, in order: the first is the
 /// generic one) and of units (JM).
 QStringList startingServiceTypes();

@@ -109,10 +109,14 @@ bool BackupDatabase(QString& ErrText, bool openedThisSession);
 bool BackupDatabase(QString& ErrText);
 void KillFile(const QString& path);
 /// Test hook: runs once in each of RepairDatabase, RestoreBackupDatabase and
-/// BackupDatabase where the copy it makes of the database stands and the database is
-/// still held (the repair's new file, the restore's safety copy, the backup's copy).
+/// BackupDatabase while the database is held: in the repair and the backup where the
+/// copy it makes of the database stands, in the restore once the backup is open and
+/// before anything is copied.
 /// An empty function ends it.
 void SetUpkeepTestHook(std::function<void()> hook);
+/// Test hook: runs in RestoreBackupDatabase right after the restored file has taken
+/// the database's name, while the restore still holds it. An empty function ends it.
+void SetRestoreSwapHook(std::function<void()> hook);
 /// The open of the database at path failed because the file does not open with the
 /// password in the settings, nor does the backup (no repair can help it).
 bool DatabasePasswordRefused(const DbException& e, const QString& path);

@@ -7,8 +7,11 @@
 
 #include "shell/core/modMain.h"
 
+#include "data/CipherFormat.h"
 #include "data/Database.h"
 #include "data/Salvage.h"
+#include "data/Schema.h"
+#include "shell/core/Formats.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/TextFile.h"
@@ -48,6 +51,18 @@ void runUpkeepTestHook()
 {
     if (upkeepTestHook())
         upkeepTestHook()();
+}
+
+std::function<void()>& restoreSwapHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+void runRestoreSwapHook()
+{
+    if (restoreSwapHook())
+        restoreSwapHook()();
 }
 
 QString tempPath()
@@ -160,6 +175,41 @@ bool openForReading(const QString& path, Fd& fd, FileError& error)
         error = systemError(EISDIR);
         return false;
     }
+    return true;
+}
+
+/// Opens the backup at path for reading, once: never through a symbolic link, without
+/// waiting on a FIFO or a device, and only a plain file. Whatever is checked and copied
+/// afterwards is read through this descriptor.
+bool openBackup(const QString& path, Fd& fd, FileError& error)
+{
+    const auto notPlain = [&] {
+        fd.reset();
+        error = {runtimeNumber(EINVAL),
+                 LoadResStringEx(1095, {{QStringLiteral("%1"), QDir::toNativeSeparators(path)}})};
+        return false;
+    };
+    fd.reset(::open(nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
+        const int err = errno;
+        if (err == ELOOP)
+            return notPlain();
+        error = systemError(err);
+        return false;
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd.get(), &st) != 0) {
+        error = systemError(errno);
+        fd.reset();
+        return false;
+    }
+    if (!S_ISREG(st.st_mode))
+        return notPlain();
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
     return true;
 }
 
@@ -415,14 +465,6 @@ template <typename Use> void useAside(const QString& path, Use use)
         dropLock();
         throw;
     }
-}
-
-/// Runs the full integrity check on a file that is not the database itself.
-void checkWholeFile(const QString& path)
-{
-    QString findings;
-    useAside(path, [&](Database& db) { findings = db.integrityCheck(); });
-    requireSound(findings);
 }
 
 /// The file at path (not the database itself) opens with the password in the settings.
@@ -738,11 +780,36 @@ QString keepDamaged(const QString& db, FileError& error, Database* open)
     return {};
 }
 
+QString shownBackupPath()
+{
+    return QDir::toNativeSeparators(QFileInfo(backupPath()).absoluteFilePath());
+}
+
+/// The backup as a restore question shows it (the file, and when it was made: its last
+/// change) in string id: 1090, the line that says so and that everything changed since
+/// is lost; 1096, that line and the question whether to use it.
+QString backupText(int id)
+{
+    const QDateTime made = QFileInfo(backupPath()).lastModified();
+    // The path last: a "%2" in it stays as it is.
+    return LoadResStringEx(id, {{QStringLiteral("%2"), Formats::dateText(made.date())},
+                                {QStringLiteral("%3"), Formats::clock(made.time(), false)},
+                                {QStringLiteral("%1"), shownBackupPath()}});
+}
+
+/// What the restore says when there is no backup.
+QString noBackupText()
+{
+    return LoadResStringEx(1035, {{QStringLiteral("%1"), backupPath()}});
+}
+
 /// Test-opens the database the way every window opens it, with the engine's quick
 /// check, so a file damaged further in is found here and not at the first screen
-/// that reads there; true when it opened and passed.
-bool testOpen(const QString& path, std::optional<DbException>& failure)
+/// that reads there; true when it opened and passed and holds the program's tables.
+/// False with the engine's failure, or with the tables it lacks in missing.
+bool testOpen(const QString& path, std::optional<DbException>& failure, QStringList& missing)
 {
+    missing.clear();
     try {
         PasswordCopy password;
         Database db = Database::open(path, password.text(), OpenMode::Shared);
@@ -752,8 +819,15 @@ bool testOpen(const QString& path, std::optional<DbException>& failure)
         db.scalar(QStringLiteral("PRAGMA cache_size=-2048"));
         const QString findings = db.scalar(QStringLiteral("PRAGMA quick_check")).toString();
         db.scalar(QStringLiteral("PRAGMA cache_size=") + QString::number(cache.toLongLong()));
-        db.close();
         requireSound(findings);
+        // A sound file without the program's tables would fail at its first screen.
+        const QStringList present = db.tableNames();
+        db.close();
+        for (const QString& table : Schema::requiredTables())
+            if (!present.contains(table, Qt::CaseInsensitive))
+                missing << table;
+        if (!missing.isEmpty())
+            return false;
         NoteDatabaseOpened();
         return true;
     } catch (const DbException& e) {
@@ -785,6 +859,11 @@ void SetUpkeepTestHook(std::function<void()> hook)
     upkeepTestHook() = std::move(hook);
 }
 
+void SetRestoreSwapHook(std::function<void()> hook)
+{
+    restoreSwapHook() = std::move(hook);
+}
+
 void KillFile(const QString& path)
 {
     if (path.isEmpty())
@@ -803,13 +882,20 @@ bool DatabasePasswordRefused(const DbException& e, const QString& path)
     // The key is proven by the first read: a file of some size that fails it is
     // ciphered with another password, or is damaged from its first page on. The two
     // look alike; a backup that opens with the same password proves it right.
-    return e.kind() == DbErrorKind::Damaged && e.number() == DbErrorNumber::NotADatabase &&
-           QFileInfo(path).size() > 0 && !opensWithPassword(backupPath());
+    // A file of the newer format keyed with this password opens nowhere here either.
+    if (e.kind() != DbErrorKind::Damaged || e.number() != DbErrorNumber::NotADatabase ||
+        QFileInfo(path).size() <= 0)
+        return false;
+    return CipherFormat::isNewerFormatFile(path, PasswordCopy().text()) ||
+           !opensWithPassword(backupPath());
 }
 
 QString DatabasePasswordText(const QString& path)
 {
-    return LoadResStringEx(1018, {{QStringLiteral("%1"), QDir::toNativeSeparators(path)}});
+    const QString shown = QDir::toNativeSeparators(path);
+    if (CipherFormat::isNewerFormatFile(path, PasswordCopy().text()))
+        return LoadResStringEx(1092, {{QStringLiteral("%1"), shown}});
+    return LoadResStringEx(1018, {{QStringLiteral("%1"), shown}});
 }
 
 namespace {
@@ -850,6 +936,11 @@ static bool runCheckDatabase(QString& ErrText)
             const QString backupLock = backupPath() + QStringLiteral(".lck");
             if (QFileInfo::exists(backupLock) && !Database::othersConnectedTo(backupPath()))
                 KillFile(backupLock);
+            // The same for the lock file of the restore's copy beside the database.
+            const QString beside = besideDatabase(databasePath());
+            const QString besideLock = beside + QStringLiteral(".lck");
+            if (QFileInfo::exists(besideLock) && !Database::othersConnectedTo(beside))
+                KillFile(besideLock);
         }
     }
     removeAbandonedFiles();
@@ -872,8 +963,13 @@ static bool runCheckDatabase(QString& ErrText)
             path = chosen->trimmed();
             continue;
         }
-        if (msgBox(LoadResStringEx(1012), MsgIcon::Exclamation, MsgButtons::YesNo,
-                   MsgResult::Yes) != MsgResult::Yes) {
+        // With no backup there is nothing to offer: said as the restore would say it.
+        if (!fileExists(backupPath())) {
+            ErrText = LoadResStringEx(1014) + kCrLf + kCrLf + noBackupText();
+            return false;
+        }
+        if (msgBox(backupText(1096), MsgIcon::Exclamation, MsgButtons::YesNo, MsgResult::Yes) !=
+            MsgResult::Yes) {
             ErrText = LoadResStringEx(1013);
             return false;
         }
@@ -893,8 +989,16 @@ static bool runCheckDatabase(QString& ErrText)
     bool repairTried = false;
     for (;;) {
         std::optional<DbException> failure;
-        if (testOpen(path, failure))
+        QStringList missing;
+        if (testOpen(path, failure, missing))
             return true;
+        // Tables a repair cannot make up: said as it is, and the file stays untouched.
+        if (!missing.isEmpty()) {
+            ErrText =
+                LoadResStringEx(1093, {{QStringLiteral("%2"), missing.join(QStringLiteral(", "))},
+                                       {QStringLiteral("%1"), QDir::toNativeSeparators(path)}});
+            return false;
+        }
         // A repair cannot find the password: the file stays untouched.
         if (DatabasePasswordRefused(*failure, path)) {
             ErrText = DatabasePasswordText(path);
@@ -932,9 +1036,15 @@ DamageRemedy RepairThenRestore(const QString& notice, const QString& restoreBrea
         const QString heading = LoadResStringEx(1027) + kCrLf;
         if (repairText.startsWith(heading))
             repairText.remove(0, heading.size());
-        if (msgBox(LoadResStringEx(1011) + QLatin1Char('\n') + repairText + QLatin1Char('\n') +
-                       LoadResStringEx(1012),
-                   MsgIcon::Exclamation, MsgButtons::YesNo, MsgResult::No) != MsgResult::Yes)
+        const QString repaired = LoadResStringEx(1011) + QLatin1Char('\n') + repairText;
+        if (!fileExists(backupPath())) {
+            msgBox(repaired + QLatin1Char('\n') +
+                       LoadResStringEx(1091, {{QStringLiteral("%1"), shownBackupPath()}}),
+                   MsgIcon::Exclamation);
+            return DamageRemedy::Repaired;
+        }
+        if (msgBox(repaired + QLatin1Char('\n') + backupText(1096), MsgIcon::Exclamation,
+                   MsgButtons::YesNo, MsgResult::No) != MsgResult::Yes)
             return DamageRemedy::Repaired;
         QString restoreText;
         if (RestoreBackupDatabase(restoreText))
@@ -944,8 +1054,19 @@ DamageRemedy RepairThenRestore(const QString& notice, const QString& restoreBrea
                MsgIcon::Exclamation);
         return DamageRemedy::Repaired;
     }
-    if (msgBox(LoadResStringEx(1015, {{QStringLiteral("%1"), repairText}}), MsgIcon::Exclamation,
-               MsgButtons::YesNo, MsgResult::Yes) != MsgResult::Yes) {
+    if (!fileExists(backupPath())) {
+        // Nothing to offer: the repair's failure is said with that, and it ends as
+        // the restore of a missing backup would.
+        QString said = LoadResStringEx(1015, {{QStringLiteral("%1"), repairText}});
+        said.truncate(said.lastIndexOf(QLatin1Char('\n')) + 1);
+        msgBox(said + LoadResStringEx(1091, {{QStringLiteral("%1"), shownBackupPath()}}),
+               MsgIcon::Exclamation);
+        ErrText = LoadResStringEx(1014) + restoreBreak + noBackupText();
+        return DamageRemedy::Failed;
+    }
+    if (msgBox(LoadResStringEx(1015, {{QStringLiteral("%1"),
+                                       repairText + QLatin1Char('\n') + backupText(1090)}}),
+               MsgIcon::Exclamation, MsgButtons::YesNo, MsgResult::Yes) != MsgResult::Yes) {
         ErrText = LoadResStringEx(1013);
         return DamageRemedy::Failed;
     }
@@ -1095,12 +1216,12 @@ static bool runRestoreBackupDatabase(QString& ErrText)
         ErrText = failed + othersConnectedLine();
         return false;
     }
-    // A backup that fails its check would only put one damaged file in place of
-    // another; with a wrong password it does not open, and the database stays too.
-    try {
-        checkWholeFile(bkp);
-    } catch (const DbException& e) {
-        ErrText = failed + GetDAOErrors(e);
+    // The backup is read through this one descriptor: whatever takes its name later
+    // (a link to another file, say) is never what is checked or put in place.
+    FileError error;
+    Fd backup;
+    if (!openBackup(bkp, backup, error)) {
+        ErrText = failed + error.line();
         return false;
     }
 
@@ -1117,9 +1238,49 @@ static bool runRestoreBackupDatabase(QString& ErrText)
             }
         }
     }
+    runUpkeepTestHook();
 
-    FileError error;
+    // The backup's copy beside the database, marked as being written until it has
+    // taken the database's place (the start-up of another workstation leaves it alone
+    // meanwhile), and held by the engine's exclusive lock from its check until the
+    // restore is done: the lock stays with the file when it takes the database's
+    // name, so no other program reads or writes the restored file before the restore
+    // has let it go, and nothing of theirs is ever undone. The mark's descriptor is
+    // closed only after the engine's connection: closing another descriptor of the
+    // file would drop the engine's locks on it.
+    const QString beside = besideDatabase(db);
+    const QString besideLock = beside + QStringLiteral(".lck");
+    Fd besideMark;
+    EngineHold copyHold;
+    const auto dropCopy = [&] {
+        copyHold.release();
+        besideMark.reset();
+        KillFile(beside);
+        KillFile(beside + QStringLiteral("-journal"));
+        KillFile(besideLock);
+    };
+    // Whatever an earlier restore left there; its journal too, which would otherwise
+    // be played into the new copy.
+    KillFile(beside);
+    KillFile(beside + QStringLiteral("-journal"));
+    if (!copyInto(backup.get(), beside, modeOf(fileExists(db) ? db : bkp), error, &besideMark)) {
+        ErrText = failed + error.line();
+        return false;
+    }
+    backup.reset();
+    // A backup that fails its check would only put one damaged file in place of
+    // another; with a wrong password it does not open, and the database stays too.
+    try {
+        copyHold.take(beside, OpenMode::Shared);
+        requireSound(copyHold.db().integrityCheck());
+    } catch (const DbException& e) {
+        dropCopy();
+        ErrText = failed + GetDAOErrors(e);
+        return false;
+    }
+
     if (!removeFile(tmp, error)) {
+        dropCopy();
         ErrText = failed + error.line();
         return false;
     }
@@ -1140,6 +1301,7 @@ static bool runRestoreBackupDatabase(QString& ErrText)
     // stays, under a name of its own, as a repair keeps it.
     Database* held = hold.held() ? &hold.db() : nullptr;
     if (fileExists(db) && !sound && keepDamaged(db, error, held).isEmpty()) {
+        dropCopy();
         ErrText = failed + error.line();
         return false;
     }
@@ -1147,66 +1309,62 @@ static bool runRestoreBackupDatabase(QString& ErrText)
     // the held connection, so that its lock stays until the new file is in place.
     if (fileExists(db) &&
         !(held ? copyDatabase(*held, tmp, modeOf(db), error) : copyFile(db, tmp, db, error))) {
+        dropCopy();
         ErrText = failed + error.line();
-        return false;
-    }
-    runUpkeepTestHook();
-    const QString beside = besideDatabase(db);
-    KillFile(beside);
-    // Marked as being written until it has taken the database's place: the start-up
-    // of another workstation leaves it alone meanwhile.
-    Fd besideMark;
-    if (!copyFile(bkp, beside, fileExists(db) ? db : bkp, error, &besideMark)) {
-        ErrText = failed + error.line();
-        KillFile(tmp);
         return false;
     }
     // The backup's numbers never roll back those of the file it replaces.
     try {
-        PasswordCopy password;
         writeDocumentCounters(
-            beside, password.text(),
-            countersAfterReplacement(own, readDocumentCounters(beside, password.text()), ownTable,
-                                     hasDocumentNumbers(bkp)));
+            copyHold.db(), countersAfterReplacement(own, readDocumentCounters(copyHold.db()),
+                                                    ownTable, hasDocumentNumbers(copyHold.db())));
     } catch (const DbException& e) {
-        ErrText = failed + GetDAOErrors(e);
-        KillFile(beside);
-        KillFile(beside + QStringLiteral("-journal"));
+        dropCopy();
         KillFile(tmp);
+        ErrText = failed + GetDAOErrors(e);
         return false;
     }
+    const QString journal = db + QStringLiteral("-journal");
     if (!hold.held()) {
         // The damaged file's journal belongs to it alone; played into the restored
         // file it would damage that one too.
-        KillFile(db + QStringLiteral("-journal"));
+        KillFile(journal);
+    }
+    // Anything else still standing under the journal's name (a folder, say, or a
+    // journal that could not be removed) would keep the restored file from being read
+    // in place, or be played into it. The held file's own journal, a plain file, is
+    // no hot one: taking the hold rolled that back.
+    struct stat inTheWay
+    {
+    };
+    if (::lstat(nativePath(journal).constData(), &inTheWay) == 0 &&
+        (!hold.held() || !S_ISREG(inTheWay.st_mode))) {
+        dropCopy();
+        KillFile(tmp);
+        ErrText =
+            failed + QStringLiteral("[%1] ").arg(runtimeNumber(EEXIST)) +
+            LoadResStringEx(1094, {{QStringLiteral("%1"), QDir::toNativeSeparators(journal)}});
+        return false;
     }
     if (::rename(nativePath(beside).constData(), nativePath(db).constData()) != 0) {
         error = systemError(errno);
-        ErrText = failed + error.line();
-        KillFile(beside);
+        dropCopy();
         KillFile(tmp);
+        ErrText = failed + error.line();
         return false;
     }
-    // Closed before anything of this process opens the database it now is: closing a
-    // descriptor of a file drops the process's engine locks on it.
-    besideMark.reset();
-    hold.release();
+    runRestoreSwapHook();
     std::optional<FileError> unsynced;
     if (!syncFolderOf(db, error))
         unsynced = error;
-
-    // The safety copy goes only once the restored file has proved itself in place.
-    try {
-        checkWholeFile(db);
-    } catch (const DbException& e) {
-        ErrText = failed + GetDAOErrors(e);
-        if (fileExists(tmp) &&
-            ::rename(nativePath(tmp).constData(), nativePath(db).constData()) != 0)
-            ErrText += kCrLf + systemError(errno).line();
-        else if (!syncFolderOf(db, error))
-            ErrText += kCrLf + error.line();
-        return false;
-    }
+    // The replaced file's connection goes first, while the restored file is still
+    // held: a journal another program began on the restored file would look hot to
+    // that connection's last read.
+    hold.release();
+    copyHold.release();
+    besideMark.reset();
+    KillFile(beside + QStringLiteral("-journal"));
+    KillFile(besideLock);
     KillFile(tmp);
     if (unsynced) {
         ErrText = failed + unsynced->line();

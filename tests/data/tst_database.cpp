@@ -116,6 +116,8 @@ private slots:
     void compactKeepsRowsAndPassword();
     void copyFileBytesGivesOneCommittedState_data();
     void copyFileBytesGivesOneCommittedState();
+    void copyFileBytesRefusedOnceTheReadTransactionWrote_data();
+    void copyFileBytesRefusedOnceTheReadTransactionWrote();
     void linksAreNeverOpened_data();
     void linksAreNeverOpened();
     void integrityCheck();
@@ -808,6 +810,51 @@ void TestDatabaseLayer::copyFileBytesGivesOneCommittedState()
     QVERIFY_THROWS_EXCEPTION(DbException, db.copyFileBytes([](QByteArrayView) { return true; }));
     t.rollback();
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM filler")), 1);
+}
+
+void TestDatabaseLayer::copyFileBytesRefusedOnceTheReadTransactionWrote_data()
+{
+    QTest::addColumn<bool>("nested");
+    QTest::newRow("a nested transaction released into it") << true;
+    QTest::newRow("a statement that wrote") << false;
+}
+
+void TestDatabaseLayer::copyFileBytesRefusedOnceTheReadTransactionWrote()
+{
+    // Nothing is committed until the read transaction ends, but with a small cache the
+    // changed pages are already in the file: a copy now would hold uncommitted bytes.
+    QFETCH(bool, nested);
+    const QString path = createFixture();
+    Database db = Database::open(path, password());
+    db.execute(QStringLiteral("PRAGMA cache_size=2"));
+    const auto copy = [&db] {
+        QByteArray bytes;
+        db.copyFileBytes([&](QByteArrayView block) {
+            bytes.append(block);
+            return true;
+        });
+        return bytes;
+    };
+    std::optional<ReadTransaction> read(std::in_place, db);
+    const QByteArray committed = copy(); // only read so far: allowed
+    const QString write = QStringLiteral("UPDATE Customers SET City = hex(randomblob(300))");
+    if (nested) {
+        Transaction t(db);
+        db.execute(write);
+        t.commit();
+    } else {
+        db.execute(write);
+    }
+    QVERIFY_THROWS_EXCEPTION(DbException, copy());
+    QVERIFY(db.inTransaction());
+    read->end();
+    read.reset();
+    // Once the read transaction ends its writes are committed, and a copy takes them.
+    const QByteArray after = copy();
+    QVERIFY(after != committed);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(after, file.readAll());
 }
 
 void TestDatabaseLayer::compactKeepsRowsAndPassword()

@@ -6,11 +6,14 @@
 //
 //   engine_writer <database> early|late
 // reads the password as the first line of stdin. "early" opens the database at once;
-// "late" opens it only when told to write. It prints "READY", waits for one line on
-// stdin, then opens (late), runs BEGIN IMMEDIATE, raises the invoice number, adds the
-// unit "other program" and commits. It prints "COMMITTED", or the engine's text of the
-// first step that failed (and rolls back). It ends by itself after
-// TestWait::HelperLifetime.
+// "late" opens it only when first told to write (and again at the next, when that
+// open failed). It prints "READY", then reads one command a line:
+//   go    runs BEGIN IMMEDIATE, raises the invoice number, adds the unit "other
+//         program" and commits; prints "COMMITTED", or the engine's text of the first
+//         step that failed (and rolls back);
+//   hold  the same, and after the commit takes the file again (BEGIN EXCLUSIVE) and
+//         keeps it until the next line comes, as a program that goes on working.
+// It ends at the end of its input, or by itself after TestWait::HelperLifetime.
 
 #include "data/DbInternal.h"
 #include "tests/support/TestWait.h"
@@ -59,20 +62,32 @@ int main(int argc, char** argv)
     if (early && !open())
         return 1;
     say("READY");
-    std::string go;
-    std::getline(std::cin, go);
-    if (!early && !open())
-        return 1;
-    for (const char* sql : {"BEGIN IMMEDIATE", "UPDATE DocNumber SET RacunBroj = RacunBroj + 1",
-                            "INSERT INTO JM (Naziv) VALUES ('other program')", "COMMIT"}) {
-        if (sqlite3_exec(h, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-            say(sqlite3_errmsg(h));
+    bool holding = false;
+    for (std::string command; std::getline(std::cin, command);) {
+        if (holding) {
             sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
-            sqlite3_close(h);
-            return 1;
+            holding = false;
         }
+        if (!h && !open())
+            continue;
+        bool written = true;
+        for (const char* sql : {"BEGIN IMMEDIATE", "UPDATE DocNumber SET RacunBroj = RacunBroj + 1",
+                                "INSERT INTO JM (Naziv) VALUES ('other program')", "COMMIT"}) {
+            if (sqlite3_exec(h, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+                say(sqlite3_errmsg(h));
+                sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+                written = false;
+                break;
+            }
+        }
+        if (!written)
+            continue;
+        say("COMMITTED");
+        if (command == "hold")
+            holding = sqlite3_exec(h, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
     }
-    say("COMMITTED");
+    if (holding)
+        sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(h);
     return 0;
 }

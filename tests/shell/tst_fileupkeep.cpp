@@ -6,6 +6,7 @@
 #include "data/Salvage.h"
 #include "data/Schema.h"
 #include "documents/core/DocumentNumber.h"
+#include "shell/core/Formats.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/TextFile.h"
 #include "shell/core/modMain.h"
@@ -480,10 +481,11 @@ public:
     }
 
     /// Raises the invoice number and adds a unit in one transaction: "COMMITTED", or
-    /// the engine's text of the step that was refused.
-    QString write()
+    /// the engine's text of the step that was refused. hold: after a commit it takes
+    /// the file again and keeps it until it is next told something.
+    QString write(bool hold = false)
     {
-        m_process.write("go\n");
+        m_process.write(hold ? "hold\n" : "go\n");
         return readLine();
     }
 
@@ -546,7 +548,7 @@ private slots:
     void probeAnswers();
     void repairSalvagesReadableRows();
     void restoreRefusesBackupDamagedInside();
-    void restoredFileFailingItsCheckBringsBackTheSafetyCopy();
+    void restoreRefusedWhileTheJournalNameIsTaken();
     void replacementWaitsForTheEngineLock_data();
     void replacementWaitsForTheEngineLock();
     void hotJournalIsNeverPlayedIntoTheReplacement_data();
@@ -575,6 +577,11 @@ private slots:
     void restoreMarksItsCopyUntilItIsInPlace();
     void othersWritesWaitUntilTheRoutineIsDone_data();
     void othersWritesWaitUntilTheRoutineIsDone();
+    void restoreNeverUndoesAnotherProgramsCommit_data();
+    void restoreNeverUndoesAnotherProgramsCommit();
+    void restorePutsInPlaceTheBackupItOpened();
+    void restoreQuestionNamesTheBackup_data();
+    void restoreQuestionNamesTheBackup();
 };
 
 void TestFileUpkeep::init()
@@ -927,18 +934,19 @@ void TestFileUpkeep::checkDatabase_data()
         << int(NoDatabase) << db << QStringList{QStringLiteral("open:  {other}  ")} << true
         << QString() << QStringLiteral("{other}") << "";
     QTest::newRow("wrong name, picked again, then given up")
-        << int(Healthy) << QStringLiteral("{wrong}")
+        << int(Healthy | 0x100) << QStringLiteral("{wrong}")
         << QStringList{QStringLiteral("message:ok:112"), QStringLiteral("open:{wrong}"),
                        QStringLiteral("message:ok:112"), QStringLiteral("open:"),
                        QStringLiteral("message:no:1012")}
         << false << LoadResStringEx(1013) << QStringLiteral("{wrong}") << "current";
     QTest::newRow("missing, cancelled, no")
-        << int(NoDatabase) << db
+        << int(NoDatabase | 0x100) << db
         << QStringList{QStringLiteral("open:"), QStringLiteral("message:no:1012")} << false
         << LoadResStringEx(1013) << db << "";
-    QTest::newRow("missing, cancelled, yes, no backup")
-        << int(NoDatabase) << db
-        << QStringList{QStringLiteral("open:"), QStringLiteral("message:yes:1012")} << false
+    // Without a backup there is nothing to offer: no question, and the end is the one
+    // a restore without a backup has.
+    QTest::newRow("missing, cancelled, no backup")
+        << int(NoDatabase) << db << QStringList{QStringLiteral("open:")} << false
         << LoadResStringEx(1014) + kCrLf + kCrLf +
                LoadResStringEx(1035, {{QStringLiteral("%1"), bkpPath()}})
         << db << "";
@@ -947,7 +955,7 @@ void TestFileUpkeep::checkDatabase_data()
         << QStringList{QStringLiteral("open:"), QStringLiteral("message:yes:1012")} << true
         << QString() << db << "backup";
     QTest::newRow("damaged, repair fails, no")
-        << int(TruncatedDatabase) << db
+        << int(TruncatedDatabase | 0x100) << db
         << QStringList{QStringLiteral("message:ok:1016"), QStringLiteral("message:no:1015")}
         << false << LoadResStringEx(1013) << db << "";
     QTest::newRow("damaged, repair fails, backup restored")
@@ -956,7 +964,7 @@ void TestFileUpkeep::checkDatabase_data()
         << true << QString() << db << "backup";
     QTest::newRow("damaged, repair fails, no backup")
         << int(TruncatedDatabase) << db
-        << QStringList{QStringLiteral("message:ok:1016"), QStringLiteral("message:yes:1015")}
+        << QStringList{QStringLiteral("message:ok:1016"), QStringLiteral("message:ok:1015")}
         << false
         << LoadResStringEx(1014) + kCrLf + kCrLf +
                LoadResStringEx(1035, {{QStringLiteral("%1"), bkpPath()}})
@@ -1074,6 +1082,8 @@ void TestFileUpkeep::checkDatabaseDialogAndMessages()
     makeDatabase(dbPath(), QStringLiteral("current"));
     fillUnits(dbPath(), 500);
     damageMiddlePage(dbPath());
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
 
     auto& p = ScriptedPrompter::current();
     p.expectMessage(MsgResult::Ok);
@@ -1156,7 +1166,7 @@ void TestFileUpkeep::probeAnswers()
     const QDir here(QCoreApplication::applicationDirPath());
     const QString probe = here.filePath(QStringLiteral("dorvanel-probe"));
     if (!QFileInfo(probe).isExecutable())
-        QSKIP("dorvanel-probe is not built");
+        QFAIL("dorvanel-probe is not built beside the tests");
 
     QTemporaryDir dir;
     const QString program = dir.filePath(QStringLiteral("program"));
@@ -1178,7 +1188,8 @@ void TestFileUpkeep::probeAnswers()
     const QString bkp = QDir(program).filePath(QStringLiteral("Vamoris.bkp"));
 
     // Each message shown is reported on stderr by its number, and the answers given
-    // are used in turn.
+    // are used in turn. (A backup stands, so it is offered.)
+    writeBytes(bkp, "an old backup");
     {
         QProcess p;
         p.setProcessEnvironment(env);
@@ -1186,7 +1197,7 @@ void TestFileUpkeep::probeAnswers()
                         QStringLiteral("CheckDatabase")});
         QVERIFY(p.waitForFinished(TestWait::Deadline));
         QCOMPARE(QString::fromUtf8(p.readAllStandardError()).split(QLatin1Char('\n')).first(),
-                 QStringLiteral("MSG 1012"));
+                 QStringLiteral("MSG 1096"));
     }
 
     // No database: the dialog is cancelled and the question answered No.
@@ -1309,12 +1320,12 @@ void TestFileUpkeep::restoreRefusesBackupDamagedInside()
     QVERIFY(!QFileInfo::exists(bkpPath() + QStringLiteral(".lck")));
 }
 
-void TestFileUpkeep::restoredFileFailingItsCheckBringsBackTheSafetyCopy()
+void TestFileUpkeep::restoreRefusedWhileTheJournalNameIsTaken()
 {
-    // The backup passes its own check, but the database's journal name is taken by a
+    // The backup passes its check, but the database's journal name is taken by a
     // folder: the emptied database (damaged, so replaced without the engine's lock)
-    // never reads that journal, the restored file cannot be read in place past it.
-    // The safety copy must come back.
+    // never reads that journal, the restored file could not be read in place past it.
+    // The database stays as it is.
     makeDatabase(bkpPath(), QStringLiteral("backup"));
     QFile::remove(bkpPath() + QStringLiteral(".lck"));
     writeBytes(dbPath(), QByteArray());
@@ -1323,6 +1334,8 @@ void TestFileUpkeep::restoredFileFailingItsCheckBringsBackTheSafetyCopy()
     QString err;
     QVERIFY(!RestoreBackupDatabase(err));
     QVERIFY2(err.startsWith(LoadResStringEx(1037) + kCrLf + QLatin1Char('[')), qPrintable(err));
+    QVERIFY2(err.contains(QDir::toNativeSeparators(dbPath() + QStringLiteral("-journal"))),
+             qPrintable(err));
     QVERIFY(QFileInfo(dbPath()).isFile());
     QCOMPARE(QFileInfo(dbPath()).size(), 0);
     QVERIFY(!QFileInfo::exists(tmpPath()));
@@ -1436,13 +1449,17 @@ void TestFileUpkeep::repairLeavesAnotherRepairsTemporaryFile()
 
 void TestFileUpkeep::startupCheckFindsDamagedPage_data()
 {
-    // answer: to the offer of the backup after the repair; backup: one stands.
+    // answer: to the offer of the backup after the repair; backup: what stands there
+    // (a database, or a file that is none).
     QTest::addColumn<bool>("answer");
-    QTest::addColumn<bool>("backup");
+    QTest::addColumn<QString>("backup");
     QTest::addColumn<QString>("markerAfter");
-    QTest::newRow("repaired database kept") << false << true << "current";
-    QTest::newRow("backup taken instead") << true << true << "backup";
-    QTest::newRow("backup wanted, none there") << true << false << "current";
+    QTest::newRow("repaired database kept") << false << "database"
+                                            << "current";
+    QTest::newRow("backup taken instead") << true << "database"
+                                          << "backup";
+    QTest::newRow("backup wanted, it does not open") << true << "garbage"
+                                                     << "current";
 }
 
 void TestFileUpkeep::startupCheckFindsDamagedPage()
@@ -1451,20 +1468,23 @@ void TestFileUpkeep::startupCheckFindsDamagedPage()
     // repair that put its salvage in place says so, with the rows lost and where the
     // original is kept, and offers the backup; the program goes on either way.
     QFETCH(bool, answer);
-    QFETCH(bool, backup);
+    QFETCH(QString, backup);
     QFETCH(QString, markerAfter);
     makeDatabase(dbPath(), QStringLiteral("current"));
     fillUnits(dbPath(), 2000);
     damageMiddlePage(dbPath());
     const QByteArray damaged = bytesOf(dbPath());
-    if (backup) {
+    const bool unusable = backup == QStringLiteral("garbage");
+    if (unusable) {
+        writeBytes(bkpPath(), garbage());
+    } else {
         makeDatabase(bkpPath(), QStringLiteral("backup"));
         QFile::remove(bkpPath() + QStringLiteral(".lck"));
     }
     auto& p = ScriptedPrompter::current();
     p.expectMessage(MsgResult::Ok, LoadResStringEx(1016));
     p.expectMessage(answer ? MsgResult::Yes : MsgResult::No, LoadResStringEx(1011));
-    if (answer && !backup)
+    if (unusable)
         p.expectMessage(MsgResult::Ok, LoadResStringEx(1014));
 
     QString err;
@@ -1481,10 +1501,10 @@ void TestFileUpkeep::startupCheckFindsDamagedPage()
     QVERIFY(repaired.endsWith(QLatin1Char('\n') + LoadResStringEx(1012)));
     QVERIFY(!repaired.contains(QStringLiteral("failed")));
     QCOMPARE(shown[1].buttons, MsgButtons::YesNo);
-    if (answer && !backup) {
-        QVERIFY(
-            shown[2].text.startsWith(LoadResStringEx(1014) + kCrLf + kCrLf +
-                                     LoadResStringEx(1035, {{QStringLiteral("%1"), bkpPath()}})));
+    if (unusable) {
+        QVERIFY2(shown[2].text.startsWith(LoadResStringEx(1014) + kCrLf + kCrLf +
+                                          LoadResStringEx(1037) + kCrLf + QLatin1Char('[')),
+                 qPrintable(shown[2].text));
         QVERIFY(shown[2].text.endsWith(LoadResStringEx(1019)));
     }
     QCOMPARE(markerOf(dbPath()), markerAfter);
@@ -1950,6 +1970,8 @@ void TestFileUpkeep::abandonedFilesAreRemovedAtStart_data()
         << "marked" << true;
     QTest::newRow("restore's copy's journal, restore killed") << "{program}/Vamoris.$$2-journal"
                                                               << "plain" << false;
+    QTest::newRow("restore's copy's lock, restore killed") << "{program}/Vamoris.$$2.lck"
+                                                           << "plain" << false;
     QTest::newRow("backup's lock, restore killed") << "{program}/Vamoris.bkp.lck"
                                                    << "plain" << false;
     QTest::newRow("backup's lock, backup open") << "{program}/Vamoris.bkp.lck"
@@ -2096,6 +2118,176 @@ void TestFileUpkeep::othersWritesWaitUntilTheRoutineIsDone()
     // Once the routine is done, the file is free to write again.
     Database db = Database::open(dbPath(), SettingsStore::databasePassword());
     QCOMPARE(db.execute(QStringLiteral("UPDATE DocNumber SET RacunBroj = RacunBroj + 1")), 1);
+}
+
+void TestFileUpkeep::restoreNeverUndoesAnotherProgramsCommit_data()
+{
+    QTest::addColumn<bool>("early");
+    QTest::newRow("connection open before the restore") << true;
+    QTest::newRow("connection opened on the restored file") << false;
+}
+
+void TestFileUpkeep::restoreNeverUndoesAnotherProgramsCommit()
+{
+    // Another program takes the restored file the moment it has the database's name,
+    // raises the invoice number and goes on holding the file. What it was told was
+    // committed is never undone (nor its number issued again): the restore holds the
+    // file until it is done, so the program is refused until then.
+    QFETCH(bool, early);
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    setCounters(dbPath(), QStringLiteral("3;41"));
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    setCounters(bkpPath(), QStringLiteral("1;10"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    ShortBusyTimeout quick;
+
+    OtherProgram other;
+    QVERIFY(other.start(dbPath(), early));
+    QString atSwap;
+    SetRestoreSwapHook([&] { atSwap = other.write(true); });
+    QString err;
+    const bool ok = RestoreBackupDatabase(err);
+    SetRestoreSwapHook({});
+    // Its next write once the restore is done: on the replaced file it is refused, on
+    // the restored one it goes through.
+    const QString after = other.write();
+
+    const int committed =
+        int(atSwap == QStringLiteral("COMMITTED")) + int(after == QStringLiteral("COMMITTED"));
+    const QString others = QStringLiteral("SELECT count(*) FROM JM WHERE Naziv = 'other program'");
+    QCOMPARE(countOf(dbPath(), others), committed);
+    QCOMPARE(countersOf(dbPath()), QStringLiteral("3;%1").arg(41 + committed));
+    QCOMPARE(atSwap, QStringLiteral("database is locked"));
+    QVERIFY2(ok, qPrintable(err));
+    QCOMPARE(markerOf(dbPath()), QStringLiteral("backup"));
+    if (!early)
+        QCOMPARE(after, QStringLiteral("COMMITTED"));
+    QCOMPARE(programFolderFiles(),
+             (QStringList{QStringLiteral("Vamoris.bkp"), QStringLiteral("Vamoris.mdb")}));
+    QVERIFY(!QFileInfo::exists(besidePath() + QStringLiteral(".lck")));
+}
+
+void TestFileUpkeep::restorePutsInPlaceTheBackupItOpened()
+{
+    // Once the restore has the backup open, its name is taken by a link to another
+    // database: the database never takes the link's content.
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    const QString elsewhere =
+        QDir(TestMain::root()).filePath(QStringLiteral("someone/else/Vamoris.mdb"));
+    QDir().mkpath(QFileInfo(elsewhere).path());
+    makeDatabase(elsewhere, QStringLiteral("someone else's"));
+    QFile::remove(elsewhere + QStringLiteral(".lck"));
+    const QByteArray elsewhereBytes = bytesOf(elsewhere);
+
+    SetUpkeepTestHook([&] {
+        QFile::remove(bkpPath());
+        QFile::link(elsewhere, bkpPath());
+    });
+    QString err;
+    const bool ok = RestoreBackupDatabase(err);
+    SetUpkeepTestHook({});
+    QVERIFY2(ok, qPrintable(err));
+    QCOMPARE(markerOf(dbPath()), QStringLiteral("backup"));
+    QVERIFY(QFileInfo(bkpPath()).isSymLink());
+    QCOMPARE(bytesOf(elsewhere), elsewhereBytes);
+
+    // A link found there when the restore starts is refused, with its name.
+    const QByteArray dbBytes = bytesOf(dbPath());
+    QVERIFY(!RestoreBackupDatabase(err));
+    QVERIFY2(err.startsWith(LoadResStringEx(1037) + kCrLf + QLatin1Char('[')), qPrintable(err));
+    QVERIFY2(err.contains(QDir::toNativeSeparators(bkpPath())), qPrintable(err));
+    QCOMPARE(bytesOf(dbPath()), dbBytes);
+    QCOMPARE(bytesOf(elsewhere), elsewhereBytes);
+}
+
+void TestFileUpkeep::restoreQuestionNamesTheBackup_data()
+{
+    // Every place the start offers the backup. found: the database as the start finds
+    // it; declinedOk, noBackupOk: CheckDatabase's result when the offer is declined,
+    // and when there is no backup to offer.
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<bool>("declinedOk");
+    QTest::addColumn<bool>("noBackupOk");
+
+    QTest::newRow("missing, file dialog cancelled") << QStringLiteral("missing") << false << false;
+    QTest::newRow("cut short, repair failed") << QStringLiteral("cut short") << false << false;
+    QTest::newRow("damaged page, repaired with rows lost")
+        << QStringLiteral("damaged page") << true << true;
+}
+
+void TestFileUpkeep::restoreQuestionNamesTheBackup()
+{
+    QFETCH(QString, found);
+    QFETCH(bool, declinedOk);
+    QFETCH(bool, noBackupOk);
+
+    const bool missing = found == QStringLiteral("missing");
+    for (const bool backup : {true, false}) {
+        clearProgramFolder();
+        if (!missing)
+            makeDatabase(dbPath(), QStringLiteral("current"));
+        if (found == QStringLiteral("cut short")) {
+            fillUnits(dbPath(), 200);
+            writeBytes(dbPath(), bytesOf(dbPath()).left(15000));
+        } else if (found == QStringLiteral("damaged page")) {
+            fillUnits(dbPath(), 500);
+            damageMiddlePage(dbPath());
+        }
+        const QDateTime made(QDate(2026, 3, 12), QTime(20, 23, 41));
+        if (backup) {
+            makeDatabase(bkpPath(), QStringLiteral("backup"));
+            QFile::remove(bkpPath() + QStringLiteral(".lck"));
+            QFile file(bkpPath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(made, QFileDevice::FileModificationTime));
+        }
+        auto& p = ScriptedPrompter::current();
+        p.reset();
+        if (missing)
+            p.expectOpenFile(std::nullopt);
+        else
+            p.expectMessage(MsgResult::Ok, LoadResStringEx(1016));
+        // The offer (declined) when there is a backup; else, where the repair has
+        // something to say, that there is none.
+        if (backup)
+            p.expectMessage(MsgResult::No);
+        else if (!missing)
+            p.expectMessage(MsgResult::Ok);
+
+        QString err;
+        QCOMPARE(CheckDatabase(err), backup ? declinedOk : noBackupOk);
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        QVERIFY2(p.failures().isEmpty(), qPrintable(p.failures().join(u'\n')));
+        if (backup && !declinedOk)
+            QCOMPARE(err, LoadResStringEx(1013));
+        if (!backup && !noBackupOk)
+            QCOMPARE(err, LoadResStringEx(1014) + kCrLf + kCrLf +
+                              LoadResStringEx(1035, {{QStringLiteral("%1"), bkpPath()}}));
+
+        const auto shown = p.exchanges(ScriptedPrompter::Kind::Message);
+        if (missing && !backup) {
+            QVERIFY(shown.isEmpty());
+            continue;
+        }
+        const QString named = QDir::toNativeSeparators(bkpPath());
+        const QString offer = shown.last().text;
+        if (backup) {
+            // Which backup, when it was made, and that what changed since is lost,
+            // then the question.
+            QCOMPARE(shown.last().buttons, MsgButtons::YesNo);
+            for (const QString& part :
+                 {named, Formats::dateText(made.date()), Formats::clock(made.time(), false),
+                  QStringLiteral("Everything changed in the database since then is lost")})
+                QVERIFY2(offer.contains(part), qPrintable(offer + QStringLiteral(" / ") + part));
+            QVERIFY(offer.endsWith(u'\n' + LoadResStringEx(1012)));
+        } else {
+            QCOMPARE(shown.last().buttons, MsgButtons::Ok);
+            QVERIFY2(offer.endsWith(u'\n' + LoadResStringEx(1091, {{QStringLiteral("%1"), named}})),
+                     qPrintable(offer));
+        }
+    }
 }
 
 DORVANEL_TEST_MAIN(TestFileUpkeep)

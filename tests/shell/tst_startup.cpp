@@ -1,3 +1,4 @@
+#include "tests/data/Format4Database.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestWidgets.h"
@@ -6,6 +7,7 @@
 #include "data/Schema.h"
 #include "mainwindow/frmMain.h"
 #include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
 #include "shell/frmSplash.h"
 #include "shell/modMain_ui.h"
 
@@ -143,31 +145,67 @@ void TestStartup::startsOnHealthyDatabase()
 
 void TestStartup::failedCheckEndsWithOneMessage_data()
 {
-    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<QString>("found");  // the database as the start finds it
+    QTest::addColumn<bool>("backup");    // a backup stands
     QTest::addColumn<QString>("reason"); // start of what follows the first line
 
-    QTest::newRow("user gives up locating the file") << false << QStringLiteral("User abort.");
-    QTest::newRow("damaged, no backup")
-        << true << QStringLiteral("Failed to use backup database.\r\n\r\nCouldn't find the backup");
+    const QString noBackup =
+        QStringLiteral("Failed to use backup database.\r\n\r\nCouldn't find the backup");
+    QTest::newRow("user gives up locating the file")
+        << QStringLiteral("missing") << true << QStringLiteral("User abort.");
+    QTest::newRow("missing, no backup to offer") << QStringLiteral("missing") << false << noBackup;
+    QTest::newRow("damaged, no backup") << QStringLiteral("cut short") << false << noBackup;
+    // Neither is a case for a repair, and the file stays as it is.
+    QTest::newRow("newer file format")
+        << QStringLiteral("format 4") << true
+        << LoadResStringEx(1092, {{QStringLiteral("%1"), QStringLiteral("{db}")}});
+    QTest::newRow("tables missing")
+        << QStringLiteral("tables missing") << true
+        << LoadResStringEx(1093, {{QStringLiteral("%2"), QStringLiteral("Customers, JM")},
+                                  {QStringLiteral("%1"), QStringLiteral("{db}")}});
 }
 
 void TestStartup::failedCheckEndsWithOneMessage()
 {
-    QFETCH(bool, damaged);
+    QFETCH(QString, found);
+    QFETCH(bool, backup);
     QFETCH(QString, reason);
 
+    const QString db = programFile(QStringLiteral("Vamoris.mdb"));
+    reason.replace(QStringLiteral("{db}"), QDir::toNativeSeparators(db));
+    if (backup)
+        createNewDatabase(programFile(QStringLiteral("Vamoris.bkp")),
+                          SettingsStore::databasePassword(), false);
     auto& p = ScriptedPrompter::current();
-    if (damaged) {
+    if (found == QStringLiteral("cut short")) {
         // A database cut short: it opens, and its check finds the damage.
         QFile f(TestDatabase::createFixtureInProgramFolder());
         QVERIFY(f.size() > 8192);
         QVERIFY(f.resize(8192));
         p.expectMessage(MsgResult::Ok, QStringLiteral("reapired"));
-        p.expectMessage(MsgResult::Yes, QStringLiteral("Repair database failed"));
-    } else {
+        // Nothing to offer: said with the repair's failure.
+        p.expectMessage(MsgResult::Ok, QStringLiteral("There is no backup database"));
+    } else if (found == QStringLiteral("missing")) {
         p.expectOpenFile(std::nullopt);
-        p.expectMessage(MsgResult::No, QStringLiteral("backup database instead"));
+        if (backup)
+            p.expectMessage(MsgResult::No, QStringLiteral("backup database instead"));
+    } else if (found == QStringLiteral("format 4")) {
+        SettingsStore::write(S, QStringLiteral("DatabasePassword"), Format4Database::password());
+        QFile f(db);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(Format4Database::bytes());
+    } else if (found == QStringLiteral("tables missing")) {
+        createNewDatabase(db, SettingsStore::databasePassword(), false);
+        Database d = Database::open(db, SettingsStore::databasePassword());
+        d.execute(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        d.execute(QStringLiteral("DROP TABLE JM"));
+        d.execute(QStringLiteral("DROP TABLE Customers"));
     }
+    QFile::remove(db + QStringLiteral(".lck"));
+    QFile::remove(programFile(QStringLiteral("Vamoris.bkp.lck")));
+    QFile before(db);
+    const QByteArray bytes = before.open(QIODevice::ReadOnly) ? before.readAll() : QByteArray();
+    before.close();
     p.expectMessage(MsgResult::Ok, QStringLiteral("Error(s) encountered"));
 
     QVERIFY(!RunStartup());
@@ -182,6 +220,11 @@ void TestStartup::failedCheckEndsWithOneMessage()
     QVERIFY2(critical[0].text.startsWith(first + reason), qPrintable(critical[0].text));
     QVERIFY(!frmSplash::instance());
     QVERIFY(visibleWindows().isEmpty());
+    if (found == QStringLiteral("format 4") || found == QStringLiteral("tables missing")) {
+        QFile after(db);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), bytes);
+    }
 }
 
 // The event loop's last resort: a failure that escaped every handler is said, and the
