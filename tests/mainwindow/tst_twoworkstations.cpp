@@ -602,7 +602,7 @@ void TestTwoWorkstations::serviceOfAComputerDeletedElsewhere()
         QCOMPARE(p.messages().size(), said);
         QCOMPARE(list->topLevelItemCount(), services + 1);
         OtherConnection file(databasePath(), TestDatabase::password());
-        QCOMPARE(file.scalar(u"SELECT MachineID FROM Services WHERE Price=80"_s),
+        QCOMPARE(file.scalar(u"SELECT MachineID FROM Services ORDER BY ID DESC LIMIT 1"_s),
                  QString::number(w->picker(1)->currentKey()));
     }
     w->windowHandle()->close();
