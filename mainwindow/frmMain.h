@@ -364,6 +364,10 @@ private:
 
     friend class MainServicesHost;
     void createServicesList();
+    /// A new service could not be written because the computer shown was deleted at
+    /// another workstation (itself or with its customer): says so once, naming the
+    /// computer, and shows the customers, computers and services as they now are.
+    void serviceComputerGone();
     std::unique_ptr<ServicesHost> m_servicesHost;
     ServicesList* m_services = nullptr;
     friend class MainFiltersHost;

@@ -5,10 +5,16 @@
 
 #include <QCheckBox>
 
+#include "data/DbError.h"
+#include "records/core/RecordSources.h"
+#include "records/core/Records.h"
 #include "services/ServicesHost.h"
 #include "services/ServicesList.h"
 #include "services/frmDetails.h"
+#include "shell/core/Prompter.h"
+#include "shell/core/modMain.h"
 #include "widgets/DataControl.h"
+#include "widgets/RecordPicker.h"
 
 #include <QAction>
 
@@ -36,6 +42,7 @@ public:
     void UpdateToolbarButtons() override { m.UpdateToolbarButtons(); }
     void DeleteRecord(int recordKind) override { m.DeleteRecord(recordKind); }
     void ShowServicesPopup(const QPoint& globalPos) override { m.showServicesPopup(globalPos); }
+    void ComputerDeletedElsewhere() override { m.serviceComputerGone(); }
     QString Text1(int index) const override { return m.boxText(index); }
     void SetText1(int index, const QString& text) override { m.setBoxText(index, text); }
     ServiceSort::State SortState() const override
@@ -76,6 +83,48 @@ void frmMain::createServicesList()
 {
     m_servicesHost = std::make_unique<MainServicesHost>(*this);
     m_services = new ServicesList(*m_servicesHost, ListView1, this);
+}
+
+void frmMain::serviceComputerGone()
+{
+    DbEngine::clearErrors();
+    const QString computer = shownRecordText(1);
+    bool customerGone = false;
+    if (Combo1[0]->currentKey() != Records::NoKey) {
+        try {
+            customerGone = !Records::customerExists(Data1[0]->Database(), Combo1[0]->currentKey());
+        } catch (const std::exception&) {
+            // Not known: the computers are read again as they stand.
+        }
+        DbEngine::clearErrors();
+    }
+    if (customerGone) {
+        // The computer went with its customer: the customers are read again, then the
+        // computers of the one now shown.
+        recordDeletedElsewhere(0, Records::NoKey, Records::deletedElsewhereText(computer));
+        try {
+            refreshBinding(1, computersQuery());
+            fillPicker(1, true);
+        } catch (const std::exception& e) {
+            const QString failure = GetDAOErrors(e);
+            DbEngine::clearErrors();
+            msgBox(failure, MsgIcon::Critical, MsgButtons::Ok);
+        }
+    } else {
+        recordDeletedElsewhere(1);
+    }
+    // The services are those of the computer now shown, so that the next new service is
+    // saved for the computer the person sees.
+    try {
+        refreshBinding(2, servicesQuery());
+        FillServicesListView(QString());
+    } catch (const std::exception& e) {
+        const QString failure = GetDAOErrors(e);
+        DbEngine::clearErrors();
+        msgBox(failure, MsgIcon::Critical, MsgButtons::Ok);
+    }
+    UpdateServiceButtons();
+    UpdateToolbarButtons();
 }
 
 ServicesList* frmMain::servicesList() const

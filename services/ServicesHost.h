@@ -48,6 +48,11 @@ public:
     /// ServicesList::mnuPopup_Click.
     virtual void ShowServicesPopup(const QPoint& globalPos) = 0;
 
+    /// The selected computer is gone from the file (another workstation deleted it, or its
+    /// customer): the host says so once and shows the records as they now are, the
+    /// services list read again.
+    virtual void ComputerDeletedElsewhere() = 0;
+
     /// The unbound boxes Text1(37) (comment) and Text1(38) (names of the kinds of work).
     virtual QString Text1(int index) const = 0;
     virtual void SetText1(int index, const QString& text) = 0;

@@ -5,6 +5,7 @@
 #include "data/DbError.h"
 #include "data/Recordset.h"
 #include "documents/frmPrintInvoiceEx.h"
+#include "records/core/RecordSources.h"
 #include "requisition/core/PartsList.h"
 #include "requisition/frmInvoiceEx.h"
 #include "services/core/ServiceMoney.h"
@@ -535,6 +536,18 @@ bool ServicesList::lookUpOrReport(qint64 id, int goneText, int failedText)
     return false;
 }
 
+bool ServicesList::computerGone(qint64 machineId)
+{
+    if (machineId == -1)
+        return false;
+    const DbEngine::ErrorsKept kept;
+    try {
+        return !Records::computerExists(m_host.ServicesData().Database(), machineId);
+    } catch (const std::exception&) {
+        return false; // not known: the write's own failure is reported
+    }
+}
+
 void ServicesList::ShowServiceDetails(qint16 Mode)
 {
     frmDetails* d = m_host.DetailsForm();
@@ -663,6 +676,14 @@ void ServicesList::ShowServiceDetails(qint16 Mode)
             else if (rs.editMode() != EditMode::None)
                 rs.cancelUpdate();
         });
+        // A new service's computer may have been deleted at another workstation
+        // meanwhile (or its customer): the window says so in its own words and shows
+        // the records as they now are.
+        if (!edit && computerGone(m_host.SelectedMachineID())) {
+            DbEngine::clearErrors();
+            m_host.ComputerDeletedElsewhere();
+            return;
+        }
         report(178, f);
         return;
     }

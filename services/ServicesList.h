@@ -112,6 +112,9 @@ private:
     /// lookUp before a change: reports goneText when another workstation removed the
     /// service, failedText with the failure when the lookup failed; true when found.
     bool lookUpOrReport(qint64 id, int goneText, int failedText);
+    /// Whether the computer of machineId is no longer in the file; false when none was
+    /// selected or the file cannot tell.
+    bool computerGone(qint64 machineId);
 
     ServicesHost& m_host;
     QTreeWidget* m_list = nullptr;

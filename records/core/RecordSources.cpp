@@ -150,6 +150,12 @@ bool customerExists(Database& db, qint64 key)
                 .isNull();
 }
 
+bool computerExists(Database& db, qint64 key)
+{
+    return !db.scalar(QStringLiteral("SELECT MachineID FROM Computers WHERE MachineID=?"), {key})
+                .isNull();
+}
+
 PickerEntries pickerEntriesOfRows(RecordKind kind, Recordset rows)
 {
     PickerEntries out;

@@ -78,5 +78,8 @@ PickerEntries pickerEntriesOfRows(RecordKind kind, Recordset rows);
 /// Whether the customer of key is still in the file (another workstation may have
 /// deleted it). Throws DbException.
 bool customerExists(Database& db, qint64 key);
+/// Whether the computer of key is still in the file (deleted elsewhere, itself or with
+/// its customer, it is not). Throws DbException.
+bool computerExists(Database& db, qint64 key);
 
 } // namespace Records

@@ -18,9 +18,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabBar>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -107,12 +110,12 @@ QStringList entries(const RecordPicker* picker)
     return out;
 }
 
-/// Every row of the customers and computers in the file, one text each.
-QStringList fileRows()
+/// Every row of these tables in the file, one text each.
+QStringList fileRows(const QStringList& tables = {u"Customers"_s, u"Computers"_s})
 {
     ::Database db = ::Database::open(databasePath(), TestDatabase::password());
     QStringList out;
-    for (const QString& table : {u"Customers"_s, u"Computers"_s}) {
+    for (const QString& table : tables) {
         Recordset rs = db.openRecordset(u"SELECT * FROM "_s + table, RecordsetType::Snapshot);
         for (; !rs.eof(); rs.moveNext()) {
             QStringList values;
@@ -149,6 +152,8 @@ private slots:
     void recordDeletedElsewhereIsSaidOnce();
     void newComputerOfACustomerDeletedElsewhere_data();
     void newComputerOfACustomerDeletedElsewhere();
+    void serviceOfAComputerDeletedElsewhere_data();
+    void serviceOfAComputerDeletedElsewhere();
     void otherWorkstationGoesOnWhenItsCustomerIsDeleted();
     void fileHeldElsewhereIsSaidAndThePickerGoesBack();
 };
@@ -500,6 +505,109 @@ void TestTwoWorkstations::newComputerOfACustomerDeletedElsewhere()
     w->windowHandle()->close();
     QVERIFY(w->unloaded());
     QCOMPARE(p.messages().size(), 1);
+}
+
+void TestTwoWorkstations::serviceOfAComputerDeletedElsewhere_data()
+{
+    QTest::addColumn<QString>("deleted"); // what the other workstation deletes
+    QTest::addColumn<QString>("command"); // what the person does on the Usluge tab
+    QTest::addColumn<QString>("message"); // the one message said
+    QTest::addColumn<QString>("shown");   // the computer shown afterwards; "": as before
+    QTest::addColumn<int>("services");    // the services listed afterwards
+    const QString computer = u"DELETE FROM Computers WHERE MachineID=1"_s;
+    const QString customer = u"DELETE FROM Customers WHERE CustID=1"_s;
+    const QString gone = u"Sorry, the record Markov desktop was deleted at another workstation"_s;
+    QTest::newRow("add, computer deleted")
+        << computer << u"Ctrl+N"_s << gone << u"Markov laptop"_s << 0;
+    QTest::newRow("add from the list's menu, customer deleted")
+        << customer << u"menu Add"_s << gone << u"Kancelarija 1"_s << 1;
+    QTest::newRow("edit, customer deleted")
+        << customer << u"F4"_s << LoadResStringEx(177) << QString() << 2;
+    QTest::newRow("delete, computer deleted")
+        << computer << u"Delete"_s << LoadResStringEx(171) << QString() << 2;
+}
+
+// A service added, edited or deleted on the Usluge tab of a computer that another
+// workstation has deleted meanwhile (itself, or with its customer): said once in the
+// program's own words, nothing written, and the window goes on with the records as
+// they now are.
+void TestTwoWorkstations::serviceOfAComputerDeletedElsewhere()
+{
+    QFETCH(QString, deleted);
+    QFETCH(QString, command);
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QFETCH(int, services);
+    auto& p = ScriptedPrompter::current();
+    SettingsStore::write(S, QStringLiteral("AlwaysCreateBackupDB"), QStringLiteral("False"));
+    auto w = std::make_unique<frmMain>();
+    w->Display();
+    QApplication::setActiveWindow(w.get());
+    auto* tabs = TestWidgets::child<QTabBar>(w.get(), "TabStrip1Tabs");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    QCOMPARE(w->selectedTab(), 3);
+    QCOMPARE(w->picker(1)->currentText(), u"Markov desktop"_s);
+    QTreeWidget* list = w->listView();
+    QCOMPARE(list->topLevelItemCount(), 2);
+    {
+        OtherConnection other(databasePath(), TestDatabase::password());
+        QVERIFY(other.exec(deleted));
+    }
+    const QStringList tables{u"Customers"_s, u"Computers"_s, u"Services"_s};
+    const QStringList rowsBefore = fileRows(tables);
+    // The service details dialog, its price typed, OK.
+    const auto addService = [](const QString& price) {
+        return [price](QDialog* d) {
+            TestWidgets::retype(TestWidgets::child<QLineEdit>(d, "Text1_5"), price);
+            d->findChild<QPlainTextEdit*>(u"Text1_4"_s)->setPlainText(u"Ne radi"_s);
+            TestWidgets::child<QPushButton>(d, "Command1_0")->click();
+            return d->result();
+        };
+    };
+
+    if (command == QLatin1String("menu Add"))
+        p.expectPopup(u"mnuPopup_3"_s);
+    if (command == QLatin1String("Delete"))
+        p.expectMessage(MsgResult::Yes, u"Do you wish to delete current record"_s);
+    else
+        p.expectDialog(addService(u"75"_s));
+    p.expectMessage(MsgResult::Ok, message);
+    const QRect first = list->visualItemRect(list->topLevelItem(0));
+    if (command == QLatin1String("menu Add")) {
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, first.center());
+    } else {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+        const QKeyCombination keys = QKeySequence(command)[0];
+        QTest::keyClick(list, keys.key(), keys.keyboardModifiers());
+    }
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QVERIFY2(p.failures().isEmpty(), qPrintable(p.failures().join(u'\n')));
+    const int said = command == QLatin1String("Delete") ? 2 : 1;
+    QCOMPARE(p.messages().size(), said);
+    QVERIFY2(!p.messages().last().contains(u"FOREIGN KEY"_s), qPrintable(p.messages().last()));
+    QCOMPARE(fileRows(tables), rowsBefore);
+
+    // The window goes on: on the Usluge tab, with the computer as it now is.
+    QVERIFY(!w->unloaded());
+    QCOMPARE(w->selectedTab(), 3);
+    QCOMPARE(list->topLevelItemCount(), services);
+    if (!shown.isEmpty()) {
+        QVERIFY(w->picker(1)->findText(u"Markov desktop"_s) < 0);
+        QCOMPARE(w->picker(1)->currentText(), shown);
+        QCOMPARE(w->tabCaption(2), shown);
+        // The next service is added to the computer shown, with nothing more to say.
+        p.expectDialog(addService(u"80"_s));
+        QTest::keyClick(list, Qt::Key_N, Qt::ControlModifier);
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        QCOMPARE(p.messages().size(), said);
+        QCOMPARE(list->topLevelItemCount(), services + 1);
+        OtherConnection file(databasePath(), TestDatabase::password());
+        QCOMPARE(file.scalar(u"SELECT MachineID FROM Services ORDER BY ID DESC LIMIT 1"_s),
+                 QString::number(w->picker(1)->currentKey()));
+    }
+    w->windowHandle()->close();
+    QVERIFY(w->unloaded());
+    QCOMPARE(p.messages().size(), said);
 }
 
 void TestTwoWorkstations::otherWorkstationGoesOnWhenItsCustomerIsDeleted()

@@ -85,6 +85,7 @@ public:
             list->DeleteSelectedService();
     }
     void ShowServicesPopup(const QPoint& globalPos) override { popups << globalPos; }
+    void ComputerDeletedElsewhere() override { ++computersGone; }
     QString Text1(int index) const override { return boxes.value(index); }
     void SetText1(int index, const QString& text) override { boxes[index] = text; }
     ServiceSort::State SortState() const override { return sortState; }
@@ -127,6 +128,7 @@ public:
     QList<int> deleteCalls;
     QList<QPoint> popups;
     int toolbarUpdates = 0;
+    int computersGone = 0;
     bool columnsOk = false;
     QString columnsError;
     mutable QStringList iconRequests;

@@ -296,6 +296,49 @@ private slots:
         QVERIFY(h.buttons["EditRecord"]);
     }
 
+    // A new service whose insert fails: when the computer was deleted at another
+    // workstation meanwhile, the host says so (the list says nothing); any other failure
+    // is the list's own message.
+    void addThatCannotBeWritten_data()
+    {
+        QTest::addColumn<QString>("elsewhere"); // what the other workstation does
+        QTest::addColumn<QString>("message");   // the list's message; "": none
+        QTest::addColumn<int>("computersGone"); // what the host was told
+        QTest::addColumn<QString>("count");     // services in the file afterwards
+        QTest::newRow("computer deleted")
+            << "DELETE FROM Computers WHERE MachineID=1" << QString() << 1 << "1";
+        QTest::newRow("customer deleted")
+            << "DELETE FROM Customers WHERE CustID=1" << QString() << 1 << "1";
+        QTest::newRow("file held")
+            << "BEGIN EXCLUSIVE" << LoadResStringEx(178) + "\r\n\r\n[5] " << 0 << "3";
+    }
+    void addThatCannotBeWritten()
+    {
+        QFETCH(QString, elsewhere);
+        QFETCH(QString, message);
+        QFETCH(int, computersGone);
+        QFETCH(QString, count);
+        const QString path = TestDatabase::createFixture();
+        ServicesTestHost h(path);
+        h.start();
+        h.data.Database().setBusyTimeout(50);
+        TestDatabase::OtherConnection other(path, TestDatabase::password());
+        auto& p = ScriptedPrompter::current();
+        p.expectDialog(fillDetails({{5, "75"}}, false,
+                                   [&other, elsewhere] { QVERIFY(other.exec(elsewhere)); }));
+        if (!message.isEmpty())
+            p.expectMessage(MsgResult::Ok, message);
+        h.list->ShowServiceDetails(0);
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        QCOMPARE(p.messages().size(), message.isEmpty() ? 0 : 1);
+        QCOMPARE(h.computersGone, computersGone);
+        if (elsewhere.startsWith("BEGIN"))
+            QVERIFY(other.exec("ROLLBACK"));
+        QCOMPARE(::count(path), count);
+        QCOMPARE(h.keys(), (QStringList{"K1", "K2"}));
+        QVERIFY(h.data.Recordset().editMode() == EditMode::None);
+    }
+
     void editWritesTheTenFieldsOfTheSelectedService()
     {
         const QString path = TestDatabase::createFixture();
