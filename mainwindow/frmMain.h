@@ -294,6 +294,8 @@ private:
     /// workstation: drops it, says so, and shows the customers and computers as they
     /// now are.
     void newComputerOwnerGone();
+    /// Reads the computers of the customer shown again; a failure is said, never thrown.
+    void readComputersAgain();
 
     // Fields shared by the window's parts.
     qint16 QueryDefIndex = 0;

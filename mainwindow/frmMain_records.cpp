@@ -673,6 +673,12 @@ void frmMain::newComputerOwnerGone()
     DbEngine::clearErrors();
     // The computers are those of the customer now shown, so that the next new computer
     // is saved for the customer the person sees.
+    readComputersAgain();
+    UpdateToolbarButtons();
+}
+
+void frmMain::readComputersAgain()
+{
     try {
         refreshBinding(1, computersQuery());
         fillPicker(1, true);
@@ -681,7 +687,6 @@ void frmMain::newComputerOwnerGone()
         DbEngine::clearErrors();
         msgBox(failure, MsgIcon::Critical, MsgButtons::Ok);
     }
-    UpdateToolbarButtons();
 }
 
 // --- Links.

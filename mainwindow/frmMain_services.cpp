@@ -102,14 +102,7 @@ void frmMain::serviceComputerGone()
         // The computer went with its customer: the customers are read again, then the
         // computers of the one now shown.
         recordDeletedElsewhere(0, Records::NoKey, Records::deletedElsewhereText(computer));
-        try {
-            refreshBinding(1, computersQuery());
-            fillPicker(1, true);
-        } catch (const std::exception& e) {
-            const QString failure = GetDAOErrors(e);
-            DbEngine::clearErrors();
-            msgBox(failure, MsgIcon::Critical, MsgButtons::Ok);
-        }
+        readComputersAgain();
     } else {
         recordDeletedElsewhere(1);
     }
