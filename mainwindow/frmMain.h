@@ -294,6 +294,9 @@ private:
     /// workstation: drops it, says so, and shows the customers and computers as they
     /// now are.
     void newComputerOwnerGone();
+    /// Whether the customer shown is no longer in the file; false when none is shown or
+    /// the file cannot tell (the engine's errors kept as they were).
+    bool shownCustomerGone();
     /// Reads the computers of the customer shown again; a failure is said, never thrown.
     void readComputersAgain();
 

@@ -337,16 +337,7 @@ qint32 frmMain::runSave(bool onSelect, int tab)
             written = false;
             gone = RecordBinding::rowDeletedElsewhere(e);
             // A new computer's customer may have gone meanwhile, and its computers with it.
-            if (!gone && s.setOwnerFromCustomerPicker &&
-                Combo1[0]->currentKey() != Records::NoKey) {
-                const DbEngine::ErrorsKept kept;
-                try {
-                    ownerGone =
-                        !Records::customerExists(Data1[0]->Database(), Combo1[0]->currentKey());
-                } catch (const std::exception&) {
-                    // Not known: the write's own failure is reported.
-                }
-            }
+            ownerGone = !gone && s.setOwnerFromCustomerPicker && shownCustomerGone();
         }
         if (ownerGone) {
             DbEngine::clearErrors();
@@ -675,6 +666,18 @@ void frmMain::newComputerOwnerGone()
     // is saved for the customer the person sees.
     readComputersAgain();
     UpdateToolbarButtons();
+}
+
+bool frmMain::shownCustomerGone()
+{
+    if (Combo1[0]->currentKey() == Records::NoKey)
+        return false;
+    const DbEngine::ErrorsKept kept;
+    try {
+        return !Records::customerExists(Data1[0]->Database(), Combo1[0]->currentKey());
+    } catch (const std::exception&) {
+        return false; // not known: the failure that asked is reported as it is
+    }
 }
 
 void frmMain::readComputersAgain()

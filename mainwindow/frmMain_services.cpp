@@ -6,7 +6,6 @@
 #include <QCheckBox>
 
 #include "data/DbError.h"
-#include "records/core/RecordSources.h"
 #include "records/core/Records.h"
 #include "services/ServicesHost.h"
 #include "services/ServicesList.h"
@@ -14,7 +13,6 @@
 #include "shell/core/Prompter.h"
 #include "shell/core/modMain.h"
 #include "widgets/DataControl.h"
-#include "widgets/RecordPicker.h"
 
 #include <QAction>
 
@@ -89,16 +87,7 @@ void frmMain::serviceComputerGone()
 {
     DbEngine::clearErrors();
     const QString computer = shownRecordText(1);
-    bool customerGone = false;
-    if (Combo1[0]->currentKey() != Records::NoKey) {
-        try {
-            customerGone = !Records::customerExists(Data1[0]->Database(), Combo1[0]->currentKey());
-        } catch (const std::exception&) {
-            // Not known: the computers are read again as they stand.
-        }
-        DbEngine::clearErrors();
-    }
-    if (customerGone) {
+    if (shownCustomerGone()) {
         // The computer went with its customer: the customers are read again, then the
         // computers of the one now shown.
         recordDeletedElsewhere(0, Records::NoKey, Records::deletedElsewhereText(computer));

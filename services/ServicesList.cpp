@@ -813,13 +813,11 @@ void ServicesList::EditServicePriceList()
     ServiceMoney::Owed owed;
     try {
         const Recordset& rs = m_host.ServicesData().Recordset();
-        owed = ServiceMoney::priceUpdate(
-            ServiceMoney::shown(rs.field(QStringLiteral("Price")).toDouble(), CeneDinarske,
-                                KursKupovni),
-            percentOf(rs.field(QStringLiteral("Discount"))),
-            percentOf(rs.field(QStringLiteral("GST"))),
-            ServiceMoney::shown(rs.field(QStringLiteral("Paid")).toDouble(), CeneDinarske,
-                                KursKupovni));
+        owed = ServiceMoney::listRow(rs.field(QStringLiteral("Price")).toDouble(),
+                                     percentOf(rs.field(QStringLiteral("Discount"))),
+                                     percentOf(rs.field(QStringLiteral("GST"))),
+                                     rs.field(QStringLiteral("Paid")).toDouble(), CeneDinarske,
+                                     KursKupovni);
     } catch (const std::exception& e) {
         report(178, failureOf(e));
         return;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <initializer_list>
-
 #include "services/ServicesHost.h"
 #include "shell/core/ColumnWidths.h"
+
+#include <initializer_list>
 
 #include <QHash>
 #include <QIcon>

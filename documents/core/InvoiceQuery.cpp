@@ -1,6 +1,7 @@
 #include "documents/core/InvoiceDocument.h"
 
 #include "data/Recordset.h"
+#include "services/core/ServiceRules.h"
 #include "shell/core/Formats.h"
 #include "shell/core/modMain.h"
 
@@ -42,8 +43,7 @@ QString refusal(Database& db, qint64 serviceId, const QList<InvoiceRow>& rows, q
 {
     if (!rows.isEmpty())
         return {};
-    if (db.scalar(QStringLiteral("SELECT count(*) FROM Services WHERE ID = ?"), {serviceId})
-            .toLongLong() == 0)
+    if (!serviceExists(db, serviceId))
         return LoadResStringEx(1083);
     return LoadResStringEx(1080,
                            {{QStringLiteral("|1"), LoadResStringEx(openType == 0 ? 1082 : 1081)}});

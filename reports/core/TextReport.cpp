@@ -611,17 +611,6 @@ struct EuroForm
     }
 };
 
-const EuroForm& euroForm()
-{
-    thread_local EuroForm form;
-    const QLocale now;
-    if (!form.ready || !(form.locale == now)) {
-        form.locale = now;
-        form.build();
-    }
-    return form;
-}
-
 } // namespace
 
 QString currency(const Formats::Decimal& exact)
@@ -629,7 +618,7 @@ QString currency(const Formats::Decimal& exact)
     // The locale's currency form of one euro, with the amount's digits in place of the
     // one. A negative amount takes the minus sign, as the services list and the dialog
     // show it, never the parentheses some locales' currency forms use.
-    const EuroForm& f = euroForm();
+    const EuroForm& f = Formats::perLocale<EuroForm>();
     const Formats::Decimal magnitude{exact.digits < 0 ? -exact.digits : exact.digits, exact.scale};
     const QString digits = Formats::money(magnitude);
     const QString text = f.found ? f.before + digits + f.after

@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "resources/StringTable.h"
+#include "services/core/ServiceRules.h"
 #include "shell/core/Formats.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/modMain.h"
@@ -45,13 +46,6 @@ double moved(double figure, double by)
 double typedQuantity(const Answer& answer)
 {
     return Formats::storedSingle(answer.quantity);
-}
-
-/// Whether the service is still there: another workstation may have deleted it, or its
-/// computer or customer, while its parts list was open.
-bool serviceExists(Database& db, qint64 serviceId)
-{
-    return !db.scalar(QStringLiteral("SELECT ID FROM Services WHERE ID=?"), {serviceId}).isNull();
 }
 
 void writeStock(Database& db, qint64 id, double stock)

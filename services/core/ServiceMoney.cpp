@@ -245,19 +245,9 @@ Owed detailsResult(double price, float discount, float gst, double paid)
     return owedOf(Money::of(price), discount, gst, Money::of(paid));
 }
 
-Owed detailsResult(Money price, float discount, float gst, Money paid)
-{
-    return owedOf(price, discount, gst, paid);
-}
-
 Owed priceUpdate(double total, float discount, float gst, double paid)
 {
     return owedOf(Money::of(total), discount, gst, Money::of(paid));
-}
-
-Owed priceUpdate(Money total, float discount, float gst, Money paid)
-{
-    return owedOf(total, discount, gst, paid);
 }
 
 bool withinLargest(const Formats::Typed& typed)

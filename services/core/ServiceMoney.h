@@ -78,13 +78,11 @@ Owed listRow(double price, float discount, float gst, double paid, bool dinars, 
 /// its shortest decimal), worked out and settled as listRow does. Paid: nothing owed
 /// and a price above 0.
 Owed detailsResult(double price, float discount, float gst, double paid);
-Owed detailsResult(Money price, float discount, float gst, Money paid);
 
 /// Taking the parts list's total as the price: the total (display currency) with the
 /// row's discount, tax and paid amount, worked out and settled as listRow does. Paid:
 /// nothing owed and a total above 0.
 Owed priceUpdate(double total, float discount, float gst, double paid);
-Owed priceUpdate(Money total, float discount, float gst, Money paid);
 
 /// Whether a typed amount lies within LargestAmount either side of 0, on every digit
 /// typed.

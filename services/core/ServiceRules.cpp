@@ -1,5 +1,6 @@
 #include "services/core/ServiceRules.h"
 
+#include "data/Database.h"
 #include "data/DbDate.h"
 #include "data/Recordset.h"
 #include "services/core/ServiceMoney.h"
@@ -263,4 +264,9 @@ qint64 serviceIdOfKey(const QString& key)
     bool ok = false;
     const qint64 id = key.mid(1).toLongLong(&ok);
     return ok ? id : 0;
+}
+
+bool serviceExists(Database& db, qint64 id)
+{
+    return !db.scalar(QStringLiteral("SELECT ID FROM Services WHERE ID=?"), {id}).isNull();
 }

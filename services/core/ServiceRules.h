@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class Database;
 class Recordset;
 
 /// The state of a service as its row's icon shows it.
@@ -138,3 +139,7 @@ struct ServiceRow
 
 /// The service ID that a row key ("K" and the number) names; 0 when it names none.
 qint64 serviceIdOfKey(const QString& key);
+
+/// Whether the service of id is still in the file: another workstation may have deleted
+/// it, or its computer or customer, while it was shown here. Throws DbException.
+bool serviceExists(Database& db, qint64 id);

@@ -214,8 +214,8 @@ struct MoneyForm
     QString group;
     QString minus;
 
-    /// The direct form of an amount: its whole part's digits (no sign, no leading
-    /// zeros but a lone 0) and its cents.
+    /// An amount written without QLocale, from its whole part's digits (no sign, no
+    /// leading zeros but a lone 0) and its cents.
     QString write(bool negative, const QString& whole, int cents) const
     {
         QString out;
@@ -269,23 +269,12 @@ struct MoneyForm
     }
 };
 
-const MoneyForm& moneyForm()
-{
-    thread_local MoneyForm form;
-    const QLocale now;
-    if (!form.ready || !(form.locale == now)) {
-        form.locale = now;
-        form.build();
-    }
-    return form;
-}
-
 } // namespace
 
 QString money(double value)
 {
     const double rounded = round(value, 2);
-    const MoneyForm& form = moneyForm();
+    const MoneyForm& form = perLocale<MoneyForm>();
     if (form.direct && rounded >= 0 && rounded < 1e13)
         return form.write(qRound64(rounded * 100.0));
     return form.locale.toString(rounded, 'f', 2);
@@ -313,7 +302,7 @@ QString money(const Decimal& exact)
         cents = int(c % 100);
     }
     const bool negative = exact.digits < 0 && (cents != 0 || whole != QLatin1String("0"));
-    return moneyForm().written(negative, whole, cents);
+    return perLocale<MoneyForm>().written(negative, whole, cents);
 }
 
 QString number(double value, int decimals, bool groupSeparators)
@@ -334,7 +323,7 @@ QString single(float value)
     // Seven significant digits, no group separators, trailing zeros dropped.
     QString s = QString::number(double(value), 'g', 7);
     // The separator as the money texts have it, read once per locale.
-    const QString& point = moneyForm().point;
+    const QString& point = perLocale<MoneyForm>().point;
     if (point != QLatin1String("."))
         s.replace(QLatin1Char('.'), point);
     return s;
@@ -607,17 +596,6 @@ struct DateForm
     }
 };
 
-DateForm& dateForm()
-{
-    thread_local DateForm form;
-    const QLocale now;
-    if (!form.ready || !(form.locale == now)) {
-        form.locale = now;
-        form.build();
-    }
-    return form;
-}
-
 void appendNumber(QString& out, int value, int width)
 {
     char digits[12];
@@ -636,14 +614,14 @@ void appendNumber(QString& out, int value, int width)
 
 QString dateFormat()
 {
-    return dateForm().format;
+    return perLocale<DateForm>().format;
 }
 
 QString dateText(const QDate& value)
 {
     if (!value.isValid())
         return {};
-    const DateForm& form = dateForm();
+    const DateForm& form = perLocale<DateForm>();
     if (!form.direct || value.year() < 1 || value.year() > 9999)
         return form.locale.toString(value, form.format);
     QString out;
@@ -677,7 +655,7 @@ QString clock(const QTime& value, bool seconds)
     if (!value.isValid())
         return {};
     const QString format = seconds ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
-    const DateForm& form = dateForm();
+    const DateForm& form = perLocale<DateForm>();
     if (!form.direct)
         return form.locale.toString(value, format);
     QString out;

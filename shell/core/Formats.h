@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QVariant>
 
@@ -9,6 +10,20 @@
 /// Numbers, money and dates as the program shows and reads them. Separators are the
 /// user's (QLocale()); rounding is done here, never left to the locale.
 namespace Formats {
+
+/// A form of writing that depends on the user's locale, taken apart once and again when
+/// the locale changes. Form has a QLocale locale, a bool ready and a build() that reads
+/// the locale and sets ready.
+template <typename Form> Form& perLocale()
+{
+    thread_local Form form;
+    const QLocale now;
+    if (!form.ready || !(form.locale == now)) {
+        form.locale = now;
+        form.build();
+    }
+    return form;
+}
 
 /// A decimal number: digits × 10^-scale, trailing zeros dropped.
 struct Decimal

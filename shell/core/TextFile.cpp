@@ -495,8 +495,6 @@ bool CheckedFile::commit(QString& error, const Replace& replace)
 
 int syncFolder(const QString& folder)
 {
-    if (const int fault = std::exchange(g_folderOpenFault, 0))
-        return fault;
     const Folder held = Folder::open(folder);
     if (!held.isOpen())
         return errno;

@@ -95,6 +95,24 @@ private:
     QProcess m_process;
 };
 
+/// The main window as a person finds it after the start, active; it makes no backup when
+/// it closes.
+std::unique_ptr<frmMain> shownMainWindow()
+{
+    SettingsStore::write(S, QStringLiteral("AlwaysCreateBackupDB"), QStringLiteral("False"));
+    auto w = std::make_unique<frmMain>();
+    w->Display();
+    QApplication::setActiveWindow(w.get());
+    return w;
+}
+
+/// Clicks tab n (1 Tarveli, 2 Kompjuteri, 3 Usluge) of the window's tab strip.
+void clickTab(frmMain& w, int n)
+{
+    auto* tabs = TestWidgets::child<QTabBar>(&w, "TabStrip1Tabs");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(n - 1).center());
+}
+
 void type(frmMain& w, int box, const QString& text)
 {
     auto* e = TestWidgets::child<QLineEdit>(&w, QStringLiteral("Text1_%1").arg(box));
@@ -316,15 +334,9 @@ void TestTwoWorkstations::recordDeletedElsewhereIsSaidOnce()
     QFETCH(QString, shown);
     QFETCH(int, tab);
     auto& p = ScriptedPrompter::current();
-    SettingsStore::write(S, QStringLiteral("AlwaysCreateBackupDB"), QStringLiteral("False"));
-    auto w = std::make_unique<frmMain>();
-    w->Display();
+    auto w = shownMainWindow();
     QVERIFY(!w->unloaded());
-    QApplication::setActiveWindow(w.get());
-    auto* tabs = TestWidgets::child<QTabBar>(w.get(), "TabStrip1Tabs");
-    auto clickTab = [&](int n) {
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(n - 1).center());
-    };
+    auto clickTab = [&w](int n) { ::clickTab(*w, n); };
     // This workstation shows Petrović's desktop computer (or Petrović) and is changing it.
     if (kind == 1)
         clickTab(2);
@@ -450,14 +462,8 @@ void TestTwoWorkstations::newComputerOfACustomerDeletedElsewhere()
     QFETCH(QString, action);
     QFETCH(int, tab);
     auto& p = ScriptedPrompter::current();
-    SettingsStore::write(S, QStringLiteral("AlwaysCreateBackupDB"), QStringLiteral("False"));
-    auto w = std::make_unique<frmMain>();
-    w->Display();
-    QApplication::setActiveWindow(w.get());
-    auto* tabs = TestWidgets::child<QTabBar>(w.get(), "TabStrip1Tabs");
-    auto clickTab = [&](int n) {
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(n - 1).center());
-    };
+    auto w = shownMainWindow();
+    auto clickTab = [&w](int n) { ::clickTab(*w, n); };
     clickTab(2);
     QCOMPARE(w->picker(1)->currentText(), u"Markov desktop"_s);
     {
@@ -539,12 +545,8 @@ void TestTwoWorkstations::serviceOfAComputerDeletedElsewhere()
     QFETCH(QString, shown);
     QFETCH(int, services);
     auto& p = ScriptedPrompter::current();
-    SettingsStore::write(S, QStringLiteral("AlwaysCreateBackupDB"), QStringLiteral("False"));
-    auto w = std::make_unique<frmMain>();
-    w->Display();
-    QApplication::setActiveWindow(w.get());
-    auto* tabs = TestWidgets::child<QTabBar>(w.get(), "TabStrip1Tabs");
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    auto w = shownMainWindow();
+    clickTab(*w, 3);
     QCOMPARE(w->selectedTab(), 3);
     QCOMPARE(w->picker(1)->currentText(), u"Markov desktop"_s);
     QTreeWidget* list = w->listView();

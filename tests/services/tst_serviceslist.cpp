@@ -48,6 +48,14 @@ void select(ServicesTestHost& h, const QString& key)
     item->setSelected(true);
 }
 
+/// Opens the selected row's service as a person does: Enter in the list.
+void openSelected(ServicesTestHost& h)
+{
+    QTreeWidget* list = h.list->ListView1();
+    list->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(list, Qt::Key_Return);
+}
+
 /// One stored row as another workstation reads it, fields joined by "|".
 QString stored(const QString& path, qint64 id)
 {
@@ -508,7 +516,7 @@ private slots:
             QTest::mouseClick(d->findChild<QPushButton*>("Command1_0"), Qt::LeftButton);
             return d->result();
         });
-        h.list->ShowServiceDetails(1);
+        openSelected(h);
         // Stored: the typed decimal to the last bit, or in dinars the typed amount divided
         // by the rate at a double's full precision (the quotient, or a neighbour of it
         // that shows the typed amount where the quotient does not).
@@ -544,7 +552,7 @@ private slots:
             d->findChild<QPushButton*>("Command1_1")->click();
             return d->result();
         });
-        h.list->ShowServiceDetails(1);
+        openSelected(h);
         QCOMPARE(again, (QStringList{shownPrice, shownPaid}));
     }
 
@@ -579,7 +587,7 @@ private slots:
         const int paidWidth = list->columnWidth(6);
         select(h, "K2");
         ScriptedPrompter::current().expectDialog(fillDetails({{7, "-100.000.000.000.000"}}));
-        h.list->ShowServiceDetails(1);
+        openSelected(h);
         QCOMPARE(row(h, "K2")->text(6), QStringLiteral("-100.000.000.000.000,00"));
         QVERIFY(fits(6));
         QVERIFY(list->columnWidth(6) > paidWidth);
