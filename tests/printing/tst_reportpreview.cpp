@@ -1,20 +1,29 @@
 // The preview's export to PDF: the name it proposes, the name it writes, the file's
 // permissions, and what the save dialog shows of the proposed name; printing to a file
-// from the print dialog under the same name.
+// from the print dialog under the same name; the pages and copies the print dialog
+// offers, to a file and on a printer, and through the probe.
 
 #include "printing/ReportPreview.h"
 #include "shell/QtPrompter.h"
 #include "shell/core/modMain.h"
+#include "tests/support/PdfText.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWait.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -32,6 +41,64 @@ Report::Layout onePage()
     Report::Rows rows({u"Naziv"_s});
     rows.append({u"Racun"_s});
     return Report::layOut(d, rows);
+}
+
+/// A report of pages pages, each showing its own number ("Strana 3").
+Report::Layout numberedPages(int pages)
+{
+    Report::Layout l;
+    for (int p = 1; p <= pages; ++p) {
+        Report::Item it;
+        it.rect = QRectF(1440, 1440, 4000, 400);
+        it.font = Report::font(12);
+        it.text = u"Strana %1"_s.arg(p);
+        l.pages.append({{it}});
+    }
+    return l;
+}
+
+/// The page numbers printed in a PDF file, one per page in the file's order ("" when
+/// it cannot be read, the reason as a failure).
+QString printedNumbers(const QString& path)
+{
+    QString error;
+    const std::optional<QStringList> pages = PdfText::pages(path, error);
+    if (!pages) {
+        QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+        return {};
+    }
+    QStringList numbers;
+    for (const QString& text : *pages)
+        numbers << (text.startsWith(u"Strana "_s) ? text.mid(7) : u"?"_s);
+    return numbers.join(u' ');
+}
+
+/// Types value into a spin box of a dialog as a person does: a click, the old text
+/// selected and replaced.
+void typeInto(QSpinBox* box, int value)
+{
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, QString::number(value));
+    QTest::keyClick(box, Qt::Key_Tab);
+}
+
+/// The table of choices of pages and copies shared by the dialog, the printer and the
+/// probe: the range ("all", "from-to" or "current"), copies, collated, and the pages
+/// printed (1-based) of a document of five pages.
+void choicesTable()
+{
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<bool>("collate");
+    QTest::addColumn<QString>("pages");
+    QTest::newRow("all") << u"all"_s << 1 << true << u"1 2 3 4 5"_s;
+    QTest::newRow("a range") << u"2-4"_s << 1 << true << u"2 3 4"_s;
+    QTest::newRow("one page") << u"3-3"_s << 1 << true << u"3"_s;
+    QTest::newRow("two copies collated") << u"all"_s << 2 << true << u"1 2 3 4 5 1 2 3 4 5"_s;
+    QTest::newRow("two copies not collated") << u"all"_s << 2 << false << u"1 1 2 2 3 3 4 4 5 5"_s;
+    QTest::newRow("a range, three copies collated") << u"4-5"_s << 3 << true << u"4 5 4 5 4 5"_s;
+    QTest::newRow("a range, two copies not collated") << u"2-3"_s << 2 << false << u"2 2 3 3"_s;
 }
 
 mode_t modeOf(const QString& path)
@@ -245,6 +312,115 @@ private slots:
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
                  (QStringList{u"export.pdf"_s, u"printed.pdf"_s}));
         QFile::remove(databasePath());
+    }
+
+    // "Print to File" through the dialog's own widgets: the range, the current page,
+    // copies and their order reach the file.
+    void printToFileHonoursPagesAndCopies_data()
+    {
+        choicesTable();
+        QTest::newRow("the page shown") << u"current"_s << 1 << true << u"3"_s;
+        QTest::newRow("the page shown, two copies") << u"current"_s << 2 << true << u"3 3"_s;
+    }
+    void printToFileHonoursPagesAndCopies()
+    {
+        QFETCH(QString, range);
+        QFETCH(int, copies);
+        QFETCH(bool, collate);
+        QFETCH(QString, pages);
+        QTemporaryDir out;
+        const QString file = out.filePath(u"cenovnik.pdf"_s);
+        QString refused;
+        auto& p = ScriptedPrompter::current();
+        p.expectDialog([&](QDialog* d) {
+            auto* printers = d->findChild<QComboBox*>(u"printers"_s);
+            auto* name = d->findChild<QLineEdit*>(u"filename"_s);
+            auto* all = d->findChild<QRadioButton*>(u"printAll"_s);
+            auto* fromTo = d->findChild<QRadioButton*>(u"printRange"_s);
+            auto* current = d->findChild<QRadioButton*>(u"printCurrentPage"_s);
+            auto* list = d->findChild<QRadioButton*>(u"pagesRadioButton"_s);
+            auto* from = d->findChild<QSpinBox*>(u"from"_s);
+            auto* to = d->findChild<QSpinBox*>(u"to"_s);
+            auto* count = d->findChild<QSpinBox*>(u"copies"_s);
+            auto* order = d->findChild<QCheckBox*>(u"collate"_s);
+            auto* buttons = d->findChild<QDialogButtonBox*>();
+            if (!printers || !name || !all || !fromTo || !current || !from || !to || !count ||
+                !order || !buttons) {
+                refused = u"the print dialog lacks a widget"_s;
+                return int(QDialog::Rejected);
+            }
+            printers->setCurrentIndex(printers->findText(u"Print to File (PDF)"_s));
+            name->setText(file);
+            // The options are folded away until the person opens them.
+            if (!count->isVisible())
+                for (QPushButton* b : d->findChildren<QPushButton*>())
+                    if (b->text().startsWith(u"&Options"_s))
+                        QTest::mouseClick(b, Qt::LeftButton);
+            if (!current->isVisible() || !fromTo->isEnabled() || (list && list->isVisible())) {
+                refused = u"the print dialog offers the wrong ranges"_s;
+                return int(QDialog::Rejected);
+            }
+            if (from->maximum() != 5 || to->maximum() != 5) {
+                refused = u"the page boxes do not stop at the last page"_s;
+                return int(QDialog::Rejected);
+            }
+            if (range == u"all"_s) {
+                QTest::mouseClick(all, Qt::LeftButton);
+            } else if (range == u"current"_s) {
+                QTest::mouseClick(current, Qt::LeftButton);
+            } else {
+                QTest::mouseClick(fromTo, Qt::LeftButton);
+                typeInto(to, range.section(u'-', 1).toInt());
+                typeInto(from, range.section(u'-', 0, 0).toInt());
+            }
+            typeInto(count, copies);
+            if (order->isChecked() != collate)
+                QTest::mouseClick(order, Qt::LeftButton);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            return d->result();
+        });
+        ReportPreview preview(numberedPages(5), false, u"Cenovnik"_s);
+        // The person moves to the third page before printing.
+        preview.findChild<QAction*>(u"cmdNext"_s)->trigger();
+        preview.findChild<QAction*>(u"cmdNext"_s)->trigger();
+        QCOMPARE(preview.currentPage(), 3);
+        preview.findChild<QAction*>(u"cmdPrint"_s)->trigger();
+        QVERIFY2(refused.isEmpty(), qPrintable(refused));
+        QCOMPARE(printedNumbers(file), pages);
+        // The export stays the whole document, once.
+        const QString exported = out.filePath(u"izvoz.pdf"_s);
+        p.expectOpenFile(exported);
+        preview.findChild<QAction*>(u"cmdPdf"_s)->trigger();
+        QCOMPARE(printedNumbers(exported), u"1 2 3 4 5"_s);
+    }
+
+    // On a printer the pages go through the printer's own paint engine; where the print
+    // system cannot make copies (as a printer writing PDF), the pages are repeated and
+    // the printer asked for one copy; the dialog shows the person's number again.
+    void printerRepeatsThePagesItCannotCopy_data() { choicesTable(); }
+    void printerRepeatsThePagesItCannotCopy()
+    {
+        QFETCH(QString, range);
+        QFETCH(int, copies);
+        QFETCH(bool, collate);
+        QFETCH(QString, pages);
+        QTemporaryDir out;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out.filePath(u"printer.pdf"_s));
+        QVERIFY(!printer.supportsMultipleCopies());
+        if (range != u"all"_s) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(range.section(u'-', 0, 0).toInt(), range.section(u'-', 1).toInt());
+        }
+        printer.setCopyCount(copies);
+        printer.setCollateCopies(collate);
+        QString error;
+        const int painted = ReportPreview::paintOnPrinter(numberedPages(5), printer, 1, error);
+        QCOMPARE(error, QString());
+        QCOMPARE(painted, int(pages.count(u' ') + 1));
+        QCOMPARE(printedNumbers(printer.outputFileName()), pages);
+        QCOMPARE(printer.copyCount(), copies);
     }
 
 private:
