@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -423,7 +424,110 @@ private slots:
         QCOMPARE(printer.copyCount(), copies);
     }
 
+    // The probe prints the price list and an invoice to a file through the dialog's
+    // routine, the printer set as the dialog leaves it; the pages are told apart by
+    // their texts in the whole document.
+    void probePrintsToFileAsTheDialog_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("collate");
+        QTest::addColumn<QString>("pages");
+        QTest::addColumn<QString>("written");
+        const struct
+        {
+            const char* range;
+            int copies;
+            bool collate;
+            const char* pages;
+        } choices[] = {{"all", 1, true, "1 2 3 4 5"},
+                       {"2-4", 1, true, "2 3 4"},
+                       {"3-3", 1, true, "3"},
+                       {"all", 2, true, "1 2 3 4 5 1 2 3 4 5"},
+                       {"all", 2, false, "1 1 2 2 3 3 4 4 5 5"},
+                       {"4-5", 3, true, "4 5 4 5 4 5"},
+                       {"2-3", 2, false, "2 2 3 3"}};
+        for (const char* command : {"PriceListPdf", "InvoicePdf"})
+            for (const auto& c : choices) {
+                const QString pages = QString::fromLatin1(c.pages);
+                const QString count = QString::number(pages.count(u' ') + 1);
+                QTest::addRow("%s %s x%d%s", command, c.range, c.copies,
+                              c.collate ? "" : " not collated")
+                    << QString::fromLatin1(command) << QString::fromLatin1(c.range) << c.copies
+                    << c.collate << pages
+                    << (qstrcmp(command, "InvoicePdf") == 0 ? count + u" pages"_s
+                                                            : count + u" pages written to "_s);
+            }
+    }
+    void probePrintsToFileAsTheDialog()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, range);
+        QFETCH(int, copies);
+        QFETCH(bool, collate);
+        QFETCH(QString, pages);
+        QFETCH(QString, written);
+        // Five pages of products and of an invoice's parts.
+        const QString db = TestDatabase::createFixtureInProgramFolder();
+        {
+            TestDatabase::OtherConnection o(db, TestDatabase::password());
+            QVERIFY2(o.exec(u"WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < 100 + %1) INSERT INTO Oprema (ID, IDGrupe, "
+                            "IDProizvodjaca, Naziv, Opis, Stanje, Cena, JM) SELECT i, 1, 1, "
+                            "'Proizvod ' || i, 'Opis', 1, 10, 'Kom.' FROM n"_s.arg(ProbeProducts)),
+                     qPrintable(o.error()));
+            QVERIFY2(
+                o.exec(u"WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n "
+                       "WHERE i < 100 + %1) INSERT INTO InvoiceData (ServiceID, OpremaID, "
+                       "Proizvodjac, Grupa, Naziv, Opis, SN, Stanje, Cena, JM) SELECT 1, i, "
+                       "'Intel', 'Procesori', 'Deo ' || i, 'Opis', '', 1, 10, 'Kom.' FROM n"_s.arg(
+                           ProbeParts)),
+                qPrintable(o.error()));
+        }
+        QTemporaryDir out;
+        const auto run = [&](const QString& file, const QStringList& keys) {
+            QStringList args{command};
+            if (command == u"InvoicePdf"_s)
+                args << u"1"_s << u"1"_s;
+            args << file << keys;
+            QProcess p;
+            p.start(QDir(QCoreApplication::applicationDirPath()).filePath(u"dorvanel-probe"_s),
+                    args);
+            if (!p.waitForFinished(TestWait::Deadline))
+                return u"the probe did not finish"_s;
+            return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())
+                .trimmed();
+        };
+        const QString whole = out.filePath(u"whole.pdf"_s);
+        const QString wholeSaid = run(whole, {});
+        QVERIFY2(wholeSaid.startsWith(u"5 pages"_s), qPrintable(wholeSaid));
+        QString error;
+        const std::optional<QStringList> reference = PdfText::pages(whole, error);
+        QVERIFY2(reference, qPrintable(error));
+        QCOMPARE(reference->size(), 5);
+        QCOMPARE(QSet<QString>(reference->begin(), reference->end()).size(), 5);
+
+        const QString file = out.filePath(u"printed.pdf"_s);
+        QStringList keys{u"Copies=%1"_s.arg(copies),
+                         collate ? u"Collate=True"_s : u"Collate=False"_s};
+        if (range != u"all"_s)
+            keys << u"FromPage="_s + range.section(u'-', 0, 0)
+                 << u"ToPage="_s + range.section(u'-', 1);
+        const QString said = run(file, keys);
+        QVERIFY2(said.startsWith(written), qPrintable(said));
+        const std::optional<QStringList> printed = PdfText::pages(file, error);
+        QVERIFY2(printed, qPrintable(error));
+        QStringList numbers;
+        for (const QString& text : *printed)
+            numbers << QString::number(reference->indexOf(text) + 1);
+        QCOMPARE(numbers.join(u' '), pages);
+    }
+
 private:
+    // Rows that make five pages of the price list and of the invoice.
+    static constexpr int ProbeProducts = 215;
+    static constexpr int ProbeParts = 200;
     QTemporaryDir m_home;
 };
 
