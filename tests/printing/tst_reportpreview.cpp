@@ -84,22 +84,37 @@ void typeInto(QSpinBox* box, int value)
     QTest::keyClick(box, Qt::Key_Tab);
 }
 
-/// The table of choices of pages and copies shared by the dialog, the printer and the
-/// probe: the range ("all", "from-to" or "current"), copies, collated, and the pages
-/// printed (1-based) of a document of five pages.
-void choicesTable()
+/// The choices of pages and copies shared by the dialog, the printer and the probe: the
+/// range ("all" or "from-to"), copies, collated, and the pages printed (1-based) of a
+/// document of five pages.
+struct Choice
+{
+    const char* name;
+    const char* range;
+    int copies;
+    bool collate;
+    const char* pages;
+};
+constexpr Choice Choices[] = {
+    {"all", "all", 1, true, "1 2 3 4 5"},
+    {"a range", "2-4", 1, true, "2 3 4"},
+    {"one page", "3-3", 1, true, "3"},
+    {"two copies collated", "all", 2, true, "1 2 3 4 5 1 2 3 4 5"},
+    {"two copies not collated", "all", 2, false, "1 1 2 2 3 3 4 4 5 5"},
+    {"a range, three copies collated", "4-5", 3, true, "4 5 4 5 4 5"},
+    {"a range, two copies not collated", "2-3", 2, false, "2 2 3 3"},
+};
+
+/// The choices as test data, each row's name after prefix.
+void choicesTable(const char* prefix = "")
 {
     QTest::addColumn<QString>("range");
     QTest::addColumn<int>("copies");
     QTest::addColumn<bool>("collate");
     QTest::addColumn<QString>("pages");
-    QTest::newRow("all") << u"all"_s << 1 << true << u"1 2 3 4 5"_s;
-    QTest::newRow("a range") << u"2-4"_s << 1 << true << u"2 3 4"_s;
-    QTest::newRow("one page") << u"3-3"_s << 1 << true << u"3"_s;
-    QTest::newRow("two copies collated") << u"all"_s << 2 << true << u"1 2 3 4 5 1 2 3 4 5"_s;
-    QTest::newRow("two copies not collated") << u"all"_s << 2 << false << u"1 1 2 2 3 3 4 4 5 5"_s;
-    QTest::newRow("a range, three copies collated") << u"4-5"_s << 3 << true << u"4 5 4 5 4 5"_s;
-    QTest::newRow("a range, two copies not collated") << u"2-3"_s << 2 << false << u"2 2 3 3"_s;
+    for (const Choice& c : Choices)
+        QTest::addRow("%s%s", prefix, c.name) << QString::fromLatin1(c.range) << c.copies
+                                              << c.collate << QString::fromLatin1(c.pages);
 }
 
 mode_t modeOf(const QString& path)
@@ -434,31 +449,11 @@ private slots:
         QTest::addColumn<int>("copies");
         QTest::addColumn<bool>("collate");
         QTest::addColumn<QString>("pages");
-        QTest::addColumn<QString>("written");
-        const struct
-        {
-            const char* range;
-            int copies;
-            bool collate;
-            const char* pages;
-        } choices[] = {{"all", 1, true, "1 2 3 4 5"},
-                       {"2-4", 1, true, "2 3 4"},
-                       {"3-3", 1, true, "3"},
-                       {"all", 2, true, "1 2 3 4 5 1 2 3 4 5"},
-                       {"all", 2, false, "1 1 2 2 3 3 4 4 5 5"},
-                       {"4-5", 3, true, "4 5 4 5 4 5"},
-                       {"2-3", 2, false, "2 2 3 3"}};
         for (const char* command : {"PriceListPdf", "InvoicePdf"})
-            for (const auto& c : choices) {
-                const QString pages = QString::fromLatin1(c.pages);
-                const QString count = QString::number(pages.count(u' ') + 1);
-                QTest::addRow("%s %s x%d%s", command, c.range, c.copies,
-                              c.collate ? "" : " not collated")
+            for (const Choice& c : Choices)
+                QTest::addRow("%s: %s", command, c.name)
                     << QString::fromLatin1(command) << QString::fromLatin1(c.range) << c.copies
-                    << c.collate << pages
-                    << (qstrcmp(command, "InvoicePdf") == 0 ? count + u" pages"_s
-                                                            : count + u" pages written to "_s);
-            }
+                    << c.collate << QString::fromLatin1(c.pages);
     }
     void probePrintsToFileAsTheDialog()
     {
@@ -467,7 +462,10 @@ private slots:
         QFETCH(int, copies);
         QFETCH(bool, collate);
         QFETCH(QString, pages);
-        QFETCH(QString, written);
+        // What the probe says: the pages the file holds.
+        const QString count = QString::number(pages.count(u' ') + 1);
+        const QString written =
+            command == u"InvoicePdf"_s ? count + u" pages"_s : count + u" pages written to "_s;
         // Five pages of products and of an invoice's parts.
         const QString db = TestDatabase::createFixtureInProgramFolder();
         {
