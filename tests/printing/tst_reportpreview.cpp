@@ -463,9 +463,10 @@ private slots:
         QFETCH(bool, collate);
         QFETCH(QString, pages);
         // What the probe says: the pages the file holds.
-        const QString count = QString::number(pages.count(u' ') + 1);
-        const QString written =
-            command == u"InvoicePdf"_s ? count + u" pages"_s : count + u" pages written to "_s;
+        const auto told = [&command](qsizetype count, const QString& file) {
+            return command == u"InvoicePdf"_s ? u"%1 pages"_s.arg(count)
+                                              : u"%1 pages written to %2"_s.arg(count).arg(file);
+        };
         // Five pages of products and of an invoice's parts.
         const QString db = TestDatabase::createFixtureInProgramFolder();
         {
@@ -494,12 +495,13 @@ private slots:
                     args);
             if (!p.waitForFinished(TestWait::Deadline))
                 return u"the probe did not finish"_s;
-            return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())
-                .trimmed();
+            // Anything on stderr (a failure, a sanitizer's finding) spoils the answer.
+            const QString said = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+            const QString complaint = QString::fromUtf8(p.readAllStandardError()).trimmed();
+            return p.exitCode() == 0 && complaint.isEmpty() ? said : said + u'\n' + complaint;
         };
         const QString whole = out.filePath(u"whole.pdf"_s);
-        const QString wholeSaid = run(whole, {});
-        QVERIFY2(wholeSaid.startsWith(u"5 pages"_s), qPrintable(wholeSaid));
+        QCOMPARE(run(whole, {}), told(5, whole));
         QString error;
         const std::optional<QStringList> reference = PdfText::pages(whole, error);
         QVERIFY2(reference, qPrintable(error));
@@ -512,8 +514,7 @@ private slots:
         if (range != u"all"_s)
             keys << u"FromPage="_s + range.section(u'-', 0, 0)
                  << u"ToPage="_s + range.section(u'-', 1);
-        const QString said = run(file, keys);
-        QVERIFY2(said.startsWith(written), qPrintable(said));
+        QCOMPARE(run(file, keys), told(pages.count(u' ') + 1, file));
         const std::optional<QStringList> printed = PdfText::pages(file, error);
         QVERIFY2(printed, qPrintable(error));
         QStringList numbers;
