@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHash>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -500,13 +501,18 @@ private slots:
             const QString complaint = QString::fromUtf8(p.readAllStandardError()).trimmed();
             return p.exitCode() == 0 && complaint.isEmpty() ? said : said + u'\n' + complaint;
         };
-        const QString whole = out.filePath(u"whole.pdf"_s);
-        QCOMPARE(run(whole, {}), told(5, whole));
+        // The whole document, once for each command: the same rows make the same pages.
         QString error;
-        const std::optional<QStringList> reference = PdfText::pages(whole, error);
-        QVERIFY2(reference, qPrintable(error));
-        QCOMPARE(reference->size(), 5);
-        QCOMPARE(QSet<QString>(reference->begin(), reference->end()).size(), 5);
+        QStringList& reference = m_wholeDocument[command];
+        if (reference.isEmpty()) {
+            const QString whole = out.filePath(u"whole.pdf"_s);
+            QCOMPARE(run(whole, {}), told(5, whole));
+            const std::optional<QStringList> texts = PdfText::pages(whole, error);
+            QVERIFY2(texts, qPrintable(error));
+            QCOMPARE(texts->size(), 5);
+            QCOMPARE(QSet<QString>(texts->begin(), texts->end()).size(), 5);
+            reference = *texts;
+        }
 
         const QString file = out.filePath(u"printed.pdf"_s);
         QStringList keys{u"Copies=%1"_s.arg(copies),
@@ -519,7 +525,7 @@ private slots:
         QVERIFY2(printed, qPrintable(error));
         QStringList numbers;
         for (const QString& text : *printed)
-            numbers << QString::number(reference->indexOf(text) + 1);
+            numbers << QString::number(reference.indexOf(text) + 1);
         QCOMPARE(numbers.join(u' '), pages);
     }
 
@@ -527,6 +533,7 @@ private:
     // Rows that make five pages of the price list and of the invoice.
     static constexpr int ProbeProducts = 215;
     static constexpr int ProbeParts = 200;
+    QHash<QString, QStringList> m_wholeDocument; ///< page texts by probe command
     QTemporaryDir m_home;
 };
 
