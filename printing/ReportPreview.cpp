@@ -200,17 +200,74 @@ void ReportPreview::printReport()
     QPrintDialog dialog(&m_printer, this);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     dialog.setMinMax(1, std::max(1, int(m_layout.pages.size())));
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
+    // A list of pages goes to the print system as well as onto the printer, and the
+    // system would pick those pages again out of the few it is sent.
+    for (const char* name : {"pagesRadioButton", "pagesLineEdit"})
+        if (auto* w = dialog.findChild<QWidget*>(QString::fromLatin1(name)))
+            w->hide();
     if (Prompter::instance().execDialog(&dialog) != QDialog::Accepted)
         return;
-    // The dialog leaves a file name only for "Print to File": that file holds the
-    // database's data as the export's does, so it is written the export's way (the
-    // database's permissions, never half written), not by the printer.
-    const QString file = m_printer.outputFileName();
-    if (!file.isEmpty()) {
-        writePdfFile(file);
-        return;
+    QString error;
+    Prompter::instance().setWaitCursor(true);
+    const int painted = print(m_layout, m_printer, currentPage(), m_title, error);
+    Prompter::instance().setWaitCursor(false);
+    if (painted < 0)
+        msgBox(error, MsgIcon::Exclamation);
+}
+
+Report::PrintChoice ReportPreview::printChoice(const QPrinter& printer, int currentPage)
+{
+    Report::PrintChoice c;
+    switch (printer.printRange()) {
+    case QPrinter::PageRange:
+        c.fromPage = printer.fromPage();
+        c.toPage = printer.toPage();
+        break;
+    case QPrinter::CurrentPage:
+        c.fromPage = c.toPage = std::max(1, currentPage);
+        break;
+    default:
+        break;
     }
-    m_preview->print();
+    c.copies = std::max(1, printer.copyCount());
+    c.collate = printer.collateCopies();
+    c.reverse = printer.pageOrder() == QPrinter::LastPageFirst;
+    return c;
+}
+
+int ReportPreview::print(const Report::Layout& layout, QPrinter& printer, int currentPage,
+                         const QString& title, QString& error)
+{
+    // The dialog leaves a file name only for "Print to File": that file holds the
+    // database's data as the export's does, so it is written the export's way, not by
+    // the printer, and its copies are the pages repeated in it.
+    const QString file = printer.outputFileName();
+    if (file.isEmpty())
+        return paintOnPrinter(layout, printer, currentPage, error);
+    const QList<int> pages =
+        Report::printedPages(int(layout.pages.size()), printChoice(printer, currentPage));
+    return Report::writePdf(layout, pages, file, error, title) ? int(pages.size()) : -1;
+}
+
+int ReportPreview::paintOnPrinter(const Report::Layout& layout, QPrinter& printer, int currentPage,
+                                  QString& error)
+{
+    error.clear();
+    const bool systemCopies = printer.supportsMultipleCopies();
+    const QList<int> pages = Report::printedPages(int(layout.pages.size()),
+                                                  printChoice(printer, currentPage), systemCopies);
+    const int copies = printer.copyCount();
+    if (!systemCopies)
+        printer.setCopyCount(1);
+    const bool ok = Report::paint(layout, printer, pages);
+    // The dialog shows the person's number of copies next time.
+    printer.setCopyCount(copies);
+    if (!ok) {
+        error = S(10858);
+        return -1;
+    }
+    return int(pages.size());
 }
 
 bool ReportPreview::writePdfFile(const QString& path)

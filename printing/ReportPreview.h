@@ -46,11 +46,28 @@ public:
     int currentPage() const;
     void showPage(int page);
 
-    /// Asks for the printer in the print dialog and prints every page. Printing to a
-    /// file proposes the PDF export's name and folder (proposedPdfPath), which is also
-    /// the document's name for the printer, and writes the file as the export does
-    /// (Report::writePdf: the database's permissions).
+    /// Asks for the printer in the print dialog and prints as it was left (print()): all
+    /// pages, a range or the page shown, the copies collated or not, last page first
+    /// when reversed. A list of pages, which the print system would pick again from what
+    /// it is sent, is not offered. Printing to a file proposes the PDF export's name and
+    /// folder (proposedPdfPath), which is also the document's name for the printer.
     void printReport();
+    /// The pages and copies the print dialog left on printer; currentPage (1-based) is
+    /// the page its "current page" prints.
+    static Report::PrintChoice printChoice(const QPrinter& printer, int currentPage);
+    /// Prints layout as the print dialog left printer, the one routine of the dialog's
+    /// OK. With an output file ("Print to File") the file is written as the export
+    /// writes it (Report::writePdf: the database's permissions, never half written)
+    /// with the copies in it; otherwise paintOnPrinter(). The pages painted, or -1 with
+    /// the reason in error.
+    static int print(const Report::Layout& layout, QPrinter& printer, int currentPage,
+                     const QString& title, QString& error);
+    /// Paints the chosen pages on the printer. The print system makes the copies where
+    /// it can (QPrinter::supportsMultipleCopies); where it cannot, the pages are
+    /// repeated and the printer is asked for one copy, so copies are never made twice.
+    /// The pages painted, or -1 with the reason in error.
+    static int paintOnPrinter(const Report::Layout& layout, QPrinter& printer, int currentPage,
+                              QString& error);
     /// Asks for a file name and writes the report there as PDF (".pdf" added to a name
     /// typed without an extension); false when cancelled or failed (the failure is
     /// shown).
@@ -64,6 +81,7 @@ private:
     void proposeOutputFile();
     /// Writes every page to path as PDF; false after showing why it could not.
     bool writePdfFile(const QString& path);
+    /// The preview's pictures: every page once.
     void paintPages(QPrinter* printer);
     void updatePageLabel();
 

@@ -10,9 +10,10 @@ packages=(
     libsqlcipher-dev sqlcipher
     fonts-dejavu-core fonts-liberation
 )
-# Tests that need a real display run on a virtual X server with a small window manager.
+# Tests that need a real display run on a virtual X server with a small window manager;
+# tests of printing read the written PDFs back with pdftotext.
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(xvfb xauth openbox x11-utils)
+    packages+=(xvfb xauth openbox x11-utils poppler-utils)
 fi
 
 missing=()

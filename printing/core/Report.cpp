@@ -782,7 +782,43 @@ void paintPage(QPainter& painter, const Layout& layout, int page, double dpiX, d
     painter.restore();
 }
 
+QList<int> printedPages(int pageCount, const PrintChoice& choice, bool outputMakesCopies)
+{
+    QList<int> range;
+    if (pageCount < 1)
+        return range;
+    int from = 1, to = pageCount;
+    if (choice.fromPage > 0 || choice.toPage > 0) {
+        from = std::clamp(choice.fromPage, 1, pageCount);
+        to = std::clamp(choice.toPage > 0 ? choice.toPage : pageCount, from, pageCount);
+    }
+    for (int p = from; p <= to; ++p)
+        range.append(p - 1);
+    if (choice.reverse)
+        std::reverse(range.begin(), range.end());
+    const int copies = outputMakesCopies ? 1 : std::max(1, choice.copies);
+    QList<int> pages;
+    pages.reserve(range.size() * copies);
+    if (choice.collate) {
+        for (int c = 0; c < copies; ++c)
+            pages += range;
+    } else {
+        for (int p : std::as_const(range))
+            for (int c = 0; c < copies; ++c)
+                pages.append(p);
+    }
+    return pages;
+}
+
 bool paint(const Layout& layout, QPagedPaintDevice& device)
+{
+    QList<int> pages;
+    for (int p = 0; p < layout.pages.size(); ++p)
+        pages.append(p);
+    return paint(layout, device, pages);
+}
+
+bool paint(const Layout& layout, QPagedPaintDevice& device, const QList<int>& pages)
 {
     const QPageSize size(
         QSizeF(layout.page.paperWidth / TwipsPerInch, layout.page.paperHeight / TwipsPerInch),
@@ -793,15 +829,21 @@ bool paint(const Layout& layout, QPagedPaintDevice& device)
     QPainter painter;
     if (!painter.begin(&device))
         return false;
-    for (int p = 0; p < layout.pages.size(); ++p) {
-        if (p > 0)
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (i > 0)
             device.newPage();
-        paintPage(painter, layout, p, device.logicalDpiX(), device.logicalDpiY());
+        paintPage(painter, layout, pages.at(i), device.logicalDpiX(), device.logicalDpiY());
     }
     return painter.end();
 }
 
 bool writePdf(const Layout& layout, const QString& path, QString& error, const QString& title)
+{
+    return writePdf(layout, printedPages(int(layout.pages.size()), {}), path, error, title);
+}
+
+bool writePdf(const Layout& layout, const QList<int>& pages, const QString& path, QString& error,
+              const QString& title)
 {
     error.clear();
     const auto fail = [&](const QString& reason) {
@@ -822,7 +864,7 @@ bool writePdf(const Layout& layout, const QString& path, QString& error, const Q
         writer.setCreator(QStringLiteral("Dorvanel"));
         if (!title.isEmpty())
             writer.setTitle(title);
-        if (!paint(layout, writer))
+        if (!paint(layout, writer, pages))
             return fail({});
     }
     QString reason;

@@ -308,6 +308,23 @@ Layout layOut(Definition& definition, const Rows& rows, const Progress& progress
 /// separators); dates as dates; anything else as its text.
 QString formatValue(const QVariant& value, const QString& outputFormat);
 
+/// What the print dialog leaves on the printer about pages and copies.
+struct PrintChoice
+{
+    int fromPage = 0; ///< first page, 1-based; 0 and toPage 0: every page
+    int toPage = 0;   ///< last page, 1-based
+    int copies = 1;
+    bool collate = true;  ///< whole copies one after another (1-2-3, 1-2-3)
+    bool reverse = false; ///< last page first
+};
+
+/// The pages (0-based) to paint for a document of pageCount pages, in order: the range,
+/// kept within the document (every page when it is 0-0), last page first when reversed,
+/// and then the copies: collated, the range again for each copy (1-2-3, 1-2-3); not
+/// collated, each page as many times in a row (1-1, 2-2, 3-3). With outputMakesCopies,
+/// the print system makes the copies and every page is painted once.
+QList<int> printedPages(int pageCount, const PrintChoice& choice, bool outputMakesCopies = false);
+
 /// Paints one page (0-based) with the painter's coordinates in device pixels of a
 /// device whose resolution is dpiX by dpiY and whose origin is the paper's corner.
 void paintPage(QPainter& painter, const Layout& layout, int page, double dpiX, double dpiY);
@@ -315,9 +332,15 @@ void paintPage(QPainter& painter, const Layout& layout, int page, double dpiX, d
 /// with the device set to the layout's paper and no margins. False when the painter
 /// cannot start on the device.
 bool paint(const Layout& layout, QPagedPaintDevice& device);
+/// The same with the given pages (0-based) in their order, a page asked twice painted
+/// twice.
+bool paint(const Layout& layout, QPagedPaintDevice& device, const QList<int>& pages);
 /// Writes the layout as a PDF file, under a temporary name renamed into place once all
 /// of it is written (a failure leaves any file at path as it was). The file gets the
 /// database's permission bits. False with the reason in error when it cannot.
 bool writePdf(const Layout& layout, const QString& path, QString& error, const QString& title = {});
+/// The same with the given pages (0-based) in their order (printedPages()).
+bool writePdf(const Layout& layout, const QList<int>& pages, const QString& path, QString& error,
+              const QString& title = {});
 
 } // namespace Report

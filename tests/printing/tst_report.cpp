@@ -1,4 +1,5 @@
-// The document engine's paging with rows whose texts wrap.
+// The document engine's paging with rows whose texts wrap; the pages a print of a range
+// and of copies paints.
 
 #include "printing/core/Report.h"
 #include "tests/support/TestMain.h"
@@ -57,6 +58,58 @@ private slots:
             }
         QCOMPARE(header, headerPage);
         QCOMPARE(first, headerPage);
+    }
+
+    // Which pages are painted, in which order, for what the print dialog leaves.
+    void printedPagesFollowTheChoice_data()
+    {
+        QTest::addColumn<int>("pageCount");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("collate");
+        QTest::addColumn<bool>("reverse");
+        QTest::addColumn<bool>("outputMakesCopies");
+        QTest::addColumn<QString>("pages"); // 1-based, as printed
+        QTest::newRow("all") << 3 << 0 << 0 << 1 << true << false << false << u"1 2 3"_s;
+        QTest::newRow("a range") << 5 << 2 << 4 << 1 << true << false << false << u"2 3 4"_s;
+        QTest::newRow("one page") << 5 << 3 << 3 << 1 << true << false << false << u"3"_s;
+        QTest::newRow("two copies collated")
+            << 3 << 0 << 0 << 2 << true << false << false << u"1 2 3 1 2 3"_s;
+        QTest::newRow("two copies not collated")
+            << 3 << 0 << 0 << 2 << false << false << false << u"1 1 2 2 3 3"_s;
+        QTest::newRow("a range, three copies collated")
+            << 5 << 2 << 3 << 3 << true << false << false << u"2 3 2 3 2 3"_s;
+        QTest::newRow("a range, three copies not collated")
+            << 5 << 2 << 3 << 3 << false << false << false << u"2 2 2 3 3 3"_s;
+        QTest::newRow("last page first, two copies")
+            << 3 << 0 << 0 << 2 << true << true << false << u"3 2 1 3 2 1"_s;
+        QTest::newRow("the print system makes the copies")
+            << 3 << 2 << 3 << 4 << false << false << true << u"2 3"_s;
+        QTest::newRow("a range past the end stops at the last page")
+            << 3 << 2 << 9 << 1 << true << false << false << u"2 3"_s;
+        QTest::newRow("no pages") << 0 << 0 << 0 << 2 << true << false << false << QString();
+    }
+    void printedPagesFollowTheChoice()
+    {
+        QFETCH(int, pageCount);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, copies);
+        QFETCH(bool, collate);
+        QFETCH(bool, reverse);
+        QFETCH(bool, outputMakesCopies);
+        QFETCH(QString, pages);
+        Report::PrintChoice c;
+        c.fromPage = from;
+        c.toPage = to;
+        c.copies = copies;
+        c.collate = collate;
+        c.reverse = reverse;
+        QStringList printed;
+        for (int p : Report::printedPages(pageCount, c, outputMakesCopies))
+            printed << QString::number(p + 1);
+        QCOMPARE(printed.join(u' '), pages);
     }
 };
 

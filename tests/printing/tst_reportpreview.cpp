@@ -1,20 +1,31 @@
 // The preview's export to PDF: the name it proposes, the name it writes, the file's
 // permissions, and what the save dialog shows of the proposed name; printing to a file
-// from the print dialog under the same name.
+// from the print dialog under the same name; the pages and copies the print dialog
+// offers, to a file and on a printer, and through the probe.
 
 #include "printing/ReportPreview.h"
 #include "shell/QtPrompter.h"
 #include "shell/core/modMain.h"
+#include "tests/support/PdfText.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWait.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHash>
 #include <QLineEdit>
 #include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -32,6 +43,79 @@ Report::Layout onePage()
     Report::Rows rows({u"Naziv"_s});
     rows.append({u"Racun"_s});
     return Report::layOut(d, rows);
+}
+
+/// A report of pages pages, each showing its own number ("Strana 3").
+Report::Layout numberedPages(int pages)
+{
+    Report::Layout l;
+    for (int p = 1; p <= pages; ++p) {
+        Report::Item it;
+        it.rect = QRectF(1440, 1440, 4000, 400);
+        it.font = Report::font(12);
+        it.text = u"Strana %1"_s.arg(p);
+        l.pages.append({{it}});
+    }
+    return l;
+}
+
+/// The page numbers printed in a PDF file, one per page in the file's order ("" when
+/// it cannot be read, the reason as a failure).
+QString printedNumbers(const QString& path)
+{
+    QString error;
+    const std::optional<QStringList> pages = PdfText::pages(path, error);
+    if (!pages) {
+        QTest::qFail(qPrintable(error), __FILE__, __LINE__);
+        return {};
+    }
+    QStringList numbers;
+    for (const QString& text : *pages)
+        numbers << (text.startsWith(u"Strana "_s) ? text.mid(7) : u"?"_s);
+    return numbers.join(u' ');
+}
+
+/// Types value into a spin box of a dialog as a person does: a click, the old text
+/// selected and replaced.
+void typeInto(QSpinBox* box, int value)
+{
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, QString::number(value));
+    QTest::keyClick(box, Qt::Key_Tab);
+}
+
+/// The choices of pages and copies shared by the dialog, the printer and the probe: the
+/// range ("all" or "from-to"), copies, collated, and the pages printed (1-based) of a
+/// document of five pages.
+struct Choice
+{
+    const char* name;
+    const char* range;
+    int copies;
+    bool collate;
+    const char* pages;
+};
+constexpr Choice Choices[] = {
+    {"all", "all", 1, true, "1 2 3 4 5"},
+    {"a range", "2-4", 1, true, "2 3 4"},
+    {"one page", "3-3", 1, true, "3"},
+    {"two copies collated", "all", 2, true, "1 2 3 4 5 1 2 3 4 5"},
+    {"two copies not collated", "all", 2, false, "1 1 2 2 3 3 4 4 5 5"},
+    {"a range, three copies collated", "4-5", 3, true, "4 5 4 5 4 5"},
+    {"a range, two copies not collated", "2-3", 2, false, "2 2 3 3"},
+};
+
+/// The choices as test data, each row's name after prefix.
+void choicesTable(const char* prefix = "")
+{
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<bool>("collate");
+    QTest::addColumn<QString>("pages");
+    for (const Choice& c : Choices)
+        QTest::addRow("%s%s", prefix, c.name) << QString::fromLatin1(c.range) << c.copies
+                                              << c.collate << QString::fromLatin1(c.pages);
 }
 
 mode_t modeOf(const QString& path)
@@ -247,7 +331,209 @@ private slots:
         QFile::remove(databasePath());
     }
 
+    // "Print to File" through the dialog's own widgets: the range, the current page,
+    // copies and their order reach the file.
+    void printToFileHonoursPagesAndCopies_data()
+    {
+        choicesTable();
+        QTest::newRow("the page shown") << u"current"_s << 1 << true << u"3"_s;
+        QTest::newRow("the page shown, two copies") << u"current"_s << 2 << true << u"3 3"_s;
+    }
+    void printToFileHonoursPagesAndCopies()
+    {
+        QFETCH(QString, range);
+        QFETCH(int, copies);
+        QFETCH(bool, collate);
+        QFETCH(QString, pages);
+        QTemporaryDir out;
+        const QString file = out.filePath(u"cenovnik.pdf"_s);
+        QString refused;
+        auto& p = ScriptedPrompter::current();
+        p.expectDialog([&](QDialog* d) {
+            auto* printers = d->findChild<QComboBox*>(u"printers"_s);
+            auto* name = d->findChild<QLineEdit*>(u"filename"_s);
+            auto* all = d->findChild<QRadioButton*>(u"printAll"_s);
+            auto* fromTo = d->findChild<QRadioButton*>(u"printRange"_s);
+            auto* current = d->findChild<QRadioButton*>(u"printCurrentPage"_s);
+            auto* list = d->findChild<QRadioButton*>(u"pagesRadioButton"_s);
+            auto* from = d->findChild<QSpinBox*>(u"from"_s);
+            auto* to = d->findChild<QSpinBox*>(u"to"_s);
+            auto* count = d->findChild<QSpinBox*>(u"copies"_s);
+            auto* order = d->findChild<QCheckBox*>(u"collate"_s);
+            auto* buttons = d->findChild<QDialogButtonBox*>();
+            if (!printers || !name || !all || !fromTo || !current || !from || !to || !count ||
+                !order || !buttons) {
+                refused = u"the print dialog lacks a widget"_s;
+                return int(QDialog::Rejected);
+            }
+            printers->setCurrentIndex(printers->findText(u"Print to File (PDF)"_s));
+            name->setText(file);
+            // The options are folded away until the person opens them.
+            if (!count->isVisible())
+                for (QPushButton* b : d->findChildren<QPushButton*>())
+                    if (b->text().startsWith(u"&Options"_s))
+                        QTest::mouseClick(b, Qt::LeftButton);
+            if (!current->isVisible() || !fromTo->isEnabled() || (list && list->isVisible())) {
+                refused = u"the print dialog offers the wrong ranges"_s;
+                return int(QDialog::Rejected);
+            }
+            if (from->maximum() != 5 || to->maximum() != 5) {
+                refused = u"the page boxes do not stop at the last page"_s;
+                return int(QDialog::Rejected);
+            }
+            if (range == u"all"_s) {
+                QTest::mouseClick(all, Qt::LeftButton);
+            } else if (range == u"current"_s) {
+                QTest::mouseClick(current, Qt::LeftButton);
+            } else {
+                QTest::mouseClick(fromTo, Qt::LeftButton);
+                typeInto(to, range.section(u'-', 1).toInt());
+                typeInto(from, range.section(u'-', 0, 0).toInt());
+            }
+            typeInto(count, copies);
+            if (order->isChecked() != collate)
+                QTest::mouseClick(order, Qt::LeftButton);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            return d->result();
+        });
+        ReportPreview preview(numberedPages(5), false, u"Cenovnik"_s);
+        // The person moves to the third page before printing.
+        preview.findChild<QAction*>(u"cmdNext"_s)->trigger();
+        preview.findChild<QAction*>(u"cmdNext"_s)->trigger();
+        QCOMPARE(preview.currentPage(), 3);
+        preview.findChild<QAction*>(u"cmdPrint"_s)->trigger();
+        QVERIFY2(refused.isEmpty(), qPrintable(refused));
+        QCOMPARE(printedNumbers(file), pages);
+        // The export stays the whole document, once.
+        const QString exported = out.filePath(u"izvoz.pdf"_s);
+        p.expectOpenFile(exported);
+        preview.findChild<QAction*>(u"cmdPdf"_s)->trigger();
+        QCOMPARE(printedNumbers(exported), u"1 2 3 4 5"_s);
+    }
+
+    // On a printer the pages go through the printer's own paint engine; where the print
+    // system cannot make copies (as a printer writing PDF), the pages are repeated and
+    // the printer asked for one copy; the dialog shows the person's number again.
+    void printerRepeatsThePagesItCannotCopy_data() { choicesTable(); }
+    void printerRepeatsThePagesItCannotCopy()
+    {
+        QFETCH(QString, range);
+        QFETCH(int, copies);
+        QFETCH(bool, collate);
+        QFETCH(QString, pages);
+        QTemporaryDir out;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(out.filePath(u"printer.pdf"_s));
+        QVERIFY(!printer.supportsMultipleCopies());
+        if (range != u"all"_s) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(range.section(u'-', 0, 0).toInt(), range.section(u'-', 1).toInt());
+        }
+        printer.setCopyCount(copies);
+        printer.setCollateCopies(collate);
+        QString error;
+        const int painted = ReportPreview::paintOnPrinter(numberedPages(5), printer, 1, error);
+        QCOMPARE(error, QString());
+        QCOMPARE(painted, int(pages.count(u' ') + 1));
+        QCOMPARE(printedNumbers(printer.outputFileName()), pages);
+        QCOMPARE(printer.copyCount(), copies);
+    }
+
+    // The probe prints the price list and an invoice to a file through the dialog's
+    // routine, the printer set as the dialog leaves it; the pages are told apart by
+    // their texts in the whole document.
+    void probePrintsToFileAsTheDialog_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("collate");
+        QTest::addColumn<QString>("pages");
+        for (const char* command : {"PriceListPdf", "InvoicePdf"})
+            for (const Choice& c : Choices)
+                QTest::addRow("%s: %s", command, c.name)
+                    << QString::fromLatin1(command) << QString::fromLatin1(c.range) << c.copies
+                    << c.collate << QString::fromLatin1(c.pages);
+    }
+    void probePrintsToFileAsTheDialog()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, range);
+        QFETCH(int, copies);
+        QFETCH(bool, collate);
+        QFETCH(QString, pages);
+        // What the probe says: the pages the file holds.
+        const auto told = [&command](qsizetype count, const QString& file) {
+            return command == u"InvoicePdf"_s ? u"%1 pages"_s.arg(count)
+                                              : u"%1 pages written to %2"_s.arg(count).arg(file);
+        };
+        // Five pages of products and of an invoice's parts.
+        const QString db = TestDatabase::createFixtureInProgramFolder();
+        {
+            TestDatabase::OtherConnection o(db, TestDatabase::password());
+            QVERIFY2(o.exec(u"WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n "
+                            "WHERE i < 100 + %1) INSERT INTO Oprema (ID, IDGrupe, "
+                            "IDProizvodjaca, Naziv, Opis, Stanje, Cena, JM) SELECT i, 1, 1, "
+                            "'Proizvod ' || i, 'Opis', 1, 10, 'Kom.' FROM n"_s.arg(ProbeProducts)),
+                     qPrintable(o.error()));
+            QVERIFY2(
+                o.exec(u"WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n "
+                       "WHERE i < 100 + %1) INSERT INTO InvoiceData (ServiceID, OpremaID, "
+                       "Proizvodjac, Grupa, Naziv, Opis, SN, Stanje, Cena, JM) SELECT 1, i, "
+                       "'Intel', 'Procesori', 'Deo ' || i, 'Opis', '', 1, 10, 'Kom.' FROM n"_s.arg(
+                           ProbeParts)),
+                qPrintable(o.error()));
+        }
+        QTemporaryDir out;
+        const auto run = [&](const QString& file, const QStringList& keys) {
+            QStringList args{command};
+            if (command == u"InvoicePdf"_s)
+                args << u"1"_s << u"1"_s;
+            args << file << keys;
+            QProcess p;
+            p.start(QDir(QCoreApplication::applicationDirPath()).filePath(u"dorvanel-probe"_s),
+                    args);
+            if (!p.waitForFinished(TestWait::Deadline))
+                return u"the probe did not finish"_s;
+            // Anything on stderr (a failure, a sanitizer's finding) spoils the answer.
+            const QString said = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+            const QString complaint = QString::fromUtf8(p.readAllStandardError()).trimmed();
+            return p.exitCode() == 0 && complaint.isEmpty() ? said : said + u'\n' + complaint;
+        };
+        // The whole document, once for each command: the same rows make the same pages.
+        QString error;
+        QStringList& reference = m_wholeDocument[command];
+        if (reference.isEmpty()) {
+            const QString whole = out.filePath(u"whole.pdf"_s);
+            QCOMPARE(run(whole, {}), told(5, whole));
+            const std::optional<QStringList> texts = PdfText::pages(whole, error);
+            QVERIFY2(texts, qPrintable(error));
+            QCOMPARE(texts->size(), 5);
+            QCOMPARE(QSet<QString>(texts->begin(), texts->end()).size(), 5);
+            reference = *texts;
+        }
+
+        const QString file = out.filePath(u"printed.pdf"_s);
+        QStringList keys{u"Copies=%1"_s.arg(copies),
+                         collate ? u"Collate=True"_s : u"Collate=False"_s};
+        if (range != u"all"_s)
+            keys << u"FromPage="_s + range.section(u'-', 0, 0)
+                 << u"ToPage="_s + range.section(u'-', 1);
+        QCOMPARE(run(file, keys), told(pages.count(u' ') + 1, file));
+        const std::optional<QStringList> printed = PdfText::pages(file, error);
+        QVERIFY2(printed, qPrintable(error));
+        QStringList numbers;
+        for (const QString& text : *printed)
+            numbers << QString::number(reference.indexOf(text) + 1);
+        QCOMPARE(numbers.join(u' '), pages);
+    }
+
 private:
+    // Rows that make five pages of the price list and of the invoice.
+    static constexpr int ProbeProducts = 215;
+    static constexpr int ProbeParts = 200;
+    QHash<QString, QStringList> m_wholeDocument; ///< page texts by probe command
     QTemporaryDir m_home;
 };
 

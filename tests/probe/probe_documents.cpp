@@ -1,5 +1,6 @@
 // Probe commands of the invoices: amount in words, document numbers, the footer.
 
+#include "tests/probe/PrintKeys.h"
 #include "tests/probe/Probe.h"
 
 #include "data/Database.h"
@@ -161,13 +162,16 @@ const Registrar commands{{
              print(stdout, oneLine(l.pageTexts(i).join(QStringLiteral(" | "))));
          return oneLine(l.pageTexts(int(l.pages.size()) - 1).join(QStringLiteral(" | ")));
      }},
-    {QStringLiteral("InvoicePdf"), QStringLiteral("SERVICE 0|1 FILE"), 3, 3,
+    {QStringLiteral("InvoicePdf"),
+     QStringLiteral("SERVICE 0|1 FILE [FromPage=N] [ToPage=N] [Copies=N] [Collate=True|False]"), 3,
+     -1,
      [](const QStringList& a) {
+         QStringList rest = a.mid(3);
+         const QStringList printKeys = takePrintKeys(rest);
+         if (!rest.isEmpty())
+             throw Error{QStringLiteral("not a print choice: %1").arg(rest.first())};
          const Report::Layout l = invoiceLayout(a.mid(0, 2));
-         QString err;
-         if (!Report::writePdf(l, a.at(2), err))
-             throw Error{err};
-         return QStringLiteral("%1 pages").arg(l.pages.size());
+         return QStringLiteral("%1 pages").arg(printToFile(l, a.at(2), printKeys));
      }},
     {QStringLiteral("NumberToWords"), QStringLiteral("TEXT 0|1"), 2, 2,
      [](const QStringList& a) {

@@ -1,7 +1,8 @@
 // Probe commands of the printed price list: lay it out as the print dialog's
-// "Stampaj..." would, over the database of DatabasePath, and print its pages or write
-// it as PDF.
+// "Stampaj..." would, over the database of DatabasePath, and print its pages or print
+// it to a PDF file as the preview's print dialog does.
 
+#include "tests/probe/PrintKeys.h"
 #include "tests/probe/Probe.h"
 
 #include "catalogue/core/PriceList.h"
@@ -55,15 +56,17 @@ const Registrar commands{{
                                    r.layout.pageTexts(p).join(QStringLiteral(" | "))));
          return pageLines(r.layout);
      }},
-    {QStringLiteral("PriceListPdf"), QStringLiteral("FILE [KEY=VALUE...]"), 1, -1,
+    {QStringLiteral("PriceListPdf"),
+     QStringLiteral("FILE [KEY=VALUE...] [FromPage=N] [ToPage=N] [Copies=N] [Collate=True|False]"),
+     1, -1,
      [](const QStringList& a) {
-         const PriceList::Result r = layOut(options(a.mid(1)));
+         QStringList rest = a.mid(1);
+         const QStringList printKeys = takePrintKeys(rest);
+         const PriceList::Result r = layOut(options(rest));
          if (r.noData)
              return LoadResStringEx(10821);
-         QString error;
-         if (!Report::writePdf(r.layout, a.at(0), error, LoadResStringEx(10826)))
-             throw Error{error};
-         return QStringLiteral("%1 pages written to %2").arg(r.layout.pages.size()).arg(a.at(0));
+         const int written = printToFile(r.layout, a.at(0), printKeys, LoadResStringEx(10826));
+         return QStringLiteral("%1 pages written to %2").arg(written).arg(a.at(0));
      }},
 }};
 
