@@ -826,7 +826,7 @@ bool writePdf(const Layout& layout, const QString& path, QString& error, const Q
             return fail({});
     }
     QString reason;
-    if (!TextFile::writeChecked(path, buffer.data(), TextFile::databaseMode(), reason))
+    if (!Files::writeChecked(path, buffer.data(), TextFile::databaseMode(), reason))
         return fail(reason);
     return true;
 }

@@ -897,7 +897,7 @@ private slots:
             << u"fifo"_s << u"shared/shop.ini"_s << settings << u"shared/shop.ini"_s << fifo;
         QTest::newRow("folder") << u"folder"_s << settings << settings << settings << u"a folder"_s;
         QTest::newRow("socket") << u"socket"_s << settings << settings << settings << u"a socket"_s;
-        QTest::newRow("system-wide FIFO") << u"fifo"_s << system << system << QString() << fifo;
+        QTest::newRow("system-wide FIFO") << u"fifo"_s << system << system << system << fifo;
     }
 
     void aSettingsFileThatIsNoFileIsRefused()
