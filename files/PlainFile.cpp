@@ -152,9 +152,9 @@ bool PlainFile::readAll(QByteArray& out) const
     }
 }
 
-bool readPlainFile(const QString& path, QByteArray& out, QString& error)
+bool readPlainFile(const QString& path, QByteArray& out, QString& error, PlainFile::Links links)
 {
-    const PlainFile file = PlainFile::open(path);
+    const PlainFile file = PlainFile::open(path, O_RDONLY, 0, links);
     if (!file.isOpen()) {
         error = file.message();
         return false;

@@ -79,8 +79,9 @@ private:
     bool m_notPlain = false;
 };
 
-/// Reads the whole regular file at path through the checked open (no link followed).
-/// False with error set (naming the file) when it cannot.
-bool readPlainFile(const QString& path, QByteArray& out, QString& error);
+/// Reads the whole regular file at path through the checked open (no link followed unless
+/// links says so). False with error set (naming the file) when it cannot.
+bool readPlainFile(const QString& path, QByteArray& out, QString& error,
+                   PlainFile::Links links = PlainFile::Links::Refused);
 
 } // namespace Files

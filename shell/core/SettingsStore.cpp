@@ -186,8 +186,14 @@ struct ReadSettings
     IniValues values;
 };
 
-// The settings files as the store read them, once for the life of the application and
-// again at each sync(). Without an application object each call reads its own.
+/// The file at path is not the version read.
+bool changedSince(const QString& path, const ReadSettings& read)
+{
+    return Files::identityOf(path) != read.identity;
+}
+
+// The settings files as the store read them, for the life of the application, read
+// again once changed. Without an application object each call reads its own.
 struct SharedFiles
 {
     std::optional<ReadSettings> user;
@@ -235,12 +241,14 @@ public:
             m_paths = settingsPaths();
         }
         m_files = app ? &sharedFiles() : &m_own;
-        if (!m_files->user) {
+        if (!m_files->user)
             keepPrivate(m_paths.user);
-            m_files->user = readSettings(m_paths.user, std::nullopt);
-        }
-        if (!m_files->system)
-            m_files->system = readSettings(m_paths.system, std::nullopt);
+        // A file changed since it was read (by the look of its name: the read itself
+        // goes through the checked open) is read again.
+        if (!m_files->user || changedSince(m_paths.user, *m_files->user))
+            m_files->user = readSettings(m_paths.user, m_files->user);
+        if (!m_files->system || changedSince(m_paths.system, *m_files->system))
+            m_files->system = readSettings(m_paths.system, m_files->system);
     }
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;

@@ -2,6 +2,7 @@
 // one of its names by anyone who may write the folder): every routine ends at once and
 // its message names the file and what it is; none waits on it.
 
+#include "tests/support/NoFile.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestWait.h"
@@ -15,37 +16,9 @@
 #include <QProcess>
 #include <QtTest>
 
-#include <cstring>
-
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Makes what kind names ("fifo", "folder", "socket") at path.
-bool makeNoFile(const QString& kind, const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (kind == u"fifo")
-        return ::mkfifo(native.constData(), 0644) == 0;
-    if (kind == u"folder")
-        return QDir().mkpath(path);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    if (size_t(native.size()) >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool bound =
-        fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return bound;
-}
 
 QString kindText(const QString& kind)
 {
@@ -111,7 +84,7 @@ private slots:
                 a = programFile(a);
         }
         QFile::remove(path);
-        QVERIFY(makeNoFile(kind, path));
+        QVERIFY(NoFile::make(kind, path));
         const auto removeIt = qScopeGuard([&] {
             QDir(path).removeRecursively();
             QFile::remove(path);
