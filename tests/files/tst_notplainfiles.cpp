@@ -49,10 +49,13 @@ private slots:
         const QStringList readSettings = {u"ReadFirmData"_s, u"frmSettAdresa"_s};
         const QString report = u"Report.txt"_s;
         const QStringList createReport = {u"CreateReport"_s, u"@"_s, u"1"_s, u"1"_s, u"1"_s};
+        const QString lock = u"Vamoris.mdb.lck"_s;
+        const QStringList open = {u"GetDocumentNumber"_s, u"1"_s};
         const QString logo = u"logo1.png"_s;
         const QStringList invoice = {u"InvoicePdf"_s, u"1"_s, u"1"_s, u"invoice.pdf"_s};
         for (const QString& kind : {u"fifo"_s, u"folder"_s, u"socket"_s}) {
             QTest::addRow("journal, %s", qPrintable(kind)) << kind << journal << write << true;
+            QTest::addRow("lock file, %s", qPrintable(kind)) << kind << lock << open << true;
             QTest::addRow("settings file, %s", qPrintable(kind))
                 << kind << settings << readSettings << true;
             QTest::addRow("report file, %s", qPrintable(kind))
