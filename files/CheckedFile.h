@@ -19,8 +19,9 @@ QString linkRefused(const QString& path);
 /// that it carries the writing mark until it has its own name; the folder is then
 /// synced so that the new name lasts. The folder is opened once: every step after is
 /// done in it through its descriptor. A symbolic link at path is refused, never written
-/// through. Any failure before the rename leaves the file that stood at path as it was,
-/// and the temporary file is removed; a folder that cannot be synced after it is
+/// through, and so is anything else that is no regular file (a folder, a FIFO), which the
+/// message names with what it is. Any failure before the rename leaves the file that stood at path
+/// as it was, and the temporary file is removed; a folder that cannot be synced after it is
 /// reported.
 class CheckedFile
 {
