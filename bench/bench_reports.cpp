@@ -11,6 +11,7 @@
 #include "bench/BenchScale.h"
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "files/WritingMark.h"
 #include "reports/QuickFilters.h"
 #include "reports/core/QuickFilterRules.h"
 #include "reports/core/TextReport.h"
@@ -237,7 +238,7 @@ int main(int argc, char** argv)
     const QString copy = file + QStringLiteral(".raw");
     const double writeRaw = best(3, [&] {
         const QByteArray block(1 << 20, 'x');
-        TextFile::CheckedFile out(copy, 0600);
+        Files::CheckedFile out(copy, 0600);
         for (qint64 left = bytes; left > 0; left -= block.size())
             out.write(QByteArrayView(block).first(qsizetype(std::min<qint64>(left, block.size()))));
         QString error;

@@ -1,6 +1,7 @@
 #include "data/CipherFormat.h"
 
 #include "data/DbInternal.h"
+#include "files/PlainFile.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -109,17 +110,14 @@ bool isNewerFormatPage(const QByteArray& firstPage, const QString& password)
 
 bool isNewerFormatFile(const QString& path, const QString& password)
 {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st = {};
+    const Files::PlainFile file = Files::PlainFile::open(path);
     QByteArray page;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kPageSize) {
+    if (file.isOpen() && file.status().st_size >= kPageSize) {
         page.resize(kPageSize);
         qsizetype got = 0;
         while (got < page.size()) {
-            const ssize_t n = ::pread(fd, page.data() + got, size_t(page.size() - got), got);
+            const ssize_t n =
+                ::pread(file.fd(), page.data() + got, size_t(page.size() - got), off_t(got));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -128,7 +126,6 @@ bool isNewerFormatFile(const QString& path, const QString& password)
         }
         page.truncate(got);
     }
-    ::close(fd);
     return isNewerFormatPage(page, password);
 }
 

@@ -2,6 +2,8 @@
 
 #include "data/DbInternal.h"
 #include "data/SingleThread.h"
+#include "files/LockQuery.h"
+#include "files/PlainFile.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -63,34 +65,11 @@ bool setLock(int fd, short type)
     return ::fcntl(fd, F_SETLK, &fl) == 0;
 }
 
-/// Another process holds a lock on the file (locks of this process never conflict).
-bool othersHoldLock(int fd)
-{
-    struct flock fl = {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 0;
-    if (::fcntl(fd, F_GETLK, &fl) != 0)
-        return false;
-    return fl.l_type != F_UNLCK;
-}
-
 /// The folder resolved, the name kept: a link at the database's own path is refused,
 /// never followed.
 QString canonicalPath(const QString& path)
 {
     return databaseFilePath(path);
-}
-
-bool fileIdentity(const QString& path, dev_t& device, ino_t& inode)
-{
-    struct stat st = {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    device = st.st_dev;
-    inode = st.st_ino;
-    return true;
 }
 
 /// The connection of this process to the file now at canonical, if any. One whose
@@ -102,11 +81,11 @@ std::shared_ptr<DatabaseConnection> liveConnection(const QString& canonical)
     if (it == registry().end())
         return {};
     auto conn = it->lock();
-    dev_t device = 0;
-    ino_t inode = 0;
-    if (conn &&
-        (!fileIdentity(canonical, device, inode) || device != conn->device || inode != conn->inode))
-        conn.reset();
+    if (conn) {
+        const std::optional<Files::FileIdentity> now = Files::identityOf(canonical);
+        if (!now || !now->sameFile(conn->identity))
+            conn.reset();
+    }
     if (!conn)
         registry().erase(it);
     return conn;
@@ -131,23 +110,26 @@ std::shared_ptr<PresenceLock> presenceLockFor(const QString& canonical, const QS
     if (auto lock = livePresenceLock(canonical))
         return lock;
     auto lock = std::make_shared<PresenceLock>();
-    const QByteArray lockName = QFile::encodeName(lockPathFor(canonical));
-    lock->fd =
-        ::open(lockName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (lock->fd >= 0) {
+    const QString lockPath = lockPathFor(canonical);
+    Files::PlainFile file = Files::PlainFile::open(lockPath, O_RDWR | O_CREAT | O_EXCL);
+    if (file.isOpen()) {
         // Whoever may write the database may lock it; no one else may write the lock.
         struct stat st = {};
         const mode_t mode = ::stat(QFile::encodeName(canonical).constData(), &st) == 0
                                 ? (st.st_mode & 0666)
                                 : mode_t(0644);
-        ::fchmod(lock->fd, mode | 0600);
-    } else {
-        lock->fd = ::open(lockName.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        ::fchmod(file.fd(), mode | 0600);
     }
-    if (lock->fd < 0 && errno != ELOOP)
-        lock->fd = ::open(lockName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (lock->fd < 0 && errno == ELOOP)
-        throwLayer(DbErrorKind::Io, SQLITE_CANTOPEN, linkRefusedText(lockPathFor(canonical)));
+    // The lock file that stands, for reading and writing, else for reading only.
+    for (const int flags : {O_RDWR, O_RDONLY}) {
+        if (!file.isOpen() && !file.notPlain())
+            file = Files::PlainFile::open(lockPath, flags);
+    }
+    if (!file.isOpen() && file.error() == ELOOP)
+        throwLayer(DbErrorKind::Io, SQLITE_CANTOPEN, linkRefusedText(lockPath));
+    if (!file.isOpen() && file.notPlain())
+        throwLayer(DbErrorKind::Io, SQLITE_CANTOPEN, file.message());
+    lock->fd = file.release();
     if (lock->fd >= 0) {
         bool locked = false;
         for (int attempt = 0; attempt < 20 && !locked; ++attempt) {
@@ -225,7 +207,10 @@ Database Database::open(const QString& path, const QString& password, OpenMode m
         conn->keyDigest = digest;
         conn->presence = presenceLockFor(canonical, path);
         conn->db = openKeyed(canonical, password, false);
-        if (!fileIdentity(canonical, conn->device, conn->inode))
+        const std::optional<Files::FileIdentity> identity = Files::identityOf(canonical);
+        if (identity)
+            conn->identity = *identity;
+        else
             throwLayer(DbErrorKind::Missing, ErrFileMissing,
                        QStringLiteral("Could not find file '%1'.").arg(path));
         registry().insert(canonical, conn);
@@ -505,22 +490,19 @@ bool Database::othersConnected() const
 {
     if (!m_conn || !m_conn->presence || m_conn->presence->fd < 0)
         return false;
-    return othersHoldLock(m_conn->presence->fd);
+    return Files::othersHoldLock(m_conn->presence->fd);
 }
 
 bool Database::othersConnectedTo(const QString& path)
 {
     const QString canonical = canonicalPath(path);
     if (auto lock = livePresenceLock(canonical))
-        return lock->fd >= 0 && othersHoldLock(lock->fd);
+        return lock->fd >= 0 && Files::othersHoldLock(lock->fd);
     // Not connected here, so this process holds no lock that closing could drop.
-    const QByteArray lockName = QFile::encodeName(lockPathFor(canonical));
-    const int fd = ::open(lockName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool others = othersHoldLock(fd);
-    ::close(fd);
-    return others;
+    // A lock file that cannot be looked at (no regular file) is taken for one in use:
+    // nothing is replaced under a workstation that may hold it.
+    const Files::LockQuery query = Files::othersLock(lockPathFor(canonical));
+    return query.others || !query.refused.isEmpty();
 }
 
 QString Database::integrityCheck()

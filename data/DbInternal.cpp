@@ -64,8 +64,11 @@ void throwEngine(sqlite3* db, int resultCode)
     // A file the engine may not open because a link stands in its place: say so.
     if (primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR) {
         const QString link = takeRefusedLink();
+        const QString refused = takeRefusedFile();
         if (!link.isEmpty())
             text = linkRefusedText(link);
+        else if (!refused.isEmpty())
+            text = refused;
     }
     // The encryption layer reports a page that fails its check as a bare SQLITE_ERROR
     // with only the generic text; statement errors always carry their own message.

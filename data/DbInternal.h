@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/FileIdentity.h"
+
 // The data layer's own helpers over the SQLCipher C API. Not for use outside data/.
 
 #include "data/Collation.h"
@@ -59,8 +61,7 @@ public:
     std::shared_ptr<PresenceLock> presence;
     /// The file the connection opened: a file put in its place (a repair, a restore)
     /// is another file, which this connection must never be handed out for.
-    dev_t device = 0;
-    ino_t inode = 0;
+    Files::FileIdentity identity;
     int transactionDepth = 0;
     /// The outermost transaction open is a ReadTransaction.
     bool readTransaction = false;
@@ -162,6 +163,9 @@ QString linkRefusedText(const QString& path);
 /// The link the engine's file layer last refused to open, while it is still a link
 /// there ("" when there is none); forgotten once taken.
 QString takeRefusedLink();
+/// The message naming the last file the engine was refused because it is no regular
+/// file (a folder, a FIFO under the journal's name), once; "" when there is none.
+QString takeRefusedFile();
 /// Throws the link message (DbErrorKind::Io) when path is a symbolic link.
 void refuseLink(const QString& path);
 /// path with its folder made canonical (every link in it resolved) and its own name

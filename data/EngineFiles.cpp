@@ -1,15 +1,20 @@
 // The engine's own opens of files (the database, its journal, its temporary files)
 // never follow a symbolic link: in a folder others may write (a shared group folder),
 // a link planted under one of those names would have the engine write into the file
-// it points at.
+// it points at. Nor do they wait, nor take anything but a regular file: a FIFO put
+// under the journal's name would hold the program up for good, a folder there would
+// be reported as a bare disk error.
 
 #include "data/DbInternal.h"
+#include "files/PlainFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -25,6 +30,33 @@ QByteArray& refusedLink()
     return path;
 }
 
+/// The last file the engine was refused because it is no regular file, and what it is.
+struct RefusedFile
+{
+    QByteArray path;
+    mode_t type = 0;
+};
+
+RefusedFile& refusedFile()
+{
+    static RefusedFile file;
+    return file;
+}
+
+/// The folders of the files the engine opened: it opens a folder of its own only to
+/// sync a new file's name in it.
+QSet<QByteArray>& engineFolders()
+{
+    static QSet<QByteArray> folders;
+    return folders;
+}
+
+QByteArray folderOf(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash == nullptr ? QByteArray(".") : QByteArray(path, qsizetype(slash - path));
+}
+
 OpenObserver& openObserver()
 {
     static OpenObserver observer;
@@ -33,10 +65,29 @@ OpenObserver& openObserver()
 
 int openWithoutLinks(const char* path, int flags, int mode)
 {
-    const int fd = ::open(path, flags | O_NOFOLLOW, mode);
-    const int err = errno;
-    if (fd < 0 && err == ELOOP)
+    Files::PlainFile file = Files::PlainFile::openNative(path, flags, unsigned(mode));
+    int fd = -1;
+    int err = file.error();
+    if (file.isOpen()) {
+        fd = file.release();
+        // Back to blocking reads and writes, as the engine opened it.
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        engineFolders().insert(folderOf(path));
+    } else if (file.notPlain() && S_ISDIR(file.status().st_mode) &&
+               (flags & O_ACCMODE) == O_RDONLY && engineFolders().contains(path)) {
+        // The folder of a file the engine opened, to sync a new name in it.
+        fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        err = errno;
+    } else if (file.notPlain() && S_ISCHR(file.status().st_mode) &&
+               std::strcmp(path, "/dev/urandom") == 0) {
+        // The system's source of random bytes, which the engine reads for its own.
+        fd = ::open(path, flags | O_NOFOLLOW | O_CLOEXEC, mode);
+        err = errno;
+    } else if (file.notPlain() && !S_ISLNK(file.status().st_mode)) {
+        refusedFile() = {path, file.status().st_mode};
+    } else if (err == ELOOP) {
         refusedLink() = path;
+    }
     if (fd >= 0 && openObserver())
         openObserver()(path, fd);
     errno = err;
@@ -76,6 +127,13 @@ QString linkRefusedText(const QString& path)
     return QStringLiteral("%1 is a symbolic link; the program opens no database file through a "
                           "link. Remove the link and try again.")
         .arg(QDir::toNativeSeparators(path));
+}
+
+QString takeRefusedFile()
+{
+    const RefusedFile file = std::exchange(refusedFile(), RefusedFile());
+    return file.path.isEmpty() ? QString()
+                               : Files::notPlainFile(QFile::decodeName(file.path), file.type);
 }
 
 QString takeRefusedLink()

@@ -1,5 +1,7 @@
 #include "shell/HelpWindow.h"
 
+#include "files/PlainFile.h"
+
 #include "shell/core/modMain.h"
 
 #include <QApplication>
@@ -275,11 +277,12 @@ void HelpWindow::parse(const QString& html, QList<Topic>& topics, QList<IndexEnt
 
 bool HelpWindow::load(const QString& helpFile)
 {
-    QFile file(helpFile);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read once through the checked open: a FIFO under its name never holds the window up.
+    QByteArray bytes;
+    QString why;
+    if (!Files::readPlainFile(helpFile, bytes, why, Files::PlainFile::Links::Followed))
         return false;
-    const QString html = QString::fromUtf8(file.readAll());
-    file.close();
+    const QString html = QString::fromUtf8(bytes);
 
     m_file = helpFile;
     m_loadedAt = QFileInfo(helpFile).lastModified();

@@ -1,5 +1,7 @@
 #include "shell/frmTip.h"
 
+#include "files/PlainFile.h"
+
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
@@ -257,8 +259,19 @@ bool frmTip::LoadTips(QString& ErrText, const QString& path)
     if (!info.exists() || info.isDir() || info.isHidden())
         return false;
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Opened once through the checked open: a FIFO under the name never holds the
+    // window up, and is named.
+    const Files::PlainFile plain =
+        Files::PlainFile::open(path, O_RDONLY, 0, Files::PlainFile::Links::Followed);
+    if (!plain.isOpen()) {
+        ErrText = QStringLiteral("[%1] %2 in line: %3")
+                      .arg(int(QFileDevice::OpenError))
+                      .arg(plain.message())
+                      .arg(1);
+        return false;
+    }
+    QFile file;
+    if (!file.open(plain.fd(), QIODevice::ReadOnly)) {
         ErrText = QStringLiteral("[%1] %2 in line: %3")
                       .arg(int(file.error()))
                       .arg(file.errorString())

@@ -1,6 +1,7 @@
 #include "documents/core/InvoiceReport.h"
 
 #include "documents/core/InvoiceTotals.h"
+#include "files/PlainFile.h"
 #include "shell/core/Formats.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/modMain.h"
@@ -401,9 +402,15 @@ QImage logo(int which)
 {
     // The shop's own picture, whatever its format (a JPEG under the name logo1.png
     // too); the program's plain one when the shop has none or it cannot be read.
-    QImage own(programFile(QStringLiteral("logo%1.png").arg(which)));
-    if (!own.isNull())
-        return own;
+    // Read once through the checked open: a FIFO or a device under the name would
+    // otherwise hold the document up for good.
+    QByteArray bytes;
+    QString why;
+    if (Files::readPlainFile(programFile(QStringLiteral("logo%1.png").arg(which)), bytes, why)) {
+        const QImage own = QImage::fromData(bytes);
+        if (!own.isNull())
+            return own;
+    }
     return QImage(QStringLiteral(":/pictures/invoice-logo%1.png").arg(which));
 }
 

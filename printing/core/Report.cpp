@@ -868,7 +868,7 @@ bool writePdf(const Layout& layout, const QList<int>& pages, const QString& path
             return fail({});
     }
     QString reason;
-    if (!TextFile::writeChecked(path, buffer.data(), TextFile::databaseMode(), reason))
+    if (!Files::writeChecked(path, buffer.data(), TextFile::databaseMode(), reason))
         return fail(reason);
     return true;
 }

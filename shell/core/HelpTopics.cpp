@@ -1,5 +1,7 @@
 #include "shell/core/HelpTopics.h"
 
+#include "files/PlainFile.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -80,10 +82,11 @@ QString popupText(const QString& html, int context)
 
 QString popupTextOfFile(const QString& helpFile, int context)
 {
-    QFile f(helpFile);
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    QString why;
+    if (!Files::readPlainFile(helpFile, bytes, why, Files::PlainFile::Links::Followed))
         return {};
-    return popupText(QString::fromUtf8(f.readAll()), context);
+    return popupText(QString::fromUtf8(bytes), context);
 }
 
 } // namespace HelpTopics

@@ -1,5 +1,14 @@
 #include "shell/core/SettingsStore.h"
 
+#include "files/CheckedFile.h"
+#include "files/CopyMode.h"
+#include "files/FileIdentity.h"
+#include "files/Folder.h"
+#include "files/FolderLock.h"
+#include "files/LinkTrust.h"
+#include "files/MemoryFile.h"
+#include "files/PlainFile.h"
+#include "files/WritingMark.h"
 #include "shell/core/Formats.h"
 #include "shell/core/IniText.h"
 #include "shell/core/Prompter.h"
@@ -14,7 +23,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMap>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
@@ -31,27 +39,10 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// The settings files as QSettings reads them, one object each for the life of the
-// application: changes are gathered and written by the event loop, at sync() and when
-// the application object goes away. Without an application object each call gets its
-// own.
-struct SharedFiles
-{
-    QPointer<QSettings> user;
-    QPointer<QSettings> system;
-};
-
-SharedFiles& sharedFiles()
-{
-    static SharedFiles shared;
-    return shared;
-}
 
 QString systemText(int error)
 {
@@ -110,143 +101,59 @@ QString notRegularFile(const QString& path, mode_t mode)
                                   {QStringLiteral("%2"), LoadResStringEx(kind)}});
 }
 
-/// Why QSettings may not be given the file at path: it is no regular file (its links
-/// followed, as QSettings follows them), and opening a FIFO would hold the program up
-/// for good. "" for a regular file, and when there is none.
+/// Why the settings file at path is not read: it is no regular file (its links
+/// followed, as a settings reader follows them), and opening a FIFO would hold the
+/// program up for good. "" for a regular file, and when there is none.
 QString notReadable(const QString& path)
 {
-    struct stat st = {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
-        return {};
-    return notRegularFile(path, st.st_mode);
+    const Files::PlainFile file =
+        Files::PlainFile::open(path, O_RDONLY, 0, Files::PlainFile::Links::Followed);
+    return file.notPlain() ? notRegularFile(path, file.status().st_mode) : QString();
 }
 
-/// Makes folder and every folder above it that is missing, each for its user alone
-/// (mode 0700, whatever the umask: the settings may hold the database password). Folders
-/// that stand keep their mode. 0, or the system's error number.
-int makePrivateFolders(const QString& folder)
+using IniValues = QMap<QString, QVariant>;
+
+/// Every key QSettings reads from the file at path, that file alone; nothing when it
+/// cannot read the file. The path must be new to QSettings, which keeps what it read of
+/// a file and takes it in again only when its size or time stamp changed.
+std::optional<IniValues> iniValues(const QString& path)
 {
-    const QString path = QDir::cleanPath(QDir(folder).absolutePath());
-    struct stat st = {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
-        return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    if (errno != ENOENT)
-        return errno;
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash > 0) {
-        if (const int error = makePrivateFolders(path.left(slash)))
-            return error;
-    }
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0) {
-        if (errno != EEXIST)
-            return errno;
-        // Made by another instance meanwhile, or a link that leads nowhere.
-        return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : EEXIST;
-    }
-    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    const int error = ::fchmod(fd, 0700) == 0 ? 0 : errno;
-    ::close(fd);
-    return error;
+    const QSettings settings(path, QSettings::IniFormat);
+    if (settings.status() == QSettings::AccessError)
+        return std::nullopt;
+    IniValues out;
+    const QStringList keys = settings.allKeys();
+    for (const QString& key : keys)
+        out.insert(key, settings.value(key));
+    return out;
 }
 
-/// The most links a path may pass through, as the system allows (MAXSYMLINKS).
-constexpr int MaxLinks = 40;
+/// What QSettings reads from text (see Files::MemoryFile); nothing when it cannot be
+/// read.
+std::optional<IniValues> iniValuesOfText(QByteArrayView text)
+{
+    const Files::MemoryFile file(text);
+    if (!file.isOpen())
+        return std::nullopt;
+    return iniValues(file.path());
+}
+
+/// The message for a settings link that is not followed ("%1" the link, "%2" why).
+QString linkRefusal()
+{
+    return QStringLiteral("%1 is a symbolic link %2: the settings are not written through it.");
+}
 
 QString linkRefused(const QString& link, const QString& why)
 {
-    return QStringLiteral("%1 is a symbolic link %2: the settings are not written through it.")
-        .arg(nativePath(link), why);
+    return linkRefusal().arg(nativePath(link), why);
 }
 
-/// Where path leads, following a symbolic link only where no one but the user (or
-/// root) can have put it there or can change it: each link on the way belongs to the
-/// user or root, and so does each folder that holds one, which no one else may write
-/// (a sticky folder still lets others put links of their own in it). Another user's
-/// link could otherwise make a write of the settings rewrite any file of the user's.
-/// The path given back holds no link; a file or folder of the path itself still to be
-/// made may be missing. "" with why set (naming the link and the reason) when a link
-/// may not be followed, leads nowhere or goes round in a loop.
+/// Where the settings file at path leads under the link-trust rule (see
+/// Files::trustedPath()).
 QString trustedPath(const QString& path, QString& why)
 {
-    const uid_t user = ::geteuid();
-    const auto trusted = [user](uid_t owner) { return owner == user || owner == 0; };
-    QString done; // the part resolved so far, without links ("" is the root folder)
-    // Not cleaned first: "link/.." is where the link leads, then up.
-    const QString absolute = path.startsWith(u'/') ? path : QDir::currentPath() + u'/' + path;
-    QStringList rest = absolute.split(u'/', Qt::SkipEmptyParts);
-    // The links whose targets are being walked, each with the length of rest after it.
-    QList<std::pair<QString, qsizetype>> following;
-    int links = 0;
-    while (!rest.isEmpty()) {
-        while (!following.isEmpty() && rest.size() <= following.last().second)
-            following.removeLast();
-        const QString part = rest.takeFirst();
-        if (part == u".")
-            continue;
-        if (part == u"..") {
-            done.truncate(std::max<qsizetype>(done.lastIndexOf(u'/'), 0));
-            continue;
-        }
-        const QString at = done + u'/' + part;
-        const QByteArray native = QFile::encodeName(at);
-        struct stat st = {};
-        if (::lstat(native.constData(), &st) != 0) {
-            const int error = errno;
-            if (error == ENOENT && following.isEmpty())
-                return rest.isEmpty() ? at : at + u'/' + rest.join(u'/');
-            why =
-                error == ENOENT
-                    ? linkRefused(following.last().first,
-                                  QStringLiteral("to %1, which does not exist").arg(nativePath(at)))
-                    : QStringLiteral("%1: %2").arg(nativePath(at), systemText(error));
-            return {};
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            done = at;
-            continue;
-        }
-        const QString folder = done.isEmpty() ? QStringLiteral("/") : done;
-        struct stat holder = {};
-        if (::stat(QFile::encodeName(folder).constData(), &holder) != 0) {
-            why = QStringLiteral("%1: %2").arg(nativePath(folder), systemText(errno));
-            return {};
-        }
-        if (!trusted(st.st_uid)) {
-            why = linkRefused(at, QStringLiteral("of another user"));
-            return {};
-        }
-        if (!trusted(holder.st_uid)) {
-            why = linkRefused(
-                at, QStringLiteral("in %1, a folder of another user").arg(nativePath(folder)));
-            return {};
-        }
-        if ((holder.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-            why = linkRefused(
-                at,
-                QStringLiteral("in %1, a folder other users may write").arg(nativePath(folder)));
-            return {};
-        }
-        if (++links > MaxLinks) {
-            why = linkRefused(at, QStringLiteral("in a loop of links"));
-            return {};
-        }
-        QByteArray target(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
-        if (length < 0) {
-            why = QStringLiteral("%1: %2").arg(nativePath(at), systemText(errno));
-            return {};
-        }
-        target.truncate(length);
-        const QString next = QFile::decodeName(target);
-        if (next.startsWith(u'/'))
-            done.clear();
-        following.append({at, rest.size()});
-        rest = next.split(u'/', Qt::SkipEmptyParts) + rest;
-    }
-    return done.isEmpty() ? QStringLiteral("/") : done;
+    return Files::trustedPath(path, linkRefusal(), why);
 }
 
 /// The settings file holds the shop's data (and may hold the database password): no
@@ -256,36 +163,67 @@ QString trustedPath(const QString& path, QString& why)
 /// a write says why.
 void keepPrivate(const QString& fileName)
 {
-    makePrivateFolders(QFileInfo(fileName).absolutePath());
+    Files::makePrivateFolders(QFileInfo(fileName).absolutePath());
     QString why;
-    const QByteArray target = QFile::encodeName(trustedPath(fileName, why));
+    const QString target = trustedPath(fileName, why);
     if (target.isEmpty())
         return;
-    const int fd = ::open(target.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-        struct stat st = {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07) != 0)
-            ::fchmod(fd, st.st_mode & 0770);
-        ::close(fd);
+    const Files::PlainFile file = Files::PlainFile::open(target);
+    if (file.isOpen()) {
+        if ((file.status().st_mode & 07) != 0)
+            Files::takeMode(target, file.status().st_mode & 0770, why);
         return;
     }
-    if (errno != ENOENT)
-        return;
-    const int made = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (made >= 0)
-        ::close(made);
+    if (file.missing())
+        Files::PlainFile::open(target, O_WRONLY | O_CREAT | O_EXCL, 0600);
 }
 
-/// QSettings over the settings file at path, made when first needed; nothing while
-/// that is no regular file (see notReadable()).
-QSettings* settingsFor(QPointer<QSettings>& slot, const QString& path, bool user, QObject* parent)
+/// A settings file as the store last read it: its values, and what tells it from a
+/// later version; nothing until it was read as a regular file.
+struct ReadSettings
 {
-    if (!slot && notReadable(path).isEmpty()) {
-        if (user)
-            keepPrivate(path);
-        slot = new QSettings(path, QSettings::IniFormat, parent);
-    }
-    return slot.data();
+    std::optional<Files::FileIdentity> identity;
+    IniValues values;
+};
+
+/// The file at path is not the version read.
+bool changedSince(const QString& path, const ReadSettings& read)
+{
+    return Files::identityOf(path) != read.identity;
+}
+
+// The settings files as the store read them, for the life of the application, read
+// again once changed. Without an application object each call reads its own.
+struct SharedFiles
+{
+    std::optional<ReadSettings> user;
+    std::optional<ReadSettings> system;
+};
+
+SharedFiles& sharedFiles()
+{
+    static SharedFiles shared;
+    return shared;
+}
+
+/// Reads the settings file at path through the checked open, its links followed as a
+/// settings reader follows them, and takes its values from the bytes read: the file is
+/// never opened again by its name. A file that is still the version held in last keeps
+/// last's values; one that is no regular file keeps last as it is (nothing when there
+/// was none), a missing or unreadable one reads as no values.
+std::optional<ReadSettings> readSettings(const QString& path,
+                                         const std::optional<ReadSettings>& last)
+{
+    const Files::PlainFile file =
+        Files::PlainFile::open(path, O_RDONLY, 0, Files::PlainFile::Links::Followed);
+    if (file.notPlain())
+        return last;
+    QByteArray text;
+    if (!file.isOpen() || !file.readAll(text))
+        return ReadSettings{};
+    if (last && last->identity && *last->identity == file.identity())
+        return last;
+    return ReadSettings{file.identity(), iniValuesOfText(text).value_or(IniValues())};
 }
 
 /// The user's settings file, read before the system-wide one, as QSettings reads the
@@ -302,14 +240,15 @@ public:
         } else {
             m_paths = settingsPaths();
         }
-        SharedFiles& files = app ? sharedFiles() : m_own;
-        m_user = settingsFor(files.user, m_paths.user, true, app);
-        m_system = settingsFor(files.system, m_paths.system, false, app);
-    }
-    ~Store()
-    {
-        delete m_own.user.data();
-        delete m_own.system.data();
+        m_files = app ? &sharedFiles() : &m_own;
+        if (!m_files->user)
+            keepPrivate(m_paths.user);
+        // A file changed since it was read (by the look of its name: the read itself
+        // goes through the checked open) is read again.
+        if (!m_files->user || changedSince(m_paths.user, *m_files->user))
+            m_files->user = readSettings(m_paths.user, m_files->user);
+        if (!m_files->system || changedSince(m_paths.system, *m_files->system))
+            m_files->system = readSettings(m_paths.system, m_files->system);
     }
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -319,25 +258,27 @@ public:
 
     QVariant value(const QString& key) const
     {
-        if (m_user && m_user->contains(key))
-            return m_user->value(key);
-        return m_system ? m_system->value(key) : QVariant();
+        for (const std::optional<ReadSettings>& file : {m_files->user, m_files->system}) {
+            if (file) {
+                const auto it = file->values.constFind(key);
+                if (it != file->values.cend())
+                    return *it;
+            }
+        }
+        return {};
     }
 
     /// Takes in what others wrote to the files, each while it is a regular file.
     void sync() const
     {
-        if (m_user && notReadable(m_paths.user).isEmpty())
-            m_user->sync();
-        if (m_system && notReadable(m_paths.system).isEmpty())
-            m_system->sync();
+        m_files->user = readSettings(m_paths.user, m_files->user);
+        m_files->system = readSettings(m_paths.system, m_files->system);
     }
 
 private:
     SettingsPaths m_paths;
     SharedFiles m_own;
-    QSettings* m_user = nullptr;
-    QSettings* m_system = nullptr;
+    SharedFiles* m_files = nullptr;
 };
 
 // The store reads through QSettings but never lets it write: its writer can replace
@@ -374,42 +315,20 @@ QByteArray withPendingValues(const QByteArray& file)
     return bom + text;
 }
 
-using IniValues = QMap<QString, QVariant>;
-
-/// Every key QSettings reads from the file at path, that file alone; nothing when it
-/// cannot read the file. The path must be new to QSettings, which keeps what it read of
-/// a file and takes it in again only when its size or time stamp changed.
-std::optional<IniValues> iniValues(const QString& path)
-{
-    const QSettings settings(path, QSettings::IniFormat);
-    if (settings.status() == QSettings::AccessError)
-        return std::nullopt;
-    IniValues out;
-    const QStringList keys = settings.allKeys();
-    for (const QString& key : keys)
-        out.insert(key, settings.value(key));
-    return out;
-}
-
 /// What QSettings reads from the temporary file of file (not committed yet). QSettings
 /// opens it by a name: that of the file in the folder the write holds, through the
 /// folder's descriptor, so that it is the file in that very folder whatever stands at
 /// the folder's path now. Nothing, with error set, when it cannot be read.
-std::optional<IniValues> iniValuesOf(const TextFile::CheckedFile& file, QString& error)
+std::optional<IniValues> iniValuesOf(const Files::CheckedFile& file, QString& error)
 {
     const QString name = file.temporaryName();
     const QString path = QStringLiteral("/proc/self/fd/%1/%2").arg(file.folder().fd()).arg(name);
-    struct stat named = {};
-    struct stat held = {};
     // Without the system's view of the process's own descriptors the name would lead
     // nowhere, or elsewhere.
-    int failure = 0;
-    if (::stat(QFile::encodeName(path).constData(), &named) != 0 ||
-        ::fstatat(file.folder().fd(), QFile::encodeName(name).constData(), &held,
-                  AT_SYMLINK_NOFOLLOW) != 0)
-        failure = errno;
-    else if (named.st_dev != held.st_dev || named.st_ino != held.st_ino)
-        failure = ENOENT;
+    const std::optional<Files::FileIdentity> named = Files::identityOf(path);
+    const std::optional<Files::FileIdentity> held =
+        named ? Files::identityAt(file.folder().fd(), QFile::encodeName(name)) : std::nullopt;
+    const int failure = !named || !held ? errno : named->sameFile(*held) ? 0 : ENOENT;
     if (failure != 0) {
         error = QStringLiteral("%1 cannot be read back through %2 (%3).")
                     .arg(nativePath(file.temporaryPath()), path, systemText(failure));
@@ -423,12 +342,12 @@ std::optional<IniValues> iniValuesOf(const TextFile::CheckedFile& file, QString&
 
 /// What QSettings reads from text, put for it in a temporary file beside name in
 /// folder; nothing, with error set, when that cannot be written or read.
-std::optional<IniValues> iniValuesOf(const TextFile::Folder& folder, const QString& name,
+std::optional<IniValues> iniValuesOf(const Files::Folder& folder, const QString& name,
                                      QByteArrayView text, QString& error)
 {
     if (text.isEmpty())
         return IniValues();
-    TextFile::CheckedFile copy(folder, name, 0600);
+    Files::CheckedFile copy(folder, name, 0600);
     if (!copy.write(text)) {
         error = copy.error();
         return std::nullopt;
@@ -455,55 +374,13 @@ QString firstChange(const IniValues& before, const IniValues& after)
     return {};
 }
 
-/// What tells one version of a file from another: a rewrite makes a new file (a new
-/// inode), a change in place a new size or time stamp (the change time included, which
-/// no one can set back).
-struct FileIdentity
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    bool operator==(const FileIdentity& o) const
-    {
-        return device == o.device && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
-FileIdentity identityOf(const struct stat& st)
-{
-    return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
-std::optional<FileIdentity> identityOf(const QString& path)
-{
-    struct stat st = {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
-    return identityOf(st);
-}
-
-/// The identity of what stands under name itself in the folder held by dir (a link is
-/// not followed).
-std::optional<FileIdentity> identityAt(int dir, const QByteArray& name)
-{
-    struct stat st = {};
-    if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return std::nullopt;
-    return identityOf(st);
-}
-
 /// The settings file as the store last wrote it, as QSettings read it back. QSettings
 /// takes in a changed file only when its size or time stamp changed, which a value of
 /// the same length written within one tick of the clock does not do: while the file is
 /// still the one written, reads come from here.
 struct WrittenFile
 {
-    std::optional<FileIdentity> identity;
+    std::optional<Files::FileIdentity> identity;
     IniValues values;
 };
 
@@ -519,7 +396,7 @@ std::optional<QVariant> writtenValue(const QString& fileName, const QString& key
     WrittenFile& written = writtenFile();
     if (!written.identity)
         return std::nullopt;
-    if (identityOf(fileName) != written.identity) {
+    if (Files::identityOf(fileName) != written.identity) {
         written = {};
         return std::nullopt;
     }
@@ -533,104 +410,12 @@ std::optional<QVariant> writtenValue(const QString& fileName, const QString& key
 /// is done in a moment; a value not written stays pending for the next sync.
 constexpr int LockWaitMilliseconds = 2000;
 
-/// Held while the settings file is rewritten: one instance of the program at a time.
-/// A lock on the folder needs no file of its own, so it is had on a full disk too. The
-/// start's clean-up of the folder holds it as well: what a write has under a temporary
-/// name meanwhile (another program's file while it is swapped back) is never taken
-/// for a leftover.
-class FolderLock
-{
-public:
-    explicit FolderLock(const TextFile::Folder& folder)
-        : m_fd(folder.isOpen() ? ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                               : -1),
-          m_openError(m_fd >= 0         ? 0
-                      : folder.isOpen() ? errno
-                                        : EBADF)
-    {}
-    ~FolderLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd); // also ends the lock
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-    /// Waits a little for another instance's write, showing the wait pointer when
-    /// showWait says so. 0 once the lock is had, else the system's error (EWOULDBLOCK
-    /// when the other instance did not finish in time).
-    int take(bool showWait)
-    {
-        int error = tryTake();
-        if (error != EWOULDBLOCK)
-            return error;
-        std::optional<WaitPointer> pointer;
-        if (showWait)
-            pointer.emplace();
-        const QDeadlineTimer deadline(LockWaitMilliseconds);
-        while (error == EWOULDBLOCK && !deadline.hasExpired()) {
-            QThread::msleep(10);
-            error = tryTake();
-        }
-        return error;
-    }
-
-    /// Takes the lock when no one holds it: 0, else the system's error.
-    int tryTake() const
-    {
-        if (m_fd < 0)
-            return m_openError;
-        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EINTR)
-                return errno;
-        }
-        return 0;
-    }
-
-private:
-    int m_fd = -1;
-    int m_openError = 0;
-};
-
-/// Opens the folder at path, which holds no link (trustedPath() gave it), one name at
-/// a time and never through a link: a link found on the way now was put there since
-/// the path was checked, and is refused. Not open, with error set, when it cannot.
-TextFile::Folder openWithoutLinks(const QString& path, QString& error)
-{
-    int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        error = QStringLiteral("/: %1").arg(systemText(errno));
-        return {};
-    }
-    QString at;
-    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
-    for (const QString& part : parts) {
-        at += u'/' + part;
-        const QByteArray name = QFile::encodeName(part);
-        const int next =
-            ::openat(fd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) {
-            const int err = errno;
-            struct stat st = {};
-            const bool link = ::fstatat(fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                              S_ISLNK(st.st_mode);
-            ::close(fd);
-            error = link ? linkRefused(at, QStringLiteral("put there meanwhile"))
-                         : QStringLiteral("%1: %2").arg(nativePath(at), systemText(err));
-            return {};
-        }
-        ::close(fd);
-        fd = next;
-    }
-    return TextFile::Folder(fd, path.isEmpty() ? QStringLiteral("/") : path);
-}
-
 /// The settings file as a write read it: its text, its owner, group and mode, and what
 /// tells it from a file saved in its place since (nothing when there was no file).
 struct ReadFile
 {
     QByteArray text;
-    std::optional<FileIdentity> identity;
+    std::optional<Files::FileIdentity> identity;
     uid_t owner = 0;
     gid_t group = 0;
     mode_t mode = 0;
@@ -639,50 +424,26 @@ struct ReadFile
 /// Reads the file name in folder, never through a link and never waiting on anything
 /// that is no regular file (a FIFO). False with error set when it cannot; a missing file
 /// reads as no file.
-bool readSettingsFile(const TextFile::Folder& folder, const QString& name, ReadFile& out,
+bool readSettingsFile(const Files::Folder& folder, const QString& name, ReadFile& out,
                       QString& error)
 {
     out = {};
-    const QByteArray native = QFile::encodeName(name);
     const QString path = folder.filePath(name);
-    const auto failed = [&](int err) {
-        error = err == ELOOP ? linkRefused(path, QStringLiteral("put there meanwhile"))
-                             : QStringLiteral("%1: %2").arg(nativePath(path), systemText(err));
-        return false;
-    };
-    struct stat st = {};
-    if (::fstatat(folder.fd(), native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? true : failed(errno);
-    if (S_ISLNK(st.st_mode))
-        return failed(ELOOP);
-    if (!S_ISREG(st.st_mode)) {
-        error = notRegularFile(path, st.st_mode);
+    const Files::PlainFile file = Files::PlainFile::openAt(folder, name);
+    if (!file.isOpen()) {
+        if (file.missing())
+            return true;
+        error = file.error() == ELOOP ? linkRefused(path, QStringLiteral("put there meanwhile"))
+                : file.notPlain()     ? notRegularFile(path, file.status().st_mode)
+                                      : file.message();
         return false;
     }
-    const int fd =
-        ::openat(folder.fd(), native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? true : failed(errno);
-    int failure = ::fstat(fd, &st) != 0 ? errno : 0;
-    if (failure == 0 && !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        error = notRegularFile(path, st.st_mode);
+    if (!file.readAll(out.text)) {
+        error = QStringLiteral("%1: %2").arg(nativePath(path), systemText(errno));
         return false;
     }
-    char block[16384];
-    while (failure == 0) {
-        const ssize_t got = ::read(fd, block, sizeof block);
-        if (got == 0)
-            break;
-        if (got > 0)
-            out.text.append(block, got);
-        else if (errno != EINTR)
-            failure = errno;
-    }
-    ::close(fd);
-    if (failure != 0)
-        return failed(failure);
-    out.identity = identityOf(st);
+    const struct stat& st = file.status();
+    out.identity = file.identity();
     out.owner = st.st_uid;
     out.group = st.st_gid;
     out.mode = st.st_mode;
@@ -712,15 +473,6 @@ void runAt(SettingsStore::Faults::Moment moment)
 {
     if (hook().run && hook().moment == moment)
         hook().run();
-}
-
-/// The same file, though a rename has set its change time since.
-bool sameVersion(const std::optional<FileIdentity>& a, const std::optional<FileIdentity>& b)
-{
-    if (!a || !b)
-        return !a && !b;
-    return a->device == b->device && a->inode == b->inode && a->size == b->size &&
-           a->modified.tv_sec == b->modified.tv_sec && a->modified.tv_nsec == b->modified.tv_nsec;
 }
 
 /// The file system cannot swap two names or keep a name from being replaced (a network
@@ -776,15 +528,15 @@ enum class Replaced
 /// kept under a name of its own (keepAside()), and the message names it. The text given
 /// back is why the file was not replaced.
 QString replaceTheOneRead(int dir, const QByteArray& from, const QByteArray& to,
-                          const QString& path, const std::optional<FileIdentity>& read,
-                          TextFile::CheckedFile& file, Replaced& replaced)
+                          const QString& path, const std::optional<Files::FileIdentity>& read,
+                          Files::CheckedFile& file, Replaced& replaced)
 {
     using SettingsStore::Faults::Moment;
     const QString savedMeanwhile =
         QStringLiteral("%1 was saved by another program meanwhile.").arg(nativePath(path));
     replaced = Replaced::Failed;
     runAt(Moment::BeforeLook);
-    if (identityAt(dir, to) != read) {
+    if (Files::identityAt(dir, to) != read) {
         replaced = Replaced::SavedMeanwhile;
         return savedMeanwhile;
     }
@@ -810,7 +562,7 @@ QString replaceTheOneRead(int dir, const QByteArray& from, const QByteArray& to,
     }
     // The name now holds what stood in the file's place: the file read, or another
     // program's save made between the look and the swap.
-    if (sameVersion(identityAt(dir, from), read)) {
+    if (Files::sameVersion(Files::identityAt(dir, from), read)) {
         ::unlinkat(dir, from.constData(), 0);
         replaced = Replaced::Done;
         return {};
@@ -856,7 +608,7 @@ bool writePendingValues(const QString& fileName, bool showWait)
         return true;
     QString& error = lastWriteError();
     const QString settingsFolder = QFileInfo(fileName).absolutePath();
-    if (const int folderError = makePrivateFolders(settingsFolder)) {
+    if (const int folderError = Files::makePrivateFolders(settingsFolder)) {
         error = QStringLiteral("%1: %2").arg(nativePath(settingsFolder), systemText(folderError));
         return false;
     }
@@ -867,12 +619,20 @@ bool writePendingValues(const QString& fileName, bool showWait)
     const QFileInfo info(target);
     const QString name = info.fileName();
     const QByteArray native = QFile::encodeName(name);
-    const TextFile::Folder folder = openWithoutLinks(info.absolutePath(), error);
+    const Files::Folder folder =
+        Files::Folder::openWithoutLinks(info.absolutePath(), linkRefusal(), error);
     if (!folder.isOpen())
         return false;
     runAt(Moment::FolderOpened);
-    FolderLock lock(folder);
-    if (const int lockError = lock.take(showWait)) {
+    const Files::FolderLock lock(folder);
+    int lockError = lock.tryTake();
+    if (lockError == EWOULDBLOCK) {
+        std::optional<WaitPointer> pointer;
+        if (showWait)
+            pointer.emplace();
+        lockError = lock.waitFor(LockWaitMilliseconds);
+    }
+    if (lockError != 0) {
         error = lockError == EWOULDBLOCK ? QStringLiteral("The settings file is being written by "
                                                           "another instance of the program.")
                                          : systemText(lockError);
@@ -888,8 +648,8 @@ bool writePendingValues(const QString& fileName, bool showWait)
         if (!before)
             return false;
 
-        TextFile::CheckedFile file(folder, name,
-                                   current.identity ? unsigned(current.mode & 0770) : 0600u);
+        Files::CheckedFile file(folder, name,
+                                current.identity ? unsigned(current.mode & 0770) : 0600u);
         if (current.identity && file.error().isEmpty() &&
             !file.setOwner(current.owner, current.group)) {
             error = QStringLiteral("%1 is left as it is: a new file cannot be given its owner "
@@ -910,14 +670,14 @@ bool writePendingValues(const QString& fileName, bool showWait)
             return false;
         }
         runAt(Moment::Written);
-        const std::optional<FileIdentity> written =
-            identityAt(folder.fd(), QFile::encodeName(file.temporaryName()));
+        const std::optional<Files::FileIdentity> written =
+            Files::identityAt(folder.fd(), QFile::encodeName(file.temporaryName()));
         Replaced replaced = Replaced::Failed;
         const auto replace = [&](int dir, const QByteArray& from, const QByteArray& to) {
             return replaceTheOneRead(dir, from, to, target, current.identity, file, replaced);
         };
         if (file.commit(error, replace)) {
-            const std::optional<FileIdentity> now = identityAt(folder.fd(), native);
+            const std::optional<Files::FileIdentity> now = Files::identityAt(folder.fd(), native);
             const bool ours =
                 now && written && now->device == written->device && now->inode == written->inode;
             writtenFile() = ours ? WrittenFile{now, *after} : WrittenFile{};
@@ -940,7 +700,12 @@ bool writePendingValues(const QString& fileName, bool showWait)
 bool syncStore(bool showWait)
 {
     const Store s;
-    const bool written = writePendingValues(s.fileName(), showWait);
+    // A system-wide file that is no regular file fails a write as the user's own does:
+    // the settings as a whole cannot be read.
+    const QString system = pendingValues().isEmpty() ? QString() : notReadable(s.paths().system);
+    if (!system.isEmpty())
+        lastWriteError() = system;
+    const bool written = system.isEmpty() && writePendingValues(s.fileName(), showWait);
     // Takes in what others wrote (QSettings, with nothing of its own to write, reads
     // the file again).
     s.sync();
@@ -1122,21 +887,22 @@ void removeAbandonedCopies()
     // The settings folder as its path leads; the folder a link leads to only when no one
     // else can have laid a link on the way (a link not followed is the write's to
     // report, not the start's), and without meeting one now.
-    std::vector<std::pair<TextFile::Folder, QString>> folders;
-    folders.emplace_back(TextFile::Folder::open(QFileInfo(file).absolutePath()),
+    std::vector<std::pair<Files::Folder, QString>> folders;
+    folders.emplace_back(Files::Folder::open(QFileInfo(file).absolutePath()),
                          QFileInfo(file).fileName());
     if (!target.isEmpty() && target != file) {
         const QFileInfo info(target);
-        folders.emplace_back(openWithoutLinks(info.absolutePath(), notFollowed), info.fileName());
+        folders.emplace_back(
+            Files::Folder::openWithoutLinks(info.absolutePath(), linkRefusal(), notFollowed),
+            info.fileName());
     }
     for (const auto& [folder, name] : folders) {
         // Never while an instance writes there: what it has under a temporary name is
         // its own until it is done. Its leftovers go at a later start.
-        const FolderLock lock(folder);
+        const Files::FolderLock lock(folder);
         if (lock.tryTake() != 0)
             continue;
-        TextFile::removeAbandoned(folder,
-                                  TextFile::temporaryNames(QRegularExpression::escape(name)));
+        Files::removeAbandoned(folder, Files::temporaryNames(QRegularExpression::escape(name)));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "data/Database.h"
 #include "data/Salvage.h"
 #include "data/Schema.h"
+#include "files/WritingMark.h"
 #include "shell/core/Formats.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
@@ -244,7 +245,7 @@ bool writeCopy(const QString& target, mode_t mode, FileError& error, Fd* held, c
         error = systemError(errno);
         return false;
     }
-    TextFile::markWriting(out.get());
+    Files::markWriting(out.get());
     ::fchmod(out.get(), mode);
     auto fail = [&] {
         out.reset();
@@ -396,10 +397,10 @@ bool replaceFile(const QString& source, const QString& target, FileError& error)
 bool syncFolderOf(const QString& file, FileError& error)
 {
     const QString folder = QFileInfo(file).absolutePath();
-    const int err = TextFile::syncFolder(folder);
+    const int err = Files::syncFolder(folder);
     if (err == 0)
         return true;
-    error = {runtimeNumber(err), TextFile::folderNotSynced(folder, err)};
+    error = {runtimeNumber(err), Files::folderNotSynced(folder, err)};
     return false;
 }
 
@@ -595,17 +596,17 @@ void removeDebris()
 void removeAbandonedFiles()
 {
     const QRegularExpression textFiles =
-        TextFile::temporaryNames(QStringLiteral("Report\\.txt|PriceList\\.txt|TError\\.txt"));
-    const QRegularExpression pdfFiles = TextFile::temporaryNames(QStringLiteral("(?i:.+\\.pdf)"));
-    TextFile::removeAbandoned(programFolder(), textFiles);
-    TextFile::removeAbandoned(programFolder(), pdfFiles);
-    TextFile::removeAbandoned(pdfFolder(), pdfFiles);
+        Files::temporaryNames(QStringLiteral("Report\\.txt|PriceList\\.txt|TError\\.txt"));
+    const QRegularExpression pdfFiles = Files::temporaryNames(QStringLiteral("(?i:.+\\.pdf)"));
+    Files::removeAbandoned(programFolder(), textFiles);
+    Files::removeAbandoned(programFolder(), pdfFiles);
+    Files::removeAbandoned(pdfFolder(), pdfFiles);
     SettingsStore::removeAbandonedCopies();
     // The restore's copy, and its journal once the copy itself is gone.
     const QString beside = besideDatabase(databasePath());
-    TextFile::removeIfAbandoned(beside);
+    Files::removeIfAbandoned(beside);
     if (!QFileInfo::exists(beside))
-        TextFile::removeIfAbandoned(beside + QStringLiteral("-journal"));
+        Files::removeIfAbandoned(beside + QStringLiteral("-journal"));
 }
 
 /// The engine's exclusive lock on the database file, held from before a replacement
@@ -1387,7 +1388,7 @@ static bool runBackupDatabase(QString& ErrText, bool openedThisSession)
     // local file: either way the backup would not be where the person keeps it.
     if (QFileInfo(bkp).isSymLink()) {
         ErrText = LoadResStringEx(1002) + kCrLf +
-                  FileError{runtimeNumber(ELOOP), TextFile::linkRefused(bkp)}.line();
+                  FileError{runtimeNumber(ELOOP), Files::linkRefused(bkp)}.line();
         return false;
     }
     const QString multiUser = QStringLiteral(

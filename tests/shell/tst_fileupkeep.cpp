@@ -6,6 +6,7 @@
 #include "data/Salvage.h"
 #include "data/Schema.h"
 #include "documents/core/DocumentNumber.h"
+#include "files/WritingMark.h"
 #include "shell/core/Formats.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/TextFile.h"
@@ -1918,9 +1919,9 @@ void TestFileUpkeep::unsyncedFolderIsReported()
     QFile::remove(bkpPath() + QStringLiteral(".lck"));
     const int error = openFails ? EACCES : EIO;
     if (openFails)
-        TextFile::Faults::failFolderOpen(error);
+        Files::Faults::failFolderOpen(error);
     else
-        TextFile::Faults::failFolderSync(error);
+        Files::Faults::failFolderSync(error);
     QString err;
     bool ok = false;
     if (routine == QStringLiteral("compact"))
@@ -1929,11 +1930,11 @@ void TestFileUpkeep::unsyncedFolderIsReported()
         ok = RestoreBackupDatabase(err);
     else
         ok = BackupDatabase(err, true);
-    TextFile::Faults::failFolderOpen(0);
-    TextFile::Faults::failFolderSync(0);
+    Files::Faults::failFolderOpen(0);
+    Files::Faults::failFolderSync(0);
     QVERIFY(!ok);
     QVERIFY2(err.startsWith(LoadResStringEx(heading) + kCrLf + QLatin1Char('[')), qPrintable(err));
-    QVERIFY2(err.endsWith(TextFile::folderNotSynced(programFolder(), error)), qPrintable(err));
+    QVERIFY2(err.endsWith(Files::folderNotSynced(programFolder(), error)), qPrintable(err));
     QCOMPARE(markerOf(routine == QStringLiteral("backup") ? bkpPath() : dbPath()), marker);
     QVERIFY(!QFileInfo::exists(tmpPath()));
 }
@@ -2010,7 +2011,7 @@ void TestFileUpkeep::abandonedFilesAreRemovedAtStart()
     QVERIFY(other.start(
         [&] {
             if (writer == QStringLiteral("checked")) {
-                auto* f = new TextFile::CheckedFile(file, 0600);
+                auto* f = new Files::CheckedFile(file, 0600);
                 return f->write("half written");
             }
             if (writer == QStringLiteral("backup")) {
@@ -2021,7 +2022,7 @@ void TestFileUpkeep::abandonedFilesAreRemovedAtStart()
             const int fd = ::open(QFile::encodeName(file).constData(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             return fd >= 0 && ::write(fd, "half written", 12) == 12 &&
-                   (writer != QStringLiteral("marked") || TextFile::markWriting(fd));
+                   (writer != QStringLiteral("marked") || Files::markWriting(fd));
         },
         running));
     QStringList left = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -2055,7 +2056,7 @@ void TestFileUpkeep::restoreMarksItsCopyUntilItIsInPlace()
         if (QFile::decodeName(path) != besidePath())
             return;
         ++looked;
-        leftAlone = !TextFile::removeIfAbandoned(besidePath()) && leftAlone;
+        leftAlone = !Files::removeIfAbandoned(besidePath()) && leftAlone;
     });
     QString err;
     const bool ok = RestoreBackupDatabase(err);

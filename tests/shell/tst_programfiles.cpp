@@ -2,6 +2,7 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 
+#include "files/WritingMark.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/TextFile.h"
 #include "shell/core/modMain.h"
@@ -70,16 +71,16 @@ bool writeWith(Writer writer, Fault fault, const QString& path, QString& error)
         limit.emplace(16);
         break;
     case Fault::FullDisk:
-        TextFile::Faults::failWriteAfter(0, ENOSPC);
+        Files::Faults::failWriteAfter(0, ENOSPC);
         break;
     case Fault::FailedSync:
-        TextFile::Faults::failSync(EIO);
+        Files::Faults::failSync(EIO);
         break;
     case Fault::FolderOpenFails:
-        TextFile::Faults::failFolderOpen(EACCES);
+        Files::Faults::failFolderOpen(EACCES);
         break;
     case Fault::FolderSyncFails:
-        TextFile::Faults::failFolderSync(EIO);
+        Files::Faults::failFolderSync(EIO);
         break;
     }
     bool written = false;
@@ -101,10 +102,10 @@ bool writeWith(Writer writer, Fault fault, const QString& path, QString& error)
         break;
     }
     }
-    TextFile::Faults::failWriteAfter(-1, 0);
-    TextFile::Faults::failSync(0);
-    TextFile::Faults::failFolderOpen(0);
-    TextFile::Faults::failFolderSync(0);
+    Files::Faults::failWriteAfter(-1, 0);
+    Files::Faults::failSync(0);
+    Files::Faults::failFolderOpen(0);
+    Files::Faults::failFolderSync(0);
     return written;
 }
 
@@ -216,7 +217,7 @@ private slots:
         putFile(path, "the earlier report\r\n");
         QString why;
         QVERIFY(!writeWith(writer, fault, path, why));
-        QCOMPARE(why, TextFile::folderNotSynced(programFolder(), error));
+        QCOMPARE(why, Files::folderNotSynced(programFolder(), error));
         QVERIFY2(why.contains(systemText(error)) && why.contains(programFolder()), qPrintable(why));
         QCOMPARE(fileBytes(path), kContent);
         QCOMPARE(strayFiles({QStringLiteral("Report.txt")}), QStringList());

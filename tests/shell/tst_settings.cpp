@@ -1,6 +1,7 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestMain.h"
 
+#include "files/WritingMark.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/TextFile.h"
 
@@ -347,12 +348,12 @@ void TestSettings::failedWriteKeepsTheFile()
         if (fault == Fault::FileSizeLimit)
             limit.emplace(256);
         else if (fault == Fault::FullDisk)
-            TextFile::Faults::failWriteAfter(0, ENOSPC);
+            Files::Faults::failWriteAfter(0, ENOSPC);
         else
-            TextFile::Faults::failSync(EIO);
+            Files::Faults::failSync(EIO);
         written = SettingsStore::sync();
-        TextFile::Faults::failWriteAfter(-1, 0);
-        TextFile::Faults::failSync(0);
+        Files::Faults::failWriteAfter(-1, 0);
+        Files::Faults::failSync(0);
     }
     QVERIFY(!written);
     QCOMPARE(SettingsStore::lastError(), QString::fromLocal8Bit(std::strerror(error)));

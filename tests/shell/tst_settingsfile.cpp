@@ -4,6 +4,7 @@
 // settings file that is no file (a FIFO), a new folder's mode, and waiting for another
 // instance's write.
 
+#include "tests/support/NoFile.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestWait.h"
 
@@ -192,27 +193,6 @@ QProcessEnvironment probeEnvironment(const QString& home, const QString& config,
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
     return env;
-}
-
-// Makes what kind names ("fifo", "folder", "socket") at path.
-bool makeNoFile(const QString& kind, const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (kind == u"fifo")
-        return ::mkfifo(native.constData(), 0600) == 0;
-    if (kind == u"folder")
-        return QDir().mkpath(path);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    if (size_t(native.size()) >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool bound =
-        fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return bound;
 }
 
 // The names under a folder and its subfolders that carry the temporary files' mark.
@@ -897,7 +877,7 @@ private slots:
             << u"fifo"_s << u"shared/shop.ini"_s << settings << u"shared/shop.ini"_s << fifo;
         QTest::newRow("folder") << u"folder"_s << settings << settings << settings << u"a folder"_s;
         QTest::newRow("socket") << u"socket"_s << settings << settings << settings << u"a socket"_s;
-        QTest::newRow("system-wide FIFO") << u"fifo"_s << system << system << QString() << fifo;
+        QTest::newRow("system-wide FIFO") << u"fifo"_s << system << system << system << fifo;
     }
 
     void aSettingsFileThatIsNoFileIsRefused()
@@ -913,7 +893,7 @@ private slots:
         QFile::remove(iniPath());
         QVERIFY(QDir().mkpath(QFileInfo(rootPath(place)).path()));
         QFile::remove(rootPath(place));
-        QVERIFY(makeNoFile(kind, rootPath(place)));
+        QVERIFY(NoFile::make(kind, rootPath(place)));
         if (place.startsWith(u"shared/"_s))
             QVERIFY(QFile::link(rootPath(place), iniPath()));
         const auto says = [&](const QString& text, const QString& file) {

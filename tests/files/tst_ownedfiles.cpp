@@ -1,6 +1,7 @@
 #include "tests/support/TestMain.h"
 
 #include "data/Schema.h"
+#include "files/WritingMark.h"
 #include "printing/core/Report.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/TextFile.h"
@@ -139,7 +140,7 @@ public:
             ::close(toChild[1]);
             const int report = toParent[1];
             const int hold = toChild[0];
-            TextFile::Faults::beforeRename([report, hold](const QString&) {
+            Files::Faults::beforeRename([report, hold](const QString&) {
                 (void)!::write(report, "r", 1);
                 char c;
                 (void)!::read(hold, &c, 1);
@@ -219,7 +220,7 @@ std::function<bool()> writerOf(const QString& writer, const QString& path)
             return SettingsStore::sync();
         }
         // The checked writer by itself, as the settings writer uses it beside a file.
-        TextFile::CheckedFile file(path, 0600);
+        Files::CheckedFile file(path, 0600);
         file.write("[Settings]\nDatabasePassword=the shop's own\n");
         return file.commit(error);
     };
@@ -307,7 +308,7 @@ void TestOwnedFiles::init()
 
 void TestOwnedFiles::cleanup()
 {
-    TextFile::Faults::beforeRename({});
+    Files::Faults::beforeRename({});
     QFile::remove(settingsFile());
     QVERIFY2(ScriptedPrompter::current().failures().isEmpty(),
              qPrintable(ScriptedPrompter::current().failures().join(u'\n')));
@@ -534,9 +535,8 @@ void TestOwnedFiles::startRemovesOnlyTheProgramsLeftovers()
         const QString written =
             QFileInfo(writer == QStringLiteral("settings") ? SettingsStore::fileTarget(why) : path)
                 .fileName();
-        QVERIFY2(
-            TextFile::temporaryNames(QRegularExpression::escape(written)).match(left).hasMatch(),
-            qPrintable(left));
+        QVERIFY2(Files::temporaryNames(QRegularExpression::escape(written)).match(left).hasMatch(),
+                 qPrintable(left));
     }
     const QMap<QString, QByteArray> ready = contentsOf(folder.path());
 
@@ -593,7 +593,7 @@ void TestOwnedFiles::fileStaysMarkedUntilItHasItsName()
     const QString path = programFile(name);
     int starts = 0;
     bool tempStayed = false;
-    TextFile::Faults::beforeRename([&](const QString& temp) {
+    Files::Faults::beforeRename([&](const QString& temp) {
         ++starts;
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -605,7 +605,7 @@ void TestOwnedFiles::fileStaysMarkedUntilItHasItsName()
         tempStayed = WIFEXITED(status) && WEXITSTATUS(status) == 0 && QFileInfo::exists(temp);
     });
     const bool written = writerOf(writer, path)();
-    TextFile::Faults::beforeRename({});
+    Files::Faults::beforeRename({});
     QCOMPARE(starts, 1);
     QVERIFY(tempStayed);
     QVERIFY(written);
@@ -619,7 +619,7 @@ void TestOwnedFiles::failedRenameLeavesNothing()
     // temporary file goes with the failure, not later.
     const QString path = programFile(QStringLiteral("Report.txt"));
     QVERIFY(QDir().mkpath(QDir(path).filePath(QStringLiteral("inside"))));
-    TextFile::CheckedFile file(path, 0600);
+    Files::CheckedFile file(path, 0600);
     QVERIFY(file.write("Kupac\r\n"));
     QString err;
     QVERIFY(!file.commit(err));

@@ -1,0 +1,331 @@
+#include "files/CheckedFile.h"
+
+#include "files/FileIdentity.h"
+#include "files/PlainFile.h"
+#include "files/WritingMark.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Files {
+
+namespace {
+
+int g_writesBeforeFault = -1;
+int g_writeFault = 0;
+int g_syncFault = 0;
+int g_folderOpenFault = 0;
+int g_folderSyncFault = 0;
+std::function<void(const QString&)> g_beforeRename;
+
+/// name in the folder held by dir is a symbolic link.
+bool isLinkAt(int dir, const QByteArray& name)
+{
+    struct stat st
+    {
+    };
+    return ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+ssize_t checkedWrite(int fd, const char* data, size_t size)
+{
+    if (g_writesBeforeFault == 0) {
+        g_writesBeforeFault = -1;
+        errno = g_writeFault;
+        return -1;
+    }
+    if (g_writesBeforeFault > 0)
+        --g_writesBeforeFault;
+    return ::write(fd, data, size);
+}
+
+int checkedSync(int fd)
+{
+    if (g_syncFault != 0) {
+        errno = g_syncFault;
+        g_syncFault = 0;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+/// Syncs the folder held by dir to disk (see syncFolder()).
+int syncFolderAt(int dir)
+{
+    if (const int fault = std::exchange(g_folderOpenFault, 0))
+        return fault;
+    // A descriptor that can be synced: the one held may be a bare reference (O_PATH).
+    const int readable = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable < 0)
+        return errno;
+    int err = 0;
+    if (const int fault = std::exchange(g_folderSyncFault, 0))
+        err = fault;
+    else if (::fsync(readable) != 0)
+        err = errno;
+    ::close(readable);
+    // A file system that cannot sync a folder (EINVAL) keeps its names by itself.
+    return err == EINVAL ? 0 : err;
+}
+
+/// Six letters or digits for a temporary name.
+QByteArray randomLetters()
+{
+    static constexpr char letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray out(6, '\0');
+    for (char& c : out)
+        c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return out;
+}
+
+/// What stands at name in the folder held by dir is neither missing, nor a regular
+/// file, nor a link (a folder, a FIFO): its type, else 0.
+mode_t otherThanFileAt(int dir, const QByteArray& name)
+{
+    struct stat st = {};
+    if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(st.st_mode) ||
+        S_ISLNK(st.st_mode))
+        return 0;
+    return st.st_mode;
+}
+
+} // namespace
+
+namespace Faults {
+void failWriteAfter(int writes, int err)
+{
+    g_writesBeforeFault = writes;
+    g_writeFault = err;
+}
+void failSync(int err)
+{
+    g_syncFault = err;
+}
+void failFolderOpen(int err)
+{
+    g_folderOpenFault = err;
+}
+void failFolderSync(int err)
+{
+    g_folderSyncFault = err;
+}
+void beforeRename(std::function<void(const QString&)> hook)
+{
+    g_beforeRename = std::move(hook);
+}
+} // namespace Faults
+
+QString linkRefused(const QString& path)
+{
+    return QStringLiteral("%1 is a symbolic link; the program writes no file through a link. "
+                          "Remove the link and try again.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+CheckedFile::CheckedFile(const QString& path, unsigned mode) : m_path(path)
+{
+    const QFileInfo info(path);
+    m_folder = Folder::open(info.absolutePath());
+    if (!m_folder.isOpen()) {
+        fail(errno);
+        return;
+    }
+    m_name = QFile::encodeName(info.fileName());
+    create(mode);
+}
+
+CheckedFile::CheckedFile(const Folder& folder, const QString& name, unsigned mode)
+    : m_path(folder.filePath(name))
+{
+    const int fd = folder.duplicate();
+    if (fd < 0) {
+        fail(errno);
+        return;
+    }
+    m_folder = Folder(fd, folder.path());
+    m_name = QFile::encodeName(name);
+    create(mode);
+}
+
+void CheckedFile::create(unsigned mode)
+{
+    const int dir = m_folder.fd();
+    if (isLinkAt(dir, m_name)) {
+        m_error = linkRefused(m_path);
+        return;
+    }
+    // A new name of its own beside the file: made with O_EXCL, so nothing planted under
+    // that name (a link) is ever opened. It carries the writing mark until it is gone,
+    // so the start-up's sweep takes it for a leftover only once this writer is.
+    const QByteArray prefix =
+        '.' + m_name + QByteArray(kTemporaryMark.data(), kTemporaryMark.size());
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        m_temp = prefix + randomLetters();
+        m_fd = ::openat(dir, m_temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0600);
+        if (m_fd < 0) {
+            const int err = errno;
+            m_temp.clear();
+            if (err == EEXIST)
+                continue;
+            fail(err);
+            return;
+        }
+        // A sweep that found the new file before the mark removed it: start again.
+        if (markWriting(m_fd) && !stillNamed(m_fd, dir, m_temp)) {
+            ::close(m_fd);
+            m_fd = -1;
+            m_temp.clear();
+        }
+    }
+    if (m_fd < 0) {
+        fail(EEXIST);
+        return;
+    }
+    if (::fchmod(m_fd, mode_t(mode)) != 0)
+        fail(errno);
+}
+
+CheckedFile::~CheckedFile()
+{
+    discard();
+}
+
+void CheckedFile::discard()
+{
+    // The name goes while the mark is still held, so no one takes it for a leftover.
+    if (!m_temp.isEmpty())
+        ::unlinkat(m_folder.fd(), m_temp.constData(), 0);
+    m_temp.clear();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool CheckedFile::fail(int err)
+{
+    if (m_error.isEmpty())
+        m_error = systemText(err);
+    return false;
+}
+
+QString CheckedFile::temporaryPath() const
+{
+    return m_temp.isEmpty() ? QString() : m_folder.filePath(temporaryName());
+}
+
+QString CheckedFile::temporaryName() const
+{
+    return QFile::decodeName(m_temp);
+}
+
+bool CheckedFile::setOwner(unsigned owner, unsigned group)
+{
+    struct stat st
+    {
+    };
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
+        if (m_fd < 0)
+            errno = EBADF;
+        return false;
+    }
+    if (st.st_uid == uid_t(owner) && st.st_gid == gid_t(group))
+        return true;
+    return ::fchown(m_fd, uid_t(owner), gid_t(group)) == 0;
+}
+
+bool CheckedFile::write(QByteArrayView bytes)
+{
+    if (!m_error.isEmpty() || m_fd < 0)
+        return false;
+    const char* data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t put = checkedWrite(m_fd, data, size_t(left));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        data += put;
+        left -= put;
+    }
+    return true;
+}
+
+bool CheckedFile::commit(QString& error, const Replace& replace)
+{
+    if (m_fd < 0 && m_error.isEmpty())
+        fail(EBADF);
+    if (m_error.isEmpty() && checkedSync(m_fd) != 0)
+        fail(errno);
+    const int dir = m_folder.fd();
+    // Checked again at the last moment: a rename replaces a link planted meanwhile and
+    // never writes through it, but the person learns of it. What is no file at all (a
+    // folder, a FIFO) is named, never replaced.
+    if (m_error.isEmpty() && isLinkAt(dir, m_name))
+        m_error = linkRefused(m_path);
+    if (const mode_t other = m_error.isEmpty() ? otherThanFileAt(dir, m_name) : 0)
+        m_error = notPlainFile(m_path, other);
+    if (m_error.isEmpty() && g_beforeRename)
+        g_beforeRename(temporaryPath());
+    // Renamed while the file is still open, and so still marked as being written: a
+    // start-up's sweep elsewhere never finds it under its temporary name unmarked.
+    if (m_error.isEmpty()) {
+        if (replace)
+            m_error = replace(dir, m_temp, m_name);
+        else if (::renameat(dir, m_temp.constData(), dir, m_name.constData()) != 0)
+            fail(errno);
+    }
+    if (!m_error.isEmpty()) {
+        discard();
+        error = m_error;
+        return false;
+    }
+    m_temp.clear();
+    const int fd = std::exchange(m_fd, -1);
+    if (::close(fd) != 0) {
+        error = m_error = systemText(errno);
+        return false;
+    }
+    // The new name itself reaches the disk with the folder.
+    if (const int err = syncFolderAt(dir)) {
+        error = m_error = folderNotSynced(m_folder.path(), err);
+        return false;
+    }
+    return true;
+}
+
+int syncFolder(const QString& folder)
+{
+    const Folder held = Folder::open(folder);
+    if (!held.isOpen())
+        return errno;
+    return syncFolderAt(held.fd());
+}
+
+QString folderNotSynced(const QString& folder, int err)
+{
+    return QStringLiteral("The folder %1 could not be synced to disk (%2): the new file is in "
+                          "place, but a power failure now could still undo the change.")
+        .arg(QDir::toNativeSeparators(folder), systemText(err));
+}
+
+bool writeChecked(const QString& path, QByteArrayView bytes, unsigned mode, QString& error)
+{
+    CheckedFile file(path, mode);
+    file.write(bytes);
+    return file.commit(error);
+}
+
+} // namespace Files

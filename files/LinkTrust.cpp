@@ -1,0 +1,109 @@
+#include "files/LinkTrust.h"
+
+#include "files/Folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QStringList>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Files {
+
+namespace {
+
+/// The most links a path may pass through, as the system allows (MAXSYMLINKS).
+constexpr int MaxLinks = 40;
+
+} // namespace
+
+QString trustedPath(const QString& path, const QString& refusal, QString& why)
+{
+    const auto refused = [&refusal](const QString& link, const QString& reason) {
+        return refusal.arg(QDir::toNativeSeparators(link), reason);
+    };
+    const uid_t user = ::geteuid();
+    const auto trusted = [user](uid_t owner) { return owner == user || owner == 0; };
+    QString done; // the part resolved so far, without links ("" is the root folder)
+    // Not cleaned first: "link/.." is where the link leads, then up.
+    const QString absolute = path.startsWith(u'/') ? path : QDir::currentPath() + u'/' + path;
+    QStringList rest = absolute.split(u'/', Qt::SkipEmptyParts);
+    // The links whose targets are being walked, each with the length of rest after it.
+    QList<std::pair<QString, qsizetype>> following;
+    int links = 0;
+    while (!rest.isEmpty()) {
+        while (!following.isEmpty() && rest.size() <= following.last().second)
+            following.removeLast();
+        const QString part = rest.takeFirst();
+        if (part == u".")
+            continue;
+        if (part == u"..") {
+            done.truncate(std::max<qsizetype>(done.lastIndexOf(u'/'), 0));
+            continue;
+        }
+        const QString at = done + u'/' + part;
+        const QByteArray native = QFile::encodeName(at);
+        struct stat st = {};
+        if (::lstat(native.constData(), &st) != 0) {
+            const int error = errno;
+            if (error == ENOENT && following.isEmpty())
+                return rest.isEmpty() ? at : at + u'/' + rest.join(u'/');
+            why =
+                error == ENOENT
+                    ? refused(following.last().first, QStringLiteral("to %1, which does not exist")
+                                                          .arg(QDir::toNativeSeparators(at)))
+                    : QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(at), systemText(error));
+            return {};
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            done = at;
+            continue;
+        }
+        const QString folder = done.isEmpty() ? QStringLiteral("/") : done;
+        struct stat holder = {};
+        if (::stat(QFile::encodeName(folder).constData(), &holder) != 0) {
+            why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder), systemText(errno));
+            return {};
+        }
+        if (!trusted(st.st_uid)) {
+            why = refused(at, QStringLiteral("of another user"));
+            return {};
+        }
+        if (!trusted(holder.st_uid)) {
+            why = refused(at, QStringLiteral("in %1, a folder of another user")
+                                  .arg(QDir::toNativeSeparators(folder)));
+            return {};
+        }
+        if ((holder.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+            why = refused(at, QStringLiteral("in %1, a folder other users may write")
+                                  .arg(QDir::toNativeSeparators(folder)));
+            return {};
+        }
+        if (++links > MaxLinks) {
+            why = refused(at, QStringLiteral("in a loop of links"));
+            return {};
+        }
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
+        if (length < 0) {
+            why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(at), systemText(errno));
+            return {};
+        }
+        target.truncate(length);
+        const QString next = QFile::decodeName(target);
+        if (next.startsWith(u'/'))
+            done.clear();
+        following.append({at, rest.size()});
+        rest = next.split(u'/', Qt::SkipEmptyParts) + rest;
+    }
+    return done.isEmpty() ? QStringLiteral("/") : done;
+}
+
+} // namespace Files

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace Files {
+
+/// Where path leads, following a symbolic link only where no one but the user (or
+/// root) can have put it there or can change it: each link on the way belongs to the
+/// user or root, and so does each folder that holds one, which no one else may write
+/// (a sticky folder still lets others put links of their own in it). Another user's
+/// link could otherwise make a write of the settings rewrite any file of the user's.
+/// The path given back holds no link; a file or folder of the path itself still to be
+/// made may be missing. "" with why set (naming the link and the reason) when a link
+/// may not be followed, leads nowhere or goes round in a loop.
+/// refusal is the message for a link refused ("%1" the link, "%2" why).
+QString trustedPath(const QString& path, const QString& refusal, QString& why);
+
+} // namespace Files
