@@ -387,7 +387,7 @@ void frmPrintInvoiceEx::Form_Load()
             DocumentNumber::get(databasePath(), SettingsStore::databasePassword(), m_openType);
         if (!o.ok())
             msgBox(o.message, o.icon);
-        Command1[2]->setText(QString::number(o.number));
+        Command1[2]->setText(DocumentNumber::caption(o.number));
     });
     step(failed, [this] {
         if (m_source.customerIsFirm) {
@@ -646,7 +646,7 @@ void frmPrintInvoiceEx::setNumber()
         DocumentNumber::set(databasePath(), SettingsStore::databasePassword(), m_openType, value);
     if (!o.ok())
         msgBox(o.message, o.icon);
-    Command1[2]->setText(QString::number(o.number));
+    Command1[2]->setText(DocumentNumber::caption(o.number));
     Combo1_Click(0);
 }
 
@@ -774,7 +774,7 @@ bool frmPrintInvoiceEx::PrepareDocument(bool takeNumber, InvoiceDocument& d,
         // The number is taken before the preview and stays taken, printed or not.
         const DocumentNumber::Outcome number =
             DocumentNumber::set(databasePath(), SettingsStore::databasePassword(), m_openType, -1);
-        Command1[2]->setText(QString::number(number.number));
+        Command1[2]->setText(DocumentNumber::caption(number.number));
         Combo1_Click(0);
         if (!number.ok()) {
             msgBox(number.message + QStringLiteral("\r\n\r\n") + text(57010), number.icon);
