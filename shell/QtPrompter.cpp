@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -30,12 +31,21 @@ QMessageBox::StandardButton toStandard(MsgResult r)
     return QMessageBox::NoButton;
 }
 
+/// The window a box opens over, centred: the dialog in front, else the active window,
+/// else the main window. Just after a dialog closed the window manager has not yet
+/// given the main window its focus back; a box without an owner would open in the
+/// middle of the screen, wherever the main window stands.
 QWidget* ownerWindow()
 {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w)
-        w = QApplication::activeWindow();
-    return w;
+    if (QWidget* w = QApplication::activeModalWidget())
+        return w;
+    if (QWidget* w = QApplication::activeWindow())
+        return w;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && qobject_cast<QMainWindow*>(w))
+            return w;
+    }
+    return nullptr;
 }
 
 } // namespace
