@@ -241,6 +241,8 @@ void frmPrintInvoiceEx::buildControls()
     }
     Label3[0]->setText(text(57107));
     Label3[1]->setText(text(57109));
+    // The request to set the number may take two lines rather than squeeze the button.
+    Label3[1]->setWordWrap(true);
     Label3[2]->setText(text(57111));
     Label3[3]->setText(text(57110));
     DTPicker1 = new QDateEdit;
