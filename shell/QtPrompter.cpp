@@ -123,8 +123,10 @@ QString QtPrompter::input(const QString& prompt, const QString& title, const QSt
     dialog.setTextValue(defaultText);
     // A long prompt wraps, so that the box keeps a dialog's width instead of the
     // prompt's length on one line.
-    if (auto* label = dialog.findChild<QLabel*>())
+    if (auto* label = dialog.findChild<QLabel*>()) {
         label->setWordWrap(true);
+        label->setMinimumWidth(label->fontMetrics().averageCharWidth() * 50);
+    }
     return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
