@@ -241,6 +241,8 @@ void frmPrintInvoiceEx::buildControls()
     }
     Label3[0]->setText(text(57107));
     Label3[1]->setText(text(57109));
+    // The request to set the number may take two lines rather than squeeze the button.
+    Label3[1]->setWordWrap(true);
     Label3[2]->setText(text(57111));
     Label3[3]->setText(text(57110));
     DTPicker1 = new QDateEdit;
@@ -387,7 +389,7 @@ void frmPrintInvoiceEx::Form_Load()
             DocumentNumber::get(databasePath(), SettingsStore::databasePassword(), m_openType);
         if (!o.ok())
             msgBox(o.message, o.icon);
-        Command1[2]->setText(QString::number(o.number));
+        Command1[2]->setText(DocumentNumber::caption(o.number));
     });
     step(failed, [this] {
         if (m_source.customerIsFirm) {
@@ -646,7 +648,7 @@ void frmPrintInvoiceEx::setNumber()
         DocumentNumber::set(databasePath(), SettingsStore::databasePassword(), m_openType, value);
     if (!o.ok())
         msgBox(o.message, o.icon);
-    Command1[2]->setText(QString::number(o.number));
+    Command1[2]->setText(DocumentNumber::caption(o.number));
     Combo1_Click(0);
 }
 
@@ -774,7 +776,7 @@ bool frmPrintInvoiceEx::PrepareDocument(bool takeNumber, InvoiceDocument& d,
         // The number is taken before the preview and stays taken, printed or not.
         const DocumentNumber::Outcome number =
             DocumentNumber::set(databasePath(), SettingsStore::databasePassword(), m_openType, -1);
-        Command1[2]->setText(QString::number(number.number));
+        Command1[2]->setText(DocumentNumber::caption(number.number));
         Combo1_Click(0);
         if (!number.ok()) {
             msgBox(number.message + QStringLiteral("\r\n\r\n") + text(57010), number.icon);

@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -29,12 +31,21 @@ QMessageBox::StandardButton toStandard(MsgResult r)
     return QMessageBox::NoButton;
 }
 
+/// The window a box opens over, centred: the dialog in front, else the active window,
+/// else the main window. Just after a dialog closed the window manager has not yet
+/// given the main window its focus back; a box without an owner would open in the
+/// middle of the screen, wherever the main window stands.
 QWidget* ownerWindow()
 {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w)
-        w = QApplication::activeWindow();
-    return w;
+    if (QWidget* w = QApplication::activeModalWidget())
+        return w;
+    if (QWidget* w = QApplication::activeWindow())
+        return w;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && qobject_cast<QMainWindow*>(w))
+            return w;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -105,10 +116,18 @@ MsgResult QtPrompter::message(const QString& text, const QString& title, MsgIcon
 
 QString QtPrompter::input(const QString& prompt, const QString& title, const QString& defaultText)
 {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(ownerWindow(), title, prompt, QLineEdit::Normal, defaultText, &ok);
-    return ok ? text : QString();
+    QInputDialog dialog(ownerWindow());
+    dialog.setWindowTitle(title);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultText);
+    // A long prompt wraps, so that the box keeps a dialog's width instead of the
+    // prompt's length on one line.
+    if (auto* label = dialog.findChild<QLabel*>()) {
+        label->setWordWrap(true);
+        label->setMinimumWidth(label->fontMetrics().averageCharWidth() * 50);
+    }
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
 QString QtPrompter::nameFilter(const FileFilter& filter)

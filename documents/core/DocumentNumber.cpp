@@ -4,6 +4,7 @@
 #include "shell/core/modMain.h"
 
 #include <QDeadlineTimer>
+#include <QRegularExpression>
 
 #include <limits>
 
@@ -61,9 +62,17 @@ QString numberText(const QString& counter, const QString& delimiterItem, int suf
     return counter + delimiterItem.left(1) + suffix(suffixIndex, today);
 }
 
+QString caption(qint32 number)
+{
+    return number >= 0 ? QString::number(number) : LoadResStringEx(57012);
+}
+
 QString previewText(const QString& counter, const QString& delimiterItem, int suffixIndex,
                     const QDate& today)
 {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (!digits.match(counter).hasMatch())
+        return LoadResStringEx(57013);
     return numberText(counter, delimiterItem, suffixIndex, today) + QStringLiteral(", od");
 }
 

@@ -22,7 +22,11 @@ QString suffix(int index, const QDate& today);
 /// The number text: counter, the delimiter item's first character, the suffix.
 QString numberText(const QString& counter, const QString& delimiterItem, int suffixIndex,
                    const QDate& today);
-/// The preview label: the number text followed by ", od".
+/// The caption of the number button: the last number, or, when it is not known (-1),
+/// the request to set it.
+QString caption(qint32 number);
+/// The preview label: the number text followed by ", od"; for a caption that is no
+/// number (the number is not known) the request to set the number first.
 QString previewText(const QString& counter, const QString& delimiterItem, int suffixIndex,
                     const QDate& today);
 /// The number text back from a preview label (its last four characters dropped).

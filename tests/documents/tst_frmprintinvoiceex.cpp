@@ -361,9 +361,32 @@ private slots:
         open(1, person(), [&](frmPrintInvoiceEx* d) {
             ScriptedPrompter::current().expectMessage(MsgResult::Ok, message);
             d->Command1_Click(0);
-            QCOMPARE(command1(d, 2)->text(), u"-1"_s);
+            // No number is offered: the button and the preview ask for one.
+            QCOMPARE(command1(d, 2)->text(), u"Postavite broj"_s);
+            QCOMPARE(preview(d), u"(prvo postavite broj)"_s);
         });
         QVERIFY(!previewed);
+    }
+
+    // A counter that a restore could not read: the dialog offers no number but asks
+    // for one, and the number set is then shown and previewed.
+    void anUnknownNumberIsAskedFor()
+    {
+        {
+            TestDatabase::OtherConnection o(databasePath(), TestDatabase::password());
+            QVERIFY(o.exec(u"UPDATE DocNumber SET RacunBroj = NULL"_s));
+        }
+        auto& p = ScriptedPrompter::current();
+        p.expectMessage(MsgResult::Ok, u"postavite broj"_s);
+        open(1, person(), [&](frmPrintInvoiceEx* d) {
+            QCOMPARE(command1(d, 2)->text(), u"Postavite broj"_s);
+            QCOMPARE(preview(d), u"(prvo postavite broj)"_s);
+            ScriptedPrompter::current().expectInput(u"41"_s, u"Unesite broj"_s);
+            QTest::mouseClick(command1(d, 2), Qt::LeftButton);
+            QCOMPARE(command1(d, 2)->text(), u"41"_s);
+            QCOMPARE(preview(d), u"41/2026, od"_s);
+        });
+        QCOMPARE(counters(), u"0;41"_s);
     }
 
     void printStopsWhenTheRowsCannotBeRead()

@@ -1,3 +1,4 @@
+#include "tests/support/OtherUsers.h"
 #include "tests/support/TestMain.h"
 
 #include "data/Schema.h"
@@ -11,9 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QProcess>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <csignal>
@@ -21,7 +20,6 @@
 #include <optional>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -233,17 +231,8 @@ std::optional<uid_t> otherUser()
 {
     if (::geteuid() != 0)
         return std::nullopt;
-    if (const passwd* pw = ::getpwnam("dorvanel-other"))
-        return pw->pw_uid;
-    const QString useradd = QStandardPaths::findExecutable(
-        QStringLiteral("useradd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-    if (!useradd.isEmpty())
-        QProcess::execute(useradd,
-                          {QStringLiteral("--system"), QStringLiteral("--no-create-home"),
-                           QStringLiteral("--user-group"), QStringLiteral("--shell"),
-                           QStringLiteral("/usr/sbin/nologin"), QStringLiteral("dorvanel-other")});
-    if (const passwd* pw = ::getpwnam("dorvanel-other"))
-        return pw->pw_uid;
+    if (const auto account = OtherUsers::account("dorvanel-other"))
+        return account->first;
     return uid_t(46002);
 }
 

@@ -1,3 +1,4 @@
+#include "tests/support/OtherUsers.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestWait.h"
 
@@ -1880,10 +1881,17 @@ void TestFileUpkeep::unwritableFolderIsNamed()
     ::chmod(db.constData(), fileOnly ? 0444 : 0644);
     ::chmod(QFile::encodeName(bkpPath()).constData(), 0644);
 
-    const QString err = runUnprivileged(restore ? RestoreBackupDatabase : RepairDatabase);
+    // The user nobody must reach the folder for the refusal to be the folder's own.
+    const QString unreachable =
+        ::geteuid() == 0 ? OtherUsers::cannotReach(65534, 65534, programFolder(), X_OK) : QString();
+    const QString err = unreachable.isEmpty()
+                            ? runUnprivileged(restore ? RestoreBackupDatabase : RepairDatabase)
+                            : QString();
     ::chmod(folder.constData(), folderMode);
     ::chmod(root.constData(), rootMode);
     ::chmod(db.constData(), 0600);
+    if (!unreachable.isEmpty())
+        QSKIP(qPrintable(unreachable));
 
     const QString named = fileOnly ? dbPath() : programFolder();
     QCOMPARE(err, LoadResStringEx(restore ? 1037 : 1027) + kCrLf + QStringLiteral("[70] ") +

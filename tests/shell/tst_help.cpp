@@ -217,8 +217,10 @@ private slots:
         QStringList anchors;
         HelpWindow::parse(QString::fromUtf8(f.readAll()), topics, index, anchors);
 
-        QList<int> contexts{7011};
+        QList<int> contexts{7011, 7010};
         for (int n = 451; n <= 457; ++n)
+            contexts << n;
+        for (int n = 401; n <= 419; ++n)
             contexts << n;
         for (int n = 501; n <= 528; ++n)
             contexts << n;
@@ -253,6 +255,29 @@ private slots:
                      qPrintable(titles.join(u", ")));
         for (const char* old : {"Kupci", "Racunari", "Servisi"})
             QVERIFY(!titles.contains(QStringLiteral("Kartica ") + QLatin1String(old)));
+    }
+
+    // Each window and command a person opens has a chapter under the name it shows.
+    void helpFileHasAChapterForEachWindow()
+    {
+        QFile f(shippedHelpFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QList<HelpWindow::Topic> topics;
+        QList<HelpWindow::IndexEntry> index;
+        QStringList anchors;
+        HelpWindow::parse(QString::fromUtf8(f.readAll()), topics, index, anchors);
+        QStringList titles;
+        for (const auto& t : topics)
+            titles << t.title;
+        // Report Options, the catalogue, its price-list print dialog, the parts list, the
+        // quick filters and the report.
+        for (int id : {400, 10501, 10800, 53031, 509, 605}) {
+            const QString name = LoadResStringEx(id).remove(u'&');
+            bool found = false;
+            for (const QString& title : titles)
+                found = found || title.contains(name, Qt::CaseInsensitive);
+            QVERIFY2(found, qPrintable(name + u": "_s + titles.join(u", ")));
+        }
     }
 
     // The short topic of a What's This popup: a control's paragraph, or a chapter's

@@ -1,4 +1,5 @@
 #include "shell/QtPrompter.h"
+#include "shell/core/modMain.h"
 #include "tests/support/TestMain.h"
 
 #include <QAction>
@@ -6,6 +7,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -306,6 +308,30 @@ private slots:
         });
         qt.message(text, QStringLiteral("T"), MsgIcon::Information, MsgButtons::Ok, MsgResult::Ok);
         QCOMPARE(format, Qt::PlainText);
+    }
+
+    // A long prompt (the one for a new document number) wraps: the box stays a
+    // dialog's width and shows the whole prompt.
+    void aLongPromptWraps()
+    {
+        QtPrompter qt;
+        const QString prompt = LoadResStringEx(57007);
+        QSize size;
+        bool whole = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box)
+                return;
+            size = box->size();
+            const auto* label = box->findChild<QLabel*>();
+            whole = label && label->text() == prompt &&
+                    label->height() >= label->heightForWidth(label->width());
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        qt.input(prompt, LoadResStringEx(57008), QStringLiteral("0"));
+        QVERIFY2(size.isValid() && size.width() <= 600,
+                 qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+        QVERIFY(whole);
     }
 
     void inputCancelGivesEmptyText()

@@ -5,6 +5,7 @@
 // instance's write.
 
 #include "tests/support/NoFile.h"
+#include "tests/support/OtherUsers.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestWait.h"
 
@@ -14,8 +15,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -110,27 +109,12 @@ struct TwoUsers
     gid_t otherGroup = 0;
 };
 
-std::optional<std::pair<uid_t, gid_t>> account(const char* name)
-{
-    if (const passwd* pw = ::getpwnam(name))
-        return std::pair{pw->pw_uid, pw->pw_gid};
-    const QString useradd =
-        QStandardPaths::findExecutable(u"useradd"_s, {u"/usr/sbin"_s, u"/sbin"_s});
-    if (useradd.isEmpty())
-        return std::nullopt;
-    QProcess::execute(useradd, {u"--system"_s, u"--no-create-home"_s, u"--user-group"_s,
-                                u"--shell"_s, u"/usr/sbin/nologin"_s, QString::fromLatin1(name)});
-    if (const passwd* pw = ::getpwnam(name))
-        return std::pair{pw->pw_uid, pw->pw_gid};
-    return std::nullopt;
-}
-
 std::optional<TwoUsers> twoUsers()
 {
     if (::geteuid() != 0)
         return std::nullopt;
-    const auto user = account("dorvanel-user");
-    const auto other = account("dorvanel-other");
+    const auto user = OtherUsers::account("dorvanel-user");
+    const auto other = OtherUsers::account("dorvanel-other");
     if (user && other)
         return TwoUsers{user->first, user->second, other->first, other->second};
     return TwoUsers{46001, 46001, 46002, 46002};
@@ -148,35 +132,11 @@ QString probePath()
     return {};
 }
 
-// Runs dorvanel-probe with args in env (as the user modify makes it, when given): its
-// exit code, what it printed to stdout and to stderr. A probe that has not ended within
-// a minute is killed and reported, so that a hang fails the test instead of holding it.
-struct ProbeRun
+// Runs dorvanel-probe with args in env (as the user modify makes it, when given).
+ProgramRun runProbe(const QStringList& args, const QProcessEnvironment& env,
+                    const std::function<void()>& modify = {})
 {
-    bool ended = false;
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-ProbeRun runProbe(const QStringList& args, const QProcessEnvironment& env,
-                  const std::function<void()>& modify = {})
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    if (modify)
-        p.setChildProcessModifier(modify);
-    p.start(probePath(), args);
-    ProbeRun run;
-    run.ended = p.waitForFinished(TestWait::Deadline);
-    if (!run.ended) {
-        p.kill();
-        p.waitForFinished(TestWait::Deadline);
-    }
-    run.code = p.exitCode();
-    run.out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    run.err = QString::fromUtf8(p.readAllStandardError());
-    return run;
+    return runProgram(probePath(), args, env, modify);
 }
 
 // The environment of a probe with its home, settings, system-wide settings and program
@@ -633,12 +593,22 @@ private slots:
         const std::optional<TwoUsers> users = twoUsers();
         if (!users)
             QSKIP("Only root can act as two users of one machine.");
-        const QString probe = probePath();
-        if (probe.isEmpty())
+        if (probePath().isEmpty())
             QFAIL("dorvanel-probe is not built beside the tests");
+        // The build tree may stand where the user may not enter: the user runs a copy.
+        QString unreachable;
+        const QString probe = OtherUsers::runnableCopy(probePath(), unreachable);
+        if (probe.isEmpty())
+            QFAIL(qPrintable(unreachable));
+        unreachable = OtherUsers::cannotReach(users->user, users->userGroup, probe, X_OK);
+        if (!unreachable.isEmpty())
+            QSKIP(qPrintable(unreachable));
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        unreachable = OtherUsers::cannotReach(users->user, users->userGroup, dir.path(), X_OK);
+        if (!unreachable.isEmpty())
+            QSKIP(qPrintable(unreachable));
         const auto owner = [&](const QString& who) {
             return who == u"user"    ? std::pair{users->user, users->userGroup}
                    : who == u"other" ? std::pair{users->other, users->otherGroup}
@@ -675,25 +645,25 @@ private slots:
             probeEnvironment(dir.filePath(u"home"_s), dir.filePath(u"home/config"_s),
                              dir.filePath(u"home/none"_s), dir.filePath(u"home/program"_s));
         const auto runAsUser = [&](const QStringList& args) {
-            return runProbe(args, env, [uid = users->user, gid = users->userGroup] {
+            return runProgram(probe, args, env, [uid = users->user, gid = users->userGroup] {
                 if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
                     ::_exit(126);
             });
         };
-        const auto [ended, code, out, err] =
-            runAsUser({u"WriteFirmData"_s, u"frmSettAdresa"_s, u"Ulica 1"_s});
-        QVERIFY2(ended, "the probe did not end within a minute");
-        QVERIFY2(code != 126, "the probe could not take the user's id");
+        const ProgramRun write = runAsUser({u"WriteFirmData"_s, u"frmSettAdresa"_s, u"Ulica 1"_s});
+        QVERIFY2(write.failure(u"the probe"_s).isEmpty(),
+                 qPrintable(write.failure(u"the probe"_s)));
+        QVERIFY2(write.code != 126, "the probe could not take the user's id");
         const QMap<QString, QString> after = tree(dir.path());
         if (written.isEmpty()) {
-            QVERIFY2(code != 0, qPrintable(out));
-            QVERIFY2(err.contains(dir.filePath(named) + u" is a symbolic link"_s) &&
-                         err.contains(why),
-                     qPrintable(err));
+            QVERIFY2(write.code != 0, qPrintable(write.out));
+            QVERIFY2(write.err.contains(dir.filePath(named) + u" is a symbolic link"_s) &&
+                         write.err.contains(why),
+                     qPrintable(write.err));
             QCOMPARE(after, before);
             return;
         }
-        QVERIFY2(code == 0 && out == u"True"_s, qPrintable(err));
+        QVERIFY2(write.code == 0 && write.out == u"True"_s, qPrintable(write.err));
         QVERIFY(after.value(written).contains(u"frmSettAdresa="_s));
         QVERIFY(after.value(written).startsWith(before.value(written)));
         QMap<QString, QString> others = after;
@@ -701,8 +671,8 @@ private slots:
         QMap<QString, QString> othersBefore = before;
         othersBefore.remove(written);
         QCOMPARE(others, othersBefore);
-        const ProbeRun read = runAsUser({u"ReadFirmData"_s, u"frmSettAdresa"_s});
-        QVERIFY2(read.ended, "the probe did not end within a minute");
+        const ProgramRun read = runAsUser({u"ReadFirmData"_s, u"frmSettAdresa"_s});
+        QVERIFY2(read.failure(u"the probe"_s).isEmpty(), qPrintable(read.failure(u"the probe"_s)));
         QCOMPARE(read.out, u"Ulica 1"_s);
     }
 
@@ -907,9 +877,9 @@ private slots:
         for (const QStringList& args :
              {QStringList{u"CheckDatabase"_s}, QStringList{u"ReadFirmData"_s, u"frmSettAdresa"_s},
               QStringList{u"WriteFirmData"_s, u"frmSettAdresa"_s, u"Ulica 1"_s}}) {
-            const ProbeRun run = runProbe(args, env);
+            const ProgramRun run = runProbe(args, env);
             const QString said = run.out + u'\n' + run.err;
-            QVERIFY2(run.ended, qPrintable(args.first() + u" did not end within a minute"_s));
+            QVERIFY2(run.failure(args.first()).isEmpty(), qPrintable(run.failure(args.first())));
             if (args.first() == u"WriteFirmData"_s && written.isEmpty()) {
                 QVERIFY2(run.code == 0 && run.out == u"True"_s, qPrintable(said));
                 continue;
