@@ -264,7 +264,7 @@ private slots:
         const InvoiceTotals::Rates rates{discount, vat, other};
         InvoiceTotals::Sums sums;
         for (const QString& r : rows)
-            sums.add(r.section(u';', 0, 0).toDouble(), r.section(u';', 1, 1).toDouble(), rates);
+            sums.add(r.section(u';', 0, 0).toDouble(), r.section(u';', 1, 1).toDouble());
         const InvoiceTotals::Block b = InvoiceTotals::block(
             sums, rates, InvoiceTotals::outputFormat(rounding, {}), false, true);
         QCOMPARE((QStringList{b.sumBezPDV, b.rabat, b.rabatMedjutotal, b.ostalo, b.sumSaOstalo,
@@ -290,7 +290,7 @@ private slots:
         QFETCH(float, vat);
         const InvoiceTotals::Rates rates{discount, vat, 0.0f};
         InvoiceTotals::Sums sums;
-        sums.add(1, price, rates);
+        sums.add(1, price);
         const InvoiceTotals::Block b =
             InvoiceTotals::block(sums, rates, u"#,##0.00"_s, false, true);
         const ServiceMoney::Owed owed = ServiceMoney::detailsResult(float(price), discount, vat, 0);
@@ -301,13 +301,13 @@ private slots:
     {
         const InvoiceTotals::Rates rates{12.5f, 18.0f, 0.0f};
         InvoiceTotals::Sums sums;
-        sums.add(1, 0, rates);
+        sums.add(1, 0);
         const InvoiceTotals::Block zero =
             InvoiceTotals::block(sums, rates, u"#,##0.00"_s, true, true);
         QCOMPARE(zero.slovima, u"Slovima: nula"_s);
         QCOMPARE(zero.rabatText, u"Ukupan rabat (12,5%):"_s);
         QCOMPARE(zero.ostaloText, u"Ukupni ostali troskovi (0%):"_s);
-        sums.add(2, 10.5, rates);
+        sums.add(2, 10.5);
         const InvoiceTotals::Block whole =
             InvoiceTotals::block(sums, rates, u"#,##0"_s, true, false);
         // 21 less a discount of 3 is 18; its VAT of 3,24 prints 3.

@@ -601,7 +601,7 @@ private slots:
     }
 
     // Prices turned into dinars at a rate of 80; rows shown in the reverse of the query's order;
-    // the total adds the shown subtotals.
+    // the total is the rows' net as the invoice sums it.
     void fillAndTotal_data()
     {
         QTest::addColumn<bool>("dinars");
@@ -616,11 +616,11 @@ private slots:
                                            << QStringList{u"1,00"_s, u"1,00"_s} << u"2,00"_s << 2.0;
         QTest::newRow("thousands")
             << false << R{{1234.5, 10}} << QStringList{u"12.345,00"_s} << u"12.345,00"_s << 12345.0;
-        // The total is the sum of the lines shown, to the para, at any size.
+        // Every line to the para, at any size.
         QTest::newRow("hundreds of thousands in dinars")
             << true << R{{1234.57, 1}, {2345.68, 1}, {987.65, 1}}
-            << QStringList{u"79.012,00"_s, u"187.654,39"_s, u"98.765,59"_s} << u"365.431,98"_s
-            << 365431.98;
+            << QStringList{u"79.012,00"_s, u"187.654,40"_s, u"98.765,60"_s} << u"365.432,00"_s
+            << 365432.0;
         QTest::newRow("empty") << false << R{} << QStringList{} << u"0,00"_s << 0.0;
     }
     void fillAndTotal()
