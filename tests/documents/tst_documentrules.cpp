@@ -227,6 +227,11 @@ private slots:
             << 2 << 0.0f << 0.0f << 100.0f << QStringList{u"1;50"_s}
             << QStringList{u"50,00"_s,  u"0,00"_s, u"50,00"_s,  u"50,00"_s,
                            u"100,00"_s, u"0,00"_s, u"=100,00"_s};
+        // Of the line printed above them: 4,54, not the rows' 4,545.
+        QTest::newRow("other costs of the printed amount after the discount")
+            << 2 << 10.0f << 0.0f << 100.0f << QStringList{u"1;5.05"_s}
+            << QStringList{u"5,05"_s, u"0,51"_s, u"4,54"_s, u"4,54"_s,
+                           u"9,08"_s, u"0,00"_s, u"=9,08"_s};
         QTest::newRow("other costs past 100 percent")
             << 2 << 0.0f << 0.0f << 150.0f << QStringList{u"1;50"_s}
             << QStringList{u"50,00"_s,  u"0,00"_s, u"50,00"_s,  u"75,00"_s,

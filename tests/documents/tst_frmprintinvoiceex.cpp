@@ -412,6 +412,31 @@ private slots:
         QCOMPARE(counters(), u"0;0"_s);
     }
 
+    // No other costs typed (the box emptied, or blanks) are none: the document prints.
+    void emptyOtherCostsAreNone_data()
+    {
+        QTest::addColumn<QString>("otherCosts");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("blanks") << u"  "_s;
+    }
+    void emptyOtherCostsAreNone()
+    {
+        QFETCH(QString, otherCosts);
+        QList<InvoiceDocument> shown;
+        frmPrintInvoiceEx::setPreviewer(
+            [&](QWidget*, const InvoiceDocument& doc, const QList<InvoiceRow>&) {
+                shown << doc;
+                return true;
+            });
+        open(1, person(), [&](frmPrintInvoiceEx* d) {
+            text2(d, 0)->setText(otherCosts);
+            d->Command1_Click(0);
+            QCOMPARE(command1(d, 2)->text(), u"1"_s);
+        });
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).CalcRest, 0.0f);
+    }
+
     // A service without parts would print only zeros: it gets no document and uses up
     // no number, whether the window or the probe asks, and the message says why and how
     // the work is invoiced instead. A service deleted at another workstation is said to be.
