@@ -428,19 +428,24 @@ std::optional<double> stored(const Formats::Typed& typed, bool dinars, float rat
     return best;
 }
 
-std::optional<double> priceFromPartsTotal(double storedPrice, Money total, bool dinars, float rate)
+std::optional<double> euroAmount(Money amount, bool dinars, float rate)
 {
-    const Money wanted = total.cents();
-    if (shown(storedPrice, dinars, rate).cents() == wanted)
-        return std::nullopt;
+    const Money wanted = amount.cents();
     const double divisor = dinars ? Formats::storedSingle(rate) : 1.0;
     if (divisor == 0)
         return std::nullopt;
-    // The shortest form of the quotient, or else the double that shows the total again.
+    // The shortest form of the quotient, or else the double that shows the amount again.
     const double quotient = Formats::storedDouble(wanted.toDouble() / divisor);
     if (shown(quotient, dinars, rate).cents() == wanted)
         return quotient;
     return stored(Formats::Typed{wanted.decimal(), false}, dinars, rate).value_or(quotient);
+}
+
+std::optional<double> priceFromPartsTotal(double storedPrice, Money total, bool dinars, float rate)
+{
+    if (shown(storedPrice, dinars, rate).cents() == total.cents())
+        return std::nullopt;
+    return euroAmount(total, dinars, rate);
 }
 
 Money liveTotal(const QString& price, const QString& discount, const QString& gst,

@@ -141,10 +141,14 @@ bool withinLargest(const Formats::Typed& typed);
 /// euro double that shows it.
 std::optional<double> stored(const Formats::Typed& typed, bool dinars, float rate);
 
+/// The euro amount to store for an amount in the display currency, in whole cents: in
+/// dinars divided by rate, at a double's full precision that shows the amount again
+/// (never narrowed to a Single). nullopt for a rate of 0.
+std::optional<double> euroAmount(Money amount, bool dinars, float rate);
+
 /// The euro price to store when the parts list gives total (display currency, in whole
 /// cents): nullopt when the stored price already shows that total (shown(), in whole
-/// cents); otherwise the total, divided by rate when dinars are shown, at a double's
-/// full precision that shows the total again (never narrowed to a Single).
+/// cents); otherwise euroAmount() of the total.
 std::optional<double> priceFromPartsTotal(double storedPrice, Money total, bool dinars, float rate);
 
 /// The dialog's live "for payment" total from the four boxes' texts (typed in dinars at

@@ -389,6 +389,8 @@ private slots:
         QTest::newRow("dinars at 80") << true << 80.f << 28.0 << 3.93f << 3.93 << 0.35 << 96.07;
         QTest::newRow("dinars at 117,5")
             << true << 117.5f << 1450616.23 << 0.1f << 0.1 << 12345.67 << 99.9;
+        QTest::newRow("euros past a Single's digits")
+            << false << 80.f << 1234567.89 << 1.0f << 1.0 << 1234567.89 << 99.0;
     }
     void storedAsTyped()
     {
