@@ -65,7 +65,8 @@ Units divideHalfAway(Units numerator, Units denominator)
 {
     Units q = numerator / denominator;
     const Units r = numerator % denominator;
-    if (2 * (r < 0 ? -r : r) >= denominator)
+    const Units left = r < 0 ? -r : r;
+    if (left >= denominator - left) // 2 × left may pass the 128 bits
         q += numerator < 0 ? -1 : 1;
     return q;
 }
