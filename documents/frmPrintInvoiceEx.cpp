@@ -720,7 +720,8 @@ bool frmPrintInvoiceEx::PrepareDocument(bool takeNumber, InvoiceDocument& d,
         line = 3;
         d.CalcRabat = percent(m_source.discountText);
         line = 4;
-        d.CalcRest = percent(Text2[0]->text());
+        // No other costs typed are none.
+        d.CalcRest = Text2[0]->text().trimmed().isEmpty() ? 0.0f : percent(Text2[0]->text());
         line = 5;
         d.CeneDinarske = CeneDinarske;
         d.SlovimaTotal = Check1[0]->isChecked();

@@ -361,6 +361,10 @@ void frmInvoiceEx::UpdateDATA(const QString& KeyToBeSelected, bool Unsort)
         line = 7;
         QString err;
         const bool filled = FillListView(err);
+        if (!m_openedRead) {
+            m_opened = m_contents.parts;
+            m_openedRead = true;
+        }
         if (!filled && !err.isEmpty())
             msgBox(StringTable::text(53020) + QStringLiteral("\r\n\r\n") + err,
                    MsgIcon::Exclamation);

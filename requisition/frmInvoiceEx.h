@@ -57,6 +57,11 @@ public:
     /// True only after a fill that ran without error; the caller leaves the service's
     /// price alone otherwise.
     bool TotalValid() const { return m_totalValid; }
+    /// The parts as the list's first fill read them: the caller prices the service only
+    /// when they changed meanwhile (PartsList::priceService).
+    const PartsList::Parts& PartsAsOpened() const { return m_opened; }
+    /// The list's last fill shows other parts than its first.
+    bool PartsChanged() const { return !(m_contents.parts == m_opened); }
     void TrebovanjeDelete();
     void TrebovanjeDeleteAll();
 
@@ -133,6 +138,8 @@ private:
     bool m_loaded = false;
     QString m_defaultStatus;
     PartsList::Contents m_contents;
+    PartsList::Parts m_opened;
+    bool m_openedRead = false;
     WindowPlace m_place;
     ColumnWidths m_widths;
 };

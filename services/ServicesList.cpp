@@ -639,9 +639,9 @@ void ServicesList::ShowServiceDetails(qint16 Mode)
         // ... and keeps what is stored: the dialog showed it rounded to the cent, at
         // today's rate.
         if (partsTotal) {
-            if (const std::optional<double> p =
-                    ServiceMoney::priceFromPartsTotal(rs.field(QStringLiteral("Price")).toDouble(),
-                                                      *partsTotal, CeneDinarske, KursKupovni))
+            if (const std::optional<double> p = ServiceMoney::priceFromPartsTotal(
+                    rs.field(QStringLiteral("Price")).toDouble(),
+                    ServiceMoney::Money::of(*partsTotal), CeneDinarske, KursKupovni))
                 rs.setField(QStringLiteral("Price"), *p);
         } else if (storedPrice) {
             rs.setField(QStringLiteral("Price"), *storedPrice);
@@ -767,12 +767,14 @@ void ServicesList::EditServicePriceList()
     const QString key = itemKey(item);
     const qint64 id = serviceIdOfKey(key);
     bool valid = false;
+    PartsList::Parts opened;
     {
         frmInvoiceEx parts;
         parts.setParentForm(m_host.HostWindow());
         parts.setServiceID(qint32(id));
         parts.Display();
         valid = parts.TotalValid();
+        opened = parts.PartsAsOpened();
     }
     const auto leaveThePrice = [this] {
         m_host.SetStatusText(QStringLiteral("The parts list gave no total: the price is left as "
@@ -787,10 +789,11 @@ void ServicesList::EditServicePriceList()
     }
 
     // The price is the total of the service's rows as stored when it is written: another
-    // workstation may have requisitioned into the service since this list was read.
+    // workstation may have requisitioned into the service since this list was read. Parts
+    // as they were when the list opened leave the price as it is: a typed one stays.
     PartsList::Pricing priced;
     try {
-        priced = PartsList::priceService(m_host.ServicesData().Database(), id, CeneDinarske,
+        priced = PartsList::priceService(m_host.ServicesData().Database(), id, opened, CeneDinarske,
                                          KursKupovni);
         // The binding reads the service as it now is.
         if (priced.written)
@@ -807,7 +810,8 @@ void ServicesList::EditServicePriceList()
         leaveThePrice();
         return;
     }
-    const double shownTotal = Formats::round(priced.total, 2);
+    if (!priced.changed)
+        return;
     // The row's discount, tax and amount paid as stored, with the price now stored, as
     // the list works them out: a new fill shows the same state.
     ServiceMoney::Owed owed;
@@ -822,7 +826,7 @@ void ServicesList::EditServicePriceList()
         report(178, failureOf(e));
         return;
     }
-    item->setText(ServiceRow::Price, Formats::money(shownTotal));
+    item->setText(ServiceRow::Price, Formats::money(priced.total));
     fitAmountColumns({item});
     const QString state = ServiceState::withPaid(itemState(item), owed.paid);
     item->setData(0, StateRole, state);

@@ -493,9 +493,10 @@ void frmDetails::Label3_Click()
     parts.setParentForm(this);
     parts.setServiceID(m_serviceID);
     parts.Display();
-    // Only a total the parts list could work out replaces the price. The box shows it
-    // as the list did, to the cent, and OK takes the total itself.
-    if (parts.TotalValid()) {
+    // Only a total the parts list could work out replaces the price, and only when the
+    // parts changed while it was open: a look leaves a typed price as it is. The box
+    // shows the total as the list did, to the cent, and OK takes the total itself.
+    if (parts.TotalValid() && parts.PartsChanged()) {
         m_partsTotal = Formats::round(parts.TotalForPayment(), 2);
         m_partsTotalText = Formats::number(*m_partsTotal, 2, false);
         Text1[5]->setText(m_partsTotalText);

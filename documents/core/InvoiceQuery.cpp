@@ -1,6 +1,7 @@
 #include "documents/core/InvoiceDocument.h"
 
 #include "data/Recordset.h"
+#include "services/core/ServiceMoney.h"
 #include "services/core/ServiceRules.h"
 #include "shell/core/Formats.h"
 #include "shell/core/modMain.h"
@@ -28,7 +29,9 @@ QList<InvoiceRow> rows(Database& db, qint64 serviceId, double factor, double vat
         // The quantity as typed: a row stored as a Single's binary value (0.699999988 for
         // 0.7) would print that value's product (0.7 x 12.45 as 8.71, not 8.72).
         r.Stanje = Formats::storedQuantity(rs.field(QStringLiteral("Stanje")).toDouble());
-        r.Cena1 = rs.field(QStringLiteral("Cena1")).toDouble();
+        // The unit price from the stored one at the rate, exactly: the document rounds it
+        // once, as the parts list does.
+        r.Cena1 = ServiceMoney::exactProduct(rs.field(QStringLiteral("Cena")).toDouble(), factor);
         r.PDV = rs.field(QStringLiteral("PDV")).toDouble();
         r.PDVPrice = rs.field(QStringLiteral("PDVPrice")).toDouble();
         r.MedjuTotal = rs.field(QStringLiteral("Cena")).toDouble() * r.Stanje * factor *

@@ -358,7 +358,7 @@ void detailFormat(Report::Definition& def, Report::Run& run, RunState& st)
     def.control(QStringLiteral("txtPDV")).value = row.vat;
     def.control(QStringLiteral("txtPDVPrice")).value = row.priceWithVat;
     def.control(QStringLiteral("txtMedjuTotal")).value = row.total;
-    st.sums.add(q, row.price, st.rates);
+    st.sums.add(q, row.price);
     for (const char* f : {"txtStanje", "txtCena", "txtPDV", "txtPDVPrice", "txtMedjuTotal"})
         fitText(def.control(QString::fromLatin1(f)), st, 8.5);
     const bool serials = !run.value(QStringLiteral("SN")).toString().isEmpty();

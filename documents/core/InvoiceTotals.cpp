@@ -29,12 +29,14 @@ int decimalsOf(const QString& outputFormat)
     return point < 0 ? 0 : int(outputFormat.size() - point - 1);
 }
 
-} // namespace
-
-double shown(double value, const QString& outputFormat)
+/// The decimals the money type rounds a figure to in an output format: the general
+/// format keeps the type's own.
+int moneyDecimals(const QString& outputFormat)
 {
-    return outputFormat.isEmpty() ? value : Formats::round(value, decimalsOf(outputFormat));
+    return outputFormat.isEmpty() ? 4 : decimalsOf(outputFormat);
 }
+
+} // namespace
 
 QString format(double value, const QString& outputFormat)
 {
@@ -53,59 +55,51 @@ QString format(double value, const QString& outputFormat)
     return l.toString(r, 'f', decimals);
 }
 
-double readBack(const QString& shown)
+QString format(ServiceMoney::Money value, const QString& fmt)
 {
-    double v = 0;
-    return Formats::parseNumber(shown, v) ? v : 0.0;
+    // Two decimals from the exact figure, at any size; fewer are small enough for a double.
+    if (!fmt.isEmpty() && decimalsOf(fmt) == 2 && fmt.contains(u','))
+        return Formats::money(value.rounded(2).decimal());
+    return format(value.rounded(moneyDecimals(fmt)).toDouble(), fmt);
 }
-
-namespace {
-
-/// A percentage as a factor: 18 is 0.18, and 35 is 0.35, not 0.349999994.
-double factor(float percent)
-{
-    return Formats::storedSingle(percent) / 100.0;
-}
-
-} // namespace
 
 Row row(double q, double unitPrice, const Rates& rates, const QString& fmt)
 {
-    const double v = factor(rates.vat);
+    using ServiceMoney::Money;
+    const int decimals = moneyDecimals(fmt);
+    const Money price = ServiceMoney::unitPrice(unitPrice, 1.0, decimals);
+    const Money withVat = ServiceMoney::lines(price, 0, rates.vat, 0, decimals).total;
+    const Money amount = ServiceMoney::rowAmount(q, price, decimals);
     Row r;
-    r.price = shown(unitPrice, fmt);
-    r.vat = r.price * v;
-    r.priceWithVat = r.price + shown(r.vat, fmt);
-    const double amount = shown(q * r.price, fmt);
-    r.total = amount + shown(amount * v, fmt);
+    r.price = price.toDouble();
+    r.vat = (withVat - price).toDouble();
+    r.priceWithVat = withVat.toDouble();
+    r.total = ServiceMoney::lines(amount, 0, rates.vat, 0, decimals).total.toDouble();
     return r;
 }
 
-void Sums::add(double q, double c, const Rates& rates)
+void Sums::add(double q, double c)
 {
-    const double r = factor(rates.discount);
-    const double o = factor(rates.other);
-    const double k = 1.0 - r;
-    net += q * c;
-    discount += c * (q * r);
-    other += o * (q * (k * c));
+    net.add(q, ServiceMoney::Money::of(c));
 }
 
 Block block(const Sums& sums, const Rates& rates, const QString& fmt, bool inWords, bool dinars)
 {
+    const int decimals = moneyDecimals(fmt);
+    const ServiceMoney::Lines l = ServiceMoney::lines(sums.net.rounded(decimals), rates.discount,
+                                                      rates.vat, rates.other, decimals);
     Block b;
-    b.sumBezPDV = format(sums.net, fmt);
+    b.sumBezPDV = format(l.net, fmt);
     b.rabatText =
         QStringLiteral("Ukupan rabat (") + Formats::single(rates.discount) + QStringLiteral("%):");
-    b.rabat = format(sums.discount, fmt);
-    b.rabatMedjutotal = format(readBack(b.sumBezPDV) - readBack(b.rabat), fmt);
+    b.rabat = format(l.discount, fmt);
+    b.rabatMedjutotal = format(l.afterDiscount, fmt);
     b.ostaloText = QStringLiteral("Ukupni ostali troskovi (") + Formats::single(rates.other) +
                    QStringLiteral("%):");
-    b.ostalo = format(sums.other, fmt);
-    b.sumSaOstalo = format(readBack(b.rabatMedjutotal) + readBack(b.ostalo), fmt);
-    // The tax of the amount invoiced: the discount taken off, the other costs added.
-    b.sumPDV = format(readBack(b.sumSaOstalo) * factor(rates.vat), fmt);
-    b.total = u'=' + format(readBack(b.sumSaOstalo) + readBack(b.sumPDV), fmt);
+    b.ostalo = format(l.other, fmt);
+    b.sumSaOstalo = format(l.withOther, fmt);
+    b.sumPDV = format(l.vat, fmt);
+    b.total = u'=' + format(l.total, fmt);
     if (inWords)
         b.slovima = QStringLiteral("Slovima: ") + NumberToWords::words(b.total.mid(1), dinars);
     return b;

@@ -1,24 +1,22 @@
 #pragma once
 
+#include "services/core/ServiceMoney.h"
+
 #include <QString>
 
-/// The arithmetic of the invoice: the running sums over its rows and the totals block
-/// under them. Sums, differences and read-backs are kept in double, so that every line
-/// of the totals block is exactly what the rounded figures shown above it give, at any
-/// size, and the printed block adds up as a person checks it by hand.
+/// The arithmetic of the invoice: the net over its rows and the totals block under
+/// them, in the services' money type: every line of the block is worked out by the one
+/// routine that says what a service owes (ServiceMoney::lines), from the printed line
+/// above it, so that the printed block adds up as a person checks it by hand and its
+/// total is what the service dialog and the report say.
 namespace InvoiceTotals {
 
 /// The output format of the amounts for a rounding-list position: 0 "#,##0", 1
 /// "#,##0.0", 2 "#,##0.00"; any other value keeps previous ("" is the general format).
 QString outputFormat(int priceRoundUp, const QString& previous);
-/// A number as an output format rounds it (the general format "" keeps it whole).
-double shown(double value, const QString& outputFormat);
 /// A number in an output format, in the user's locale (rounded half away from zero).
 QString format(double value, const QString& outputFormat);
-/// A shown amount read back in the user's locale (group separators allowed); 0 when it
-/// is no number.
-double readBack(const QString& shown);
-
+QString format(ServiceMoney::Money value, const QString& outputFormat);
 /// The document's percentages, as single-precision numbers. They count as typed (18,
 /// 8.5), never as their Singles' binary neighbours.
 struct Rates
@@ -40,14 +38,13 @@ struct Row
 };
 Row row(double q, double unitPrice, const Rates& rates, const QString& outputFormat);
 
-/// The three running sums over the rows formatted so far.
+/// The net of the rows formatted so far.
 struct Sums
 {
-    double net = 0, discount = 0, other = 0;
+    ServiceMoney::Net net;
 
-    /// Adds one row of quantity q and unit price c: its amount, its discount and the
-    /// other costs on its amount after the discount.
-    void add(double q, double c, const Rates& rates);
+    /// Adds one row of quantity q and unit price c as printed.
+    void add(double q, double c);
 };
 
 /// The texts of the totals block.
@@ -58,8 +55,10 @@ struct Block
 };
 
 /// The totals block; slovima is "" unless inWords (then "Slovima: " and the words).
-/// The VAT is the rate applied to the amount after the discount with the other costs
-/// (the line "Ukupno sa ostalim troskovima"), and the total is that line plus the VAT.
+/// Each line as ServiceMoney::lines gives it at the format's decimals: the discount of
+/// the net, the other costs of the amount after the discount, the VAT of the amount
+/// with them (the line "Ukupno sa ostalim troskovima"), and the total that line plus the
+/// VAT.
 Block block(const Sums& sums, const Rates& rates, const QString& outputFormat, bool inWords,
             bool dinars);
 

@@ -12,6 +12,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -24,19 +25,16 @@ QString text(const QVariant& v)
     return v.isNull() ? QString() : v.toString();
 }
 
-// A number field as a Single; false when it holds no number, or one no Single holds.
-bool number(const QVariant& v, float& out)
+// A number field; false when it holds no number.
+bool number(const QVariant& v, double& out)
 {
     if (v.isNull())
         return false;
     bool ok = false;
     const double d = v.toDouble(&ok);
-    if (!ok)
+    if (!ok || !std::isfinite(d))
         return false;
-    const std::optional<float> f = Formats::asSingle(d);
-    if (!f)
-        return false;
-    out = *f;
+    out = d;
     return true;
 }
 
@@ -96,8 +94,10 @@ Contents fill(Recordset& rs, bool dinars, float rate)
 {
     Contents c;
     QList<Row> inQueryOrder;
-    // The subtotals as shown, added in double: the total is their sum to the para.
-    double sum = 0;
+    // The rows as the invoice sums its net: each quantity times its unit price as
+    // printed, exactly, rounded once at the end.
+    ServiceMoney::Net net;
+    const double factor = dinars ? Formats::storedSingle(rate) : 1.0;
     auto note = [&c](const QString& error) {
         if (c.ok)
             c.error = error;
@@ -134,21 +134,17 @@ Contents fill(Recordset& rs, bool dinars, float rate)
                 r.name = text(field(fNaziv));
                 r.description = text(field(fOpis));
                 r.serial = text(field(fSN));
-                float cena = 0, stanje = 0;
-                const bool priceOk = number(field(fCena), cena);
-                const bool quantityOk = number(field(fStanje), stanje);
-                const float price = dinars ? cena * rate : cena;
-                r.price = Formats::money(price);
-                r.priceValue = price;
-                if (quantityOk) {
+                const QVariant cenaField = field(fCena), stanjeField = field(fStanje);
+                c.parts.rows.append({r.productId, stanjeField, cenaField});
+                double cena = 0, stanje = 0;
+                const bool priceOk = number(cenaField, cena);
+                const bool quantityOk = number(stanjeField, stanje);
+                const ServiceMoney::Money price = ServiceMoney::unitPrice(cena, factor);
+                r.price = price.text();
+                if (quantityOk)
                     r.quantity = Formats::quantity(stanje);
-                    r.quantityValue = stanje;
-                }
-                const float subtotal = stanje * price;
-                r.subtotal = Formats::money(subtotal);
-                // The subtotal as shown, read back: its text is the value rounded to
-                // two decimals.
-                sum += Formats::round(subtotal, 2);
+                r.subtotal = ServiceMoney::rowAmount(stanje, price).text();
+                net.add(stanje, price);
                 if (!priceOk || !quantityOk)
                     note(QStringLiteral("[13] Type mismatch (%1)")
                              .arg(priceOk ? QStringLiteral("Stanje") : QStringLiteral("Cena")));
@@ -162,8 +158,11 @@ Contents fill(Recordset& rs, bool dinars, float rate)
     // Shown in the reverse of the query's order.
     std::reverse(inQueryOrder.begin(), inQueryOrder.end());
     c.rows = std::move(inQueryOrder);
-    c.total = Formats::money(sum);
-    c.totalForPayment = readBack(c.total);
+    c.totalMoney = net.rounded(2);
+    c.total = c.totalMoney.text();
+    c.totalForPayment = c.totalMoney.toDouble();
+    std::sort(c.parts.rows.begin(), c.parts.rows.end(),
+              [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
     return c;
 }
 
@@ -181,11 +180,11 @@ bool sameRows(const Contents& a, const Contents& b)
                x.unit == y.unit && x.price == y.price && x.quantity == y.quantity &&
                x.subtotal == y.subtotal;
     };
-    return a.total == b.total && a.ok == b.ok &&
+    return a.total == b.total && a.ok == b.ok && a.parts == b.parts &&
            std::equal(a.rows.begin(), a.rows.end(), b.rows.begin(), b.rows.end(), same);
 }
 
-Pricing priceService(Database& db, qint64 serviceId, bool dinars, float rate)
+Pricing priceService(Database& db, qint64 serviceId, const Parts& opened, bool dinars, float rate)
 {
     Pricing p;
     Transaction t(db);
@@ -201,8 +200,11 @@ Pricing priceService(Database& db, qint64 serviceId, bool dinars, float rate)
     }
     p.ok = true;
     p.total = rows.totalForPayment;
-    if (const std::optional<double> price = ServiceMoney::priceFromPartsTotal(
-            stored.toDouble(), Formats::round(p.total, 2), dinars, rate)) {
+    p.changed = !(rows.parts == opened);
+    if (!p.changed)
+        return p;
+    if (const std::optional<double> price =
+            ServiceMoney::priceFromPartsTotal(stored.toDouble(), rows.totalMoney, dinars, rate)) {
         db.execute(QStringLiteral("UPDATE Services SET Price = ? WHERE ID=?"), {*price, serviceId});
         p.written = true;
     }

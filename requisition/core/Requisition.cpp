@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "resources/StringTable.h"
+#include "services/core/ServiceMoney.h"
 #include "services/core/ServiceRules.h"
 #include "shell/core/Formats.h"
 #include "shell/core/Prompter.h"
@@ -143,24 +144,34 @@ QString mergeSerial(const QString& old, const QString& entered, bool append)
     return entered;
 }
 
-bool storedPrice(double shown, bool dinars, float rate, float& price)
+bool storedPrice(double shown, bool dinars, float rate, double& price)
 {
-    const double v = shown;
-    if (!std::isfinite(v))
+    if (!std::isfinite(shown))
         return false;
-    std::optional<float> shownAs;
-    if (dinars) {
-        if (!(rate > 0))
-            return false;
-        // The rate as the person set it (117.3, not the Single's 117.300003).
-        shownAs = Formats::asSingle(v / Formats::storedSingle(rate));
-    } else {
-        shownAs = Formats::asSingle(v);
+    if (!dinars) {
+        price = Formats::storedDouble(shown);
+        return true;
     }
-    // A price no Single holds is no price.
-    if (!shownAs)
+    if (!(rate > 0))
         return false;
-    price = *shownAs;
+    // The rate as the person set it (117.3, not the Single's 117.300003); the euro price
+    // that shows as the shown price again, never narrowed to a Single.
+    // The fewest decimals that the parts list and the invoice print as the shown price
+    // again: the catalogue's 12345.67 at 117.5, not the quotient 12345.6700425532.
+    const ServiceMoney::Money wanted = ServiceMoney::Money::of(shown).cents();
+    const double factor = Formats::storedSingle(rate);
+    const double quotient = shown / factor;
+    for (int decimals = 0; decimals <= 15; ++decimals) {
+        const double candidate = Formats::storedDouble(Formats::round(quotient, decimals));
+        if (ServiceMoney::unitPrice(candidate, factor) == wanted) {
+            price = candidate;
+            return true;
+        }
+    }
+    const std::optional<double> euros = ServiceMoney::euroAmount(wanted, true, rate);
+    if (!euros || !std::isfinite(*euros))
+        return false;
+    price = *euros;
     return true;
 }
 
@@ -176,7 +187,7 @@ Result execute(Database& db, qint64 serviceId, const Product& p, Host& host)
     }
     // The price is checked before anything is asked: with dinar prices and no rate
     // above 0 it cannot be stored in euros.
-    float price = 0;
+    double price = 0;
     if (CeneDinarske && !(KursKupovni > 0)) {
         msgBox(LoadResStringEx(53008, {{QStringLiteral("|1"), stockText(KursKupovni)}}),
                MsgIcon::Exclamation);
@@ -302,7 +313,7 @@ Result execute(Database& db, qint64 serviceId, const Product& p, Host& host)
                                           "Proizvodjac, Grupa, Naziv, Opis, Stanje, Cena) VALUES "
                                           "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                            {serviceId, p.id, p.unit, answer.serial, p.manufacturer, p.group, p.name,
-                            p.description, quantity, Formats::storedSingle(price)});
+                            p.description, quantity, price});
                 result.outcome = Outcome::Inserted;
                 rowWasMissing = merge;
             }

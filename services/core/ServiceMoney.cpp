@@ -2,8 +2,11 @@
 
 #include "services/core/DetailsValidation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace ServiceMoney {
 
@@ -20,7 +23,7 @@ constexpr Units power10(int n)
 }
 
 /// The type's ends, in units: 10^30 either side of 0. Products of two figures inside
-/// them may pass the 128 bits; they are checked (mulDiv) and kept at the ends.
+/// them may pass the 128 bits; they are checked and kept at the ends.
 constexpr Units End = power10(34);
 /// A double this far from 0 lies beyond the ends, whatever it is multiplied by here.
 constexpr double Beyond = 1e30;
@@ -56,18 +59,16 @@ Units divideToEven(Units numerator, Units denominator)
     return q;
 }
 
-/// a × b / d (d > 0), rounded once, ties to even; kept at the ends when it passes them.
-Money mulDiv(Units a, Units b, Units d)
+/// numerator / denominator (denominator > 0) to the nearest whole number, half away
+/// from zero: the rounding of every figure a document prints.
+Units divideHalfAway(Units numerator, Units denominator)
 {
-    Units p = 0;
-    if (!__builtin_mul_overflow(a, b, &p))
-        return saturated(divideToEven(p, d));
-    // a × b / d = (a / d) × b + (a % d) × b / d, the first part whole.
-    Units whole = 0, part = 0, sum = 0;
-    if (__builtin_mul_overflow(a / d, b, &whole) || __builtin_mul_overflow(a % d, b, &part) ||
-        __builtin_add_overflow(whole, divideToEven(part, d), &sum))
-        return endOfSign((a > 0) == (b > 0));
-    return saturated(sum);
+    Units q = numerator / denominator;
+    const Units r = numerator % denominator;
+    const Units left = r < 0 ? -r : r;
+    if (left >= denominator - left) // 2 × left may pass the 128 bits
+        q += numerator < 0 ? -1 : 1;
+    return q;
 }
 
 /// The money units of digits × 10^-scale, rounded once, ties to even.
@@ -87,23 +88,53 @@ Money unitsOf(Units digits, int scale)
     return saturated(divideToEven(digits, power10(scale - 4)));
 }
 
-/// A Single percent or rate in the money type, read as its shortest decimal.
-Money ofSingle(float value)
+/// digits × 10^-scale rounded once to decimals (0 to 4), half away from zero.
+Money roundedOf(Units digits, int scale, int decimals)
 {
-    return Money::of(Formats::storedSingle(value));
+    if (scale <= decimals)
+        return unitsOf(digits, scale);
+    const int k = scale - decimals;
+    if (k > 38) // |digits| < 2 × 10^38: below half of the last decimal
+        return {};
+    return unitsOf(divideHalfAway(digits, power10(k)), decimals);
 }
 
-/// The price less the discount percentage, plus the tax percentage. A price beyond the
-/// type's ends gives an amount beyond them too (at an end), unless the discount takes all
-/// of it.
+/// percent % of base, rounded once to decimals; the percentage read as typed (its
+/// Single's shortest decimal). A percentage far beyond any typed takes the figure to the
+/// type's end.
+Money percentOf(Money base, float percent, int decimals)
+{
+    const double p = Formats::storedSingle(percent);
+    if (base.units == 0 || !(std::abs(p) >= Negligible))
+        return {};
+    if (!std::isfinite(p) || std::abs(p) >= 1e15)
+        return endOfSign((base.units > 0) == (p > 0));
+    const Formats::Decimal d = Formats::shortest(p);
+    Units digits = d.digits;
+    int scale = d.scale;
+    for (; scale < 0; ++scale)
+        digits *= 10;
+    // base × digits × 10^-(scale + 2), in units: rounded to decimals, the division is by
+    // 10^(scale + 6 - decimals).
+    const Units divisor = power10(scale + 6 - decimals);
+    Units product = 0;
+    if (!__builtin_mul_overflow(base.units, digits, &product))
+        return unitsOf(divideHalfAway(product, divisor), decimals);
+    // a × b / d = (a / d) × b + (a % d) × b / d, both parts of one sign.
+    Units whole = 0, part = 0, sum = 0;
+    if (__builtin_mul_overflow(base.units / divisor, digits, &whole) ||
+        __builtin_mul_overflow(base.units % divisor, digits, &part) ||
+        __builtin_add_overflow(whole, divideHalfAway(part, divisor), &sum))
+        return endOfSign((base.units > 0) == (digits > 0));
+    return unitsOf(sum, decimals);
+}
+
+/// The total of a price as the invoice prints it, without other costs. A price beyond
+/// the type's ends gives a total beyond them too (at an end), unless the discount takes
+/// all of it.
 Money grossOf(Money price, float discount, float gst)
 {
-    // Percentages are fractions of a hundred: the products carry six more decimals,
-    // rounded away once, at the step's end.
-    constexpr Units hundredUnits = 100 * UnitsPerOne;
-    const Money discountAmount = mulDiv(price.units, ofSingle(discount).units, hundredUnits);
-    const Money net = price - discountAmount;
-    const Money gross = mulDiv(net.units, hundredUnits + ofSingle(gst).units, hundredUnits);
+    const Money gross = lines(price, discount, gst, 0.0f).total;
     if (price.atEnd() && gross.units != 0)
         return endOfSign(gross.units > 0);
     return gross;
@@ -205,12 +236,14 @@ QString Money::text() const
 
 Money Money::cents() const
 {
-    constexpr Units cent = UnitsPerOne / 100;
-    const Units magnitude = units < 0 ? -units : units;
-    Units whole = magnitude / cent * cent;
-    if (magnitude % cent >= cent / 2)
-        whole += cent;
-    return {units < 0 ? -whole : whole};
+    return rounded(2);
+}
+
+Money Money::rounded(int decimals) const
+{
+    if (decimals >= 4)
+        return *this;
+    return roundedOf(units, 4, std::max(decimals, 0));
 }
 
 bool Money::atEnd() const
@@ -222,6 +255,93 @@ Money Money::operator-(Money other) const
 {
     // Both inside the ends: the difference fits the 128 bits.
     return saturated(units - other.units);
+}
+
+Money Money::operator+(Money other) const
+{
+    return saturated(units + other.units);
+}
+
+Money unitPrice(double stored, double factor, int decimals)
+{
+    if (!std::isfinite(stored) || !std::isfinite(factor) ||
+        std::abs(stored) * std::abs(factor) < Negligible)
+        return {};
+    if (std::abs(stored) * std::abs(factor) >= Beyond)
+        return endOfSign((stored > 0) == (factor > 0));
+    const Formats::Decimal a = Formats::shortest(stored);
+    const Formats::Decimal b = Formats::shortest(factor);
+    // Two decimals of at most 17 digits: their product fits the 128 bits.
+    return roundedOf(Units(a.digits) * b.digits, a.scale + b.scale, std::clamp(decimals, 0, 4));
+}
+
+double exactProduct(double value, double factor)
+{
+    if (!std::isfinite(value) || !std::isfinite(factor))
+        return value * factor;
+    const Formats::Decimal a = Formats::shortest(value);
+    const Formats::Decimal b = Formats::shortest(factor);
+    Units digits = Units(a.digits) * b.digits;
+    // The exact decimal as text, read back once: strtod rounds it to the nearest.
+    const bool negative = digits < 0;
+    if (negative)
+        digits = -digits;
+    std::string text;
+    do {
+        text.insert(text.begin(), char('0' + int(digits % 10)));
+        digits /= 10;
+    } while (digits > 0);
+    text = (negative ? "-" : "") + text + 'e' + std::to_string(-(a.scale + b.scale));
+    return std::strtod(text.c_str(), nullptr);
+}
+
+Money rowAmount(double quantity, Money unitPrice, int decimals)
+{
+    Net n;
+    n.add(quantity, unitPrice);
+    return n.rounded(decimals);
+}
+
+void Net::add(double quantity, Money unitPrice)
+{
+    if (m_beyond != 0 || unitPrice.units == 0 || !std::isfinite(quantity))
+        return;
+    const Formats::Decimal q = Formats::shortest(Formats::storedQuantity(quantity));
+    if (q.digits == 0)
+        return;
+    const int side = (unitPrice.units > 0) == (q.digits > 0) ? 1 : -1;
+    // The term: unitPrice.units × q.digits × 10^-(4 + q.scale); then both at one scale.
+    Units term = 0;
+    Units digits = q.digits;
+    int scale = 4 + q.scale;
+    bool over = unitPrice.atEnd() || __builtin_mul_overflow(unitPrice.units, digits, &term);
+    for (; !over && scale < m_scale; ++scale)
+        over = __builtin_mul_overflow(term, Units(10), &term);
+    for (; !over && m_scale < scale; ++m_scale)
+        over = __builtin_mul_overflow(m_digits, Units(10), &m_digits);
+    if (over || __builtin_add_overflow(m_digits, term, &m_digits))
+        m_beyond = side;
+}
+
+Money Net::rounded(int decimals) const
+{
+    if (m_beyond != 0)
+        return endOfSign(m_beyond > 0);
+    return roundedOf(m_digits, m_scale, std::clamp(decimals, 0, 4));
+}
+
+Lines lines(Money net, float discount, float vat, float other, int decimals)
+{
+    decimals = std::clamp(decimals, 0, 4);
+    Lines l;
+    l.net = net.rounded(decimals);
+    l.discount = percentOf(l.net, discount, decimals);
+    l.afterDiscount = l.net - l.discount;
+    l.other = percentOf(l.afterDiscount, other, decimals);
+    l.withOther = l.afterDiscount + l.other;
+    l.vat = percentOf(l.withOther, vat, decimals);
+    l.total = l.withOther + l.vat;
+    return l;
 }
 
 Money shown(double stored, bool dinars, float rate)
@@ -309,14 +429,24 @@ std::optional<double> stored(const Formats::Typed& typed, bool dinars, float rat
     return best;
 }
 
-std::optional<double> priceFromPartsTotal(double storedPrice, double total, bool dinars, float rate)
+std::optional<double> euroAmount(Money amount, bool dinars, float rate)
 {
-    if (shown(storedPrice, dinars, rate).cents() == Money::of(total).cents())
-        return std::nullopt;
+    const Money wanted = amount.cents();
     const double divisor = dinars ? Formats::storedSingle(rate) : 1.0;
     if (divisor == 0)
         return std::nullopt;
-    return Formats::storedDouble(total / divisor);
+    // The shortest form of the quotient, or else the double that shows the amount again.
+    const double quotient = Formats::storedDouble(wanted.toDouble() / divisor);
+    if (shown(quotient, dinars, rate).cents() == wanted)
+        return quotient;
+    return stored(Formats::Typed{wanted.decimal(), false}, dinars, rate).value_or(quotient);
+}
+
+std::optional<double> priceFromPartsTotal(double storedPrice, Money total, bool dinars, float rate)
+{
+    if (shown(storedPrice, dinars, rate).cents() == total.cents())
+        return std::nullopt;
+    return euroAmount(total, dinars, rate);
 }
 
 Money liveTotal(const QString& price, const QString& discount, const QString& gst,

@@ -227,6 +227,11 @@ private slots:
             << 2 << 0.0f << 0.0f << 100.0f << QStringList{u"1;50"_s}
             << QStringList{u"50,00"_s,  u"0,00"_s, u"50,00"_s,  u"50,00"_s,
                            u"100,00"_s, u"0,00"_s, u"=100,00"_s};
+        // Of the line printed above them: 4,54, not the rows' 4,545.
+        QTest::newRow("other costs of the printed amount after the discount")
+            << 2 << 10.0f << 0.0f << 100.0f << QStringList{u"1;5.05"_s}
+            << QStringList{u"5,05"_s, u"0,51"_s, u"4,54"_s, u"4,54"_s,
+                           u"9,08"_s, u"0,00"_s, u"=9,08"_s};
         QTest::newRow("other costs past 100 percent")
             << 2 << 0.0f << 0.0f << 150.0f << QStringList{u"1;50"_s}
             << QStringList{u"50,00"_s,  u"0,00"_s, u"50,00"_s,  u"75,00"_s,
@@ -264,7 +269,7 @@ private slots:
         const InvoiceTotals::Rates rates{discount, vat, other};
         InvoiceTotals::Sums sums;
         for (const QString& r : rows)
-            sums.add(r.section(u';', 0, 0).toDouble(), r.section(u';', 1, 1).toDouble(), rates);
+            sums.add(r.section(u';', 0, 0).toDouble(), r.section(u';', 1, 1).toDouble());
         const InvoiceTotals::Block b = InvoiceTotals::block(
             sums, rates, InvoiceTotals::outputFormat(rounding, {}), false, true);
         QCOMPARE((QStringList{b.sumBezPDV, b.rabat, b.rabatMedjutotal, b.ostalo, b.sumSaOstalo,
@@ -290,7 +295,7 @@ private slots:
         QFETCH(float, vat);
         const InvoiceTotals::Rates rates{discount, vat, 0.0f};
         InvoiceTotals::Sums sums;
-        sums.add(1, price, rates);
+        sums.add(1, price);
         const InvoiceTotals::Block b =
             InvoiceTotals::block(sums, rates, u"#,##0.00"_s, false, true);
         const ServiceMoney::Owed owed = ServiceMoney::detailsResult(float(price), discount, vat, 0);
@@ -301,13 +306,13 @@ private slots:
     {
         const InvoiceTotals::Rates rates{12.5f, 18.0f, 0.0f};
         InvoiceTotals::Sums sums;
-        sums.add(1, 0, rates);
+        sums.add(1, 0);
         const InvoiceTotals::Block zero =
             InvoiceTotals::block(sums, rates, u"#,##0.00"_s, true, true);
         QCOMPARE(zero.slovima, u"Slovima: nula"_s);
         QCOMPARE(zero.rabatText, u"Ukupan rabat (12,5%):"_s);
         QCOMPARE(zero.ostaloText, u"Ukupni ostali troskovi (0%):"_s);
-        sums.add(2, 10.5, rates);
+        sums.add(2, 10.5);
         const InvoiceTotals::Block whole =
             InvoiceTotals::block(sums, rates, u"#,##0"_s, true, false);
         // 21 less a discount of 3 is 18; its VAT of 3,24 prints 3.

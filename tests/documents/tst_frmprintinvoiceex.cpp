@@ -435,6 +435,53 @@ private slots:
         QCOMPARE(counters(), u"0;0"_s);
     }
 
+    // No other costs typed (the box emptied, or blanks) are none: the document prints,
+    // whether the window or the probe asks.
+    void emptyOtherCostsAreNone_data()
+    {
+        QTest::addColumn<bool>("probe");
+        QTest::addColumn<QString>("otherCosts");
+        QTest::newRow("empty") << false << QString();
+        QTest::newRow("blanks") << false << u"  "_s;
+        QTest::newRow("probe, empty") << true << QString();
+    }
+    void emptyOtherCostsAreNone()
+    {
+        QFETCH(bool, probe);
+        QFETCH(QString, otherCosts);
+        if (probe) {
+            const QString exe =
+                QDir(QCoreApplication::applicationDirPath()).filePath(u"dorvanel-probe"_s);
+            if (!QFileInfo(exe).isExecutable())
+                QFAIL("dorvanel-probe is not built beside the tests");
+            SettingsStore::sync();
+            QProcess p;
+            p.start(exe, {u"InvoicePages"_s, u"1"_s, u"1"_s, u"RAISE=0"_s,
+                          u"OstaliTrosak="_s + otherCosts});
+            QVERIFY(p.waitForFinished(TestWait::Deadline));
+            const QString err = QString::fromUtf8(p.readAllStandardError());
+            QCOMPARE(p.exitCode(), 0);
+            QVERIFY2(QString::fromUtf8(p.readAllStandardOutput())
+                         .contains(u"Ukupni ostali troskovi (0%):"_s),
+                     qPrintable(err));
+            SettingsStore::sync();
+            return;
+        }
+        QList<InvoiceDocument> shown;
+        frmPrintInvoiceEx::setPreviewer(
+            [&](QWidget*, const InvoiceDocument& doc, const QList<InvoiceRow>&) {
+                shown << doc;
+                return true;
+            });
+        open(1, person(), [&](frmPrintInvoiceEx* d) {
+            text2(d, 0)->setText(otherCosts);
+            QTest::mouseClick(command1(d, 0), Qt::LeftButton);
+            QCOMPARE(command1(d, 2)->text(), u"1"_s);
+        });
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).CalcRest, 0.0f);
+    }
+
     // A service without parts would print only zeros: it gets no document and uses up
     // no number, whether the window or the probe asks, and the message says why and how
     // the work is invoiced instead. A service deleted at another workstation is said to be.

@@ -7,8 +7,10 @@
 #include "tests/support/TestMain.h"
 
 #include "data/DbInternal.h"
+#include "documents/core/InvoiceTotals.h"
 #include "reports/QuickFilters.h"
 #include "reports/core/TextReport.h"
+#include "services/core/ServiceMoney.h"
 #include "services/core/ServiceRules.h"
 #include "services/core/ServiceTypeList.h"
 #include "shell/core/Formats.h"
@@ -671,6 +673,65 @@ Comments: None
         QCOMPARE(data.mid(60, 17).trimmed(), listPrice + euro);
         QCOMPARE(data.mid(99, 15).trimmed(), listPaid + euro);
         QCOMPARE(data.mid(114), QString(total).replace(u'~', QChar(0xA0)));
+    }
+
+    // What a service owes is one figure in the service dialog, the report and the
+    // invoice: the total worked out line by line as the invoice prints it (a discount of
+    // 0,347 prints 0,35 and the tax is of the 3,12 left), less what was paid.
+    void oneFigureInTheDialogTheReportAndTheInvoice_data()
+    {
+        QTest::addColumn<double>("price");
+        QTest::addColumn<float>("discount");
+        QTest::addColumn<float>("gst");
+        QTest::addColumn<double>("paid");
+        QTest::addColumn<QString>("invoice"); // its total
+        QTest::addColumn<QString>("owed");
+        QTest::newRow("discount rounded first")
+            << 3.47 << 10.0f << 18.0f << 0.0 << u"=3,68"_s << u"3,68"_s;
+        QTest::newRow("each line rounded once")
+            << 86.85 << 53.91f << 47.28f << 1.58 << u"=58,96"_s << u"57,38"_s;
+        QTest::newRow("tax to half a cent")
+            << 1.15 << 0.0f << 10.0f << 0.0 << u"=1,27"_s << u"1,27"_s;
+        QTest::newRow("discount, tax and paid")
+            << 100.0 << 10.0f << 20.0f << 50.0 << u"=108,00"_s << u"58,00"_s;
+        QTest::newRow("overpaid") << 99.99 << 0.0f << 8.5f << 120.0 << u"=108,49"_s << u"-11,51"_s;
+    }
+    void oneFigureInTheDialogTheReportAndTheInvoice()
+    {
+        QFETCH(double, price);
+        QFETCH(float, discount);
+        QFETCH(float, gst);
+        QFETCH(double, paid);
+        QFETCH(QString, owed);
+        const auto box = [](double v) { return Formats::plain(Formats::shortest(v)); };
+        QCOMPARE(ServiceMoney::liveTotal(box(price), Formats::single(discount),
+                                         Formats::single(gst), box(paid), false, 1.0f)
+                     .text(),
+                 owed);
+
+        host->db.execute(
+            u"UPDATE Services SET Price=?, Discount=?, GST=?, Paid=? WHERE ID=100"_s,
+            {price, Formats::storedSingle(discount), Formats::storedSingle(gst), paid});
+        TextReport::Selection sel;
+        sel.customerId = 1;
+        sel.computerId = 10;
+        sel.serviceKey = u"K100"_s;
+        ReportOptions o;
+        o.ShowOnlySelectedService = true;
+        const QStringList l = TextReport::build(host->db, 1, o, sel, Types).lines();
+        const qsizetype heading = l.indexOf(QRegularExpression(u" {9}Started .*"_s));
+        QVERIFY(heading > 0);
+        QCOMPARE(l.value(heading + 2).mid(114), owed + QChar(0xA0) + QChar(0x20AC));
+
+        InvoiceTotals::Sums sums;
+        sums.add(1, price);
+        const InvoiceTotals::Block b =
+            InvoiceTotals::block(sums, {discount, gst, 0.0f}, u"#,##0.00"_s, false, false);
+        QTEST(b.total, "invoice");
+        QCOMPARE(ServiceMoney::liveTotal(box(price), Formats::single(discount),
+                                         Formats::single(gst), u"0"_s, false, 1.0f)
+                     .text(),
+                 b.total.mid(1));
     }
 
     // A comment's line break is the file's own line end (CR LF), never a bare LF.

@@ -6,6 +6,7 @@
 #include "tests/support/TestMain.h"
 
 #include "data/Database.h"
+#include "documents/core/InvoiceReport.h"
 #include "requisition/core/FailedList.h"
 #include "requisition/core/PartsList.h"
 #include "requisition/core/QuantityRules.h"
@@ -388,6 +389,8 @@ private slots:
         QTest::newRow("dinars at 80") << true << 80.f << 28.0 << 3.93f << 3.93 << 0.35 << 96.07;
         QTest::newRow("dinars at 117,5")
             << true << 117.5f << 1450616.23 << 0.1f << 0.1 << 12345.67 << 99.9;
+        QTest::newRow("euros past a Single's digits")
+            << false << 80.f << 1234567.89 << 1.0f << 1.0 << 1234567.89 << 99.0;
     }
     void storedAsTyped()
     {
@@ -601,7 +604,7 @@ private slots:
     }
 
     // Prices turned into dinars at a rate of 80; rows shown in the reverse of the query's order;
-    // the total adds the shown subtotals.
+    // the total is the rows' net as the invoice sums it.
     void fillAndTotal_data()
     {
         QTest::addColumn<bool>("dinars");
@@ -616,11 +619,11 @@ private slots:
                                            << QStringList{u"1,00"_s, u"1,00"_s} << u"2,00"_s << 2.0;
         QTest::newRow("thousands")
             << false << R{{1234.5, 10}} << QStringList{u"12.345,00"_s} << u"12.345,00"_s << 12345.0;
-        // The total is the sum of the lines shown, to the para, at any size.
+        // Every line to the para, at any size.
         QTest::newRow("hundreds of thousands in dinars")
             << true << R{{1234.57, 1}, {2345.68, 1}, {987.65, 1}}
-            << QStringList{u"79.012,00"_s, u"187.654,39"_s, u"98.765,59"_s} << u"365.431,98"_s
-            << 365431.98;
+            << QStringList{u"79.012,00"_s, u"187.654,40"_s, u"98.765,60"_s} << u"365.432,00"_s
+            << 365432.0;
         QTest::newRow("empty") << false << R{} << QStringList{} << u"0,00"_s << 0.0;
     }
     void fillAndTotal()
@@ -649,6 +652,71 @@ private slots:
         QVERIFY(c.ok);
         if (!c.rows.isEmpty())
             QCOMPARE(c.rows.last().name, u"N1"_s); // sorted ascending, shown reversed
+    }
+
+    // The parts list's total is the invoice's net ("Ukupno bez PDV-a") for the same parts,
+    // in euros and in dinars at 117,25, in either locale: each unit price as the invoice
+    // prints it (to the cent in the shown currency) times its quantity, summed exactly and
+    // rounded once. The parts price list file prints the invoice's unit price.
+    void totalIsTheInvoicesNet_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<float>("rate");     // 0: euros
+        QTest::addColumn<PriceRows>("rows"); // Cena, Stanje
+        QTest::addColumn<QString>("firstPrice");
+        QTest::addColumn<QString>("total");
+        using R = PriceRows;
+        for (const QString& locale : {u"sr_RS"_s, u"en_US"_s}) {
+            const auto shown = [&locale](QString sr) {
+                if (locale == u"en_US"_s)
+                    for (QChar& c : sr)
+                        c = c == u'.' ? u',' : c == u',' ? u'.' : c;
+                return sr;
+            };
+            const auto row = [&](const char* name, float rate, const R& rows, const char* first,
+                                 const char* total) {
+                QTest::addRow("%s, %s", qPrintable(locale), name)
+                    << locale << rate << rows << shown(QString::fromLatin1(first))
+                    << shown(QString::fromLatin1(total));
+            };
+            row("2,5 m of two cables at 1,01", 0, R{{1.01, 2.5}, {1.01, 2.5}}, "1,01", "5,05");
+            row("two laptops and a cable in dinars", 117.25f, R{{10529.38, 2}, {1.5, 2.5}},
+                "1.234.569,81", "2.469.579,32");
+            row("ten at 1.234.567,89", 0, R{{1234567.89, 10}}, "1.234.567,89", "12.345.678,90");
+            row("a laptop of 1.430 EUR in dinars", 117.25f, R{{1430.01, 1}}, "167.668,67",
+                "167.668,67");
+        }
+    }
+    void totalIsTheInvoicesNet()
+    {
+        QFETCH(QString, locale);
+        QFETCH(float, rate);
+        QFETCH(PriceRows, rows);
+        const ScopedLocale scoped(locale);
+        const bool dinars = rate != 0;
+        int id = 1;
+        for (const auto& [cena, stanje] : rows)
+            m_db.execute(u"INSERT INTO InvoiceData (ServiceID, OpremaID, Naziv, Stanje, Cena) "
+                         u"VALUES (2, ?, ?, ?, ?)"_s,
+                         {id, u"N%1"_s.arg(id), stanje, cena}),
+                ++id;
+        const auto c = PartsList::load(m_db, Service, {}, dinars, dinars ? rate : 1.0f);
+        QVERIFY(c.ok);
+        QTEST(c.total, "total");
+        QTEST(c.rows.constLast().price, "firstPrice"); // shown in the reverse order
+        const QStringList file = PartsList::priceListLines({}, c.rows, c.total);
+        QVERIFY2(file.join(u'|').contains(c.rows.constLast().price), qPrintable(file.join(u'|')));
+        InvoiceDocument doc;
+        doc.PriceRoundUp = 2;
+        doc.CeneDinarske = dinars;
+        const Report::Layout l = InvoiceReport::layOut(
+            doc, InvoiceQuery::rows(m_db, Service, dinars ? Formats::storedSingle(rate) : 1.0, 0));
+        QStringList net;
+        for (const Report::Page& p : l.pages)
+            for (const Report::Item& it : p.items)
+                if (it.control == u"lblSumBezPDV"_s)
+                    net << it.text;
+        QCOMPARE(net, QStringList{c.total});
     }
 
     // A quantity shows as typed, also one the Single left with its binary tail.

@@ -112,8 +112,9 @@ private slots:
         QCOMPARE(o.paid, paid);
     }
 
-    // The list computes in the money type exactly: a remainder of 0.0950 or 0.1050 is
-    // that, not its double's neighbour, and shows as the next cent up.
+    // The list works the total out line by line as the invoice prints it (the price, the
+    // discount, the tax, each to the cent) and takes off the amount paid exactly: the
+    // remainder is that, not its double's neighbour, and a tenth of a cent decides.
     void listRemainderIsExact_data()
     {
         QTest::addColumn<QList<double>>("args"); // price, discount, gst, paid, rate (0: euros)
@@ -121,20 +122,21 @@ private slots:
         QTest::addColumn<double>("amount");
         QTest::addColumn<bool>("paid");
         using L = QList<double>;
-        QTest::newRow("0.0950 after a discount tie")
-            << L{5463.89013671875, 50, 8.5, 2964.0654296875, 0} << qint64(950) << 0.1 << false;
-        QTest::newRow("0.0950 with tax")
-            << L{12991.2734375, 0, 10, 14290.3056640625, 0} << qint64(950) << 0.1 << false;
-        QTest::newRow("0.1050 with discount and tax")
-            << L{13563.837890625, 12.5, 20, 14241.9248046875, 0} << qint64(1050) << 0.11 << false;
-        QTest::newRow("0.1050 with 8 % tax")
-            << L{7605.224609375, 10, 8, 7392.17333984375, 0} << qint64(1050) << 0.11 << false;
-        QTest::newRow("0.0450 is nothing")
-            << L{100.045, 0, 0, 100, 0} << qint64(450) << 0.0 << true;
+        // 2.731,945 of discount prints 2.731,95; its tax 232,21: 2.964,15 in all.
+        QTest::newRow("a discount tie rounds away from zero")
+            << L{5463.89013671875, 50, 8.5, 2964.0654296875, 0} << qint64(846) << 0.0 << true;
+        QTest::newRow("0.0943 with tax is nothing")
+            << L{12991.2734375, 0, 10, 14290.3056640625, 0} << qint64(943) << 0.0 << true;
+        QTest::newRow("0.1052 with discount and tax")
+            << L{13563.837890625, 12.5, 20, 14241.9248046875, 0} << qint64(1052) << 0.11 << false;
+        QTest::newRow("0.1067 with 8 % tax")
+            << L{7605.224609375, 10, 8, 7392.17333984375, 0} << qint64(1067) << 0.11 << false;
+        QTest::newRow("a price of 100.045 prints 100,05")
+            << L{100.045, 0, 0, 100, 0} << qint64(500) << 0.0 << true;
         QTest::newRow("dinars: 0.002 EUR at 80")
             << L{100, 0, 0, 99.998, 80} << qint64(1600) << 0.16 << false;
-        QTest::newRow("dinars: price times 117.25")
-            << L{256.3755, 0, 0, 256, 117.25} << qint64(440274) << 44.03 << false;
+        QTest::newRow("dinars: price times 117.25, to the cent")
+            << L{256.3755, 0, 0, 256, 117.25} << qint64(440300) << 44.03 << false;
     }
     void listRemainderIsExact()
     {
@@ -200,8 +202,8 @@ private slots:
         QFETCH(float, rate);
         QFETCH(QString, price);
         const bool dinars = rate != 0;
-        const std::optional<double> p =
-            ServiceMoney::priceFromPartsTotal(stored, total, dinars, dinars ? rate : 1.0f);
+        const std::optional<double> p = ServiceMoney::priceFromPartsTotal(
+            stored, ServiceMoney::Money::of(total), dinars, dinars ? rate : 1.0f);
         QCOMPARE(p.has_value(), !price.isEmpty());
         if (!p)
             return;
@@ -267,9 +269,9 @@ private slots:
             << S{"99.999.999.999.999,8", "", "", "0,01"} << 117.25f << "99.999.999.999.999,79";
         QTest::newRow("overpaid") << S{"2500", "", "", "3.000"} << 117.25f << "-500,00";
         // Far up in dinars a stored euro amount shows as typed to the cent only: the live
-        // figure is the list's, not the typed amounts' 0,10.
+        // figure is the list's, from the price as it prints.
         QTest::newRow("dinars far up, as the list works it out")
-            << S{"100.000.000.000.000", "", "", "99.999.999.999.999,9"} << 117.25f << "0,09";
+            << S{"100.000.000.000.000", "", "", "99.999.999.999.999,9"} << 117.25f << "0,10";
     }
     void liveTotalIsTheListsRemainder()
     {

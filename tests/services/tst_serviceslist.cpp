@@ -8,11 +8,14 @@
 
 #include "data/Recordset.h"
 #include "documents/frmPrintInvoiceEx.h"
+#include "requisition/core/Requisition.h"
+#include "requisition/frmInvoiceEx.h"
 #include "services/core/ServiceRules.h"
 #include "shell/core/Clock.h"
 #include "shell/core/Formats.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "widgets/DataControl.h"
 
 #include <QClipboard>
 #include <QHeaderView>
@@ -788,8 +791,9 @@ private slots:
         QVERIFY(!h.list->ListView1()->headerItem()->icon(3).isNull());
     }
 
-    // The parts list's total (service 1: 180.50 + 2 x 45.00 EUR) becomes the service's
-    // price, stored in euros: divided by the rate when prices are shown in dinars.
+    // The parts list's total (service 1: 180.50 + 2 x 45.00 EUR, the memory requisitioned
+    // at another workstation while the list was open) becomes the service's price, stored
+    // in euros: divided by the rate when prices are shown in dinars.
     void priceFromThePartsList_data()
     {
         QTest::addColumn<bool>("dinars");
@@ -807,19 +811,25 @@ private slots:
         KursKupovni = rate;
         const QString path = TestDatabase::createFixture();
         SettingsStore::write(QStringLiteral("Settings"), QStringLiteral("DatabasePath"), path);
+        TestDatabase::OtherConnection other(path, TestDatabase::password());
+        QVERIFY(other.exec("DELETE FROM InvoiceData WHERE ServiceID = 1 AND OpremaID = 2"));
         ServicesTestHost h(path);
         h.start();
         select(h, "K1");
-        ScriptedPrompter::current().expectDialog([](QDialog*) { return int(QDialog::Rejected); });
+        ScriptedPrompter::current().expectDialog([&other](QDialog*) {
+            [&] {
+                QVERIFY(other.exec("INSERT INTO InvoiceData (ServiceID, OpremaID, Stanje, Cena) "
+                                   "VALUES (1, 2, 2, 45)"));
+            }();
+            return int(QDialog::Rejected);
+        });
         h.list->EditServicePriceList();
-        TestDatabase::OtherConnection other(path, TestDatabase::password());
         QCOMPARE(other.scalar("SELECT Price FROM Services WHERE ID=1"), QStringLiteral("270.5"));
         QTEST(row(h, "K1")->text(3), "shownPrice");
     }
 
     // Closing the parts list without a change leaves the price to the last bit, under
-    // any rate at which it shows the list's total; a price that does not is replaced by
-    // the total in euros, which a second close then leaves as it is.
+    // any rate, whether it shows the list's total or not (one typed in the dialog).
     void partsListClosedWithoutAChange_data()
     {
         QTest::addColumn<bool>("dinars");
@@ -833,13 +843,13 @@ private slots:
         QTest::newRow("dinars at 117.25")
             << true << 117.25f << 256.3755 << 256.3755 << "30.060,03" << false;
         QTest::newRow("dinars at 117.25, another price")
-            << true << 117.25f << 250.0 << 256.37552238806 << "30.060,03" << false;
+            << true << 117.25f << 250.0 << 250.0 << "29.312,50" << false;
         QTest::newRow("euros, another price")
-            << false << 80.f << 250.0 << 256.38 << "256,38" << false;
+            << false << 80.f << 250.0 << 250.0 << "250,00" << false;
         QTest::newRow("dialog, dinars at 117.25")
             << true << 117.25f << 256.3755 << 256.3755 << "30.060,03" << true;
         QTest::newRow("dialog, dinars at 117.25, another price")
-            << true << 117.25f << 250.0 << 256.37552238806 << "30.060,03" << true;
+            << true << 117.25f << 250.0 << 250.0 << "29.312,50" << true;
     }
     void partsListClosedWithoutAChange()
     {
@@ -887,9 +897,88 @@ private slots:
             QCOMPARE(price(), asStored(after));
             QTEST(row(h, "K1")->text(3), "shownPrice");
         }
-        // The list filled anew shows the price as the parts list showed its total.
+        // The list filled anew shows the price as stored.
         h.rebind();
         QTEST(row(h, "K1")->text(3), "shownPrice");
+    }
+
+    // A price typed for a service without parts (90 EUR and its tax, paid) stays when its parts
+    // list is only looked at or used to reach the catalogue; a requisition, here or at another
+    // workstation while the list is open, makes the parts' total its price.
+    void aTypedPriceStaysUnlessThePartsChange_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("price"); // as stored
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("a look") << ""
+                                << "90.0"
+                                << "90,00"
+                                << "NotFinishedPayed";
+        QTest::newRow("catalogue work") << "catalogue"
+                                        << "90.0"
+                                        << "90,00"
+                                        << "NotFinishedPayed";
+        // 45 EUR with 20 % tax: 54, of 108 paid.
+        QTest::newRow("a requisition here") << "here"
+                                            << "45.0"
+                                            << "45,00"
+                                            << "NotFinishedPayed";
+        QTest::newRow("a requisition elsewhere") << "elsewhere"
+                                                 << "45.0"
+                                                 << "45,00"
+                                                 << "NotFinishedPayed";
+    }
+    void aTypedPriceStaysUnlessThePartsChange()
+    {
+        QFETCH(QString, meanwhile);
+        const QString path = TestDatabase::createFixture();
+        SettingsStore::write(QStringLiteral("Settings"), QStringLiteral("DatabasePath"), path);
+        TestDatabase::OtherConnection other(path, TestDatabase::password());
+        QVERIFY(other.exec("UPDATE Services SET Price = 90, Paid = 108 WHERE ID = 2"));
+        ServicesTestHost h(path);
+        h.start();
+        select(h, "K2");
+        QCOMPARE(ServicesList::itemState(row(h, "K2")), QStringLiteral("NotFinishedPayed"));
+        struct Quantity : Requisition::Host
+        {
+            frmInvoiceEx* parts = nullptr;
+            Requisition::Answer askQuantity() override { return {false, 1, {}, false}; }
+            bool listed(const QString&) override { return false; }
+            void reloadCatalogue(const QString&) override {}
+            void refreshParts() override { parts->TrebovanjeRefresh(); }
+        };
+        // Catalogue work renames what the service's rows copied (service 1's here).
+        frmInvoiceEx::openCatalogue = [&other](frmInvoiceEx& parts) {
+            [&] {
+                QVERIFY(other.exec("UPDATE InvoiceData SET Naziv = 'DDR5' WHERE OpremaID = 2"));
+            }();
+            parts.UpdateDATA();
+        };
+        ScriptedPrompter::current().expectDialog([&](QDialog* d) {
+            auto* parts = qobject_cast<frmInvoiceEx*>(d);
+            if (meanwhile == QLatin1String("catalogue")) {
+                QTest::keyClick(parts, Qt::Key_F12);
+            } else if (meanwhile == QLatin1String("here")) {
+                Quantity host;
+                host.parts = parts;
+                Database& db = parts->Data1()->Database();
+                Requisition::Product product;
+                [&] { QVERIFY(Requisition::productAsShown(db, 2, product)); }();
+                Requisition::execute(db, 2, product, host);
+            } else if (meanwhile == QLatin1String("elsewhere")) {
+                [&] {
+                    QVERIFY(other.exec("INSERT INTO InvoiceData (ServiceID, OpremaID, Stanje, "
+                                       "Cena) VALUES (2, 2, 1, 45)"));
+                }();
+            }
+            return int(QDialog::Rejected);
+        });
+        h.list->EditServicePriceList();
+        frmInvoiceEx::openCatalogue = {};
+        QTEST(other.scalar("SELECT Price FROM Services WHERE ID=2"), "price");
+        QTEST(row(h, "K2")->text(3), "shown");
+        QTEST(ServicesList::itemState(row(h, "K2")), "state");
     }
 
     // Two workstations price one service from its parts list. This one's list was read

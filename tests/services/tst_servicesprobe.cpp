@@ -48,10 +48,17 @@ private slots:
         QTest::newRow("list in dinars")
             << QStringList{"ServiceMoney", "List", "100", "0", "0", "99.998", "2024-01-01", "80"}
             << "0.16|FinishedNotPayed";
-        QTest::newRow("list: an exact 0.0950 is owed")
+        // The discount of 2.731,945 prints 2.731,95, as on the invoice: 0,0846 is left.
+        QTest::newRow("list: the total as the invoice prints it")
             << QStringList{"ServiceMoney",    "List",      "5463.89013671875", "50", "8.5",
                            "2964.0654296875", "1990-01-01"}
-            << "0.1|FinishedNotPayed";
+            << "0|FinishedPayed";
+        // The invoice's =3,68: a discount of 0,35, then the tax of 3,12.
+        QTest::newRow("dialog as the invoice")
+            << QStringList{"ServiceMoney", "Dialog", "3.47", "10", "18", "0"} << "3.68|3,68";
+        QTest::newRow("dialog as the invoice, paid")
+            << QStringList{"ServiceMoney", "Dialog", "86,85", "53,91", "47,28", "1,58"}
+            << "57.38|57,38";
         // Amounts past 9 x 10^14 (a price in euros shown in dinars) are exact; beyond the
         // money type's ends (10^30) a figure is kept there, and still owed.
         QTest::newRow("list: a debt paid")
