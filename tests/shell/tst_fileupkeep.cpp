@@ -60,9 +60,9 @@ QString besideCopyStem()
 }
 /// path is one of the restore's copies beside the database (not a file of the
 /// engine's beside it) whose names begin with stem.
-bool isBesideCopy(const QString& path, const QString& stem = besideCopyStem())
+bool isBesideCopy(const QString& path)
 {
-    return path.startsWith(stem) && path.size() == stem.size() + 6;
+    return path.startsWith(besideCopyStem()) && path.size() == besideCopyStem().size() + 6;
 }
 
 void setDatabasePath(const QString& path)
@@ -2426,11 +2426,12 @@ void TestFileUpkeep::twoRestoresAtOnceKeepTheirOwnCopies()
         ::waitpid(r.pid, nullptr, 0);
         return QString::fromUtf8(got);
     };
-    const QString stem =
-        QDir(shared).filePath(QStringLiteral(".Vamoris.$$2") + TextFile::kTemporaryMark);
+    // The copy, whatever its name (not the engine's files beside it).
+    const QRegularExpression copyName(
+        QStringLiteral("/\\.?Vamoris\\.\\$\\$2(\\.dorvanel-[A-Za-z0-9]{6})?$"));
     const Restore first = start([&] {
         DbInternal::setOpenObserver([&, once = true](const char* path, int) mutable {
-            if (!once || !isBesideCopy(QFile::decodeName(path), stem))
+            if (!once || !copyName.match(QFile::decodeName(path)).hasMatch())
                 return;
             once = false;
             char c = '1';
