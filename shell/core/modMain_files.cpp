@@ -88,7 +88,8 @@ QString backupPath()
     return programFile(QStringLiteral("Vamoris.bkp"));
 }
 
-/// The name of the file written beside the database before it is renamed over it.
+/// The one name earlier versions gave the copy written beside the database before it
+/// was renamed over it: what they left there is still cleared away.
 QString besideDatabase(const QString& dbPath)
 {
     return QFileInfo(dbPath).dir().filePath(QStringLiteral("Vamoris.$$2"));
@@ -482,9 +483,14 @@ bool replaceFile(const QString& source, const QString& target, FileError& error)
         error = systemError(err);
         return false;
     }
-    const QString beside = besideDatabase(target);
-    if (!copyFile(source, beside, target, error))
+    // Under a name of its own, as the restore's copy: another workstation's repair or
+    // restore beside the same database never meets it.
+    QString beside;
+    Fd in;
+    if (!openForReading(source, in, error) ||
+        !copyInto(in.get(), besideCopyStem(target), modeOf(target), error, nullptr, &beside))
         return false;
+    keepPermissions(target, beside);
     if (::rename(nativePath(beside).constData(), nativePath(target).constData()) != 0) {
         error = systemError(errno);
         KillFile(beside);
@@ -798,7 +804,8 @@ bool othersLockFile(const QString& path)
 
 /// This process's engine holds its lock on the file open at fd: the engine opened
 /// that very file. Seen through fd's own open description, whose lock test meets the
-/// locks this process's connections hold on the same file and on no other.
+/// locks this process's connections hold on the same file and on no other. A file
+/// system that cannot test locks so leaves only the check of the name.
 bool engineHolds(int fd)
 {
     struct flock fl = {};
@@ -807,7 +814,9 @@ bool engineHolds(int fd)
     fl.l_start = 0x40000000; // the engine's lock bytes
     fl.l_len = 512;
     fl.l_pid = 0;
-    return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK && fl.l_pid == ::getpid();
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0)
+        return true;
+    return fl.l_type != F_UNLCK && fl.l_pid == ::getpid();
 }
 
 /// "[n] <path> cannot be written (reason) ..." for the first of paths (folders or

@@ -594,6 +594,7 @@ private slots:
     void restoreQuestionNamesTheBackup_data();
     void restoreQuestionNamesTheBackup();
     void rowsARepairLostStayInAKeptBackup();
+    void backupTakenAfterARepairWhoseFolderIsNotSynced();
     void twoRestoresAtOnceKeepTheirOwnCopies();
     void restoreRefusesAFilePutUnderItsCopy_data();
     void restoreRefusesAFilePutUnderItsCopy();
@@ -2017,6 +2018,15 @@ void TestFileUpkeep::abandonedFilesAreRemovedAtStart_data()
                                                               << "plain" << false;
     QTest::newRow("restore's copy's lock, restore killed") << "{program}/Vamoris.$$2.lck"
                                                            << "plain" << false;
+    // The copies under names of their own, one for each restore.
+    const QString copy = QStringLiteral("{program}/.Vamoris.$$2.dorvanel-a1B2c3");
+    QTest::newRow("restore's own copy, restore killed") << copy << "marked" << false;
+    QTest::newRow("restore's own copy, restore running on another workstation")
+        << copy << "marked" << true;
+    QTest::newRow("restore's own copy's journal, restore killed")
+        << copy + QStringLiteral("-journal") << "plain" << false;
+    QTest::newRow("restore's own copy's lock, restore killed")
+        << copy + QStringLiteral(".lck") << "plain" << false;
     QTest::newRow("backup's lock, restore killed") << "{program}/Vamoris.bkp.lck"
                                                    << "plain" << false;
     QTest::newRow("backup's lock, backup open") << "{program}/Vamoris.bkp.lck"
@@ -2370,6 +2380,34 @@ void TestFileUpkeep::rowsARepairLostStayInAKeptBackup()
     QVERIFY2(CheckDatabase(err), qPrintable(err));
     QCOMPARE(countOf(kept, units), 4);
     QCOMPARE(markerOf(kept), QStringLiteral("current"));
+}
+
+void TestFileUpkeep::backupTakenAfterARepairWhoseFolderIsNotSynced()
+{
+    // The person takes the backup after a repair; it is put in place, but the folder
+    // cannot be synced then. The backup is in use, and the person reads just that: not
+    // that using it failed and the repaired database stays.
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    fillUnits(dbPath(), 2000);
+    damageMiddlePage(dbPath());
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    auto& p = ScriptedPrompter::current();
+    p.reset();
+    p.expectMessage(MsgResult::Ok, LoadResStringEx(1016));
+    p.expectMessage(MsgResult::Yes, LoadResStringEx(1011));
+    p.expectMessage(MsgResult::Ok, LoadResStringEx(1098));
+    SetRestoreSwapHook([] { TextFile::Faults::failFolderSync(EIO); });
+    QString err;
+    const bool ok = CheckDatabase(err);
+    SetRestoreSwapHook({});
+    TextFile::Faults::failFolderSync(0);
+    QVERIFY2(ok, qPrintable(err));
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    const QString said = p.messages().last();
+    QVERIFY2(said.endsWith(TextFile::folderNotSynced(programFolder(), EIO)), qPrintable(said));
+    QVERIFY2(!said.contains(LoadResStringEx(1019)), qPrintable(said));
+    QCOMPARE(markerOf(dbPath()), QStringLiteral("backup"));
 }
 
 void TestFileUpkeep::twoRestoresAtOnceKeepTheirOwnCopies()
