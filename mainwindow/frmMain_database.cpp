@@ -259,7 +259,8 @@ bool frmMain::RepairAndCompactDatabase(QString& ErrText)
     const QString heading =
         QStringLiteral("Unexpected error(s) occured while repairing and compacting the database:");
     QString inner;
-    bool ok = RepairDatabase(inner);
+    // A repair that lost rows says so and offers the backup, as at start-up.
+    bool ok = RepairOfferingBackup(inner) != DamageRemedy::Failed;
     if (ok) {
         SetStatusText(QStringLiteral("Reopening database... Please wait..."));
         ok = OpenDatabase(inner);

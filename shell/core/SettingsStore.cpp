@@ -469,6 +469,12 @@ int& swapBackFault()
     return fault;
 }
 
+int& keepAsideFault()
+{
+    static int fault = 0;
+    return fault;
+}
+
 void runAt(SettingsStore::Faults::Moment moment)
 {
     if (hook().run && hook().moment == moment)
@@ -491,6 +497,10 @@ QByteArray keepAside(int dir, const QByteArray& from, const QByteArray& to)
     const QByteArray base =
         to + ".saved-by-another-program-" +
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toLatin1();
+    if (const int fault = std::exchange(keepAsideFault(), 0)) {
+        errno = fault;
+        return from;
+    }
     for (int n = 1; n <= 100; ++n) {
         const QByteArray name = n == 1 ? base : base + '-' + QByteArray::number(n);
         if (::renameat2(dir, from.constData(), dir, name.constData(), RENAME_NOREPLACE) == 0)
@@ -576,8 +586,15 @@ QString replaceTheOneRead(int dir, const QByteArray& from, const QByteArray& to,
     const int error = fault != 0 ? fault : errno;
     // The other program's file stays: under the temporary name until it has one of its
     // own, and never removed by this write. (from is the writer's own name: copied first.)
-    const QByteArray kept = keepAside(dir, QByteArray(from), to);
+    const QByteArray temporary(from);
+    const QByteArray kept = keepAside(dir, temporary, to);
     file.leaveTemporaryName();
+    // No name of its own could be given: it goes back in the file's place, over this
+    // write's new file, rather than stay under a temporary name the start removes.
+    if (kept == temporary && ::renameat(dir, temporary.constData(), dir, to.constData()) == 0) {
+        replaced = Replaced::SavedMeanwhile;
+        return savedMeanwhile;
+    }
     return LoadResStringEx(
         1101,
         {{QStringLiteral("%1"), nativePath(path)},
@@ -855,6 +872,11 @@ namespace Faults {
 void runAt(Moment moment, std::function<void()> run)
 {
     hook() = {moment, std::move(run)};
+}
+
+void failKeepAside(int err)
+{
+    keepAsideFault() = err;
 }
 
 void failSwapBack(int err)

@@ -100,6 +100,9 @@ enum class Moment
 void runAt(Moment moment, std::function<void()> run);
 /// The next swap back of another program's file fails with err; 0 ends it.
 void failSwapBack(int err);
+/// The next keeping aside of such a file under a name of its own fails with err; 0
+/// ends it.
+void failKeepAside(int err);
 } // namespace Faults
 
 } // namespace SettingsStore

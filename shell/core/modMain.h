@@ -101,6 +101,10 @@ bool ShellOpen(QWidget* owner, const QString& target);
 bool CheckDatabase(QString& ErrText);
 bool RepairDatabase(QString& ErrText);
 bool RestoreBackupDatabase(QString& ErrText);
+/// RestoreBackupDatabase; restored tells whether the backup stands in the database's place, also
+/// when the result is false because its folder could not be synced afterwards
+/// (ErrText then says so).
+bool RestoreBackupDatabaseEx(QString& ErrText, bool& restored);
 /// Copies the database to Vamoris.bkp after the full integrity check; a file that
 /// fails it never replaces the last good backup. openedThisSession: the caller's
 /// session opened the database successfully (it chooses the heading of a refusal).
@@ -117,6 +121,9 @@ void SetUpkeepTestHook(std::function<void()> hook);
 /// Test hook: runs in RestoreBackupDatabase right after the restored file has taken
 /// the database's name, while the restore still holds it. An empty function ends it.
 void SetRestoreSwapHook(std::function<void()> hook);
+/// Test hook: runs in RestoreBackupDatabase just before its copy takes the database's
+/// name. An empty function ends it.
+void SetRestoreRenameHook(std::function<void()> hook);
 /// The open of the database at path failed because the file does not open with the
 /// password in the settings, nor does the backup (no repair can help it).
 bool DatabasePasswordRefused(const DbException& e, const QString& path);
@@ -129,6 +136,14 @@ enum class DamageRemedy
     Restored,
     Failed
 };
+/// Repairs the database (RepairDatabase). When the repair put a repaired copy in place
+/// but has something to say (rows lost, with where the damaged original and the last
+/// backup are kept), says it under the heading that the database was repaired and
+/// offers the backup, naming it and when it was made. Repaired: the repaired database
+/// is in place (the person declined the backup, or it could not be put in place, which
+/// was said). Restored: the backup is in place. Failed: nothing was replaced; ErrText
+/// is the repair's text.
+DamageRemedy RepairOfferingBackup(QString& ErrText);
 /// Shows notice, then repairs the damaged database; when the repair fails and the
 /// person takes the backup instead, restores it. Restored: the backup is in place and
 /// must be opened again. Failed: ErrText says why, the person declining the backup or

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -54,6 +55,18 @@ void runUpkeepTestHook()
         upkeepTestHook()();
 }
 
+std::function<void()>& restoreRenameHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+void runRestoreRenameHook()
+{
+    if (restoreRenameHook())
+        restoreRenameHook()();
+}
+
 std::function<void()>& restoreSwapHook()
 {
     static std::function<void()> hook;
@@ -76,10 +89,39 @@ QString backupPath()
     return programFile(QStringLiteral("Vamoris.bkp"));
 }
 
-/// The name of the file written beside the database before it is renamed over it.
+/// The one name earlier versions gave the copy written beside the database before it
+/// was renamed over it: what they left there is still cleared away.
 QString besideDatabase(const QString& dbPath)
 {
     return QFileInfo(dbPath).dir().filePath(QStringLiteral("Vamoris.$$2"));
+}
+
+/// What the restore's copies beside the database are named: this stem and six letters
+/// or digits of their own, so that restores of several workstations (each with its own
+/// program folder) never work on one copy.
+QString besideCopyStem(const QString& dbPath)
+{
+    return QFileInfo(dbPath).dir().filePath(QStringLiteral(".Vamoris.$$2") +
+                                            Files::kTemporaryMark);
+}
+
+/// The restore's copies beside the database, and the engine's files of them.
+QRegularExpression besideCopyNames()
+{
+    static const QRegularExpression names(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\.Vamoris\\.\\$\\$2") +
+                                            QRegularExpression::escape(Files::kTemporaryMark) +
+                                            QStringLiteral("[A-Za-z0-9]{6}(-journal|\\.lck)?")));
+    return names;
+}
+
+QByteArray randomLetters()
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray text(6, Qt::Uninitialized);
+    for (char& c : text)
+        c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return text;
 }
 
 /// A file (not a folder) stands at path.
@@ -231,21 +273,56 @@ mode_t modeOf(const QString& path)
 using CopyFill =
     std::function<bool(const std::function<bool(QByteArrayView block)>& put, FileError& error)>;
 
+/// The descriptor is still the file named path (not through a link).
+bool sameFileAt(int fd, const QByteArray& path)
+{
+    struct stat held
+    {
+    };
+    struct stat named
+    {
+    };
+    return ::fstat(fd, &held) == 0 && ::lstat(path.constData(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 /// Makes a new file at target, replacing what stands there, fills it with what fill
 /// hands over and syncs it to disk. The new file has the permission bits mode from its
 /// first byte: a copy of the database is never more open than the database. It
 /// carries the writing mark while it is written, and after that as long as the caller
-/// keeps it open in held (when given). A partly written target is removed.
-bool writeCopy(const QString& target, mode_t mode, FileError& error, Fd* held, const CopyFill& fill)
+/// keeps it open in held (when given). A partly written target is removed. With made
+/// given, target is only the start of the name: the file takes a new name of its own
+/// (target and six letters or digits), nothing is replaced, and made tells the name.
+bool writeCopy(const QString& target, mode_t mode, FileError& error, Fd* held, const CopyFill& fill,
+               QString* made = nullptr)
 {
-    const QByteArray to = nativePath(target);
-    ::unlink(to.constData()); // a fresh file, so that it takes mode and not an old file's
-    Fd out(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    QByteArray to;
+    Fd out;
+    for (int attempt = 0; attempt < 100 && !out.valid(); ++attempt) {
+        to = nativePath(target);
+        if (made)
+            to += randomLetters();
+        else
+            ::unlink(to.constData()); // a fresh file, so that it takes mode and not an old file's
+        out.reset(
+            ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!out.valid()) {
+            if (errno == EEXIST)
+                continue;
+            error = systemError(errno);
+            return false;
+        }
+        // A start-up's sweep that found the new file before the mark removed it: the
+        // descriptor no longer holds that name's file, so start again.
+        if (Files::markWriting(out.get()) && !sameFileAt(out.get(), to))
+            out.reset();
+    }
     if (!out.valid()) {
-        error = systemError(errno);
+        error = systemError(EEXIST);
         return false;
     }
-    Files::markWriting(out.get());
+    if (made)
+        *made = QFile::decodeName(to);
     ::fchmod(out.get(), mode);
     auto fail = [&] {
         out.reset();
@@ -291,28 +368,32 @@ bool writeCopy(const QString& target, mode_t mode, FileError& error, Fd* held, c
 /// Copies everything readable from source (read from its start) into a new file at
 /// target, as writeCopy() makes it. Only for a file no connection of this process
 /// has open: the descriptor is the caller's.
-bool copyInto(int source, const QString& target, mode_t mode, FileError& error, Fd* held = nullptr)
+bool copyInto(int source, const QString& target, mode_t mode, FileError& error, Fd* held = nullptr,
+              QString* made = nullptr)
 {
-    return writeCopy(target, mode, error, held, [source](const auto& put, FileError& error) {
-        if (::lseek(source, 0, SEEK_SET) < 0) {
-            error = systemError(errno);
-            return false;
-        }
-        QByteArray buffer(1 << 20, Qt::Uninitialized);
-        for (;;) {
-            const ssize_t got = ::read(source, buffer.data(), size_t(buffer.size()));
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
+    return writeCopy(
+        target, mode, error, held,
+        [source](const auto& put, FileError& error) {
+            if (::lseek(source, 0, SEEK_SET) < 0) {
                 error = systemError(errno);
                 return false;
             }
-            if (got == 0)
-                return true;
-            if (!put(QByteArrayView(buffer.constData(), got)))
-                return false;
-        }
-    });
+            QByteArray buffer(1 << 20, Qt::Uninitialized);
+            for (;;) {
+                const ssize_t got = ::read(source, buffer.data(), size_t(buffer.size()));
+                if (got < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    error = systemError(errno);
+                    return false;
+                }
+                if (got == 0)
+                    return true;
+                if (!put(QByteArrayView(buffer.constData(), got)))
+                    return false;
+            }
+        },
+        made);
 }
 
 /// Copies the database that db has open into a new file at target, as writeCopy()
@@ -356,15 +437,38 @@ bool removeFile(const QString& path, FileError& error)
     return false;
 }
 
-/// Gives the file at path the permission bits of the file at model, when model exists:
-/// a replacement of the database keeps the access other users of a shared folder have.
+/// Gives the file at fd the group of the file at model, when model exists and this
+/// user may set it (a group it belongs to): the shop's group on a shared folder keeps
+/// its access to a replacement of the database. The permission bits are set after it,
+/// since a change of group may clear the set-group-id bit.
+void keepGroup(const QString& model, int fd)
+{
+    struct stat st
+    {
+    };
+    struct stat own
+    {
+    };
+    if (::stat(nativePath(model).constData(), &st) == 0 && ::fstat(fd, &own) == 0 &&
+        own.st_gid != st.st_gid && ::fchown(fd, uid_t(-1), st.st_gid) == 0)
+        ::fchmod(fd, own.st_mode & 07777);
+}
+
+/// Gives the file at path the permission bits and the group of the file at model,
+/// when model exists: a replacement of the database keeps the access other users of a
+/// shared folder have.
 void keepPermissions(const QString& model, const QString& path)
 {
     struct stat st
     {
     };
-    if (::stat(nativePath(model).constData(), &st) == 0)
-        ::chmod(nativePath(path).constData(), st.st_mode & 07777);
+    if (::stat(nativePath(model).constData(), &st) != 0)
+        return;
+    Fd fd(::open(nativePath(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.valid()) {
+        keepGroup(model, fd.get());
+        ::fchmod(fd.get(), st.st_mode & 07777);
+    }
 }
 
 /// Puts source in target's place in one step (target, when it exists, is replaced,
@@ -380,9 +484,14 @@ bool replaceFile(const QString& source, const QString& target, FileError& error)
         error = systemError(err);
         return false;
     }
-    const QString beside = besideDatabase(target);
-    if (!copyFile(source, beside, target, error))
+    // Under a name of its own, as the restore's copy: another workstation's repair or
+    // restore beside the same database never meets it.
+    QString beside;
+    Fd in;
+    if (!openForReading(source, in, error) ||
+        !copyInto(in.get(), besideCopyStem(target), modeOf(target), error, nullptr, &beside))
         return false;
+    keepPermissions(target, beside);
     if (::rename(nativePath(beside).constData(), nativePath(target).constData()) != 0) {
         error = systemError(errno);
         KillFile(beside);
@@ -607,6 +716,26 @@ void removeAbandonedFiles()
     Files::removeIfAbandoned(beside);
     if (!QFileInfo::exists(beside))
         Files::removeIfAbandoned(beside + QStringLiteral("-journal"));
+    // The same for the copies under names of their own, copies first.
+    const QDir dbFolder = QFileInfo(databasePath()).dir();
+    QStringList names = dbFolder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    names.removeIf([](const QString& name) { return !besideCopyNames().match(name).hasMatch(); });
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a.size() < b.size() || (a.size() == b.size() && a < b);
+    });
+    for (const QString& name : names) {
+        const QString path = dbFolder.filePath(name);
+        if (name.endsWith(QStringLiteral("-journal"))) {
+            if (!QFileInfo::exists(path.chopped(8)))
+                Files::removeIfAbandoned(path);
+        } else if (name.endsWith(QStringLiteral(".lck"))) {
+            const QString copy = path.chopped(4);
+            if (!QFileInfo::exists(copy) && !Database::othersConnectedTo(copy))
+                KillFile(path);
+        } else {
+            Files::removeIfAbandoned(path);
+        }
+    }
 }
 
 /// The engine's exclusive lock on the database file, held from before a replacement
@@ -672,6 +801,23 @@ bool othersLockFile(const QString& path)
     fl.l_start = 0;
     fl.l_len = 0;
     return ::fcntl(fd.get(), F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+/// This process's engine holds its lock on the file open at fd: the engine opened
+/// that very file. Seen through fd's own open description, whose lock test meets the
+/// locks this process's connections hold on the same file and on no other. A file
+/// system that cannot test locks so leaves only the check of the name.
+bool engineHolds(int fd)
+{
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0x40000000; // the engine's lock bytes
+    fl.l_len = 512;
+    fl.l_pid = 0;
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0)
+        return true;
+    return fl.l_type != F_UNLCK && fl.l_pid == ::getpid();
 }
 
 /// "[n] <path> cannot be written (reason) ..." for the first of paths (folders or
@@ -781,6 +927,38 @@ QString keepDamaged(const QString& db, FileError& error, Database* open)
     return {};
 }
 
+/// Keeps the backup as it stands under a dated name of its own beside it,
+/// "Vamoris.bkp.before-repair-" and today's date, with a counter when that name is
+/// taken: a repair lost rows the backup may still hold, and the next backup (at exit
+/// or on command) would replace it. No start-up and no later backup removes it; it
+/// opens with the database's password as the backup does. "" with error when it
+/// could not be kept.
+QString keepBackup(FileError& error)
+{
+    Fd in;
+    if (!openBackup(backupPath(), in, error))
+        return {};
+    const QString stem = backupPath() + QStringLiteral(".before-repair-") +
+                         QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = n == 1 ? stem : stem + QStringLiteral("-%1").arg(n);
+        Fd probe(
+            ::open(nativePath(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!probe.valid()) {
+            if (errno == EEXIST)
+                continue;
+            error = systemError(errno);
+            return {};
+        }
+        probe.reset();
+        if (!copyInto(in.get(), name, modeOf(backupPath()), error))
+            return {};
+        return name;
+    }
+    error = systemError(EEXIST);
+    return {};
+}
+
 QString shownBackupPath()
 {
     return QDir::toNativeSeparators(QFileInfo(backupPath()).absoluteFilePath());
@@ -860,6 +1038,11 @@ void SetUpkeepTestHook(std::function<void()> hook)
     upkeepTestHook() = std::move(hook);
 }
 
+void SetRestoreRenameHook(std::function<void()> hook)
+{
+    restoreRenameHook() = std::move(hook);
+}
+
 void SetRestoreSwapHook(std::function<void()> hook)
 {
     restoreSwapHook() = std::move(hook);
@@ -921,6 +1104,22 @@ template <typename Routine> bool guarded(QString& ErrText, Routine routine)
 
 static bool runRepairDatabase(QString& ErrText, bool& replaced);
 
+namespace {
+
+/// Restores the backup; a restore that put the backup in place and then could not
+/// make its folder keep it counts as done, once the person has read what is on disk.
+bool restoreSaying(QString& restoreText)
+{
+    bool restored = false;
+    if (RestoreBackupDatabaseEx(restoreText, restored))
+        return true;
+    if (restored)
+        msgBox(restoreText, MsgIcon::Exclamation);
+    return restored;
+}
+
+} // namespace
+
 static bool runCheckDatabase(QString& ErrText)
 {
     if (!SettingsStore::readable(ErrText))
@@ -975,7 +1174,7 @@ static bool runCheckDatabase(QString& ErrText)
             return false;
         }
         QString restoreText;
-        if (!RestoreBackupDatabase(restoreText)) {
+        if (!restoreSaying(restoreText)) {
             ErrText = LoadResStringEx(1014) + kCrLf + kCrLf + restoreText;
             return false;
         }
@@ -1023,38 +1222,49 @@ static bool runCheckDatabase(QString& ErrText)
     }
 }
 
-DamageRemedy RepairThenRestore(const QString& notice, const QString& restoreBreak, QString& ErrText)
+DamageRemedy RepairOfferingBackup(QString& ErrText)
 {
-    msgBox(notice, MsgIcon::Exclamation);
+    ErrText.clear();
     QString repairText;
     bool replaced = false;
     if (guarded(repairText, [&replaced](QString& t) { return runRepairDatabase(t, replaced); }))
         return DamageRemedy::Repaired;
-    if (replaced) {
-        // The repaired database stands in place: said as it is, with what the repair
-        // could not carry over and where the original is kept; the backup is offered
-        // instead, and declining goes on with the repaired database.
-        const QString heading = LoadResStringEx(1027) + kCrLf;
-        if (repairText.startsWith(heading))
-            repairText.remove(0, heading.size());
-        const QString repaired = LoadResStringEx(1011) + QLatin1Char('\n') + repairText;
-        if (!fileExists(backupPath())) {
-            msgBox(repaired + QLatin1Char('\n') +
-                       LoadResStringEx(1091, {{QStringLiteral("%1"), shownBackupPath()}}),
-                   MsgIcon::Exclamation);
-            return DamageRemedy::Repaired;
-        }
-        if (msgBox(repaired + QLatin1Char('\n') + backupText(1096), MsgIcon::Exclamation,
-                   MsgButtons::YesNo, MsgResult::No) != MsgResult::Yes)
-            return DamageRemedy::Repaired;
-        QString restoreText;
-        if (RestoreBackupDatabase(restoreText))
-            return DamageRemedy::Restored;
-        msgBox(LoadResStringEx(1014) + kCrLf + kCrLf + restoreText + kCrLf + kCrLf +
-                   LoadResStringEx(1019),
+    if (!replaced) {
+        ErrText = repairText;
+        return DamageRemedy::Failed;
+    }
+    // The repaired database stands in place: said as it is, with what the repair
+    // could not carry over and where the original and the backup are kept; the backup
+    // is offered instead, and declining goes on with the repaired database.
+    const QString heading = LoadResStringEx(1027) + kCrLf;
+    if (repairText.startsWith(heading))
+        repairText.remove(0, heading.size());
+    const QString repaired = LoadResStringEx(1011) + QLatin1Char('\n') + repairText;
+    if (!fileExists(backupPath())) {
+        msgBox(repaired + QLatin1Char('\n') +
+                   LoadResStringEx(1091, {{QStringLiteral("%1"), shownBackupPath()}}),
                MsgIcon::Exclamation);
         return DamageRemedy::Repaired;
     }
+    if (msgBox(repaired + QLatin1Char('\n') + backupText(1096), MsgIcon::Exclamation,
+               MsgButtons::YesNo, MsgResult::No) != MsgResult::Yes)
+        return DamageRemedy::Repaired;
+    QString restoreText;
+    if (restoreSaying(restoreText))
+        return DamageRemedy::Restored;
+    msgBox(LoadResStringEx(1014) + kCrLf + kCrLf + restoreText + kCrLf + kCrLf +
+               LoadResStringEx(1019),
+           MsgIcon::Exclamation);
+    return DamageRemedy::Repaired;
+}
+
+DamageRemedy RepairThenRestore(const QString& notice, const QString& restoreBreak, QString& ErrText)
+{
+    msgBox(notice, MsgIcon::Exclamation);
+    QString repairText;
+    const DamageRemedy repair = RepairOfferingBackup(repairText);
+    if (repair != DamageRemedy::Failed)
+        return repair;
     if (!fileExists(backupPath())) {
         // Nothing to offer: the repair's failure is said with that, and it ends as
         // the restore of a missing backup would.
@@ -1072,7 +1282,7 @@ DamageRemedy RepairThenRestore(const QString& notice, const QString& restoreBrea
         return DamageRemedy::Failed;
     }
     QString restoreText;
-    if (!RestoreBackupDatabase(restoreText)) {
+    if (!restoreSaying(restoreText)) {
         ErrText = LoadResStringEx(1014) + restoreBreak + restoreText;
         return DamageRemedy::Failed;
     }
@@ -1107,6 +1317,7 @@ static bool runRepairDatabase(QString& ErrText, bool& replaced)
 
     QList<SalvageLoss> losses;
     QString kept;
+    QString keptBackup;
     std::optional<FileError> unsynced;
     bool ownsTemp = false;
     try {
@@ -1153,6 +1364,17 @@ static bool runRepairDatabase(QString& ErrText, bool& replaced)
                 return false;
             }
         }
+        // Rows lost here may still be in the backup, which the next backup would
+        // replace: one that opens is kept as it stands before anything takes the
+        // database's place.
+        if (!losses.isEmpty() && opensWithPassword(backupPath())) {
+            keptBackup = keepBackup(error);
+            if (keptBackup.isEmpty()) {
+                KillFile(tmp);
+                ErrText = failed + error.line();
+                return false;
+            }
+        }
         runUpkeepTestHook();
         if (!replaceFile(tmp, db, error)) {
             KillFile(tmp);
@@ -1183,6 +1405,10 @@ static bool runRepairDatabase(QString& ErrText, bool& replaced)
     if (!losses.isEmpty())
         lines << QStringLiteral("[%1] ").arg(DbErrorNumber::Corrupt) +
                      LoadResStringEx(1010, {{QStringLiteral("%1"), kept}});
+    if (!keptBackup.isEmpty())
+        lines << QStringLiteral("[%1] ").arg(DbErrorNumber::Corrupt) +
+                     LoadResStringEx(
+                         1099, {{QStringLiteral("%1"), QDir::toNativeSeparators(keptBackup)}});
     if (unsynced)
         lines << unsynced->line();
     if (lines.isEmpty())
@@ -1191,8 +1417,11 @@ static bool runRepairDatabase(QString& ErrText, bool& replaced)
     return false;
 }
 
-static bool runRestoreBackupDatabase(QString& ErrText)
+/// restored: the backup stands in the database's place, whatever ErrText says of the
+/// folder.
+static bool runRestoreBackupDatabase(QString& ErrText, bool& restored)
 {
+    restored = false;
     const QString tmp = tempPath();
     const QString bkp = backupPath();
     const QString db = databasePath();
@@ -1249,30 +1478,47 @@ static bool runRestoreBackupDatabase(QString& ErrText)
     // has let it go, and nothing of theirs is ever undone. The mark's descriptor is
     // closed only after the engine's connection: closing another descriptor of the
     // file would drop the engine's locks on it.
-    const QString beside = besideDatabase(db);
-    const QString besideLock = beside + QStringLiteral(".lck");
+    // The copy has a name no other restore uses (another workstation's, say, with a
+    // program folder of its own): each restore checks and puts in place its own.
+    QString beside;
     Fd besideMark;
     EngineHold copyHold;
+    // The copy's name, and the engine's files of it, go only while the name still
+    // holds the file written here: anything else put there is not the restore's.
     const auto dropCopy = [&] {
         copyHold.release();
+        const bool own = besideMark.valid() && sameFileAt(besideMark.get(), nativePath(beside));
+        if (own)
+            KillFile(beside);
         besideMark.reset();
-        KillFile(beside);
         KillFile(beside + QStringLiteral("-journal"));
-        KillFile(besideLock);
+        KillFile(beside + QStringLiteral(".lck"));
     };
-    // Whatever an earlier restore left there; its journal too, which would otherwise
-    // be played into the new copy.
-    KillFile(beside);
-    KillFile(beside + QStringLiteral("-journal"));
-    if (!copyInto(backup.get(), beside, modeOf(fileExists(db) ? db : bkp), error, &besideMark)) {
+    const QString model = fileExists(db) ? db : bkp;
+    if (!copyInto(backup.get(), besideCopyStem(db), modeOf(model), error, &besideMark, &beside)) {
         ErrText = failed + error.line();
         return false;
     }
+    keepGroup(model, besideMark.get());
     backup.reset();
+    // The file the engine opened, and the one under the copy's name, must be the one
+    // written here: a file put under that name meanwhile is refused, never put in the
+    // database's place.
+    const auto ownCopy = [&] {
+        return sameFileAt(besideMark.get(), nativePath(beside)) && engineHolds(besideMark.get());
+    };
+    const auto notOwnCopy = [&] {
+        dropCopy();
+        ErrText = failed + QStringLiteral("[%1] ").arg(runtimeNumber(EEXIST)) +
+                  LoadResStringEx(1097, {{QStringLiteral("%1"), QDir::toNativeSeparators(beside)}});
+        return false;
+    };
     // A backup that fails its check would only put one damaged file in place of
     // another; with a wrong password it does not open, and the database stays too.
     try {
         copyHold.take(beside, OpenMode::Shared);
+        if (!ownCopy())
+            return notOwnCopy();
         requireSound(copyHold.db().integrityCheck());
     } catch (const DbException& e) {
         dropCopy();
@@ -1347,6 +1593,11 @@ static bool runRestoreBackupDatabase(QString& ErrText)
             LoadResStringEx(1094, {{QStringLiteral("%1"), QDir::toNativeSeparators(journal)}});
         return false;
     }
+    runRestoreRenameHook();
+    if (!ownCopy()) {
+        KillFile(tmp);
+        return notOwnCopy();
+    }
     if (::rename(nativePath(beside).constData(), nativePath(db).constData()) != 0) {
         error = systemError(errno);
         dropCopy();
@@ -1354,6 +1605,7 @@ static bool runRestoreBackupDatabase(QString& ErrText)
         ErrText = failed + error.line();
         return false;
     }
+    restored = true;
     runRestoreSwapHook();
     std::optional<FileError> unsynced;
     if (!syncFolderOf(db, error))
@@ -1365,10 +1617,11 @@ static bool runRestoreBackupDatabase(QString& ErrText)
     copyHold.release();
     besideMark.reset();
     KillFile(beside + QStringLiteral("-journal"));
-    KillFile(besideLock);
+    KillFile(beside + QStringLiteral(".lck"));
     KillFile(tmp);
     if (unsynced) {
-        ErrText = failed + unsynced->line();
+        // Said as it is on disk: the backup is in place, the replaced file is gone.
+        ErrText = LoadResStringEx(1098) + kCrLf + unsynced->line();
         return false;
     }
     return true;
@@ -1466,7 +1719,15 @@ bool RepairDatabase(QString& ErrText)
 
 bool RestoreBackupDatabase(QString& ErrText)
 {
-    return guarded(ErrText, runRestoreBackupDatabase);
+    bool restored = false;
+    return RestoreBackupDatabaseEx(ErrText, restored);
+}
+
+bool RestoreBackupDatabaseEx(QString& ErrText, bool& restored)
+{
+    restored = false;
+    return guarded(ErrText,
+                   [&restored](QString& text) { return runRestoreBackupDatabase(text, restored); });
 }
 
 bool BackupDatabase(QString& ErrText, bool openedThisSession)

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QtTest>
@@ -40,6 +41,34 @@ void damageScratchRows(const QString& path)
         c = char(QRandomGenerator::global()->bounded(256));
     QVERIFY(f.seek((pages / 2) * 4096));
     QCOMPARE(f.write(junk), qint64(junk.size()));
+}
+
+/// Overwrites the page that holds the rows of table with garbage.
+void damageTablePage(const QString& path, const QString& table)
+{
+    qint64 page = 0;
+    qint64 size = 0;
+    {
+        Database db = Database::open(path, TestDatabase::password());
+        page =
+            db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"), {table})
+                .toLongLong();
+        size = db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+    }
+    QVERIFY(page > 1);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray junk(int(size), Qt::Uninitialized);
+    for (char& c : junk)
+        c = char(QRandomGenerator::global()->bounded(256));
+    QVERIFY(f.seek((page - 1) * size));
+    QCOMPARE(f.write(junk), qint64(junk.size()));
+}
+
+int countOf(const QString& path, const QString& sql)
+{
+    Database db = Database::open(path, TestDatabase::password());
+    return db.scalar(sql).toInt();
 }
 
 } // namespace
@@ -93,6 +122,52 @@ private slots:
         QVERIFY(!w->unloaded());
         QVERIFY(!p.waitCursor());
         w->close();
+    }
+
+    void compactThatLosesRowsOffersTheBackupAndKeepsIt()
+    {
+        // The backup holds the three services; the services' page is overwritten while
+        // the window runs. The compact says the database was repaired, what it lost and
+        // where the backup that holds it is kept, and offers that backup; declined, the
+        // backup at exit leaves the kept one as it was.
+        const QString db = programFile(QStringLiteral("Vamoris.mdb"));
+        const QString bkp = programFile(QStringLiteral("Vamoris.bkp"));
+        const QString kept =
+            bkp + QStringLiteral(".before-repair-") + QDate::currentDate().toString(u"yyyy-MM-dd");
+        QFile::remove(kept);
+        QString err;
+        QVERIFY2(BackupDatabase(err, true), qPrintable(err));
+        SettingsStore::write(S, QStringLiteral("AlwaysCreateBackupDB"), QStringLiteral("True"));
+        ShowTipsAtStartup = false;
+        auto w = std::make_unique<frmMain>();
+        w->Display();
+        damageTablePage(db, QStringLiteral("Services"));
+        auto& p = ScriptedPrompter::current();
+        p.expectMessage(MsgResult::No, LoadResStringEx(1011));
+
+        auto* compact = w->findChild<QAction*>(QStringLiteral("mnuUtilities_4"));
+        QVERIFY(compact);
+        compact->trigger();
+
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        const auto shown = p.exchanges(ScriptedPrompter::Kind::Message);
+        QCOMPARE(shown.size(), 1);
+        const QString offer = shown.last().text;
+        QCOMPARE(shown.last().buttons, MsgButtons::YesNo);
+        QVERIFY2(
+            offer.startsWith(LoadResStringEx(1011) + QStringLiteral("\n[11] Table Services: ")),
+            qPrintable(offer));
+        QVERIFY2(offer.contains(LoadResStringEx(1099, {{QStringLiteral("%1"), kept}})),
+                 qPrintable(offer));
+        QVERIFY2(offer.contains(QDir::toNativeSeparators(bkp)), qPrintable(offer));
+        QVERIFY2(!offer.contains(QStringLiteral("Unexpected")), qPrintable(offer));
+        QVERIFY(!w->unloaded());
+        w->close();
+        QVERIFY(w->unloaded());
+
+        const QString services = QStringLiteral("SELECT count(*) FROM Services");
+        QCOMPARE(countOf(bkp, services), 0);
+        QCOMPARE(countOf(kept, services), 3);
     }
 };
 

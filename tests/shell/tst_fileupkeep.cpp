@@ -55,6 +55,17 @@ QString besidePath()
 {
     return programFile(QStringLiteral("Vamoris.$$2"));
 }
+/// How the names of the restore's copies beside the database begin.
+QString besideCopyStem()
+{
+    return programFile(QStringLiteral(".Vamoris.$$2") + Files::kTemporaryMark);
+}
+/// path is one of the restore's copies beside the database (not a file of the
+/// engine's beside it) whose names begin with stem.
+bool isBesideCopy(const QString& path)
+{
+    return path.startsWith(besideCopyStem()) && path.size() == besideCopyStem().size() + 6;
+}
 
 void setDatabasePath(const QString& path)
 {
@@ -584,6 +595,11 @@ private slots:
     void restorePutsInPlaceTheBackupItOpened();
     void restoreQuestionNamesTheBackup_data();
     void restoreQuestionNamesTheBackup();
+    void rowsARepairLostStayInAKeptBackup();
+    void backupTakenAfterARepairWhoseFolderIsNotSynced();
+    void twoRestoresAtOnceKeepTheirOwnCopies();
+    void restoreRefusesAFilePutUnderItsCopy_data();
+    void restoreRefusesAFilePutUnderItsCopy();
 };
 
 void TestFileUpkeep::init()
@@ -751,7 +767,8 @@ void TestFileUpkeep::restore_data()
     QTest::newRow("database elsewhere") << int(DatabaseElsewhere) << true << 0;
     QTest::newRow("no backup") << int(NoBackup) << false << 1035;
     QTest::newRow("safety copy fails") << int(TempNameIsFolder) << false << 1037;
-    QTest::newRow("copy beside the database fails") << int(BesideNameIsFolder) << false << 1037;
+    // The copy has a name of its own: a folder under the name copies once had is no obstacle.
+    QTest::newRow("folder under the copy's old name") << int(BesideNameIsFolder) << true << 0;
     QTest::newRow("other instance connected") << int(OtherConnected) << false << 1037;
     QTest::newRow("path names another file") << int(PathNamesOtherFile) << false << 1037;
     QTest::newRow("backup does not open") << int(DamagedBackup) << false << 1037;
@@ -1157,10 +1174,30 @@ void TestFileUpkeep::replacementKeepsTheDatabasePermissions()
                                       QFile::WriteUser | QFile::ReadGroup | QFile::WriteGroup;
     QVERIFY(QFile::setPermissions(dbPath(), shared));
 
+    // And the shop's group, where this user may give it: one it belongs to other than
+    // its own (the superuser may give any).
+    gid_t group = gid_t(-1);
+    if (::geteuid() == 0) {
+        group = ::getegid() + 4242;
+    } else {
+        gid_t groups[64];
+        const int n = ::getgroups(64, groups);
+        for (int i = 0; i < n; ++i)
+            if (groups[i] != ::getegid())
+                group = groups[i];
+    }
+    if (group != gid_t(-1))
+        QCOMPARE(::chown(QFile::encodeName(dbPath()).constData(), uid_t(-1), group), 0);
+
     QString err;
     QVERIFY2(restore ? RestoreBackupDatabase(err) : RepairDatabase(err), qPrintable(err));
     QCOMPARE(markerOf(dbPath()), restore ? QStringLiteral("bkp") : QStringLiteral("db"));
     QCOMPARE(QFile::permissions(dbPath()), shared);
+    if (group != gid_t(-1)) {
+        struct stat st = {};
+        QCOMPARE(::stat(QFile::encodeName(dbPath()).constData(), &st), 0);
+        QCOMPARE(st.st_gid, group);
+    }
 }
 
 void TestFileUpkeep::probeAnswers()
@@ -1497,9 +1534,17 @@ void TestFileUpkeep::startupCheckFindsDamagedPage()
     const QString repaired = shown[1].text;
     QVERIFY2(repaired.startsWith(LoadResStringEx(1011) + QStringLiteral("\n[11] Table JM: ")),
              qPrintable(repaired));
+    // A backup that opens is kept under a dated name of its own, and named.
+    const QString keptBackup = bkpPath() + QStringLiteral(".before-repair-") +
+                               QDate::currentDate().toString(u"yyyy-MM-dd");
+    const QString keptLine = unusable
+                                 ? QString()
+                                 : kCrLf + QStringLiteral("[11] ") +
+                                       LoadResStringEx(1099, {{QStringLiteral("%1"), keptBackup}});
     QVERIFY2(repaired.contains(LoadResStringEx(1010, {{QStringLiteral("%1"), keptPath(dbPath())}}) +
-                               QLatin1Char('\n')),
+                               keptLine + QLatin1Char('\n')),
              qPrintable(repaired));
+    QCOMPARE(QFileInfo::exists(keptBackup), !unusable);
     QVERIFY(repaired.endsWith(QLatin1Char('\n') + LoadResStringEx(1012)));
     QVERIFY(!repaired.contains(QStringLiteral("failed")));
     QCOMPARE(shown[1].buttons, MsgButtons::YesNo);
@@ -1911,8 +1956,9 @@ void TestFileUpkeep::unsyncedFolderIsReported_data()
     QTest::addColumn<int>("heading");
     QTest::addColumn<QString>("marker");
     QTest::newRow("compact, sync fails") << "compact" << false << 1027 << "current";
-    QTest::newRow("restore, sync fails") << "restore" << false << 1037 << "backup";
-    QTest::newRow("restore, open fails") << "restore" << true << 1037 << "backup";
+    // The restore says that the backup is in place and the replaced file gone.
+    QTest::newRow("restore, sync fails") << "restore" << false << 1098 << "backup";
+    QTest::newRow("restore, open fails") << "restore" << true << 1098 << "backup";
     QTest::newRow("backup, sync fails") << "backup" << false << 1004 << "current";
 }
 
@@ -1981,6 +2027,15 @@ void TestFileUpkeep::abandonedFilesAreRemovedAtStart_data()
                                                               << "plain" << false;
     QTest::newRow("restore's copy's lock, restore killed") << "{program}/Vamoris.$$2.lck"
                                                            << "plain" << false;
+    // The copies under names of their own, one for each restore.
+    const QString copy = QStringLiteral("{program}/.Vamoris.$$2.dorvanel-a1B2c3");
+    QTest::newRow("restore's own copy, restore killed") << copy << "marked" << false;
+    QTest::newRow("restore's own copy, restore running on another workstation")
+        << copy << "marked" << true;
+    QTest::newRow("restore's own copy's journal, restore killed")
+        << copy + QStringLiteral("-journal") << "plain" << false;
+    QTest::newRow("restore's own copy's lock, restore killed")
+        << copy + QStringLiteral(".lck") << "plain" << false;
     QTest::newRow("backup's lock, restore killed") << "{program}/Vamoris.bkp.lck"
                                                    << "plain" << false;
     QTest::newRow("backup's lock, backup open") << "{program}/Vamoris.bkp.lck"
@@ -2061,10 +2116,11 @@ void TestFileUpkeep::restoreMarksItsCopyUntilItIsInPlace()
     int looked = 0;
     bool leftAlone = true;
     DbInternal::setOpenObserver([&](const char* path, int) {
-        if (QFile::decodeName(path) != besidePath())
+        const QString copy = QFile::decodeName(path);
+        if (!isBesideCopy(copy))
             return;
         ++looked;
-        leftAlone = !Files::removeIfAbandoned(besidePath()) && leftAlone;
+        leftAlone = !Files::removeIfAbandoned(copy) && leftAlone;
     });
     QString err;
     const bool ok = RestoreBackupDatabase(err);
@@ -2075,6 +2131,8 @@ void TestFileUpkeep::restoreMarksItsCopyUntilItIsInPlace()
     QCOMPARE(markerOf(dbPath()), QStringLiteral("backup"));
     // Once in place, its mark is gone with it: nothing of the restore stays behind.
     QVERIFY(!QFileInfo::exists(besidePath()));
+    QCOMPARE(programFolderFiles(),
+             (QStringList{QStringLiteral("Vamoris.bkp"), QStringLiteral("Vamoris.mdb")}));
 }
 
 void TestFileUpkeep::othersWritesWaitUntilTheRoutineIsDone_data()
@@ -2297,6 +2355,205 @@ void TestFileUpkeep::restoreQuestionNamesTheBackup()
                      qPrintable(offer));
         }
     }
+}
+
+void TestFileUpkeep::rowsARepairLostStayInAKeptBackup()
+{
+    // A start-up repair loses a table's rows, and the person keeps the repaired file:
+    // the backup that holds those rows is kept under a dated name and named, and no
+    // backup at exit or on command, nor a start, replaces or removes it.
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    fillUnits(dbPath(), 3);
+    QString err;
+    QVERIFY2(BackupDatabase(err, true), qPrintable(err));
+    damageTablePage(dbPath(), QStringLiteral("JM"));
+    const QString kept = bkpPath() + QStringLiteral(".before-repair-") +
+                         QDate::currentDate().toString(u"yyyy-MM-dd");
+    auto& p = ScriptedPrompter::current();
+    p.reset();
+    p.expectMessage(MsgResult::Ok, LoadResStringEx(1016));
+    p.expectMessage(MsgResult::No, LoadResStringEx(1011));
+    QVERIFY2(CheckDatabase(err), qPrintable(err));
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    const QString said = p.messages().last();
+    QVERIFY2(said.contains(QStringLiteral("Table JM: ")), qPrintable(said));
+    QVERIFY2(said.contains(LoadResStringEx(1099, {{QStringLiteral("%1"), kept}})),
+             qPrintable(said));
+
+    const QString units = QStringLiteral("SELECT count(*) FROM JM");
+    QCOMPARE(countOf(dbPath(), units), 0);
+    for (int backups = 0; backups < 2; ++backups)
+        QVERIFY2(BackupDatabase(err, true), qPrintable(err));
+    QCOMPARE(countOf(bkpPath(), units), 0);
+    p.reset();
+    QVERIFY2(CheckDatabase(err), qPrintable(err));
+    QCOMPARE(countOf(kept, units), 4);
+    QCOMPARE(markerOf(kept), QStringLiteral("current"));
+}
+
+void TestFileUpkeep::backupTakenAfterARepairWhoseFolderIsNotSynced()
+{
+    // The person takes the backup after a repair; it is put in place, but the folder
+    // cannot be synced then. The backup is in use, and the person reads just that: not
+    // that using it failed and the repaired database stays.
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    fillUnits(dbPath(), 2000);
+    damageMiddlePage(dbPath());
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    auto& p = ScriptedPrompter::current();
+    p.reset();
+    p.expectMessage(MsgResult::Ok, LoadResStringEx(1016));
+    p.expectMessage(MsgResult::Yes, LoadResStringEx(1011));
+    p.expectMessage(MsgResult::Ok, LoadResStringEx(1098));
+    SetRestoreSwapHook([] { Files::Faults::failFolderSync(EIO); });
+    QString err;
+    const bool ok = CheckDatabase(err);
+    SetRestoreSwapHook({});
+    Files::Faults::failFolderSync(0);
+    QVERIFY2(ok, qPrintable(err));
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    const QString said = p.messages().last();
+    QVERIFY2(said.endsWith(Files::folderNotSynced(programFolder(), EIO)), qPrintable(said));
+    QVERIFY2(!said.contains(LoadResStringEx(1019)), qPrintable(said));
+    QCOMPARE(markerOf(dbPath()), QStringLiteral("backup"));
+}
+
+void TestFileUpkeep::twoRestoresAtOnceKeepTheirOwnCopies()
+{
+    // Two workstations, each with its own program folder and backup, restore onto one
+    // damaged database at once: the second runs all through while the first has its
+    // copy open. Neither takes the other's copy, and both end in success.
+    const QString shared = QDir(TestMain::root()).filePath(QStringLiteral("shared"));
+    const QString second = QDir(TestMain::root()).filePath(QStringLiteral("second"));
+    QDir().mkpath(shared);
+    QDir().mkpath(second);
+    const QString db = QDir(shared).filePath(QStringLiteral("Vamoris.mdb"));
+    setDatabasePath(db);
+    writeBytes(db, garbage());
+    makeDatabase(bkpPath(), QStringLiteral("first"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    const QString secondBackup = QDir(second).filePath(QStringLiteral("Vamoris.bkp"));
+    makeDatabase(secondBackup, QStringLiteral("second"));
+    QFile::remove(secondBackup + QStringLiteral(".lck"));
+
+    // Each restore runs in a process of its own; its ErrText comes back through a pipe.
+    struct Restore
+    {
+        pid_t pid = -1;
+        int result = -1;
+    };
+    int paused[2];
+    int resume[2];
+    QVERIFY(::pipe(paused) == 0 && ::pipe(resume) == 0);
+    const auto start = [](const std::function<void()>& before) {
+        int out[2];
+        if (::pipe(out) != 0)
+            return Restore{};
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(out[0]);
+            before();
+            QString err;
+            const bool ok = RestoreBackupDatabase(err);
+            const QByteArray bytes = (ok ? QStringLiteral("True") : err).toUtf8();
+            (void)!::write(out[1], bytes.constData(), size_t(bytes.size()));
+            ::_exit(0);
+        }
+        ::close(out[1]);
+        return Restore{pid, out[0]};
+    };
+    const auto finish = [](Restore r) {
+        QByteArray got;
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(r.result, buffer, sizeof buffer)) > 0)
+            got.append(buffer, n);
+        ::close(r.result);
+        ::waitpid(r.pid, nullptr, 0);
+        return QString::fromUtf8(got);
+    };
+    // The copy, whatever its name (not the engine's files beside it).
+    const QRegularExpression copyName(
+        QStringLiteral("/\\.?Vamoris\\.\\$\\$2(\\.dorvanel-[A-Za-z0-9]{6})?$"));
+    const Restore first = start([&] {
+        DbInternal::setOpenObserver([&, once = true](const char* path, int) mutable {
+            if (!once || !copyName.match(QFile::decodeName(path)).hasMatch())
+                return;
+            once = false;
+            char c = '1';
+            (void)!::write(paused[1], &c, 1);
+            (void)!::read(resume[0], &c, 1);
+        });
+    });
+    ::close(paused[1]);
+    char c = 0;
+    if (::read(paused[0], &c, 1) != 1) {
+        ::close(resume[1]);
+        QFAIL(qPrintable(QStringLiteral("the first restore never opened its copy: ") +
+                         finish(first)));
+    }
+    const Restore other =
+        start([&] { ::setenv("DORVANEL_PROGRAM_FOLDER", qPrintable(second), 1); });
+    const QString otherSaid = finish(other);
+    QVERIFY(::write(resume[1], &c, 1) == 1);
+    const QString firstSaid = finish(first);
+    for (int fd : {paused[0], resume[0], resume[1]})
+        ::close(fd);
+
+    QCOMPARE(otherSaid, QStringLiteral("True"));
+    QCOMPARE(firstSaid, QStringLiteral("True"));
+    QCOMPARE(markerOf(db), QStringLiteral("first"));
+    const QStringList left = QDir(shared).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(left.filter(QStringLiteral("$$2")).isEmpty(), qPrintable(left.join(u' ')));
+}
+
+void TestFileUpkeep::restoreRefusesAFilePutUnderItsCopy_data()
+{
+    QTest::addColumn<bool>("atOpen"); // else just before the rename
+    QTest::newRow("put there once the engine opened the copy") << true;
+    QTest::newRow("put there just before the rename") << false;
+}
+
+void TestFileUpkeep::restoreRefusesAFilePutUnderItsCopy()
+{
+    // Another database put under the name of the restore's copy is never put in the
+    // database's place: the restore is refused and the database stays as it was.
+    QFETCH(bool, atOpen);
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    const QString planted = programFile(QStringLiteral("planted.mdb"));
+    makeDatabase(planted, QStringLiteral("planted"));
+    QFile::remove(planted + QStringLiteral(".lck"));
+    const QByteArray dbBytes = bytesOf(dbPath());
+
+    QString copy;
+    const auto plant = [&] {
+        QVERIFY(::rename(QFile::encodeName(planted).constData(),
+                         QFile::encodeName(copy).constData()) == 0);
+    };
+    DbInternal::setOpenObserver([&](const char* path, int) {
+        if (!copy.isEmpty() || !isBesideCopy(QFile::decodeName(path)))
+            return;
+        copy = QFile::decodeName(path);
+        if (atOpen)
+            plant();
+    });
+    if (!atOpen)
+        SetRestoreRenameHook(plant);
+    QString err;
+    const bool ok = RestoreBackupDatabase(err);
+    DbInternal::setOpenObserver({});
+    SetRestoreRenameHook({});
+    QVERIFY(!copy.isEmpty());
+    QVERIFY2(!ok, qPrintable(err));
+    QVERIFY2(err.startsWith(LoadResStringEx(1037) + kCrLf + QStringLiteral("[58] ")),
+             qPrintable(err));
+    QVERIFY2(err.contains(QDir::toNativeSeparators(copy)), qPrintable(err));
+    QCOMPARE(bytesOf(dbPath()), dbBytes);
+    QCOMPARE(markerOf(copy), QStringLiteral("planted"));
+    QVERIFY(!QFileInfo::exists(tmpPath()));
 }
 
 DORVANEL_TEST_MAIN(TestFileUpkeep)

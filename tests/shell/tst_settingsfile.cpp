@@ -760,6 +760,34 @@ private slots:
                  (QStringList{u"Dorvanel.ini"_s, kept.first()}));
     }
 
+    // The same when no name of its own can be given to that file either: it goes back
+    // in the settings file's place, never left under a temporary name the start removes;
+    // the write reads it again and puts its value in.
+    void aSaveThatCannotBeKeptAsideGoesBack()
+    {
+        putSettingsFile("[Settings]\nA=1\n");
+        const QByteArray file = QFile::encodeName(iniPath());
+        const QByteArray temp = QFile::encodeName(rootPath(u"edited.tmp"_s));
+        bool saved = false;
+        SettingsStore::Faults::runAt(SettingsStore::Faults::Moment::AfterLook, [&] {
+            if (!saved)
+                saved = saveWithLine(file.constData(), temp.constData(), 1) == 0;
+        });
+        SettingsStore::Faults::failSwapBack(EIO);
+        SettingsStore::Faults::failKeepAside(EIO);
+        SettingsStore::write(S, u"A"_s, u"2"_s);
+        const bool written = SettingsStore::sync();
+        SettingsStore::Faults::runAt(SettingsStore::Faults::Moment::AfterLook, {});
+        SettingsStore::Faults::failSwapBack(0);
+        SettingsStore::Faults::failKeepAside(0);
+        QVERIFY(saved);
+        QVERIFY2(written, qPrintable(SettingsStore::lastError()));
+        QCOMPARE(fileText(iniPath()), QByteArray("[Settings]\nA=2\nL1=1\n"));
+        const QDir folder(QFileInfo(iniPath()).path());
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{u"Dorvanel.ini"_s});
+    }
+
     // The shared set-up: the settings file a link to shop.ini in a folder of the user's
     // (shop/) within a folder the shop's group may write (shared/). Another member of the
     // group exchanges shop/ for a link to a folder of his choice at a moment of a write:
