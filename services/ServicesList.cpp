@@ -589,6 +589,12 @@ void ServicesList::ShowServiceDetails(qint16 Mode)
             shown << item->text(c);
         d->setComments(m_host.Text1(37));
         d->Display(true);
+        if (d->ServiceGoneSaid()) {
+            // Its parts list said the service was deleted at another workstation: nothing
+            // is written, and the list shows the services as they now are.
+            readAgain();
+            return;
+        }
         if (d->Cancelled())
             return;
         if (!lookUpOrReport(id, 177, 178))

@@ -23,6 +23,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -199,6 +200,7 @@ private slots:
     void movingToATabReadsIt();
     void pickOrAddFindsARecordDeletedElsewhere_data();
     void pickOrAddFindsARecordDeletedElsewhere();
+    void requisitionIntoAServiceDeletedElsewhere_data();
     void requisitionIntoAServiceDeletedElsewhere();
     void fileHeldElsewhereIsSaidAndThePickerGoesBack();
 };
@@ -839,11 +841,20 @@ void TestTwoWorkstations::pickOrAddFindsARecordDeletedElsewhere()
     }
 }
 
+void TestTwoWorkstations::requisitionIntoAServiceDeletedElsewhere_data()
+{
+    QTest::addColumn<bool>("viaDialog"); // the parts list opened from the service's dialog
+    QTest::newRow("View > Price List") << false;
+    QTest::newRow("the service dialog's parts list, then OK") << true;
+}
+
 // A part requisitioned from the catalogue into a service another workstation has
 // deleted: one message, which says so and that nothing was taken from stock; closing the
-// parts list says no more, and the services list shows the services as they now are.
+// parts list (and the service dialog it was opened from) says no more, and the services
+// list shows the services as they now are.
 void TestTwoWorkstations::requisitionIntoAServiceDeletedElsewhere()
 {
+    QFETCH(bool, viaDialog);
     auto& p = ScriptedPrompter::current();
     auto w = shownMainWindow();
     clickTab(*w, 3);
@@ -856,7 +867,7 @@ void TestTwoWorkstations::requisitionIntoAServiceDeletedElsewhere()
     const QString stockBefore = stock();
     // The parts list (F12: the catalogue over it; Enter: the product selected there; the
     // quantity dialog's OK), then closed.
-    p.expectDialog([&p](QDialog* parts) {
+    const auto partsList = [&p](QDialog* parts) {
         p.expectDialog([](QDialog* d) {
             auto* catalogue = qobject_cast<frmKonfiguratorEx*>(d);
             if (!catalogue)
@@ -880,8 +891,20 @@ void TestTwoWorkstations::requisitionIntoAServiceDeletedElsewhere()
         p.expectMessage(MsgResult::Ok, StringTable::text(53010));
         QTest::keyClick(parts->findChild<QTreeWidget*>(u"ListView1"_s), Qt::Key_F12);
         return int(QDialog::Rejected);
-    });
-    w->toolbarButton(u"PriceList"_s)->trigger();
+    };
+    if (viaDialog) {
+        p.expectDialog([&p, &partsList](QDialog* d) {
+            p.expectDialog(partsList);
+            auto* link = d->findChild<QLabel*>(u"Label3"_s);
+            QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+            TestWidgets::child<QPushButton>(d, "Command1_0")->click();
+            return d->result();
+        });
+        QTest::keyClick(w->listView(), Qt::Key_Return);
+    } else {
+        p.expectDialog(partsList);
+        w->toolbarButton(u"PriceList"_s)->trigger();
+    }
     QVERIFY2(p.done(), qPrintable(p.pending()));
     QVERIFY2(p.failures().isEmpty(), qPrintable(p.failures().join(u'\n')));
     QCOMPARE(p.messages().size(), 1);
