@@ -845,8 +845,14 @@ void frmMain::rebuildChain(int from, int to)
     // Every move to the right reads the tabs on the way again, for the same customer
     // or computer too: another workstation may have added or deleted their records.
     SetStatusText(QStringLiteral("Working... Please Wait..."));
-    if (from == 1)
+    if (from == 1) {
+        // A customer deleted elsewhere has no computers to show: said so, and the
+        // computers are those of the customer that followed it.
+        if (shownCustomerGone())
+            recordDeletedElsewhere(0, Records::NoKey,
+                                   Records::goneElsewhereText(shownRecordText(0)));
         readComputersOfPicked();
+    }
     if (to == 3) {
         const QString s = servicesQuery();
         // The same computer's services keep the row selected.
