@@ -5,6 +5,7 @@
 #include "catalogue/core/CatalogueStore.h"
 #include "catalogue/frmKonfigInput.h"
 #include "catalogue/frmKonfiguratorEx.h"
+#include "data/DbError.h"
 #include "shell/core/Formats.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/modMain.h"
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -257,6 +259,8 @@ void CatalogueMaintenance::AddNewProduct()
     }
     const qint64 groupId = w.selectedId(0), manufacturerId = w.selectedId(1);
     QString keyToSelect;
+    std::optional<Pane> ownerGone;
+    QString lostNaziv;
     bool again = true;
     while (again) {
         auto dlg = std::make_unique<frmKonfigInput>(&w);
@@ -277,6 +281,16 @@ void CatalogueMaintenance::AddNewProduct()
                 const qint64 id = addProduct(w.m_db, groupId, manufacturerId,
                                              {dlg->Naziv(), dlg->Opis(), dlg->Stanje(), dlg->Cena(),
                                               dlg->Napomena(), dlg->JedinicaMere()});
+                if (id == 0) {
+                    ownerGone = missingOwner(w.m_db, groupId, manufacturerId);
+                    // Gone and back again meanwhile: told as the failure it was.
+                    if (!ownerGone)
+                        throw DbException(DbErrorKind::Other, DbErrorNumber::RecordDeleted,
+                                          QStringLiteral("Record is deleted."));
+                    lostNaziv = dlg->Naziv();
+                    again = false;
+                    break;
+                }
                 keyToSelect = QStringLiteral("K%1").arg(id);
             } catch (const std::exception& e) {
                 msgBox(S(52141) + CrLf + CrLf + errorText(e) + QStringLiteral(" ; Code line: 7"),
@@ -286,6 +300,24 @@ void CatalogueMaintenance::AddNewProduct()
         }
         if (dlg->Cancelled())
             again = false;
+    }
+    if (ownerGone) {
+        // The group or manufacturer was deleted at another workstation: nothing was
+        // written, and the panes show what the file now holds.
+        const int p = int(*ownerGone);
+        const int row = w.selectedRow(p);
+        msgBox(LoadResStringEx(52154 + p, {{QStringLiteral("|1"), w.selectedText(p)},
+                                           {QStringLiteral("|2"), lostNaziv}}),
+               MsgIcon::Exclamation);
+        w.DataUpdate(0, {}, false);
+        w.DataUpdate(1, {}, false);
+        // The entry that followed the deleted one takes its place.
+        if (w.selectedRow(p) < 0 && w.m_list[p]->count() > 0)
+            w.selectRow(p, std::min(row, w.m_list[p]->count() - 1), false);
+        for (int i = 0; i < 2; ++i) {
+            w.setSearchText(i, w.selectedText(i));
+            w.LastListText[i] = w.selectedText(i);
+        }
     }
     w.DataUpdate(2, keyToSelect, false);
     if (w.m_listView->isVisible())

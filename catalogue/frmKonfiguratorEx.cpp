@@ -611,10 +611,18 @@ QString frmKonfiguratorEx::countLabel(int index) const
 
 void frmKonfiguratorEx::setCountText(int index, int count)
 {
+    const QString old = m_countText[index];
     m_countText[index] = count > 0
                              ? LoadResStringEx(10510, {{QStringLiteral("|1"), countLabel(index)},
                                                        {QStringLiteral("|2"), count}})
                              : LoadResStringEx(10509, {{QStringLiteral("|1"), countLabel(index)}});
+    // A status bar that counts this pane counts what it now lists.
+    if (old.isEmpty())
+        return;
+    if (DefaultStatusText == old)
+        DefaultStatusText = m_countText[index];
+    if (StatusText && StatusText->text() == old)
+        StatusText->setText(m_countText[index]);
 }
 
 void frmKonfiguratorEx::GetSortTagData(const QString& Tag, bool& Sorted, QString& SortField,

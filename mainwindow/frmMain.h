@@ -290,6 +290,22 @@ private:
     /// that followed the lost record). A failure to read them is reported; the window
     /// stays usable. message, when given, is said in place of the usual text.
     void recordDeletedElsewhere(int k, int wantedKey = -1, const QString& message = QString());
+    /// The key of the entry after key's in picker k (the first after the last one); -1
+    /// when there is none.
+    int followingEntry(int k, int key) const;
+    /// Whether the record of kind k and key is no longer in the file; false when key is
+    /// none or the file cannot tell (the engine's errors kept as they were).
+    bool recordGone(int k, qint64 key);
+    /// Reads binding k and its picker again, dropping what was typed, and shows the
+    /// record of wantedKey, or else of followingKey, when it is listed (else the first
+    /// row, as the fill shows it). A failure to read is reported.
+    void readPickerAgain(int k, int wantedKey, int followingKey);
+    /// Moves binding k to the listed record of key and shows its entry; nothing when
+    /// key is not listed or already shown.
+    void showListedRecord(int k, int key);
+    /// The computers of the customer picked, read again (the record shown stays shown
+    /// while it is listed; one deleted elsewhere is said and its follower shown).
+    void readComputersOfPicked();
     /// A new computer could not be written because its customer was deleted at another
     /// workstation: drops it, says so, and shows the customers and computers as they
     /// now are.

@@ -10,6 +10,7 @@
 #include "records/core/RecordSources.h"
 #include "records/core/Records.h"
 #include "records/core/SaveRules.h"
+#include "services/ServicesList.h"
 #include "shell/core/Clock.h"
 #include "shell/core/Formats.h"
 #include "shell/core/Prompter.h"
@@ -175,6 +176,18 @@ void frmMain::Combo1_Click(int Index)
     if (!found) {
         const int row = c->rowOfKey(picked);
         const QString text = row >= 0 ? c->itemText(row) : QStringLiteral("selected item");
+        if (recordGone(Index, picked)) {
+            // Deleted at another workstation: said so, and the records shown as they now
+            // are, with the one that followed the deleted entry.
+            const int following = followingEntry(Index, picked);
+            msgBox(Records::goneElsewhereText(text), MsgIcon::Exclamation, MsgButtons::Ok);
+            AddNewMode = false;
+            readPickerAgain(Index, Records::NoKey, following);
+            if (Index == 0)
+                setTabCaption(2, LoadResStringEx(102));
+            UpdateToolbarButtons();
+            return;
+        }
         msgBox(Records::notFoundText(text), MsgIcon::Exclamation, MsgButtons::Ok);
         // The entry names a record that is gone: drop it and stay on the record shown.
         c->removeKey(picked);
@@ -489,6 +502,13 @@ void frmMain::EnterAddNewMode()
             ShowServiceDetails(0);
             SetStatusText(QString());
         } else {
+            // Nothing typed here writes the record shown, so only a look finds it deleted
+            // elsewhere: the picker is then read again before the new record starts. A
+            // computer gone with its customer is left to the save, which says so.
+            if (!RecordChanged[t - 1] && !Data1[t - 1]->anyDataChanged() &&
+                recordGone(t - 1, Combo1[t - 1]->shownKey()) && (t == 1 || !shownCustomerGone()))
+                recordDeletedElsewhere(t - 1, Records::NoKey,
+                                       Records::goneElsewhereText(shownRecordText(t - 1)));
             try {
                 startNewRow();
             } catch (const std::exception& e) {
@@ -602,14 +622,42 @@ QString frmMain::shownRecordText(int k) const
 void frmMain::recordDeletedElsewhere(int k, int wantedKey, const QString& message)
 {
     DbEngine::clearErrors();
-    RecordPicker* c = Combo1[k];
     // The entry that followed the lost one takes its place, as after a delete here.
-    const int lostRow = c->rowOfKey(c->shownKey());
-    const int followingKey = lostRow < 0 || c->count() < 2
-                                 ? Records::NoKey
-                                 : c->keyAt(lostRow + 1 < c->count() ? lostRow + 1 : 0);
+    const int followingKey = followingEntry(k, Combo1[k]->shownKey());
     msgBox(message.isEmpty() ? Records::deletedElsewhereText(shownRecordText(k)) : message,
            MsgIcon::Exclamation, MsgButtons::Ok);
+    RecordChanged[k] = false;
+    readPickerAgain(k, wantedKey, followingKey);
+    // Another customer: the computers follow at the next move to their tab.
+    if (k == 0)
+        setTabCaption(2, LoadResStringEx(102));
+    UpdateToolbarButtons();
+}
+
+int frmMain::followingEntry(int k, int key) const
+{
+    const RecordPicker* c = Combo1[k];
+    const int row = c->rowOfKey(key);
+    if (row < 0 || c->count() < 2)
+        return Records::NoKey;
+    return c->keyAt(row + 1 < c->count() ? row + 1 : 0);
+}
+
+bool frmMain::recordGone(int k, qint64 key)
+{
+    if (key == Records::NoKey)
+        return false;
+    const DbEngine::ErrorsKept kept;
+    try {
+        ::Database& db = Data1[k]->Database();
+        return k == 0 ? !Records::customerExists(db, key) : !Records::computerExists(db, key);
+    } catch (const std::exception&) {
+        return false; // not known: the record is taken as it is listed
+    }
+}
+
+void frmMain::readPickerAgain(int k, int wantedKey, int followingKey)
+{
     RecordChanged[k] = false;
     FillingControls = true;
     try {
@@ -626,26 +674,25 @@ void frmMain::recordDeletedElsewhere(int k, int wantedKey, const QString& messag
     }
     FillingControls = false;
     fillPicker(k);
-    const int show = c->rowOfKey(wantedKey) >= 0      ? wantedKey
-                     : c->rowOfKey(followingKey) >= 0 ? followingKey
-                                                      : int(bindingKey(k));
-    if (c->count() > 0 && show != bindingKey(k)) {
-        FillingControls = true;
-        try {
-            Data1[k]->FindFirst(keyField(k) + QLatin1Char('=') + QString::number(show));
-        } catch (const std::exception&) {
-            // Stays on the first row, which the fill has shown.
-        }
-        FillingControls = false;
-        DbEngine::clearErrors();
-        if (c->showKey(int(bindingKey(k))))
-            setTabCaption(k + 1, c->currentText());
-        ComboLastIndex[k] = c->currentIndex();
+    showListedRecord(k, Combo1[k]->rowOfKey(wantedKey) >= 0 ? wantedKey : followingKey);
+}
+
+void frmMain::showListedRecord(int k, int key)
+{
+    RecordPicker* c = Combo1[k];
+    if (c->count() == 0 || c->rowOfKey(key) < 0 || key == bindingKey(k))
+        return;
+    FillingControls = true;
+    try {
+        Data1[k]->FindFirst(keyField(k) + QLatin1Char('=') + QString::number(key));
+    } catch (const std::exception&) {
+        // Stays on the row the fill has shown.
     }
-    // Another customer: the computers follow at the next move to their tab.
-    if (k == 0)
-        setTabCaption(2, LoadResStringEx(102));
-    UpdateToolbarButtons();
+    FillingControls = false;
+    DbEngine::clearErrors();
+    if (c->showKey(int(bindingKey(k))))
+        setTabCaption(k + 1, c->currentText());
+    ComboLastIndex[k] = c->currentIndex();
 }
 
 void frmMain::newComputerOwnerGone()
@@ -772,41 +819,51 @@ void frmMain::refreshBinding(int k, const QString& source)
     FillingControls = false;
 }
 
+void frmMain::readComputersOfPicked()
+{
+    const QString q = computersQuery();
+    RecordPicker* c = Combo1[1];
+    // The same customer's computers: the one shown stays shown, or, gone meanwhile, is
+    // said to be and the one that followed it shown.
+    const bool same = q.compare(Data1[1]->RecordSource(), Qt::CaseInsensitive) == 0;
+    const int shown = same ? c->shownKey() : Records::NoKey;
+    const QString shownText = shown != Records::NoKey ? shownRecordText(1) : QString();
+    const int following = followingEntry(1, shown);
+    refreshBinding(1, q);
+    // The picker lists the rows the binding now holds, each read once as it is listed
+    // (the binding has read only their keys).
+    fillPicker(1, true);
+    if (shown == Records::NoKey)
+        return;
+    if (c->rowOfKey(shown) < 0)
+        msgBox(Records::goneElsewhereText(shownText), MsgIcon::Exclamation, MsgButtons::Ok);
+    showListedRecord(1, c->rowOfKey(shown) >= 0 ? shown : following);
+}
+
 void frmMain::rebuildChain(int from, int to)
 {
-    const auto differs = [this](int k, const QString& q) {
-        return q.compare(Data1[k]->RecordSource(), Qt::CaseInsensitive) != 0;
-    };
-    bool working = false;
-    const auto workingText = [&] {
-        if (!working)
-            SetStatusText(QStringLiteral("Working... Please Wait..."));
-        working = true;
-    };
+    // Every move to the right reads the tabs on the way again, for the same customer
+    // or computer too: another workstation may have added or deleted their records.
+    SetStatusText(QStringLiteral("Working... Please Wait..."));
     if (from == 1) {
-        const QString q = computersQuery();
-        const QString t = pickerHasSelection(1) ? Combo1[1]->currentText() : QString();
-        setTabCaption(2, t.isEmpty() ? LoadResStringEx(102) : t);
-        // The same customer's computers: nothing is read, the services stay too.
-        if (!differs(1, q))
-            return;
-        workingText();
-        refreshBinding(1, q);
-        // The picker lists the rows the binding now holds, each read once as it is
-        // listed (the binding has read only their keys).
-        fillPicker(1, true);
+        // A customer deleted elsewhere has no computers to show: said so, and the
+        // computers are those of the customer that followed it.
+        if (shownCustomerGone())
+            recordDeletedElsewhere(0, Records::NoKey,
+                                   Records::goneElsewhereText(shownRecordText(0)));
+        readComputersOfPicked();
     }
     if (to == 3) {
         const QString s = servicesQuery();
-        if (differs(2, s)) {
-            workingText();
-            refreshBinding(2, s);
-            FillServicesListView(QString());
-            UpdateServiceButtons();
-        }
+        // The same computer's services keep the row selected.
+        const QString selected = s.compare(Data1[2]->RecordSource(), Qt::CaseInsensitive) == 0
+                                     ? m_services->SelectedKey()
+                                     : QString();
+        refreshBinding(2, s);
+        FillServicesListView(selected);
+        UpdateServiceButtons();
     }
-    if (working)
-        SetStatusText(QString());
+    SetStatusText(QString());
 }
 
 void frmMain::TabStrip1_Click()
@@ -849,7 +906,7 @@ void frmMain::TabStrip1_Click()
 
     // A move to the right rebuilds the chain from the tab left: from customers the
     // computers (and, straight on to the services, their services too), from computers
-    // the services. Each binding is read again only when its query changed.
+    // the services.
     if (now > old)
         step([&] { rebuildChain(old, now); });
     CurrentTab = now;

@@ -44,7 +44,10 @@ void Execute(frmKonfiguratorEx& catalogue, frmInvoiceEx& parts, const ShownProdu
     if (product.key.isEmpty() || !parts.Data1())
         return;
     CatalogueHost host(catalogue, parts);
-    Requisition::execute(parts.Data1()->Database(), parts.ServiceID(), product, host);
+    const Requisition::Result r =
+        Requisition::execute(parts.Data1()->Database(), parts.ServiceID(), product, host);
+    if (r.outcome == Requisition::Outcome::ServiceMissing)
+        parts.setServiceGoneSaid();
 }
 
 } // namespace Trebovanje

@@ -64,6 +64,10 @@ public:
     bool PartsChanged() const { return !(m_contents.parts == m_opened); }
     void TrebovanjeDelete();
     void TrebovanjeDeleteAll();
+    /// A requisition found the service deleted at another workstation and said so: the
+    /// caller has nothing more to say of it.
+    bool ServiceGoneSaid() const { return m_serviceGoneSaid; }
+    void setServiceGoneSaid() { m_serviceGoneSaid = true; }
 
     QWidget* form() override { return this; }
     QTreeWidget* ListView1() override { return m_list; }
@@ -130,6 +134,7 @@ private:
     qint32 m_serviceID = 0;
     double m_totalForPayment = 0;
     bool m_totalValid = false;
+    bool m_serviceGoneSaid = false;
     QString m_jedinicaMere = QStringLiteral("Kom.");
     bool Sorted = true;
     QString SortField = QStringLiteral("Proizvodjac");

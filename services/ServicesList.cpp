@@ -536,6 +536,18 @@ bool ServicesList::lookUpOrReport(qint64 id, int goneText, int failedText)
     return false;
 }
 
+void ServicesList::readAgain()
+{
+    try {
+        DbEngine::idle();
+        m_host.ServicesData().Refresh();
+    } catch (const std::exception& e) {
+        report(178, failureOf(e));
+        return;
+    }
+    FillServicesListView(QString());
+}
+
 bool ServicesList::computerGone(qint64 machineId)
 {
     if (machineId == -1)
@@ -577,6 +589,12 @@ void ServicesList::ShowServiceDetails(qint16 Mode)
             shown << item->text(c);
         d->setComments(m_host.Text1(37));
         d->Display(true);
+        if (d->ServiceGoneSaid()) {
+            // Its parts list said the service was deleted at another workstation: nothing
+            // is written, and the list shows the services as they now are.
+            readAgain();
+            return;
+        }
         if (d->Cancelled())
             return;
         if (!lookUpOrReport(id, 177, 178))
@@ -768,6 +786,7 @@ void ServicesList::EditServicePriceList()
     const qint64 id = serviceIdOfKey(key);
     bool valid = false;
     PartsList::Parts opened;
+    bool goneSaid = false;
     {
         frmInvoiceEx parts;
         parts.setParentForm(m_host.HostWindow());
@@ -775,14 +794,28 @@ void ServicesList::EditServicePriceList()
         parts.Display();
         valid = parts.TotalValid();
         opened = parts.PartsAsOpened();
+        goneSaid = parts.ServiceGoneSaid();
     }
     const auto leaveThePrice = [this] {
         m_host.SetStatusText(QStringLiteral("The parts list gave no total: the price is left as "
                                             "it was."),
                              false);
     };
-    if (!lookUpOrReport(id, 177, 178))
+    bool found = false;
+    try {
+        found = lookUp(id);
+    } catch (const std::exception& e) {
+        report(178, failureOf(e));
         return;
+    }
+    if (!found) {
+        // Deleted at another workstation: said once (a requisition in the list may have
+        // said so already), and the list shows the services as they now are.
+        if (!goneSaid)
+            msgBox(LoadResStringEx(177), MsgIcon::Exclamation);
+        readAgain();
+        return;
+    }
     if (!valid) {
         leaveThePrice();
         return;

@@ -112,6 +112,8 @@ private:
     /// lookUp before a change: reports goneText when another workstation removed the
     /// service, failedText with the failure when the lookup failed; true when found.
     bool lookUpOrReport(qint64 id, int goneText, int failedText);
+    /// Reads the services binding again and refills the list; a failure is reported.
+    void readAgain();
     /// Whether the computer of machineId is no longer in the file; false when none was
     /// selected or the file cannot tell.
     bool computerGone(qint64 machineId);

@@ -309,6 +309,7 @@ void frmDetails::Display(bool Edit)
     }
     m_partsTotal.reset();
     m_partsTotalText.clear();
+    m_serviceGoneSaid = false;
     for (int i : {0, 1, 2, 5})
         Text1_Change(i);
     Text1[0]->setFocus();
@@ -493,6 +494,7 @@ void frmDetails::Label3_Click()
     parts.setParentForm(this);
     parts.setServiceID(m_serviceID);
     parts.Display();
+    m_serviceGoneSaid = m_serviceGoneSaid || parts.ServiceGoneSaid();
     // Only a total the parts list could work out replaces the price, and only when the
     // parts changed while it was open: a look leaves a typed price as it is. The box
     // shows the total as the list did, to the cent, and OK takes the total itself.

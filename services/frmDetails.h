@@ -53,6 +53,8 @@ public:
     void setServiceStarted(const QString& v) { m_started = v; }
     /// True when the dialog was last closed with Cancel or the close box.
     bool Cancelled() const { return m_cancelled; }
+    /// Its parts list found the service deleted at another workstation and said so.
+    bool ServiceGoneSaid() const { return m_serviceGoneSaid; }
     /// The names of all kinds of work; element k names type k (element 0 unused).
     void setAllServiceTypes(const QStringList& names) { m_allServiceTypes = names; }
     /// Fills the boxes (from the properties when Edit, with a new service's defaults
@@ -115,6 +117,7 @@ private:
     bool m_changed[4] = {true, true, true, true};
     std::optional<double> m_partsTotal;
     QString m_partsTotalText; ///< what the price box showed of it
+    bool m_serviceGoneSaid = false;
 
     /// The total's box width, the room between it and its caption, and the window's
     /// width, as laid out: a long total widens them, a short one puts them back.

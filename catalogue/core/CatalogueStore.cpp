@@ -187,9 +187,24 @@ bool productNameExists(Database& db, const QString& naziv, qint64 exceptId)
                 .isNull();
 }
 
+std::optional<Pane> missingOwner(Database& db, qint64 groupId, qint64 manufacturerId)
+{
+    for (const auto& [pane, id] :
+         {std::pair{Pane::Groups, groupId}, std::pair{Pane::Manufacturers, manufacturerId}})
+        if (db.scalar(QStringLiteral("SELECT ID FROM %1 WHERE ID = ?").arg(tableName(pane)), {id})
+                .isNull())
+            return pane;
+    return std::nullopt;
+}
+
 qint64 addProduct(Database& db, qint64 groupId, qint64 manufacturerId, const ProductValues& v)
 {
     Transaction tr(db);
+    // Looked up inside the write, so that no delete elsewhere comes between.
+    if (missingOwner(db, groupId, manufacturerId)) {
+        tr.rollback();
+        return 0;
+    }
     db.execute(
         QStringLiteral("INSERT INTO Oprema (Naziv, Opis, Stanje, Cena, Napomena, JM, IDGrupe, "
                        "IDProizvodjaca) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),

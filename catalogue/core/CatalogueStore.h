@@ -111,7 +111,13 @@ struct ProductValues
 
 /// A product other than exceptId has this name (letter case ignored), read now.
 bool productNameExists(Database& db, const QString& naziv, qint64 exceptId = -1);
+/// Adds a product of the group and manufacturer and returns its ID; 0, with nothing
+/// written, when either is gone (deleted at another workstation): missingOwner says which.
 qint64 addProduct(Database& db, qint64 groupId, qint64 manufacturerId, const ProductValues& v);
+/// The pane whose row a product of groupId and manufacturerId would belong to is no
+/// longer in the file: the groups' when the group is gone, else the manufacturers'; none
+/// when both are there.
+std::optional<Pane> missingOwner(Database& db, qint64 groupId, qint64 manufacturerId);
 /// Writes the dialog's values to the product; the stock only when writeStock is set,
 /// so a stock that another workstation changed meanwhile is kept unless the person
 /// changed it, and the price only when writePrice is set, so that a price the dialog

@@ -172,4 +172,9 @@ QString ownerDeletedElsewhereText(const QString& customerText)
     return LoadResStringEx(1070, {{QStringLiteral("%1"), customerText}});
 }
 
+QString goneElsewhereText(const QString& entryText)
+{
+    return LoadResStringEx(1071, {{QStringLiteral("%1"), entryText}});
+}
+
 } // namespace Records

@@ -105,5 +105,8 @@ QString deletedElsewhereText(const QString& entryText);
 /// The message for a new computer whose customer another workstation has deleted
 /// (string 1070): the computer is not saved, and the records are shown as they now are.
 QString ownerDeletedElsewhereText(const QString& customerText);
+/// The message for a record found deleted at another workstation with nothing typed
+/// into it here (picked, or left by an Add) (string 1071).
+QString goneElsewhereText(const QString& entryText);
 
 } // namespace Records

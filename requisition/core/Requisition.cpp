@@ -253,9 +253,9 @@ Result execute(Database& db, qint64 serviceId, const Product& p, Host& host)
         for (;;) {
             Transaction t(db);
             if (!serviceExists(db, serviceId)) {
-                // Told as the services list tells it; the stock stays as it is.
+                // Deleted at another workstation: said once, here; the stock stays as it is.
                 t.rollback();
-                msgBox(LoadResStringEx(177), MsgIcon::Exclamation);
+                msgBox(StringTable::text(53010), MsgIcon::Exclamation);
                 result.outcome = Outcome::ServiceMissing;
                 break;
             }

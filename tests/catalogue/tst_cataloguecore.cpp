@@ -352,6 +352,38 @@ private slots:
             QStringLiteral("1234.57/6.07"));
     }
 
+    // A product's group or manufacturer deleted at another workstation: nothing is
+    // written, and the pane whose entry is gone is named (the group first).
+    void newProductOfAnOwnerDeletedElsewhere_data()
+    {
+        QTest::addColumn<QString>("deleted"); // run by the other workstation
+        QTest::addColumn<int>("gone");        // the pane named; -1 none
+        QTest::newRow("both there") << QString() << -1;
+        QTest::newRow("group gone") << QStringLiteral("DELETE FROM Grupe WHERE ID = 2") << 0;
+        QTest::newRow("manufacturer gone")
+            << QStringLiteral("DELETE FROM Proizvodjaci WHERE ID = 3") << 1;
+        QTest::newRow("both gone")
+            << QStringLiteral(
+                   "DELETE FROM Grupe WHERE ID = 2; DELETE FROM Proizvodjaci WHERE ID = 3")
+            << 0;
+    }
+    void newProductOfAnOwnerDeletedElsewhere()
+    {
+        QFETCH(QString, deleted);
+        QFETCH(int, gone);
+        if (!deleted.isEmpty()) {
+            TestDatabase::OtherConnection other(path, TestDatabase::password());
+            QVERIFY(other.exec(deleted));
+        }
+        const std::optional<Pane> missing = missingOwner(db, 2, 3);
+        QCOMPARE(missing ? int(*missing) : -1, gone);
+        const qint64 id =
+            addProduct(db, 2, 3, {QStringLiteral("Nov"), {}, 1, 2, {}, QStringLiteral("Kom.")});
+        QCOMPARE(id == 0, gone >= 0);
+        QCOMPARE(scalar(path, QStringLiteral("SELECT count(*) FROM Oprema WHERE Naziv = 'Nov'")),
+                 QString::number(gone >= 0 ? 0 : 1));
+    }
+
     void productRenameCarriesIntoRequisitions()
     {
         TestDatabase::OtherConnection other(path, TestDatabase::password());

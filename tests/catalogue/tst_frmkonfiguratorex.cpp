@@ -625,6 +625,65 @@ private slots:
                  QStringLiteral("11Kom."));
     }
 
+    // A product added to a group or manufacturer that another workstation has deleted
+    // meanwhile: said so in the catalogue's words (not the engine's), nothing written,
+    // the panes read again with the entry that followed selected, and the status bar
+    // counts what the panes list, after F5 too.
+    void productForAGroupOrManufacturerDeletedElsewhere_data()
+    {
+        QTest::addColumn<int>("pane");
+        QTest::addColumn<QString>("deleted");   // the entry deleted elsewhere
+        QTest::addColumn<QString>("following"); // the entry selected afterwards
+        QTest::addColumn<QString>("table");
+        QTest::newRow("group") << 0 << u"Procesori"_s << u"Memorije"_s << u"Grupe"_s;
+        QTest::newRow("manufacturer") << 1 << u"Intel"_s << u"Kingston"_s << u"Proizvodjaci"_s;
+    }
+    void productForAGroupOrManufacturerDeletedElsewhere()
+    {
+        QFETCH(int, pane);
+        QFETCH(QString, deleted);
+        QFETCH(QString, following);
+        QFETCH(QString, table);
+        open();
+        QCOMPARE(selectedName(pane), deleted);
+        otherWorkstation(u"DELETE FROM %1 WHERE ID = 1"_s.arg(table));
+        prompter().expectDialog([](QDialog* d) {
+            auto* name = d->findChild<QLineEdit*>(u"Text1_0"_s);
+            name->setFocus();
+            QTest::keyClicks(name, u"Core i3"_s);
+            QTest::mouseClick(d->findChild<QPushButton*>(u"Command1_1"_s), Qt::LeftButton);
+            return d->result();
+        });
+        prompter().expectMessage(
+            MsgResult::Ok,
+            deleted +
+                (pane == 0 ? u" je u medjuvremenu obrisana"_s : u" je u medjuvremenu obrisan"_s) +
+                u" na drugoj radnoj stanici, pa proizvod Core i3 "
+                u"nije upisan"_s);
+        focus(w->ListView1());
+        QTest::keyClick(w->ListView1(), Qt::Key_N, Qt::ControlModifier);
+        QVERIFY2(prompter().done(), qPrintable(prompter().pending()));
+        QCOMPARE(prompter().messages().size(), 1);
+        QVERIFY(!prompter().messages().first().contains(u"FOREIGN KEY"_s));
+        QCOMPARE(stored(u"SELECT count(*) FROM Oprema WHERE Naziv = 'Core i3'"_s), u"0"_s);
+        QVERIFY(w->List1(pane)->findItems(deleted, Qt::MatchExactly).isEmpty());
+        QCOMPARE(w->List1(pane)->count(), 2);
+        QCOMPARE(selectedName(pane), following);
+        QCOMPARE(search(pane)->text(), following);
+        // The products of the group and manufacturer now selected: none.
+        QCOMPARE(products(), QStringList());
+        QCOMPARE(status(), u"U bazi podataka nema Proizvoda"_s);
+
+        // A pane read again with F5 after another deletion there counts what it lists.
+        clickName(pane, following);
+        otherWorkstation(u"DELETE FROM %1 WHERE ID = 3"_s.arg(table));
+        QTest::keyClick(w->List1(pane), Qt::Key_F5);
+        QCOMPARE(w->List1(pane)->count(), 1);
+        QCOMPARE(status(),
+                 (pane == 0 ? u"Broj Grupa proizvoda"_s : u"Broj Proizvodjaca proizvoda"_s) +
+                     u" u bazi podataka: 1"_s);
+    }
+
     void dragDropsOnlyStrictlyInsideTheParentList_data()
     {
         QTest::addColumn<QPoint>("offset"); // from the parent list's top left, in pixels

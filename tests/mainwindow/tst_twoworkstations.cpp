@@ -7,8 +7,11 @@
 #include "tests/support/TestWait.h"
 #include "tests/support/TestWidgets.h"
 
+#include "catalogue/frmKonfiguratorEx.h"
 #include "data/Database.h"
 #include "mainwindow/frmMain.h"
+#include "resources/StringTable.h"
+#include "services/ServicesList.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "widgets/DataControl.h"
@@ -20,6 +23,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -128,6 +132,25 @@ QStringList entries(const RecordPicker* picker)
     return out;
 }
 
+/// The services listed, by key, in list order.
+QStringList serviceKeys(const frmMain& w)
+{
+    QStringList out;
+    for (int i = 0; i < w.listView()->topLevelItemCount(); ++i)
+        out << ServicesList::itemKey(w.listView()->topLevelItem(i));
+    return out;
+}
+
+/// Clicks the service of key in the services list.
+void clickService(frmMain& w, const QString& key)
+{
+    QTreeWidget* list = w.listView();
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (ServicesList::itemKey(list->topLevelItem(i)) == key)
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->topLevelItem(i)).center());
+}
+
 /// Every row of these tables in the file, one text each.
 QStringList fileRows(const QStringList& tables = {u"Customers"_s, u"Computers"_s})
 {
@@ -173,6 +196,12 @@ private slots:
     void serviceOfAComputerDeletedElsewhere_data();
     void serviceOfAComputerDeletedElsewhere();
     void otherWorkstationGoesOnWhenItsCustomerIsDeleted();
+    void movingToATabReadsIt_data();
+    void movingToATabReadsIt();
+    void pickOrAddFindsARecordDeletedElsewhere_data();
+    void pickOrAddFindsARecordDeletedElsewhere();
+    void requisitionIntoAServiceDeletedElsewhere_data();
+    void requisitionIntoAServiceDeletedElsewhere();
     void fileHeldElsewhereIsSaidAndThePickerGoesBack();
 };
 
@@ -661,6 +690,230 @@ void TestTwoWorkstations::otherWorkstationGoesOnWhenItsCustomerIsDeleted()
     const QString bye = other.expect(u"BYE"_s, failure);
     QVERIFY2(failure.isEmpty() && bye.isEmpty(), qPrintable(failure + bye));
     QVERIFY(other.finished());
+}
+
+void TestTwoWorkstations::movingToATabReadsIt_data()
+{
+    QTest::addColumn<QString>("change");        // the other workstation's
+    QTest::addColumn<QList<int>>("tabs");       // clicked next, from the Usluge tab
+    QTest::addColumn<QStringList>("computers"); // the computer picker's entries then
+    QTest::addColumn<QString>("shown");         // the computer shown
+    QTest::addColumn<QStringList>("services");  // the services listed, by key
+    QTest::addColumn<QString>("message");       // said once; "": nothing said
+    const QString service =
+        u"INSERT INTO Services (ID, MachineID, ServiceStarted, ServiceToBeFinished, "
+        u"ServiceFinished, Price, Discount, GST, Paid, ServiceTypes) VALUES (4, 1, "
+        u"'2024-07-01 09:00:00', '1899-12-31 00:00:00', '1899-12-31 00:00:00', 30, 0, 20, 0, "
+        u"'1')"_s;
+    const QStringList markov{u"Markov desktop"_s, u"Markov laptop"_s};
+    const QStringList three{u"K1"_s, u"K2"_s, u"K4"_s};
+    QTest::newRow("a service added, Kompjuteri then Usluge")
+        << service << QList<int>{2, 3} << markov << u"Markov desktop"_s << three << QString();
+    QTest::newRow("a service added, Tarveli then Usluge")
+        << service << QList<int>{1, 3} << markov << u"Markov desktop"_s << three << QString();
+    QTest::newRow("a computer added, Tarveli, Kompjuteri, Usluge")
+        << u"INSERT INTO Computers (MachineID, CustID, MachineName) VALUES (4, 1, 'Markov "
+           u"tablet')"_s
+        << QList<int>{1, 2, 3} << (markov + QStringList{u"Markov tablet"_s}) << u"Markov desktop"_s
+        << QStringList{u"K1"_s, u"K2"_s} << QString();
+    QTest::newRow("the computer shown deleted, Tarveli, Kompjuteri, Usluge")
+        << u"DELETE FROM Computers WHERE MachineID=1"_s << QList<int>{1, 2, 3}
+        << QStringList{u"Markov laptop"_s} << u"Markov laptop"_s << QStringList()
+        << u"Sorry, the record Markov desktop was deleted at another workstation"_s;
+    QTest::newRow("the customer shown deleted, Tarveli, Kompjuteri, Usluge")
+        << u"DELETE FROM Customers WHERE CustID=1"_s << QList<int>{1, 2, 3}
+        << QStringList{u"Kancelarija 1"_s} << u"Kancelarija 1"_s << QStringList{u"K3"_s}
+        << u"Sorry, the record Petrović, Marko - Mare was deleted at another workstation"_s;
+}
+
+// Another workstation adds or deletes services or computers of the customer shown here:
+// a move to the Kompjuteri or Usluge tab shows them as they now are, without F5, and
+// keeps the computer and the service selected while they are still there.
+void TestTwoWorkstations::movingToATabReadsIt()
+{
+    QFETCH(QString, change);
+    QFETCH(QList<int>, tabs);
+    QFETCH(QStringList, computers);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, services);
+    QFETCH(QString, message);
+    auto& p = ScriptedPrompter::current();
+    auto w = shownMainWindow();
+    clickTab(*w, 3);
+    QCOMPARE(w->picker(1)->currentText(), u"Markov desktop"_s);
+    QCOMPARE(serviceKeys(*w), (QStringList{u"K1"_s, u"K2"_s}));
+    clickService(*w, u"K2"_s);
+    {
+        OtherConnection other(databasePath(), TestDatabase::password());
+        QVERIFY2(other.exec(change), qPrintable(other.error()));
+    }
+    if (!message.isEmpty())
+        p.expectMessage(MsgResult::Ok, message);
+    for (int tab : tabs)
+        clickTab(*w, tab);
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QCOMPARE(p.messages().size(), message.isEmpty() ? 0 : 1);
+    QCOMPARE(w->selectedTab(), 3);
+    QCOMPARE(entries(w->picker(1)), computers);
+    QCOMPARE(w->picker(1)->currentText(), shown);
+    QCOMPARE(w->tabCaption(2), shown);
+    QCOMPARE(w->data(1)->Recordset().field(u"MachineID"_s).toInt(), w->picker(1)->currentKey());
+    QCOMPARE(serviceKeys(*w), services);
+    // The service selected before is still selected.
+    if (services.contains(u"K2"_s))
+        QCOMPARE(w->servicesList()->SelectedKey(), u"K2"_s);
+}
+
+void TestTwoWorkstations::pickOrAddFindsARecordDeletedElsewhere_data()
+{
+    QTest::addColumn<int>("kind");           // 0 the customer tab, 1 the computer tab
+    QTest::addColumn<QString>("deleted");    // by the other workstation
+    QTest::addColumn<QString>("keys");       // pressed: Ctrl+N (Add) or in the picker
+    QTest::addColumn<QString>("named");      // the record the one message names
+    QTest::addColumn<QStringList>("listed"); // the picker's entries afterwards
+    QTest::addColumn<QString>("shown");      // the entry shown afterwards; "": a new record
+    const QString petrovic = u"Petrović, Marko - Mare"_s;
+    const QString dambrosio = u"D'Ambrosio, Žaklina"_s;
+    const QString djordjevic = u"Računari Đorđević d.o.o."_s;
+    QTest::newRow("Add, the customer shown deleted")
+        << 0 << u"DELETE FROM Customers WHERE CustID=1"_s << u"Ctrl+N"_s << petrovic
+        << QStringList{dambrosio, djordjevic} << QString();
+    // The entry that followed the last one is the first.
+    QTest::newRow("another customer picked")
+        << 0 << u"DELETE FROM Customers WHERE CustID=2"_s << u"End"_s << djordjevic
+        << QStringList{dambrosio, petrovic} << dambrosio;
+    QTest::newRow("a customer picked while adding")
+        << 0 << u"DELETE FROM Customers WHERE CustID=3"_s << u"Ctrl+N Home"_s << dambrosio
+        << QStringList{petrovic, djordjevic} << petrovic;
+    QTest::newRow("Add, the computer shown deleted")
+        << 1 << u"DELETE FROM Computers WHERE MachineID=1"_s << u"Ctrl+N"_s << u"Markov desktop"_s
+        << QStringList{u"Markov laptop"_s} << QString();
+    QTest::newRow("another computer picked")
+        << 1 << u"DELETE FROM Computers WHERE MachineID=2"_s << u"Down"_s << u"Markov laptop"_s
+        << QStringList{u"Markov desktop"_s} << u"Markov desktop"_s;
+}
+
+// With nothing typed here, an Add or a pick finds a record another workstation has
+// deleted: said once, naming it, the picker read again without it (and without any other
+// record deleted there), and the window goes on as it was asked: a blank new record, or
+// the record that followed the deleted one in the picker.
+void TestTwoWorkstations::pickOrAddFindsARecordDeletedElsewhere()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, deleted);
+    QFETCH(QString, keys);
+    QFETCH(QString, named);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, shown);
+    auto& p = ScriptedPrompter::current();
+    auto w = shownMainWindow();
+    if (kind == 1)
+        clickTab(*w, 2);
+    RecordPicker* picker = w->picker(kind);
+    {
+        OtherConnection other(databasePath(), TestDatabase::password());
+        QVERIFY(other.exec(deleted));
+    }
+    const QStringList rowsBefore = fileRows();
+    if (keys.startsWith(u"Ctrl+N "_s))
+        p.expectMessage(MsgResult::No, u"Do you want to fix"_s);
+    p.expectMessage(MsgResult::Ok,
+                    u"Sorry, the record "_s + named + u" was deleted at another workstation"_s);
+    for (const QString& key : keys.split(u' ')) {
+        const QKeyCombination k = QKeySequence(key)[0];
+        if (k.keyboardModifiers() == Qt::NoModifier)
+            picker->setFocus();
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : w.get(), k.key(), k.keyboardModifiers());
+    }
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QVERIFY2(p.failures().isEmpty(), qPrintable(p.failures().join(u'\n')));
+    QCOMPARE(p.messages().filter(u"deleted"_s).size(), 1);
+    QCOMPARE(entries(picker), listed);
+    QCOMPARE(fileRows(), rowsBefore);
+    if (shown.isEmpty()) {
+        QVERIFY(w->addNewMode());
+        QCOMPARE(picker->currentIndex(), -1);
+        QCOMPARE(w->boxText(kind == 0 ? 0 : 19), QString());
+    } else {
+        QVERIFY(!w->addNewMode());
+        QCOMPARE(picker->currentText(), shown);
+        QCOMPARE(w->tabCaption(kind + 1), shown);
+        QCOMPARE(w->data(kind)->Recordset().field(kind == 0 ? u"CustID"_s : u"MachineID"_s).toInt(),
+                 picker->currentKey());
+        QCOMPARE(w->boxText(kind == 0 ? 0 : 19), shown.section(u',', 0, 0));
+    }
+}
+
+void TestTwoWorkstations::requisitionIntoAServiceDeletedElsewhere_data()
+{
+    QTest::addColumn<bool>("viaDialog"); // the parts list opened from the service's dialog
+    QTest::newRow("View > Price List") << false;
+    QTest::newRow("the service dialog's parts list, then OK") << true;
+}
+
+// A part requisitioned from the catalogue into a service another workstation has
+// deleted: one message, which says so and that nothing was taken from stock; closing the
+// parts list (and the service dialog it was opened from) says no more, and the services
+// list shows the services as they now are.
+void TestTwoWorkstations::requisitionIntoAServiceDeletedElsewhere()
+{
+    QFETCH(bool, viaDialog);
+    auto& p = ScriptedPrompter::current();
+    auto w = shownMainWindow();
+    clickTab(*w, 3);
+    clickService(*w, u"K2"_s);
+    QCOMPARE(w->servicesList()->SelectedKey(), u"K2"_s);
+    const auto stock = [] {
+        OtherConnection file(databasePath(), TestDatabase::password());
+        return file.scalar(u"SELECT group_concat(Stanje) FROM Oprema"_s);
+    };
+    const QString stockBefore = stock();
+    // The parts list (F12: the catalogue over it; Enter: the product selected there; the
+    // quantity dialog's OK), then closed.
+    const auto partsList = [&p](QDialog* parts) {
+        p.expectDialog([](QDialog* d) {
+            auto* catalogue = qobject_cast<frmKonfiguratorEx*>(d);
+            if (!catalogue)
+                return int(QDialog::Rejected);
+            {
+                OtherConnection other(databasePath(), TestDatabase::password());
+                other.exec(u"DELETE FROM Services WHERE ID=2"_s);
+            }
+            // The panes as they fill when the window first shows.
+            catalogue->DataUpdate(0, u"Procesori"_s);
+            catalogue->DataUpdate(1, u"Intel"_s);
+            catalogue->DataUpdate(2, u"K1"_s);
+            catalogue->ListView1()->setFocus();
+            QTest::keyClick(catalogue->ListView1(), Qt::Key_Return);
+            return int(QDialog::Rejected);
+        });
+        p.expectDialog([](QDialog* d) {
+            TestWidgets::child<QPushButton>(d, "Command1_0")->click();
+            return d->result();
+        });
+        p.expectMessage(MsgResult::Ok, StringTable::text(53010));
+        QTest::keyClick(parts->findChild<QTreeWidget*>(u"ListView1"_s), Qt::Key_F12);
+        return int(QDialog::Rejected);
+    };
+    if (viaDialog) {
+        p.expectDialog([&p, &partsList](QDialog* d) {
+            p.expectDialog(partsList);
+            auto* link = d->findChild<QLabel*>(u"Label3"_s);
+            QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+            TestWidgets::child<QPushButton>(d, "Command1_0")->click();
+            return d->result();
+        });
+        QTest::keyClick(w->listView(), Qt::Key_Return);
+    } else {
+        p.expectDialog(partsList);
+        w->toolbarButton(u"PriceList"_s)->trigger();
+    }
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QVERIFY2(p.failures().isEmpty(), qPrintable(p.failures().join(u'\n')));
+    QCOMPARE(p.messages().size(), 1);
+    QCOMPARE(stock(), stockBefore);
+    QCOMPARE(serviceKeys(*w), QStringList{u"K1"_s});
 }
 
 // A pick while another workstation holds the file past the busy wait: the engine's words

@@ -303,8 +303,8 @@ private slots:
     }
 
     // A service deleted at another workstation (here with its customer) takes no part:
-    // the requisition says so as the services list does, the stock stays as it was, and
-    // both windows go on with what the file now holds.
+    // the requisition says it was deleted there and nothing was taken, the stock stays as
+    // it was, and both windows go on with what the file now holds.
     void requisitionIntoAServiceDeletedElsewhere_data()
     {
         QTest::addColumn<QString>("product"); // K1 is in the parts list, K4 is not
@@ -353,12 +353,13 @@ private slots:
         });
         if (listed)
             p.expectMessage(MsgResult::Yes, start(53005));
-        p.expectMessage(MsgResult::Ok, StringTable::text(177));
+        p.expectMessage(MsgResult::Ok, StringTable::text(53010));
         QTest::keyClick(w.ListView1(), Qt::Key_F12);
         QVERIFY(deleted);
         QVERIFY2(p.done(), qPrintable(p.pending()));
         QVERIFY2(p.failures().isEmpty(), qPrintable(p.failures().join(u'\n')));
-        QCOMPARE(p.last().text, StringTable::text(177));
+        QCOMPARE(p.last().text, StringTable::text(53010));
+        QVERIFY(w.ServiceGoneSaid());
         QCOMPARE(scalar(stockSql), stockBefore);
         QCOMPARE(scalar(u"SELECT COUNT(*) FROM InvoiceData WHERE ServiceID=1"_s), 0.0);
         QCOMPARE(selectedAfter, product);

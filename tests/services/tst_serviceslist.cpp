@@ -651,6 +651,11 @@ private slots:
         QCOMPARE(p.last().icon, MsgIcon::Exclamation);
         QCOMPARE(stored(path, 1), first);
         QCOMPARE(count(path), QStringLiteral("2"));
+        if (routine == "price") {
+            // The parts list closed on a service that is gone: the list is read again.
+            QCOMPARE(h.keys(), QStringList{"K1"});
+            return;
+        }
         QCOMPARE(h.keys(), (QStringList{"K1", "K2"}));
         QCOMPARE(row(h, "K2")->text(3), QStringLiteral("50,00"));
     }
