@@ -285,6 +285,11 @@ QString CheckedFile::temporaryName() const
     return QFile::decodeName(m_temp);
 }
 
+std::optional<FileIdentity> CheckedFile::identity() const
+{
+    return m_fd < 0 ? std::nullopt : identityOfDescriptor(m_fd);
+}
+
 bool CheckedFile::setOwner(unsigned owner, unsigned group)
 {
     struct stat st

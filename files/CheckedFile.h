@@ -89,8 +89,8 @@ public:
     QString temporaryPath() const;
     /// The temporary file's name in its folder.
     QString temporaryName() const;
-    /// The folder the file is written in, held since the file was made.
-    const Folder& folder() const { return m_folder; }
+    /// The identity of the file written, from its descriptor; nothing once closed.
+    std::optional<FileIdentity> identity() const;
     /// Gives the file this owner and group (those of the file it replaces). False with
     /// errno set when the system refuses; commit() is then the caller's choice.
     bool setOwner(unsigned owner, unsigned group);

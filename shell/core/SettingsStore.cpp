@@ -12,11 +12,9 @@
 #include "shell/core/Formats.h"
 #include "shell/core/IniText.h"
 #include "shell/core/Prompter.h"
-#include "shell/core/TextFile.h"
 #include "shell/core/modMain.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,7 +23,6 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
-#include <QThread>
 
 #include <cerrno>
 #include <climits>
@@ -531,8 +528,7 @@ bool writePendingValues(const QString& fileName, bool showWait)
             return false;
         }
         runAt(Moment::Written);
-        const std::optional<Files::FileIdentity> written =
-            Files::identityAt(folder.fd(), QFile::encodeName(file.temporaryName()));
+        const std::optional<Files::FileIdentity> written = file.identity();
         // Only the file that was read is replaced: another program's save made since is
         // read again (see Files::CheckedFile::commitOver()).
         const Files::CheckedFile::Outcome outcome = file.commitOver(current.identity, error);
