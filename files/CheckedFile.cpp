@@ -4,6 +4,7 @@
 #include "files/PlainFile.h"
 #include "files/WritingMark.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +27,49 @@ int g_syncFault = 0;
 int g_folderOpenFault = 0;
 int g_folderSyncFault = 0;
 std::function<void(const QString&)> g_beforeRename;
+std::function<void(CheckedFile::Step)> g_atReplaceStep;
+int g_swapBackFault = 0;
+int g_keepAsideFault = 0;
+
+void reach(CheckedFile::Step step)
+{
+    if (g_atReplaceStep)
+        g_atReplaceStep(step);
+}
+
+/// The file system cannot swap two names or keep a name from being replaced (a network
+/// file system, say).
+bool noRenameFlags(int err)
+{
+    return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP;
+}
+
+/// Gives the file named from in the folder held by dir a name of its own beside to,
+/// one without the temporary files' mark, which the start's clean-up never takes:
+/// "<to>.saved-by-another-program-<date>-<time>", numbered when taken. The name it has
+/// then (from when no other could be given).
+QByteArray keepAside(int dir, const QByteArray& from, const QByteArray& to)
+{
+    const QByteArray base =
+        to + ".saved-by-another-program-" +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toLatin1();
+    if (std::exchange(g_keepAsideFault, 0) != 0)
+        return from;
+    for (int n = 1; n <= 100; ++n) {
+        const QByteArray name = n == 1 ? base : base + '-' + QByteArray::number(n);
+        if (::renameat2(dir, from.constData(), dir, name.constData(), RENAME_NOREPLACE) == 0)
+            return name;
+        if (noRenameFlags(errno)) {
+            struct stat st = {};
+            if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+                errno == ENOENT && ::renameat(dir, from.constData(), dir, name.constData()) == 0)
+                return name;
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    return from;
+}
 
 /// name in the folder held by dir is a symbolic link.
 bool isLinkAt(int dir, const QByteArray& name)
@@ -122,6 +166,18 @@ void failFolderSync(int err)
 void beforeRename(std::function<void(const QString&)> hook)
 {
     g_beforeRename = std::move(hook);
+}
+void atReplaceStep(std::function<void(CheckedFile::Step)> hook)
+{
+    g_atReplaceStep = std::move(hook);
+}
+void failSwapBack(int err)
+{
+    g_swapBackFault = err;
+}
+void failKeepAside(int err)
+{
+    g_keepAsideFault = err;
 }
 } // namespace Faults
 
@@ -229,6 +285,11 @@ QString CheckedFile::temporaryName() const
     return QFile::decodeName(m_temp);
 }
 
+std::optional<FileIdentity> CheckedFile::identity() const
+{
+    return m_fd < 0 ? std::nullopt : identityOfDescriptor(m_fd);
+}
+
 bool CheckedFile::setOwner(unsigned owner, unsigned group)
 {
     struct stat st
@@ -263,7 +324,103 @@ bool CheckedFile::write(QByteArrayView bytes)
     return true;
 }
 
-bool CheckedFile::commit(QString& error, const Replace& replace)
+bool CheckedFile::commit(QString& error)
+{
+    return finish(error, [this] {
+        return ::renameat(m_folder.fd(), m_temp.constData(), m_folder.fd(), m_name.constData()) == 0
+                   ? QString()
+                   : systemText(errno);
+    });
+}
+
+CheckedFile::Outcome CheckedFile::commitOver(const std::optional<FileIdentity>& read,
+                                             QString& error)
+{
+    m_outcome = Outcome::Failed;
+    m_keptAside.clear();
+    if (finish(error, [&] { return replaceVersion(read); }))
+        return Outcome::Done;
+    // Put in place, then not closed or its folder not synced: a failure all the same.
+    return m_outcome == Outcome::Done ? Outcome::Failed : m_outcome;
+}
+
+QString CheckedFile::replaceVersion(const std::optional<FileIdentity>& read)
+{
+    const int dir = m_folder.fd();
+    const QString savedMeanwhile = QStringLiteral("%1 was saved by another program meanwhile.")
+                                       .arg(QDir::toNativeSeparators(m_path));
+    reach(Step::BeforeLook);
+    if (identityAt(dir, m_name) != read) {
+        m_outcome = Outcome::SavedMeanwhile;
+        return savedMeanwhile;
+    }
+    reach(Step::AfterLook);
+    const unsigned flags = read ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+    if (::renameat2(dir, m_temp.constData(), dir, m_name.constData(), flags) != 0) {
+        const int err = errno;
+        if (err == EEXIST || (err == ENOENT && read)) {
+            m_outcome = Outcome::SavedMeanwhile;
+            return savedMeanwhile;
+        }
+        if (!noRenameFlags(err))
+            return systemText(err);
+        if (::renameat(dir, m_temp.constData(), dir, m_name.constData()) != 0)
+            return systemText(errno);
+        m_outcome = Outcome::Done;
+        return {};
+    }
+    reach(Step::Swapped);
+    if (!read) {
+        m_outcome = Outcome::Done;
+        return {};
+    }
+    // The temporary name now holds what stood in the file's place: the version read, or
+    // another program's save made between the look and the swap.
+    if (sameVersion(identityAt(dir, m_temp), read)) {
+        ::unlinkat(dir, m_temp.constData(), 0);
+        m_outcome = Outcome::Done;
+        return {};
+    }
+    const int fault = std::exchange(g_swapBackFault, 0);
+    if (fault == 0 &&
+        ::renameat2(dir, m_temp.constData(), dir, m_name.constData(), RENAME_EXCHANGE) == 0) {
+        m_outcome = Outcome::SavedMeanwhile;
+        return savedMeanwhile;
+    }
+    const int err = fault != 0 ? fault : errno;
+    // The other program's file stays, never removed by this writer: the temporary name
+    // is no longer this writer's to remove.
+    const QByteArray temporary = std::exchange(m_temp, QByteArray());
+    const QByteArray kept = keepAside(dir, temporary, m_name);
+    // No name of its own could be given: it goes back in the file's place, over this
+    // file, rather than stay under a temporary name the start removes.
+    if (kept == temporary && ::renameat(dir, temporary.constData(), dir, m_name.constData()) == 0) {
+        m_outcome = Outcome::SavedMeanwhile;
+        return savedMeanwhile;
+    }
+    m_keptAside = QFile::decodeName(kept);
+    m_outcome = Outcome::KeptAside;
+    return systemText(err);
+}
+
+QString CheckedFile::pathThroughFolder(QString& error) const
+{
+    const QString path =
+        QStringLiteral("/proc/self/fd/%1/%2").arg(m_folder.fd()).arg(temporaryName());
+    // Without the system's view of the process's own descriptors the name would lead
+    // nowhere, or elsewhere.
+    const std::optional<FileIdentity> named = identityOf(path);
+    const std::optional<FileIdentity> held =
+        named ? identityAt(m_folder.fd(), m_temp) : std::nullopt;
+    const int failure = !named || !held ? errno : named->sameFile(*held) ? 0 : ENOENT;
+    if (failure == 0)
+        return path;
+    error = QStringLiteral("%1 cannot be read back through %2 (%3).")
+                .arg(QDir::toNativeSeparators(temporaryPath()), path, systemText(failure));
+    return {};
+}
+
+bool CheckedFile::finish(QString& error, const std::function<QString()>& rename)
 {
     if (m_fd < 0 && m_error.isEmpty())
         fail(EBADF);
@@ -281,12 +438,8 @@ bool CheckedFile::commit(QString& error, const Replace& replace)
         g_beforeRename(temporaryPath());
     // Renamed while the file is still open, and so still marked as being written: a
     // start-up's sweep elsewhere never finds it under its temporary name unmarked.
-    if (m_error.isEmpty()) {
-        if (replace)
-            m_error = replace(dir, m_temp, m_name);
-        else if (::renameat(dir, m_temp.constData(), dir, m_name.constData()) != 0)
-            fail(errno);
-    }
+    if (m_error.isEmpty())
+        m_error = rename();
     if (!m_error.isEmpty()) {
         discard();
         error = m_error;

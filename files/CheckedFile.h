@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/FileIdentity.h"
 #include "files/Folder.h"
 
 #include <QByteArray>
@@ -7,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace Files {
 
@@ -35,33 +37,70 @@ public:
 
     /// Writes all of bytes; false once anything failed (later writes do nothing).
     bool write(QByteArrayView bytes);
-    /// Puts the file named from in the place of the file named to, both in the folder
-    /// held by the descriptor folder; "" when done, else why not.
-    using Replace =
-        std::function<QString(int folder, const QByteArray& from, const QByteArray& to)>;
     /// Syncs, renames the file into place and closes it. Returns false and sets error
-    /// to the system's own reason when any step, or an earlier write, failed. A caller
-    /// that must look at the file it replaces at the last moment gives replace, which
-    /// renames instead; what it leaves under the temporary name when it fails is removed,
-    /// unless it called leaveTemporaryName().
-    bool commit(QString& error, const Replace& replace = {});
+    /// to the system's own reason when any step, or an earlier write, failed.
+    bool commit(QString& error);
+
+    /// What became of the version of the file a commitOver() was to replace.
+    enum class Outcome
+    {
+        Done,
+        /// Another program saved a file in its place meanwhile: that file stands as that
+        /// program saved it, and the caller may read it again.
+        SavedMeanwhile,
+        /// Another program's save was swapped out and could not be swapped back: it is
+        /// kept beside under a name of its own (keptAside()), this file is in place, and
+        /// error says why the swap back failed.
+        KeptAside,
+        /// Another failure, said in error.
+        Failed
+    };
+    /// The moments of commitOver() that no test can hit from outside: just before it
+    /// looks whether the file in place is still the version read, between that look and
+    /// the swap, and just after the swap.
+    enum class Step
+    {
+        BeforeLook,
+        AfterLook,
+        Swapped
+    };
+    /// Commits over the version read of the file at the place (nothing: no file was
+    /// there), and over no other: a program that saved the file since (an editor: read,
+    /// write anew, rename) would lose its text. The place is looked at just before the
+    /// rename; the rename swaps the two names, so what it replaced is at hand, and goes
+    /// back at once should it be such a save after all, made between the look and the
+    /// swap. Nothing under either name is removed but the version read. Another program's
+    /// file that cannot be swapped back is kept under a name of its own, one the start's
+    /// clean-up never takes: "<name>.saved-by-another-program-<date>-<time>"; when no
+    /// such name can be given either it goes back in the file's place, over this file,
+    /// rather than stay under the temporary name (SavedMeanwhile). On a file system that
+    /// cannot swap two names a plain rename replaces the file.
+    Outcome commitOver(const std::optional<FileIdentity>& read, QString& error);
+    /// The name in the folder under which commitOver() kept another program's save.
+    const QString& keptAside() const { return m_keptAside; }
+    /// A name by which a reader that takes only a name (QSettings) opens the file being
+    /// written before its commit: the temporary name in the very folder held, through the
+    /// held folder's descriptor, whatever stands at the folder's path now. "" with error
+    /// set when the system offers no such name.
+    QString pathThroughFolder(QString& error) const;
     /// The reason of the first failure, "" while there is none.
     const QString& error() const { return m_error; }
     /// The temporary file, for messages and tests.
     QString temporaryPath() const;
     /// The temporary file's name in its folder.
     QString temporaryName() const;
-    /// The folder the file is written in, held since the file was made.
-    const Folder& folder() const { return m_folder; }
+    /// The identity of the file written, from its descriptor; nothing once closed.
+    std::optional<FileIdentity> identity() const;
     /// Gives the file this owner and group (those of the file it replaces). False with
     /// errno set when the system refuses; commit() is then the caller's choice.
     bool setOwner(unsigned owner, unsigned group);
-    /// The temporary name no longer holds this writer's file (a replace swapped another
-    /// file there): nothing removes what stands under it.
-    void leaveTemporaryName() { m_temp.clear(); }
 
 private:
     void create(unsigned mode);
+    /// The last steps of a commit, with rename putting the file in place ("" when done).
+    bool finish(QString& error, const std::function<QString()>& rename);
+    /// Renames over the version read only (see commitOver()); "" when done.
+    QString replaceVersion(const std::optional<FileIdentity>& read);
     bool fail(int err);
     /// Removes the temporary file, then closes it.
     void discard();
@@ -72,6 +111,8 @@ private:
     QByteArray m_temp; ///< the temporary name in m_folder
     int m_fd = -1;
     QString m_error;
+    Outcome m_outcome = Outcome::Failed;
+    QString m_keptAside;
 };
 
 /// Writes bytes to path through a CheckedFile with the permission bits mode.
@@ -97,6 +138,13 @@ void failFolderSync(int err);
 /// Runs hook with the temporary file's path just before a CheckedFile renames it into
 /// place: a test stops the writer there, or races it; an empty hook ends it.
 void beforeRename(std::function<void(const QString&)> hook);
+/// Runs hook at each step of every commitOver() from now on; an empty hook ends it.
+void atReplaceStep(std::function<void(CheckedFile::Step)> hook);
+/// The next swap back of another program's save in commitOver() fails with err; 0 ends it.
+void failSwapBack(int err);
+/// The next keeping aside of such a save under a name of its own fails with err; 0 ends
+/// it.
+void failKeepAside(int err);
 } // namespace Faults
 
 } // namespace Files

@@ -12,12 +12,9 @@
 #include "shell/core/Formats.h"
 #include "shell/core/IniText.h"
 #include "shell/core/Prompter.h"
-#include "shell/core/TextFile.h"
 #include "shell/core/modMain.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,28 +23,18 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
-#include <QThread>
 
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
+using Files::systemText;
 
 QString nativePath(const QString& path)
 {
@@ -93,12 +80,11 @@ SettingsPaths settingsPaths()
     return {path(QSettings::UserScope), path(QSettings::SystemScope)};
 }
 
-/// The message for a settings file that is no regular file (mode says what it is).
-QString notRegularFile(const QString& path, mode_t mode)
+/// The message for a settings file that is no regular file, which file says what it is.
+QString notRegularFile(const Files::PlainFile& file)
 {
-    const int kind = S_ISFIFO(mode) ? 1102 : S_ISDIR(mode) ? 1103 : S_ISSOCK(mode) ? 1104 : 1105;
-    return LoadResStringEx(1100, {{QStringLiteral("%1"), nativePath(path)},
-                                  {QStringLiteral("%2"), LoadResStringEx(kind)}});
+    return LoadResStringEx(1100, {{QStringLiteral("%1"), nativePath(file.path())},
+                                  {QStringLiteral("%2"), Files::kindText(file.status().st_mode)}});
 }
 
 /// Why the settings file at path is not read: it is no regular file (its links
@@ -108,7 +94,7 @@ QString notReadable(const QString& path)
 {
     const Files::PlainFile file =
         Files::PlainFile::open(path, O_RDONLY, 0, Files::PlainFile::Links::Followed);
-    return file.notPlain() ? notRegularFile(path, file.status().st_mode) : QString();
+    return file.notPlain() ? notRegularFile(file) : QString();
 }
 
 using IniValues = QMap<QString, QVariant>;
@@ -315,25 +301,14 @@ QByteArray withPendingValues(const QByteArray& file)
     return bom + text;
 }
 
-/// What QSettings reads from the temporary file of file (not committed yet). QSettings
-/// opens it by a name: that of the file in the folder the write holds, through the
-/// folder's descriptor, so that it is the file in that very folder whatever stands at
-/// the folder's path now. Nothing, with error set, when it cannot be read.
+/// What QSettings reads from the temporary file of file (not committed yet), by a name
+/// that leads to it in the folder the write holds. Nothing, with error set, when it
+/// cannot be read.
 std::optional<IniValues> iniValuesOf(const Files::CheckedFile& file, QString& error)
 {
-    const QString name = file.temporaryName();
-    const QString path = QStringLiteral("/proc/self/fd/%1/%2").arg(file.folder().fd()).arg(name);
-    // Without the system's view of the process's own descriptors the name would lead
-    // nowhere, or elsewhere.
-    const std::optional<Files::FileIdentity> named = Files::identityOf(path);
-    const std::optional<Files::FileIdentity> held =
-        named ? Files::identityAt(file.folder().fd(), QFile::encodeName(name)) : std::nullopt;
-    const int failure = !named || !held ? errno : named->sameFile(*held) ? 0 : ENOENT;
-    if (failure != 0) {
-        error = QStringLiteral("%1 cannot be read back through %2 (%3).")
-                    .arg(nativePath(file.temporaryPath()), path, systemText(failure));
+    const QString path = file.pathThroughFolder(error);
+    if (path.isEmpty())
         return std::nullopt;
-    }
     std::optional<IniValues> values = iniValues(path);
     if (!values)
         error = systemText(EACCES);
@@ -416,9 +391,9 @@ struct ReadFile
 {
     QByteArray text;
     std::optional<Files::FileIdentity> identity;
-    uid_t owner = 0;
-    gid_t group = 0;
-    mode_t mode = 0;
+    unsigned owner = 0;
+    unsigned group = 0;
+    unsigned mode = 0;
 };
 
 /// Reads the file name in folder, never through a link and never waiting on anything
@@ -434,7 +409,7 @@ bool readSettingsFile(const Files::Folder& folder, const QString& name, ReadFile
         if (file.missing())
             return true;
         error = file.error() == ELOOP ? linkRefused(path, QStringLiteral("put there meanwhile"))
-                : file.notPlain()     ? notRegularFile(path, file.status().st_mode)
+                : file.notPlain()     ? notRegularFile(file)
                                       : file.message();
         return false;
     }
@@ -463,144 +438,10 @@ Hook& hook()
     return h;
 }
 
-int& swapBackFault()
-{
-    static int fault = 0;
-    return fault;
-}
-
-int& keepAsideFault()
-{
-    static int fault = 0;
-    return fault;
-}
-
 void runAt(SettingsStore::Faults::Moment moment)
 {
     if (hook().run && hook().moment == moment)
         hook().run();
-}
-
-/// The file system cannot swap two names or keep a name from being replaced (a network
-/// file system, say): a plain rename does.
-bool noRenameFlags(int error)
-{
-    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
-}
-
-/// Gives the file named from in the folder held by dir a name of its own beside to,
-/// one without the temporary files' mark, which the start's clean-up never takes:
-/// "<to>.saved-by-another-program-<date>-<time>". The name it has then (from when no
-/// other could be given).
-QByteArray keepAside(int dir, const QByteArray& from, const QByteArray& to)
-{
-    const QByteArray base =
-        to + ".saved-by-another-program-" +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toLatin1();
-    if (const int fault = std::exchange(keepAsideFault(), 0)) {
-        errno = fault;
-        return from;
-    }
-    for (int n = 1; n <= 100; ++n) {
-        const QByteArray name = n == 1 ? base : base + '-' + QByteArray::number(n);
-        if (::renameat2(dir, from.constData(), dir, name.constData(), RENAME_NOREPLACE) == 0)
-            return name;
-        if (noRenameFlags(errno)) {
-            struct stat st = {};
-            if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
-                errno == ENOENT && ::renameat(dir, from.constData(), dir, name.constData()) == 0)
-                return name;
-        } else if (errno != EEXIST) {
-            break;
-        }
-    }
-    return from;
-}
-
-/// What became of a write's new file when it was put in place.
-enum class Replaced
-{
-    Done,
-    /// Another program saved the file meanwhile: it stands as that program saved it,
-    /// and the write may read it again.
-    SavedMeanwhile,
-    /// Another failure, said in the text given back.
-    Failed
-};
-
-/// Puts the new file (from) in the place (to) of the file that was read, and of no
-/// other: a program that saved the file since (a person's editor: read, write anew,
-/// rename) would lose its text. Both names are in the folder held by dir. The place is
-/// looked at just before the rename; the rename swaps the two names, so what it
-/// replaced is at hand, and goes back at once should it be such a save after all, made
-/// between the look and the swap. Once swapped, nothing under either name is removed
-/// but the file that was read: another program's file that cannot be swapped back is
-/// kept under a name of its own (keepAside()), and the message names it. The text given
-/// back is why the file was not replaced.
-QString replaceTheOneRead(int dir, const QByteArray& from, const QByteArray& to,
-                          const QString& path, const std::optional<Files::FileIdentity>& read,
-                          Files::CheckedFile& file, Replaced& replaced)
-{
-    using SettingsStore::Faults::Moment;
-    const QString savedMeanwhile =
-        QStringLiteral("%1 was saved by another program meanwhile.").arg(nativePath(path));
-    replaced = Replaced::Failed;
-    runAt(Moment::BeforeLook);
-    if (Files::identityAt(dir, to) != read) {
-        replaced = Replaced::SavedMeanwhile;
-        return savedMeanwhile;
-    }
-    runAt(Moment::AfterLook);
-    const unsigned flags = read ? RENAME_EXCHANGE : RENAME_NOREPLACE;
-    if (::renameat2(dir, from.constData(), dir, to.constData(), flags) != 0) {
-        const int error = errno;
-        if (error == EEXIST || (error == ENOENT && read)) {
-            replaced = Replaced::SavedMeanwhile;
-            return savedMeanwhile;
-        }
-        if (!noRenameFlags(error))
-            return systemText(error);
-        if (::renameat(dir, from.constData(), dir, to.constData()) != 0)
-            return systemText(errno);
-        replaced = Replaced::Done;
-        return {};
-    }
-    runAt(Moment::Swapped);
-    if (!read) {
-        replaced = Replaced::Done;
-        return {};
-    }
-    // The name now holds what stood in the file's place: the file read, or another
-    // program's save made between the look and the swap.
-    if (Files::sameVersion(Files::identityAt(dir, from), read)) {
-        ::unlinkat(dir, from.constData(), 0);
-        replaced = Replaced::Done;
-        return {};
-    }
-    const int fault = std::exchange(swapBackFault(), 0);
-    if (fault == 0 &&
-        ::renameat2(dir, from.constData(), dir, to.constData(), RENAME_EXCHANGE) == 0) {
-        replaced = Replaced::SavedMeanwhile;
-        return savedMeanwhile;
-    }
-    const int error = fault != 0 ? fault : errno;
-    // The other program's file stays: under the temporary name until it has one of its
-    // own, and never removed by this write. (from is the writer's own name: copied first.)
-    const QByteArray temporary(from);
-    const QByteArray kept = keepAside(dir, temporary, to);
-    file.leaveTemporaryName();
-    // No name of its own could be given: it goes back in the file's place, over this
-    // write's new file, rather than stay under a temporary name the start removes.
-    if (kept == temporary && ::renameat(dir, temporary.constData(), dir, to.constData()) == 0) {
-        replaced = Replaced::SavedMeanwhile;
-        return savedMeanwhile;
-    }
-    return LoadResStringEx(
-        1101,
-        {{QStringLiteral("%1"), nativePath(path)},
-         {QStringLiteral("%2"), systemText(error)},
-         {QStringLiteral("%3"),
-          nativePath(QDir(QFileInfo(path).absolutePath()).filePath(QFile::decodeName(kept)))}});
 }
 
 /// How many times a write reads the file again when another program saved it meanwhile;
@@ -687,20 +528,24 @@ bool writePendingValues(const QString& fileName, bool showWait)
             return false;
         }
         runAt(Moment::Written);
-        const std::optional<Files::FileIdentity> written =
-            Files::identityAt(folder.fd(), QFile::encodeName(file.temporaryName()));
-        Replaced replaced = Replaced::Failed;
-        const auto replace = [&](int dir, const QByteArray& from, const QByteArray& to) {
-            return replaceTheOneRead(dir, from, to, target, current.identity, file, replaced);
-        };
-        if (file.commit(error, replace)) {
+        const std::optional<Files::FileIdentity> written = file.identity();
+        // Only the file that was read is replaced: another program's save made since is
+        // read again (see Files::CheckedFile::commitOver()).
+        const Files::CheckedFile::Outcome outcome = file.commitOver(current.identity, error);
+        if (outcome == Files::CheckedFile::Outcome::Done) {
             const std::optional<Files::FileIdentity> now = Files::identityAt(folder.fd(), native);
-            const bool ours =
-                now && written && now->device == written->device && now->inode == written->inode;
+            const bool ours = now && written && now->sameFile(*written);
             writtenFile() = ours ? WrittenFile{now, *after} : WrittenFile{};
             break;
         }
-        if (replaced != Replaced::SavedMeanwhile)
+        if (outcome == Files::CheckedFile::Outcome::KeptAside) {
+            error = LoadResStringEx(
+                1101, {{QStringLiteral("%1"), nativePath(target)},
+                       {QStringLiteral("%2"), error},
+                       {QStringLiteral("%3"), nativePath(folder.filePath(file.keptAside()))}});
+            return false;
+        }
+        if (outcome != Files::CheckedFile::Outcome::SavedMeanwhile)
             return false;
         if (tries == SavedMeanwhileTries) {
             error = QStringLiteral("%1 was saved by another program again and again while the "
@@ -872,16 +717,12 @@ namespace Faults {
 void runAt(Moment moment, std::function<void()> run)
 {
     hook() = {moment, std::move(run)};
-}
-
-void failKeepAside(int err)
-{
-    keepAsideFault() = err;
-}
-
-void failSwapBack(int err)
-{
-    swapBackFault() = err;
+    // The last moments are the checked writer's own.
+    Files::Faults::atReplaceStep([](Files::CheckedFile::Step step) {
+        ::runAt(step == Files::CheckedFile::Step::BeforeLook  ? Moment::BeforeLook
+                : step == Files::CheckedFile::Step::AfterLook ? Moment::AfterLook
+                                                              : Moment::Swapped);
+    });
 }
 } // namespace Faults
 

@@ -83,7 +83,8 @@ namespace Faults {
 /// The moments of a write, in their order: the path checked, its folder opened, the
 /// folder's lock taken, the file read, the new file written and read back, just before
 /// the write looks whether the file is still the one it read, between that look and the
-/// swap, and just after the swap.
+/// swap, and just after the swap (the last three are Files::CheckedFile's steps; its
+/// Faults fail the swap back of another program's file, and the keeping aside).
 enum class Moment
 {
     Checked,
@@ -98,11 +99,6 @@ enum class Moment
 /// Runs run at that moment of every write from now on (another program saving the
 /// file, a folder exchanged on the way); an empty run ends it.
 void runAt(Moment moment, std::function<void()> run);
-/// The next swap back of another program's file fails with err; 0 ends it.
-void failSwapBack(int err);
-/// The next keeping aside of such a file under a name of its own fails with err; 0
-/// ends it.
-void failKeepAside(int err);
 } // namespace Faults
 
 } // namespace SettingsStore

@@ -9,6 +9,7 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TestWait.h"
 
+#include "files/CheckedFile.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 
@@ -312,7 +313,7 @@ private slots:
     void cleanup()
     {
         SettingsStore::Faults::runAt(SettingsStore::Faults::Moment::Checked, {});
-        SettingsStore::Faults::failSwapBack(0);
+        Files::Faults::failSwapBack(0);
         SettingsStore::sync();
         // Whatever a test left in the settings folder (a file kept aside, a FIFO), and
         // the folders of its scene.
@@ -737,11 +738,11 @@ private slots:
             if (!saved)
                 saved = saveWithLine(file.constData(), temp.constData(), 1) == 0;
         });
-        SettingsStore::Faults::failSwapBack(EIO);
+        Files::Faults::failSwapBack(EIO);
         SettingsStore::write(S, u"A"_s, u"2"_s);
         const bool written = SettingsStore::sync();
         SettingsStore::Faults::runAt(SettingsStore::Faults::Moment::AfterLook, {});
-        SettingsStore::Faults::failSwapBack(0);
+        Files::Faults::failSwapBack(0);
         QVERIFY(saved);
         QVERIFY(!written);
         const QDir folder(QFileInfo(iniPath()).path());
@@ -773,13 +774,13 @@ private slots:
             if (!saved)
                 saved = saveWithLine(file.constData(), temp.constData(), 1) == 0;
         });
-        SettingsStore::Faults::failSwapBack(EIO);
-        SettingsStore::Faults::failKeepAside(EIO);
+        Files::Faults::failSwapBack(EIO);
+        Files::Faults::failKeepAside(EIO);
         SettingsStore::write(S, u"A"_s, u"2"_s);
         const bool written = SettingsStore::sync();
         SettingsStore::Faults::runAt(SettingsStore::Faults::Moment::AfterLook, {});
-        SettingsStore::Faults::failSwapBack(0);
-        SettingsStore::Faults::failKeepAside(0);
+        Files::Faults::failSwapBack(0);
+        Files::Faults::failKeepAside(0);
         QVERIFY(saved);
         QVERIFY2(written, qPrintable(SettingsStore::lastError()));
         QCOMPARE(fileText(iniPath()), QByteArray("[Settings]\nA=2\nL1=1\n"));
