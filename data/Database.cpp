@@ -493,7 +493,7 @@ bool Database::othersConnected() const
     return Files::othersHoldLock(m_conn->presence->fd);
 }
 
-bool Database::othersConnectedTo(const QString& path)
+bool Database::othersConnectedTo(const QString& path, QString* refused)
 {
     const QString canonical = canonicalPath(path);
     if (auto lock = livePresenceLock(canonical))
@@ -502,6 +502,8 @@ bool Database::othersConnectedTo(const QString& path)
     // A lock file that cannot be looked at (no regular file) is taken for one in use:
     // nothing is replaced under a workstation that may hold it.
     const Files::LockQuery query = Files::othersLock(lockPathFor(canonical));
+    if (refused)
+        *refused = query.refused;
     return query.others || !query.refused.isEmpty();
 }
 

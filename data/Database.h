@@ -132,8 +132,10 @@ public:
     /// Writes a compacted copy of the keyed file source to target (which must not
     /// exist), keyed with the same password.
     static void compact(const QString& source, const QString& target, const QString& password);
-    /// Another instance of the program is connected to the file at path.
-    static bool othersConnectedTo(const QString& path);
+    /// Another instance of the program is connected to the file at path. A lock file
+    /// that cannot be looked at (no plain file) counts as in use; refused, when given,
+    /// then names it and what it is.
+    static bool othersConnectedTo(const QString& path, QString* refused = nullptr);
 
 private:
     friend class Transaction;

@@ -61,6 +61,11 @@ bool stillNamed(int fd, int dir, const QByteArray& name)
     return held && named && held->sameFile(*named);
 }
 
+bool stillNamed(int fd, const QString& path)
+{
+    return stillNamed(fd, AT_FDCWD, QFile::encodeName(path));
+}
+
 bool sameVersion(const std::optional<FileIdentity>& a, const std::optional<FileIdentity>& b)
 {
     if (!a || !b)

@@ -40,6 +40,8 @@ std::optional<FileIdentity> identityAt(int dir, const QByteArray& name);
 std::optional<FileIdentity> identityOfDescriptor(int fd);
 /// The descriptor is still the file named name in the folder held by dir.
 bool stillNamed(int fd, int dir, const QByteArray& name);
+/// The descriptor is still the file named path (not through a link).
+bool stillNamed(int fd, const QString& path);
 /// Both optional identities are the same version of one file, or both are missing.
 bool sameVersion(const std::optional<FileIdentity>& a, const std::optional<FileIdentity>& b);
 

@@ -1,9 +1,11 @@
 #include "shell/core/ProcessSetup.h"
 
+#include "files/FileIdentity.h"
+
+#include <QString>
+
 #include <cstdlib>
 #include <ctime>
-
-#include <sys/stat.h>
 
 namespace ProcessSetup {
 
@@ -13,8 +15,7 @@ void settleTimeZone()
     if (std::getenv("TZ") == nullptr) {
         // ":/etc/localtime" is the very file glibc reads when TZ is unset, so the zone
         // does not change; without the file the C library's own default stays.
-        struct stat info;
-        if (::stat("/etc/localtime", &info) == 0)
+        if (Files::identityOf(QStringLiteral("/etc/localtime")))
             ::setenv("TZ", ":/etc/localtime", 1);
     }
     ::tzset();

@@ -156,6 +156,12 @@ QString programDataFile(const QString& name)
     return own;
 }
 
+QString pdfFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
 QString databasePath()
 {
     return SettingsStore::read(kSettings, QStringLiteral("DatabasePath"),

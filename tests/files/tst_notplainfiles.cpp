@@ -62,6 +62,20 @@ private slots:
                 << kind << report << createReport << true;
             // The shop's logo that cannot be read: the program's own plain picture.
             QTest::addRow("logo, %s", qPrintable(kind)) << kind << logo << invoice << false;
+            // The upkeep's own lock, the database's lock and the backup, for each
+            // routine that opens them.
+            for (const QString& routine :
+                 {u"CheckDatabase"_s, u"BackupDatabase"_s, u"RestoreBackupDatabase"_s}) {
+                for (const QString& file : {lock, u"Vamoris.$$1.lck"_s, u"Vamoris.bkp"_s}) {
+                    // The start-up reads the backup only to restore it; its open of
+                    // the database meets the database's lock as every open does.
+                    if (routine == u"CheckDatabase" && file != u"Vamoris.$$1.lck")
+                        continue;
+                    QTest::addRow("%s, %s, %s", qPrintable(routine), qPrintable(file),
+                                  qPrintable(kind))
+                        << kind << file << QStringList{routine} << true;
+                }
+            }
         }
     }
 
@@ -86,6 +100,9 @@ private slots:
             else if (a.endsWith(u".pdf"))
                 a = programFile(a);
         }
+        // A restore needs a backup to get as far as the file in the way.
+        if (args.first() == u"RestoreBackupDatabase" && !place.endsWith(u".bkp"))
+            QVERIFY(QFile::copy(databasePath(), programFile(u"Vamoris.bkp"_s)));
         QFile::remove(path);
         QVERIFY(NoFile::make(kind, path));
         const auto removeIt = qScopeGuard([&] {

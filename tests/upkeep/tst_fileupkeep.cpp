@@ -1,3 +1,4 @@
+#include "tests/support/NoFile.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestWait.h"
@@ -600,6 +601,8 @@ private slots:
     void twoRestoresAtOnceKeepTheirOwnCopies();
     void restoreRefusesAFilePutUnderItsCopy_data();
     void restoreRefusesAFilePutUnderItsCopy();
+    void restoreNamesWhatStandsAtItsCopysJournal_data();
+    void restoreNamesWhatStandsAtItsCopysJournal();
 };
 
 void TestFileUpkeep::init()
@@ -2554,6 +2557,47 @@ void TestFileUpkeep::restoreRefusesAFilePutUnderItsCopy()
     QCOMPARE(bytesOf(dbPath()), dbBytes);
     QCOMPARE(markerOf(copy), QStringLiteral("planted"));
     QVERIFY(!QFileInfo::exists(tmpPath()));
+}
+
+void TestFileUpkeep::restoreNamesWhatStandsAtItsCopysJournal_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"fifo", "folder", "socket"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void TestFileUpkeep::restoreNamesWhatStandsAtItsCopysJournal()
+{
+    // A FIFO, folder or socket put where the journal of the restore's copy goes ends
+    // the restore at once with a message naming it; the database stays as it was.
+    QFETCH(QString, kind);
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    makeDatabase(bkpPath(), QStringLiteral("backup"));
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    const QByteArray dbBytes = bytesOf(dbPath());
+
+    QString journal;
+    const auto removeIt = qScopeGuard([&] {
+        if (!journal.isEmpty()) {
+            QDir(journal).removeRecursively();
+            QFile::remove(journal);
+        }
+    });
+    DbInternal::setOpenObserver([&](const char* path, int) {
+        if (!journal.isEmpty() || !isBesideCopy(QFile::decodeName(path)))
+            return;
+        journal = QFile::decodeName(path) + QStringLiteral("-journal");
+        NoFile::make(kind, journal);
+    });
+    QString err;
+    const bool ok = RestoreBackupDatabase(err);
+    DbInternal::setOpenObserver({});
+    QVERIFY(!journal.isEmpty());
+    QVERIFY2(!ok, qPrintable(err));
+    QVERIFY2(err.contains(QDir::toNativeSeparators(journal) + QStringLiteral(" is ")),
+             qPrintable(err));
+    QCOMPARE(bytesOf(dbPath()), dbBytes);
+    QCOMPARE(markerOf(dbPath()), QStringLiteral("current"));
 }
 
 DORVANEL_TEST_MAIN(TestFileUpkeep)

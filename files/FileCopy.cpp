@@ -1,0 +1,240 @@
+#include "files/FileCopy.h"
+
+#include "files/WritingMark.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Files {
+
+namespace {
+
+QByteArray nativePath(const QString& path)
+{
+    return QFile::encodeName(QDir::toNativeSeparators(path));
+}
+
+QByteArray randomLetters()
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray text(6, Qt::Uninitialized);
+    for (char& c : text)
+        c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return text;
+}
+
+} // namespace
+
+bool writeCopy(const QString& target, unsigned mode, const CopyFill& fill, FileFailure& failure,
+               PlainFile* held, QString* made)
+{
+    QByteArray to;
+    PlainFile out;
+    for (int attempt = 0; attempt < 100 && !out.isOpen(); ++attempt) {
+        to = nativePath(target);
+        if (made)
+            to += randomLetters();
+        else
+            ::unlink(to.constData()); // a fresh file, so that it takes mode and not an old file's
+        out = PlainFile::openNative(to, O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (!out.isOpen()) {
+            // Anything under a name of the copy's own is another's: the next name.
+            if (out.error() == EEXIST || (made && out.notPlain()))
+                continue;
+            failure =
+                out.notPlain() ? FileFailure{EEXIST, out.message()} : FileFailure::of(out.error());
+            return false;
+        }
+        // A start-up's sweep that found the new file before the mark removed it: the
+        // descriptor no longer holds that name's file, so start again.
+        if (markWriting(out.fd()) && !stillNamed(out.fd(), AT_FDCWD, to))
+            out = PlainFile();
+    }
+    if (!out.isOpen()) {
+        failure = FileFailure::of(EEXIST);
+        return false;
+    }
+    if (made)
+        *made = QFile::decodeName(to);
+    ::fchmod(out.fd(), mode_t(mode));
+    auto fail = [&] {
+        out = PlainFile();
+        ::unlink(to.constData());
+        return false;
+    };
+    int writeError = 0;
+    const auto put = [&](QByteArrayView block) {
+        qsizetype done = 0;
+        while (done < block.size()) {
+            const ssize_t n = ::write(out.fd(), block.data() + done, size_t(block.size() - done));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                writeError = errno;
+                return false;
+            }
+            done += n;
+        }
+        return true;
+    };
+    if (!fill(put)) {
+        failure = writeError != 0 ? FileFailure::of(writeError) : FileFailure{};
+        return fail();
+    }
+    if (::fsync(out.fd()) != 0) {
+        failure = FileFailure::of(errno);
+        return fail();
+    }
+    if (held) {
+        *held = std::move(out);
+        return true;
+    }
+    if (::close(out.release()) != 0) {
+        failure = FileFailure::of(errno);
+        ::unlink(to.constData());
+        return false;
+    }
+    return true;
+}
+
+bool copyInto(int source, const QString& target, unsigned mode, FileFailure& failure,
+              PlainFile* held, QString* made)
+{
+    int readError = 0;
+    const bool copied = writeCopy(
+        target, mode,
+        [source, &readError](const auto& put) {
+            if (::lseek(source, 0, SEEK_SET) < 0) {
+                readError = errno;
+                return false;
+            }
+            QByteArray buffer(1 << 20, Qt::Uninitialized);
+            for (;;) {
+                const ssize_t got = ::read(source, buffer.data(), size_t(buffer.size()));
+                if (got < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    readError = errno;
+                    return false;
+                }
+                if (got == 0)
+                    return true;
+                if (!put(QByteArrayView(buffer.constData(), got)))
+                    return false;
+            }
+        },
+        failure, held, made);
+    if (!copied && failure.error == 0 && readError != 0)
+        failure = FileFailure::of(readError);
+    return copied;
+}
+
+unsigned permissionsOf(const QString& path)
+{
+    struct stat st = {};
+    if (::stat(nativePath(path).constData(), &st) == 0)
+        return st.st_mode & 07777;
+    return 0600;
+}
+
+void keepGroup(const QString& model, int fd)
+{
+    struct stat st = {};
+    struct stat own = {};
+    if (::stat(nativePath(model).constData(), &st) == 0 && ::fstat(fd, &own) == 0 &&
+        own.st_gid != st.st_gid && ::fchown(fd, uid_t(-1), st.st_gid) == 0)
+        ::fchmod(fd, own.st_mode & 07777);
+}
+
+void keepPermissions(const QString& model, const QString& path)
+{
+    struct stat st = {};
+    if (::stat(nativePath(model).constData(), &st) != 0)
+        return;
+    const PlainFile file = PlainFile::open(path);
+    if (file.isOpen()) {
+        keepGroup(model, file.fd());
+        ::fchmod(file.fd(), st.st_mode & 07777);
+    }
+}
+
+bool replaceFile(const QString& source, const QString& target, const QString& besideStem,
+                 FileFailure& failure)
+{
+    keepPermissions(target, source);
+    const int err = renameFile(source, target);
+    if (err == 0)
+        return true;
+    if (err != EXDEV) {
+        failure = FileFailure::of(err);
+        return false;
+    }
+    // Under a name of its own: another writer beside the same target never meets it.
+    QString beside;
+    const PlainFile in = PlainFile::open(source);
+    if (!in.isOpen()) {
+        failure = {in.error(), in.notPlain() ? in.message() : systemText(in.error())};
+        return false;
+    }
+    if (!copyInto(in.fd(), besideStem, permissionsOf(target), failure, nullptr, &beside))
+        return false;
+    keepPermissions(target, beside);
+    const int renamed = renameFile(beside, target);
+    if (renamed != 0) {
+        failure = FileFailure::of(renamed);
+        removeUnlessFolder(beside);
+        return false;
+    }
+    removeUnlessFolder(source);
+    return true;
+}
+
+int renameFile(const QString& from, const QString& to)
+{
+    return ::rename(nativePath(from).constData(), nativePath(to).constData()) == 0 ? 0 : errno;
+}
+
+int linkFile(const QString& from, const QString& to)
+{
+    return ::link(nativePath(from).constData(), nativePath(to).constData()) == 0 ? 0 : errno;
+}
+
+int removeEntry(const QString& path)
+{
+    const QByteArray native = nativePath(path);
+    struct stat st = {};
+    if (path.isEmpty() || ::lstat(native.constData(), &st) != 0)
+        return 0;
+    if (::unlink(native.constData()) == 0 || errno == ENOENT)
+        return 0;
+    return errno;
+}
+
+int removeUnlessFolder(const QString& path)
+{
+    const unsigned type = typeAt(path);
+    return type == 0 || S_ISDIR(type) ? 0 : removeEntry(path);
+}
+
+int writeAccess(const QString& path)
+{
+    return ::access(nativePath(path).constData(), W_OK) == 0 ? 0 : errno;
+}
+
+unsigned typeAt(const QString& path)
+{
+    struct stat st = {};
+    if (path.isEmpty() || ::lstat(nativePath(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & S_IFMT;
+}
+
+} // namespace Files

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "files/PlainFile.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <functional>
+
+namespace Files {
+
+/// Why a file operation failed: the system's error number (0 when the caller's own
+/// reader ended it) and the text to show, which names the file when it is no plain
+/// file.
+struct FileFailure
+{
+    int error = 0;
+    QString text;
+
+    static FileFailure of(int err) { return {err, systemText(err)}; }
+};
+
+/// Hands the bytes of a copy to put from the first on; false when reading failed (the
+/// reader keeps why) or when put refused a block.
+using CopyFill = std::function<bool(const std::function<bool(QByteArrayView block)>& put)>;
+
+/// Makes a new file at target, replacing what stands there, fills it with what fill
+/// hands over and syncs it to disk. The new file has the permission bits mode from its
+/// first byte: a copy of the database is never more open than the database. It
+/// carries the writing mark while it is written, and after that as long as the caller
+/// keeps it open in held (when given). A partly written target is removed. With made
+/// given, target is only the start of the name: the file takes a new name of its own
+/// (target and six letters or digits), nothing is replaced, and made tells the name.
+bool writeCopy(const QString& target, unsigned mode, const CopyFill& fill, FileFailure& failure,
+               PlainFile* held = nullptr, QString* made = nullptr);
+/// Copies everything readable from source (read from its start) into a new file at
+/// target, as writeCopy() makes it. Only for a file no connection of this process
+/// has open: the descriptor is the caller's.
+bool copyInto(int source, const QString& target, unsigned mode, FileFailure& failure,
+              PlainFile* held = nullptr, QString* made = nullptr);
+
+/// The permission bits of the file at path; owner read and write when it cannot be
+/// read.
+unsigned permissionsOf(const QString& path);
+/// Gives the file at fd the group of the file at model, when model exists and this
+/// user may set it (a group it belongs to): the shop's group on a shared folder keeps
+/// its access to a replacement of a shared file. The permission bits are set after it,
+/// since a change of group may clear the set-group-id bit.
+void keepGroup(const QString& model, int fd);
+/// Gives the plain file at path the permission bits and the group of the file at
+/// model, when model exists.
+void keepPermissions(const QString& model, const QString& path);
+
+/// Puts source in target's place in one step (target, when it exists, is replaced,
+/// never deleted first), with target's permissions and group. When the two lie on
+/// different file systems, source is first copied beside target under a name of its
+/// own starting with besideStem and that copy renamed over it; source is then removed.
+bool replaceFile(const QString& source, const QString& target, const QString& besideStem,
+                 FileFailure& failure);
+/// Renames from to to, replacing what stands there; the system's error number, 0 when
+/// done.
+int renameFile(const QString& from, const QString& to);
+/// Gives the file at from a second name to, never over anything; the system's error
+/// number, 0 when done.
+int linkFile(const QString& from, const QString& to);
+/// Deletes what stands at path; nothing standing there is no failure. The system's
+/// error number when it stays (a folder, a file that may not be deleted), else 0.
+int removeEntry(const QString& path);
+/// Deletes what stands at path unless it is a folder (a file, a link, a FIFO); nothing
+/// standing there is no failure. The system's error number when it stays, else 0.
+int removeUnlessFolder(const QString& path);
+/// This process may write the file or folder at path; the system's error number when
+/// it may not, else 0.
+int writeAccess(const QString& path);
+/// What stands under path itself (a link not followed): its type bits, 0 when nothing.
+unsigned typeAt(const QString& path);
+
+} // namespace Files

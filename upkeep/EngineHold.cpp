@@ -1,0 +1,108 @@
+#include "upkeep/EngineHold.h"
+
+#include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
+#include "upkeep/UpkeepFiles.h"
+
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace Upkeep {
+
+PasswordCopy::PasswordCopy() : m_text(SettingsStore::databasePassword()) {}
+
+void EngineHold::take(const QString& path, OpenMode mode)
+{
+    PasswordCopy password;
+    m_db = Database::open(path, password.text(), mode);
+    // The connection keeps every lock it takes until told otherwise, so the lock
+    // stays between statements - also across a read that meets a damaged page,
+    // which would end a transaction's hold on the file.
+    m_db.execute(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+    try {
+        ReadTransaction(m_db, ReadTransaction::Lock::Exclusive).end();
+    } catch (...) {
+        release();
+        throw;
+    }
+    m_held = true;
+}
+
+void EngineHold::release()
+{
+    if (m_db.isOpen()) {
+        try {
+            m_db.execute(QStringLiteral("PRAGMA locking_mode=NORMAL"));
+            m_db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        } catch (const DbException&) {
+        }
+    }
+    m_held = false;
+    m_db.close();
+}
+
+bool engineHolds(int fd)
+{
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0x40000000; // the engine's lock bytes
+    fl.l_len = 512;
+    fl.l_pid = 0;
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0)
+        return true;
+    return fl.l_type != F_UNLCK && fl.l_pid == ::getpid();
+}
+
+QString integrityLine(const QString& findings)
+{
+    QStringList lines = findings.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.size() > 5)
+        lines = lines.mid(0, 5);
+    return QStringLiteral("[%1] ").arg(DbErrorNumber::Corrupt) + LoadResStringEx(1007) +
+           QLatin1Char(' ') + lines.join(QStringLiteral("; "));
+}
+
+void requireSound(const QString& findings)
+{
+    if (findings != QStringLiteral("ok"))
+        throw DbException(DbErrorKind::Damaged, DbErrorNumber::Corrupt,
+                          LoadResStringEx(1007) + QLatin1Char(' ') +
+                              findings.section(QLatin1Char('\n'), 0, 0));
+}
+
+void useAside(const QString& path, const std::function<void(Database&)>& use)
+{
+    const QString lock = path + QStringLiteral(".lck");
+    const bool lockStood = QFileInfo::exists(lock);
+    auto dropLock = [&] {
+        if (!lockStood)
+            KillFile(lock);
+    };
+    try {
+        PasswordCopy password;
+        Database db = Database::open(path, password.text(), OpenMode::Shared);
+        use(db);
+        db.close();
+        dropLock();
+    } catch (...) {
+        dropLock();
+        throw;
+    }
+}
+
+bool opensWithPassword(const QString& path)
+{
+    if (!fileExists(path))
+        return false;
+    try {
+        useAside(path, [](Database&) {});
+        return true;
+    } catch (const DbException&) {
+        return false;
+    }
+}
+
+} // namespace Upkeep

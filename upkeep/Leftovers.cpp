@@ -1,0 +1,99 @@
+#include "upkeep/Leftovers.h"
+
+#include "data/Database.h"
+#include "files/WritingMark.h"
+#include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
+#include "upkeep/UpkeepFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+
+namespace Upkeep {
+
+qint64 workingFileOwner(const QString& name)
+{
+    static const QString prefix = QStringLiteral(".Vamoris.$$1.");
+    if (!name.startsWith(prefix))
+        return 0;
+    QString rest = name.mid(prefix.size());
+    if (rest.endsWith(QStringLiteral("-journal")))
+        rest.chop(8);
+    if (!rest.endsWith(QStringLiteral(".new")))
+        return 0;
+    rest.chop(4);
+    bool ok = false;
+    const qint64 pid = rest.toLongLong(&ok);
+    return ok && pid > 0 ? pid : 0;
+}
+
+void removeDebris()
+{
+    KillFile(tempPath());
+    KillFile(tempPath() + QStringLiteral("-journal"));
+    const QDir folder(programFolder());
+    const QStringList names = folder.entryList({QStringLiteral(".Vamoris.$$1.*")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const qint64 pid = workingFileOwner(name);
+        if (pid == 0)
+            continue;
+        // A process that still runs (or that this one may not signal) keeps its files.
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        KillFile(folder.filePath(name));
+    }
+}
+
+void removeStaleLocks()
+{
+    const QString backupLock = backupPath() + QStringLiteral(".lck");
+    if (QFileInfo::exists(backupLock) && !Database::othersConnectedTo(backupPath()))
+        KillFile(backupLock);
+    const QString beside = besideDatabase(databasePath());
+    const QString besideLock = beside + QStringLiteral(".lck");
+    if (QFileInfo::exists(besideLock) && !Database::othersConnectedTo(beside))
+        KillFile(besideLock);
+}
+
+void removeAbandonedFiles()
+{
+    const QRegularExpression textFiles =
+        Files::temporaryNames(QStringLiteral("Report\\.txt|PriceList\\.txt|TError\\.txt"));
+    const QRegularExpression pdfFiles = Files::temporaryNames(QStringLiteral("(?i:.+\\.pdf)"));
+    Files::removeAbandoned(programFolder(), textFiles);
+    Files::removeAbandoned(programFolder(), pdfFiles);
+    Files::removeAbandoned(pdfFolder(), pdfFiles);
+    SettingsStore::removeAbandonedCopies();
+    // The restore's copy, and its journal once the copy itself is gone.
+    const QString beside = besideDatabase(databasePath());
+    Files::removeIfAbandoned(beside);
+    if (!QFileInfo::exists(beside))
+        Files::removeIfAbandoned(beside + QStringLiteral("-journal"));
+    // The same for the copies under names of their own, copies first.
+    const QDir dbFolder = QFileInfo(databasePath()).dir();
+    QStringList names = dbFolder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    names.removeIf([](const QString& name) { return !besideCopyNames().match(name).hasMatch(); });
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a.size() < b.size() || (a.size() == b.size() && a < b);
+    });
+    for (const QString& name : names) {
+        const QString path = dbFolder.filePath(name);
+        if (name.endsWith(QStringLiteral("-journal"))) {
+            if (!QFileInfo::exists(path.chopped(8)))
+                Files::removeIfAbandoned(path);
+        } else if (name.endsWith(QStringLiteral(".lck"))) {
+            const QString copy = path.chopped(4);
+            if (!QFileInfo::exists(copy) && !Database::othersConnectedTo(copy))
+                KillFile(path);
+        } else {
+            Files::removeIfAbandoned(path);
+        }
+    }
+}
+
+} // namespace Upkeep

@@ -1,0 +1,279 @@
+#include "upkeep/UpkeepFiles.h"
+
+#include "data/Database.h"
+#include "files/CheckedFile.h"
+#include "files/WritingMark.h"
+#include "shell/core/modMain.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <functional>
+
+#include <sys/stat.h>
+
+namespace Upkeep {
+
+namespace {
+
+const QString kDatabaseName = QStringLiteral("Vamoris.mdb");
+
+std::function<void()>& upkeepTestHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+std::function<void()>& restoreRenameHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+std::function<void()>& restoreSwapHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
+int runtimeNumber(int err)
+{
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return 53; // File not found
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+    case EBUSY:
+        return 70; // Permission denied
+    case EEXIST:
+    case ENOTEMPTY:
+        return 58; // File already exists
+    case ENOSPC:
+    case EDQUOT:
+        return 61; // Disk full
+    case EIO:
+        return 57; // Device I/O error
+    default:
+        return 75; // Path/File access error
+    }
+}
+
+FileError systemError(int err)
+{
+    return {runtimeNumber(err), Files::systemText(err)};
+}
+
+FileError fileError(const Files::FileFailure& failure)
+{
+    return {runtimeNumber(failure.error), failure.text};
+}
+
+QString tempPath()
+{
+    return programFile(QStringLiteral("Vamoris.$$1"));
+}
+
+QString backupPath()
+{
+    return programFile(QStringLiteral("Vamoris.bkp"));
+}
+
+QString besideDatabase(const QString& dbPath)
+{
+    return QFileInfo(dbPath).dir().filePath(QStringLiteral("Vamoris.$$2"));
+}
+
+QString besideCopyStem(const QString& dbPath)
+{
+    return QFileInfo(dbPath).dir().filePath(QStringLiteral(".Vamoris.$$2") + Files::kTemporaryMark);
+}
+
+QRegularExpression besideCopyNames()
+{
+    static const QRegularExpression names(QRegularExpression::anchoredPattern(
+        QStringLiteral("\\.Vamoris\\.\\$\\$2") + QRegularExpression::escape(Files::kTemporaryMark) +
+        QStringLiteral("[A-Za-z0-9]{6}(-journal|\\.lck)?")));
+    return names;
+}
+
+bool hasDatabaseName(const QString& path)
+{
+    return GetFileName(path).compare(kDatabaseName, Qt::CaseInsensitive) == 0;
+}
+
+bool fileExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+QString notPlainLine(const QString& path)
+{
+    const unsigned type = Files::typeAt(path);
+    if (type == 0 || S_ISREG(type) || S_ISLNK(type))
+        return {};
+    return QStringLiteral("[%1] ").arg(runtimeNumber(EINVAL)) + Files::notPlainFile(path, type);
+}
+
+bool syncFolderOf(const QString& file, FileError& error)
+{
+    const QString folder = QFileInfo(file).absolutePath();
+    const int err = Files::syncFolder(folder);
+    if (err == 0)
+        return true;
+    error = {runtimeNumber(err), Files::folderNotSynced(folder, err)};
+    return false;
+}
+
+bool copyInto(int source, const QString& target, unsigned mode, FileError& error,
+              Files::PlainFile* held, QString* made)
+{
+    Files::FileFailure failure;
+    if (Files::copyInto(source, target, mode, failure, held, made))
+        return true;
+    error = fileError(failure);
+    return false;
+}
+
+bool copyDatabase(Database& db, const QString& target, unsigned mode, FileError& error)
+{
+    std::optional<FileError> engine;
+    Files::FileFailure failure;
+    const bool copied = Files::writeCopy(
+        target, mode,
+        [&db, &engine](const auto& put) {
+            try {
+                return db.copyFileBytes(put);
+            } catch (const DbException& e) {
+                engine = FileError{e.number(), e.description()};
+                return false;
+            }
+        },
+        failure);
+    if (!copied)
+        error = failure.error == 0 && engine ? *engine : fileError(failure);
+    return copied;
+}
+
+bool copyFile(const QString& source, const QString& target, const QString& model, FileError& error)
+{
+    const Files::PlainFile in =
+        Files::PlainFile::open(source, O_RDONLY, 0600, Files::PlainFile::Links::Followed);
+    if (!in.isOpen()) {
+        error = in.notPlain() ? FileError{runtimeNumber(in.error()), in.message()}
+                              : systemError(in.error());
+        return false;
+    }
+    return copyInto(in.fd(), target, Files::permissionsOf(model), error);
+}
+
+bool removeFile(const QString& path, FileError& error)
+{
+    const int err = Files::removeEntry(path);
+    if (err == 0)
+        return true;
+    error = systemError(err);
+    return false;
+}
+
+bool replaceFile(const QString& source, const QString& target, FileError& error)
+{
+    Files::FileFailure failure;
+    if (Files::replaceFile(source, target, besideCopyStem(target), failure))
+        return true;
+    error = fileError(failure);
+    return false;
+}
+
+bool renameOver(const QString& from, const QString& to, FileError& error)
+{
+    const int err = Files::renameFile(from, to);
+    if (err == 0)
+        return true;
+    error = systemError(err);
+    return false;
+}
+
+QString unwritableLine(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            continue;
+        if (const int err = Files::writeAccess(path)) {
+            const FileError error = systemError(err);
+            return QStringLiteral("[%1] ").arg(error.number) +
+                   LoadResStringEx(1029, {{QStringLiteral("%1"), QDir::toNativeSeparators(path)},
+                                          {QStringLiteral("%2"), error.description}});
+        }
+    }
+    return {};
+}
+
+QStringList replacedPaths(const QString& db)
+{
+    return {programFolder(), QFileInfo(db).absolutePath(), db};
+}
+
+QString othersConnectedLine()
+{
+    return QStringLiteral("[70] ") + LoadResStringEx(1006);
+}
+
+bool othersConnected(const QString& db, QString& refused)
+{
+    QString why;
+    const bool others = Database::othersConnectedTo(db, &why);
+    refused = why.isEmpty() ? QString() : QStringLiteral("[%1] ").arg(runtimeNumber(EINVAL)) + why;
+    return others;
+}
+
+QString shownBackupPath()
+{
+    return QDir::toNativeSeparators(QFileInfo(backupPath()).absoluteFilePath());
+}
+
+void runUpkeepTestHook()
+{
+    if (upkeepTestHook())
+        upkeepTestHook()();
+}
+
+void runRestoreRenameHook()
+{
+    if (restoreRenameHook())
+        restoreRenameHook()();
+}
+
+void runRestoreSwapHook()
+{
+    if (restoreSwapHook())
+        restoreSwapHook()();
+}
+
+} // namespace Upkeep
+
+void SetUpkeepTestHook(std::function<void()> hook)
+{
+    Upkeep::upkeepTestHook() = std::move(hook);
+}
+
+void SetRestoreRenameHook(std::function<void()> hook)
+{
+    Upkeep::restoreRenameHook() = std::move(hook);
+}
+
+void SetRestoreSwapHook(std::function<void()> hook)
+{
+    Upkeep::restoreSwapHook() = std::move(hook);
+}
+
+void KillFile(const QString& path)
+{
+    // Files only: a folder of that name is left alone.
+    Files::removeUnlessFolder(path);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "files/PlainFile.h"
+
+#include <QString>
+
+namespace Upkeep {
+
+/// Held by a routine that writes the program folder's temporary file: two instances
+/// of the program never work on Vamoris.$$1 at the same time. Taken before the
+/// temporary file is touched; its file is removed again when it is released, so a
+/// finished routine leaves nothing behind.
+class UpkeepLock
+{
+public:
+    UpkeepLock() = default;
+    UpkeepLock(const UpkeepLock&) = delete;
+    UpkeepLock& operator=(const UpkeepLock&) = delete;
+    ~UpkeepLock();
+
+    /// False when another instance holds it, or when something that is no plain file
+    /// stands under its name (refused() then names it).
+    bool take();
+    /// "[n] <file> is <what>" when take() met no plain file; "" otherwise.
+    const QString& refused() const { return m_refused; }
+    /// Why take() failed, as the routines say it: another instance is working, or what
+    /// stands under the lock's name.
+    QString refusalLine() const;
+
+private:
+    Files::PlainFile m_file;
+    QString m_name;
+    QString m_refused;
+};
+
+} // namespace Upkeep
