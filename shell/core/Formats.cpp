@@ -214,7 +214,7 @@ struct MoneyForm
     QString group;
     QString minus;
 
-    /// An amount written without QLocale, from its whole part's digits (no sign, no
+    /// An amount written without QLocale, from the digits of its whole part (no sign, no
     /// leading zeros but a lone 0) and its cents.
     QString write(bool negative, const QString& whole, int cents) const
     {

@@ -37,6 +37,22 @@ QString shippedHelpFile()
     return QFINDTESTDATA("../../resources/folder/Vamoris.hlp");
 }
 
+/// The titles of the shipped help file's topics; none when it cannot be read.
+QStringList shippedTopicTitles()
+{
+    QFile f(shippedHelpFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QList<HelpWindow::Topic> topics;
+    QList<HelpWindow::IndexEntry> index;
+    QStringList anchors;
+    HelpWindow::parse(QString::fromUtf8(f.readAll()), topics, index, anchors);
+    QStringList titles;
+    for (const auto& t : topics)
+        titles << t.title;
+    return titles;
+}
+
 /// A help document with topics of every form.
 QString popupHtml()
 {
@@ -241,15 +257,8 @@ private slots:
     // The help names the record tabs as the program shows them.
     void helpFileNamesTheTabsAsShown()
     {
-        QFile f(shippedHelpFile());
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QList<HelpWindow::Topic> topics;
-        QList<HelpWindow::IndexEntry> index;
-        QStringList anchors;
-        HelpWindow::parse(QString::fromUtf8(f.readAll()), topics, index, anchors);
-        QStringList titles;
-        for (const auto& t : topics)
-            titles << t.title;
+        const QStringList titles = shippedTopicTitles();
+        QVERIFY(!titles.isEmpty());
         for (int id : {101, 102, 103})
             QVERIFY2(titles.contains(QStringLiteral("Kartica ") + LoadResStringEx(id)),
                      qPrintable(titles.join(u", ")));
@@ -260,15 +269,8 @@ private slots:
     // Each window and command a person opens has a chapter under the name it shows.
     void helpFileHasAChapterForEachWindow()
     {
-        QFile f(shippedHelpFile());
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QList<HelpWindow::Topic> topics;
-        QList<HelpWindow::IndexEntry> index;
-        QStringList anchors;
-        HelpWindow::parse(QString::fromUtf8(f.readAll()), topics, index, anchors);
-        QStringList titles;
-        for (const auto& t : topics)
-            titles << t.title;
+        const QStringList titles = shippedTopicTitles();
+        QVERIFY(!titles.isEmpty());
         // Report Options, the catalogue, its price-list print dialog, the parts list, the
         // quick filters and the report.
         for (int id : {400, 10501, 10800, 53031, 509, 605}) {
