@@ -88,6 +88,19 @@ QString counters()
     return o.scalar(u"SELECT PredracunBroj || ';' || RacunBroj FROM DocNumber"_s);
 }
 
+/// Runs the probe built beside the tests and waits for it; false when it is missing or
+/// did not end within the tests' wait.
+bool startProbe(QProcess& p, const QStringList& args)
+{
+    const QString exe = QDir(QCoreApplication::applicationDirPath()).filePath(u"dorvanel-probe"_s);
+    if (!QFileInfo(exe).isExecutable()) {
+        qWarning("dorvanel-probe is not built beside the tests");
+        return false;
+    }
+    p.start(exe, args);
+    return p.waitForFinished(TestWait::Deadline);
+}
+
 } // namespace
 
 class TestFrmPrintInvoiceEx : public QObject
@@ -450,15 +463,10 @@ private slots:
         QFETCH(bool, probe);
         QFETCH(QString, otherCosts);
         if (probe) {
-            const QString exe =
-                QDir(QCoreApplication::applicationDirPath()).filePath(u"dorvanel-probe"_s);
-            if (!QFileInfo(exe).isExecutable())
-                QFAIL("dorvanel-probe is not built beside the tests");
             SettingsStore::sync();
             QProcess p;
-            p.start(exe, {u"InvoicePages"_s, u"1"_s, u"1"_s, u"RAISE=0"_s,
-                          u"OstaliTrosak="_s + otherCosts});
-            QVERIFY(p.waitForFinished(TestWait::Deadline));
+            QVERIFY(startProbe(p, {u"InvoicePages"_s, u"1"_s, u"1"_s, u"RAISE=0"_s,
+                                   u"OstaliTrosak="_s + otherCosts}));
             const QString err = QString::fromUtf8(p.readAllStandardError());
             QCOMPARE(p.exitCode(), 0);
             QVERIFY2(QString::fromUtf8(p.readAllStandardOutput())
@@ -516,15 +524,10 @@ private slots:
         InvoiceSource source = person();
         source.serviceId = deleted ? 1 : 2; // 2: a typed price, no parts
         if (probe) {
-            const QString exe =
-                QDir(QCoreApplication::applicationDirPath()).filePath(u"dorvanel-probe"_s);
-            if (!QFileInfo(exe).isExecutable())
-                QFAIL("dorvanel-probe is not built beside the tests");
             SettingsStore::sync();
             QProcess p;
-            p.start(exe, {u"InvoicePages"_s, QString::number(source.serviceId),
-                          QString::number(openType), u"RAISE=1"_s});
-            QVERIFY(p.waitForFinished(TestWait::Deadline));
+            QVERIFY(startProbe(p, {u"InvoicePages"_s, QString::number(source.serviceId),
+                                   QString::number(openType), u"RAISE=1"_s}));
             const QString err = QString::fromUtf8(p.readAllStandardError());
             QCOMPARE(p.exitCode(), 1);
             QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QString());
