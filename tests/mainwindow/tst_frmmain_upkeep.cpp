@@ -43,28 +43,6 @@ void damageScratchRows(const QString& path)
     QCOMPARE(f.write(junk), qint64(junk.size()));
 }
 
-/// Overwrites the page that holds the rows of table with garbage.
-void damageTablePage(const QString& path, const QString& table)
-{
-    qint64 page = 0;
-    qint64 size = 0;
-    {
-        Database db = Database::open(path, TestDatabase::password());
-        page =
-            db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"), {table})
-                .toLongLong();
-        size = db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
-    }
-    QVERIFY(page > 1);
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    QByteArray junk(int(size), Qt::Uninitialized);
-    for (char& c : junk)
-        c = char(QRandomGenerator::global()->bounded(256));
-    QVERIFY(f.seek((page - 1) * size));
-    QCOMPARE(f.write(junk), qint64(junk.size()));
-}
-
 int countOf(const QString& path, const QString& sql)
 {
     Database db = Database::open(path, TestDatabase::password());
@@ -141,7 +119,7 @@ private slots:
         ShowTipsAtStartup = false;
         auto w = std::make_unique<frmMain>();
         w->Display();
-        damageTablePage(db, QStringLiteral("Services"));
+        TestDatabase::damageTablePage(db, QStringLiteral("Services"));
         auto& p = ScriptedPrompter::current();
         p.expectMessage(MsgResult::No, LoadResStringEx(1011));
 

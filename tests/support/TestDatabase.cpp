@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <sqlcipher/sqlite3.h>
 
@@ -262,6 +264,27 @@ QString OtherConnection::scalar(const QString& sql)
         m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
     sqlite3_finalize(st);
     return result;
+}
+
+void damageTablePage(const QString& path, const QString& table)
+{
+    qint64 page = 0;
+    qint64 size = 0;
+    {
+        Database db = Database::open(path, password());
+        page =
+            db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"), {table})
+                .toLongLong();
+        size = db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+    }
+    QVERIFY(page > 1);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray junk(int(size), Qt::Uninitialized);
+    for (char& c : junk)
+        c = char(QRandomGenerator::global()->bounded(256));
+    QVERIFY(f.seek((page - 1) * size));
+    QCOMPARE(f.write(junk), qint64(junk.size()));
 }
 
 } // namespace TestDatabase

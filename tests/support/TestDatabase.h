@@ -29,6 +29,10 @@ void prepareMainWindowStart();
 /// A database with the schema and the starting lists only, in a new folder.
 QString createEmpty();
 
+/// Overwrites the page that holds the rows of table with random bytes, as a damaged
+/// disk would; a failure fails the calling test.
+void damageTablePage(const QString& path, const QString& table);
+
 /// The fixture's rows, for tests to refer to.
 namespace Fixture {
 // Customers (CustID): 1 Petrović Marko (Beograd), 2 Đorđević Ana (firm "Računari

@@ -1,5 +1,6 @@
 #include "tests/support/NoFile.h"
 #include "tests/support/OtherUsers.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestWait.h"
 
@@ -349,24 +350,6 @@ QString countersOf(const QString& path)
                                "coalesce(RacunBroj, 'null'), '|') FROM (SELECT * FROM DocNumber "
                                "ORDER BY rowid)"))
         .toString();
-}
-
-/// Overwrites the page that holds the rows of table with garbage.
-void damageTablePage(const QString& path, const QString& table)
-{
-    qint64 page = 0;
-    qint64 size = 0;
-    {
-        Database db = Database::open(path, SettingsStore::databasePassword());
-        page =
-            db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"), {table})
-                .toLongLong();
-        size = db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
-    }
-    QVERIFY(page > 1);
-    QByteArray bytes = bytesOf(path);
-    bytes.replace((page - 1) * size, size, garbage(int(size)));
-    writeBytes(path, bytes);
 }
 
 /// The id of a process that has ended.
@@ -1743,7 +1726,7 @@ void TestFileUpkeep::documentNumbersAfterReplacement()
         fillUnits(dbPath(), 2000);
         setCounters(dbPath(), file == QStringLiteral("lost") ? QStringLiteral("3;41") : file);
         if (file == QStringLiteral("lost"))
-            damageTablePage(dbPath(), QStringLiteral("DocNumber"));
+            TestDatabase::damageTablePage(dbPath(), QStringLiteral("DocNumber"));
         if (damaged)
             damageMiddlePage(dbPath());
     }
@@ -1832,7 +1815,7 @@ void TestFileUpkeep::documentNumbersOfFilesWithoutTheirTable()
     } else {
         setCounters(dbPath(), file == QStringLiteral("lost") ? QStringLiteral("3;41") : file);
         if (file == QStringLiteral("lost"))
-            damageTablePage(dbPath(), QStringLiteral("DocNumber"));
+            TestDatabase::damageTablePage(dbPath(), QStringLiteral("DocNumber"));
     }
     if (damaged)
         damageMiddlePage(dbPath());
@@ -2369,7 +2352,7 @@ void TestFileUpkeep::rowsARepairLostStayInAKeptBackup()
     fillUnits(dbPath(), 3);
     QString err;
     QVERIFY2(BackupDatabase(err, true), qPrintable(err));
-    damageTablePage(dbPath(), QStringLiteral("JM"));
+    TestDatabase::damageTablePage(dbPath(), QStringLiteral("JM"));
     const QString kept = bkpPath() + QStringLiteral(".before-repair-") +
                          QDate::currentDate().toString(u"yyyy-MM-dd");
     auto& p = ScriptedPrompter::current();
