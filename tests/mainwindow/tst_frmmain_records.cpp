@@ -8,12 +8,14 @@
 
 #include "data/Database.h"
 #include "mainwindow/frmMain.h"
+#include "shell/core/Formats.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "widgets/DataControl.h"
 #include "widgets/DateBox.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -96,6 +98,8 @@ private slots:
     void mistypedDateStopsLeavingTheRecord_data();
     void mistypedDateStopsLeavingTheRecord();
     void mistypedDatesOfANewCustomer();
+    void datesShownReadBackInEveryLocale_data();
+    void datesShownReadBackInEveryLocale();
     void openLink_data();
     void openLink();
 };
@@ -559,6 +563,80 @@ void TestFrmMainRecords::mistypedDatesOfANewCustomer()
     QVERIFY(stored(row.arg(QStringLiteral("ValidUntil"))).startsWith(QStringLiteral("2024-04-01")));
     // The date takes the box's own form once it reads.
     QCOMPARE(valid->text(), QStringLiteral("1.4.2024."));
+}
+
+void TestFrmMainRecords::datesShownReadBackInEveryLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed"); // into "Date of issue": 15 March 2006
+    QTest::addColumn<QString>("command");
+    QTest::newRow("no locale (C), pick another customer") << "C"
+                                                          << "15.3.2006"
+                                                          << "pick";
+    QTest::newRow("C.UTF-8, the computers tab") << "C.UTF-8"
+                                                << "15 mar 2006"
+                                                << "tab";
+    QTest::newRow("C, exit") << "C"
+                             << "15/3/06"
+                             << "Ctrl+Q";
+    QTest::newRow("sr_RS, pick another customer") << "sr_RS"
+                                                  << "15.3.2006."
+                                                  << "pick";
+    QTest::newRow("en_US, the computers tab") << "en_US"
+                                              << "3/15/2006"
+                                              << "tab";
+}
+
+// Where the locale's short form names the month (no locale set: "12 Apr 1980"), the
+// customer's dates read back as they are shown: the customer is left with no word,
+// the dates stay as stored, and a date typed in digits is stored.
+void TestFrmMainRecords::datesShownReadBackInEveryLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(QString, command);
+    const ScopedLocale inForce(locale);
+    const QString sql =
+        QStringLiteral("SELECT BirthDate || ' ' || IssueDate || ' ' || ValidUntil FROM Customers "
+                       "WHERE CustID=1");
+    auto w = openWindow();
+    auto& p = ScriptedPrompter::current();
+    QApplication::setActiveWindow(w.get());
+    auto* birth = TestWidgets::child<DateBox>(w.get(), "DTPicker1_0");
+    QCOMPARE(birth->text(), Formats::dateText(QDate(1980, 4, 12)));
+    // Through every date box as a person tabs through them: each stays as shown.
+    for (int d = 0; d < 3; ++d) {
+        auto* date = TestWidgets::child<DateBox>(w.get(), QStringLiteral("DTPicker1_%1").arg(d));
+        const QString shown = date->text();
+        date->setFocus();
+        QTest::keyClick(date, Qt::Key_Tab);
+        QCOMPARE(date->text(), shown);
+        QVERIFY(!date->showsMistyped());
+    }
+    auto* issued = TestWidgets::child<DateBox>(w.get(), "DTPicker1_1");
+    issued->setFocus();
+    TestWidgets::retype(issued, typed);
+    QTest::keyClick(issued, Qt::Key_Tab);
+    QVERIFY(!issued->showsMistyped());
+    if (command == QLatin1String("pick")) {
+        pick(*w, 0, QStringLiteral("D'Ambrosio, Žaklina"));
+        QCOMPARE(combo(*w, 0)->currentData().toInt(), TestDatabase::Fixture::CustDAmbrosio);
+    } else if (command == QLatin1String("tab")) {
+        QTabBar* bar = TestWidgets::child<QTabBar>(w.get(), "TabStrip1Tabs");
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        QCOMPARE(w->currentTab(), 2);
+        // The move to the right leaves the customer's binding where it is: the date is
+        // written when it next moves.
+        pick(*w, 1, QStringLiteral("Markov laptop"));
+        w->selectTab(1);
+        pick(*w, 0, QStringLiteral("D'Ambrosio, Žaklina"));
+    } else {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!w->isVisible());
+    }
+    QVERIFY2(p.messages().isEmpty(), qPrintable(p.messages().join(u'\n')));
+    QCOMPARE(stored(sql), QStringLiteral("1980-04-12 00:00:00 2006-03-15 00:00:00 "
+                                         "2025-06-01 00:00:00"));
 }
 
 void TestFrmMainRecords::openLink_data()
