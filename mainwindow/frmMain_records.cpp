@@ -587,6 +587,11 @@ void frmMain::DeleteRecord(int RecordKind)
         try {
             Data1[k]->MoveFirst();
         } catch (const std::exception&) {
+            // No record left to move to: the fields show none, not the one deleted.
+            try {
+                Data1[k]->UpdateControls();
+            } catch (const std::exception&) {
+            }
         }
     } else {
         if (c->currentIndex() < 0)

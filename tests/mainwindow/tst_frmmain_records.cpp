@@ -90,6 +90,8 @@ private slots:
     void failedWriteKeepsTypedValues_data();
     void failedWriteKeepsTypedValues();
     void deleteCustomerTakesComputersAndServices();
+    void deletingTheLastRecordEmptiesItsFields_data();
+    void deletingTheLastRecordEmptiesItsFields();
     void tabsRebuildOnlyToTheRight();
     void reopenReadsThePickedComputersServicesOnly();
     void tabStaysWhenRecordNeedsCorrecting();
@@ -290,6 +292,61 @@ void TestFrmMainRecords::deleteCustomerTakesComputersAndServices()
     p.expectMessage(MsgResult::No);
     w->DeleteRecord(0);
     QCOMPARE(c->count(), 2);
+}
+
+void TestFrmMainRecords::deletingTheLastRecordEmptiesItsFields_data()
+{
+    QTest::addColumn<int>("kind");              // 0 the only customer, 1 the only computer
+    QTest::addColumn<QString>("othersDeleted"); // before the window opens
+    QTest::newRow("the only customer") << 0 << "DELETE FROM Customers WHERE CustID<>1";
+    QTest::newRow("the customer's only computer") << 1 << "DELETE FROM Computers WHERE MachineID=2";
+}
+
+// The last record deleted leaves its tab empty: no field still shows what was deleted,
+// and the fields are locked.
+void TestFrmMainRecords::deletingTheLastRecordEmptiesItsFields()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, othersDeleted);
+    {
+        OtherConnection other(databasePath(), TestDatabase::password());
+        QVERIFY(other.exec(othersDeleted));
+    }
+    auto w = openWindow();
+    auto& p = ScriptedPrompter::current();
+    if (kind == 1)
+        w->selectTab(2);
+    QCOMPARE(combo(*w, kind)->count(), 1);
+    const int first = kind == 0 ? 0 : 19;
+    QVERIFY(!box(*w, first)->text().isEmpty());
+    p.expectMessage(MsgResult::Yes, QStringLiteral("Do you wish to delete current record"));
+    w->findChild<QAction*>(QStringLiteral("DeleteRecord"))->trigger();
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QCOMPARE(combo(*w, kind)->count(), 0);
+    QCOMPARE(w->tabCaption(kind + 1),
+             kind == 0 ? QStringLiteral("Tarveli") : QStringLiteral("Kompjuteri"));
+    const QList<int> boxes = kind == 0
+                                 ? QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 15, 18}
+                                 : QList<int>{19, 20, 21, 23, 24, 35, 36};
+    for (int i : boxes) {
+        QVERIFY2(w->boxText(i).isEmpty(), qPrintable(QString::number(i) + u' ' + w->boxText(i)));
+        if (auto* e = box(*w, i))
+            QVERIFY(e->isReadOnly());
+    }
+    if (kind == 0) {
+        for (int d = 0; d < 3; ++d) {
+            auto* date =
+                TestWidgets::child<DateBox>(w.get(), QStringLiteral("DTPicker1_%1").arg(d));
+            QVERIFY2(date->text().isEmpty(), qPrintable(date->text()));
+            QVERIFY(!date->isEnabled());
+        }
+        auto* firm = TestWidgets::child<QCheckBox>(w.get(), "Check1");
+        QVERIFY(!firm->isChecked());
+        QVERIFY(!firm->isEnabled());
+    }
+    // Nothing is pending to be written anywhere.
+    QVERIFY(!w->data(kind)->hasUnsavedChanges());
+    QVERIFY(!w->recordChanged(kind));
 }
 
 void TestFrmMainRecords::tabsRebuildOnlyToTheRight()
