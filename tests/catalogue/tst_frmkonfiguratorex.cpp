@@ -1,7 +1,10 @@
 #include "catalogue/CatalogueParent.h"
+#include "catalogue/core/CatalogueStore.h"
 #include "catalogue/frmKonfigInput.h"
 #include "catalogue/frmKonfigPrint.h"
 #include "catalogue/frmKonfiguratorEx.h"
+#include "data/Database.h"
+#include "requisition/core/Requisition.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "tests/support/TestDatabase.h"
@@ -49,6 +52,16 @@ public:
     QTreeWidget* list = nullptr;
     int updates = 0;
     QList<ShownProduct> handed; ///< the products handed over to be requisitioned
+};
+
+/// The parts list and quantity dialog of another workstation: requisitions a quantity.
+struct OtherRequisition : Requisition::Host
+{
+    float quantity = 0;
+    Requisition::Answer askQuantity() override { return {false, quantity, {}, false}; }
+    bool listed(const QString&) override { return false; }
+    void reloadCatalogue(const QString&) override {}
+    void refreshParts() override {}
 };
 
 } // namespace
@@ -478,7 +491,7 @@ private slots:
                                             << "1.0";
         QTest::newRow("m2, stock typed") << "m2"
                                          << "5"
-                                         << "5.0";
+                                         << "3.0";
         QTest::newRow("Kom, exact") << "Kom"
                                     << ""
                                     << "1.0";
@@ -504,6 +517,9 @@ private slots:
                               Qt::LeftButton);
             return d->result();
         });
+        // 3 shown, 1 stored, 5 typed: the 2 added here go onto the 1 left.
+        if (!typedStock.isEmpty())
+            prompter().expectMessage(MsgResult::Ok, QStringLiteral("sada iznosi 3."));
         // The copies in requisitions are rewritten even with name and description
         // unchanged, and counted.
         prompter().expectMessage(MsgResult::Ok, QStringLiteral("Broj promenjenih stavki je: 1."));
@@ -511,6 +527,93 @@ private slots:
         QCOMPARE(shownUnit, unit);
         QCOMPARE(stored(QStringLiteral("SELECT JM FROM Oprema WHERE ID = 1")), unit);
         QTEST(stored(QStringLiteral("SELECT Stanje FROM Oprema WHERE ID = 1")), "storedStock");
+    }
+
+    // Another workstation changes the stock of the product while its dialog is open
+    // here: the save applies what was typed here to the stock stored then and says so;
+    // the stock and what the services took of it still add up.
+    void stockChangedElsewhereWhileTheDialogIsOpen_data()
+    {
+        QTest::addColumn<bool>("requisition"); // elsewhere: a requisition of 2, else 10 delivered
+        QTest::addColumn<QString>("typed");    // here, over the 9 shown ("" untouched)
+        QTest::addColumn<QString>("stock");    // stored after the save
+        QTest::addColumn<QString>("said");     // "" for no word
+        QTest::addColumn<double>("stockAndTaken");
+        QTest::newRow("requisition elsewhere, 10 delivered here")
+            << true << u"19"_s << u"17"_s
+            << u"Stanje proizvoda Core i5-12400 je u medjuvremenu promenjeno na drugoj radnoj "
+               u"stanici: umesto 9 iznosi 7. Vasa promena stanja (+10) je dodata na to stanje, "
+               u"pa ono sada iznosi 17."_s
+            << 20.0;
+        QTest::newRow("delivery elsewhere, 2 taken out here")
+            << false << u"7"_s << u"17"_s << u"umesto 9 iznosi 19. Vasa promena stanja (-2)"_s
+            << 18.0;
+        QTest::newRow("requisition elsewhere, stock untouched here")
+            << true << QString() << u"7"_s << QString() << 10.0;
+        QTest::newRow("fractions")
+            << true << u"9,5"_s << u"7,5"_s
+            << u"(+0,5) je dodata na to stanje, pa ono sada iznosi 7,5."_s << 10.5;
+    }
+    void stockChangedElsewhereWhileTheDialogIsOpen()
+    {
+        QFETCH(bool, requisition);
+        QFETCH(QString, typed);
+        // 9 in stock, 1 taken into a service before.
+        otherWorkstation(u"UPDATE Oprema SET Stanje = 9 WHERE ID = 1"_s);
+        open();
+        QCOMPARE(selectedKey(), u"K1"_s);
+        QCOMPARE(w->ListView1()->currentItem()->text(4), u"9"_s);
+        bool elsewhereDone = false;
+        QString shown;
+        prompter().expectDialog([&](QDialog* d) {
+            // The other workstation, while the dialog shows 9 here.
+            Database other = Database::open(path, TestDatabase::password());
+            if (requisition) {
+                OtherRequisition parts;
+                parts.quantity = 2;
+                Requisition::Product p;
+                p.id = 1;
+                p.key = u"K1"_s;
+                p.name = u"Core i5-12400"_s;
+                p.shownPrice = 180.5;
+                p.shownStock = 9;
+                p.unit = u"Kom."_s;
+                elsewhereDone = Requisition::execute(other, 2, p, parts).outcome ==
+                                Requisition::Outcome::Inserted;
+            } else {
+                elsewhereDone =
+                    CatalogueStore::editProduct(other, 1,
+                                                {u"Core i5-12400"_s, u"6 jezgara"_s, 19.0f, 0,
+                                                 u"Garancija 3 godine"_s, u"Kom."_s},
+                                                9.0, false)
+                        .found;
+            }
+            other.close();
+            auto* stock = d->findChild<QLineEdit*>(u"Text1_3"_s);
+            shown = stock->text();
+            if (!typed.isEmpty()) {
+                QTest::mouseClick(stock, Qt::LeftButton);
+                QTest::keyClick(stock, Qt::Key_A, Qt::ControlModifier);
+                for (const QChar c : typed)
+                    QTest::keyClick(stock, c.toLatin1());
+            }
+            QTest::mouseClick(d->findChild<QPushButton*>(u"Command1_1"_s), Qt::LeftButton);
+            return d->result();
+        });
+        QFETCH(QString, said);
+        if (!said.isEmpty())
+            prompter().expectMessage(MsgResult::Ok, said);
+        prompter().expectMessage(MsgResult::Ok, u"Broj promenjenih stavki je: "_s);
+        w->EditProduct();
+        QVERIFY(elsewhereDone);
+        QCOMPARE(shown, u"9"_s);
+        QVERIFY2(prompter().done(), qPrintable(prompter().pending()));
+        QCOMPARE(prompter().messages().size(), said.isEmpty() ? 1 : 2);
+        // The list shows the stock stored.
+        QTEST(w->ListView1()->currentItem()->text(4), "stock");
+        QTEST(stored(u"SELECT Stanje FROM Oprema WHERE ID = 1"_s).toDouble() +
+                  stored(u"SELECT sum(Stanje) FROM InvoiceData WHERE OpremaID = 1"_s).toDouble(),
+              "stockAndTaken");
     }
 
     // The dialog shows the price to the cent (in euros whatever the display currency):
