@@ -842,6 +842,55 @@ private slots:
         QCOMPARE(parts.handed.size(), 1);
     }
 
+    // A drag carries the product pressed on, or nothing when that one has no stock: the
+    // selection stays on it while the button is down, over whatever rows the pointer
+    // crosses on its way to the parts list.
+    void dragCarriesTheProductPressedOn_data()
+    {
+        QTest::addColumn<QString>("pressed");
+        QTest::addColumn<QString>("over");
+        QTest::addColumn<QStringList>("handed");
+        QTest::newRow("out of stock, over one in stock")
+            << u"Barracuda 2TB"_s << u"Barracuda 1TB"_s << QStringList();
+        QTest::newRow("in stock, over one out of stock")
+            << u"Barracuda 1TB"_s << u"Barracuda 2TB"_s << QStringList{u"Barracuda 1TB"_s};
+    }
+    void dragCarriesTheProductPressedOn()
+    {
+        QFETCH(QString, pressed);
+        QFETCH(QString, over);
+        otherWorkstation(u"INSERT INTO Oprema (ID, IDGrupe, IDProizvodjaca, Naziv, Opis, Stanje, "
+                         u"Cena, JM) VALUES (5, 3, 3, 'Barracuda 1TB', '7200 o/min', 5, 45, "
+                         u"'Kom.')"_s);
+        PartsList& parts = partsList();
+        open(&parts);
+        clickName(0, u"Hard diskovi"_s);
+        clickName(1, u"Seagate"_s);
+        QCOMPARE(products(), (QStringList{u"Barracuda 2TB"_s, u"Barracuda 1TB"_s}));
+        QTreeWidget* list = w->ListView1();
+        QWidget* vp = list->viewport();
+        auto at = [&](const QString& name) {
+            return list->visualItemRect(list->findItems(name, Qt::MatchExactly, 1).value(0))
+                .center();
+        };
+        auto selected = [&] {
+            QTreeWidgetItem* item = list->currentItem();
+            return item && item->isSelected() ? item->text(1) : QString();
+        };
+        QTest::mousePress(vp, Qt::LeftButton, {}, at(pressed));
+        QCOMPARE(selected(), pressed);
+        QTest::mouseMove(vp, at(over));
+        QCOMPARE(selected(), pressed);
+        const QPoint drop = vp->mapFromGlobal(parts.list->mapToGlobal(QPoint(10, 10)));
+        QTest::mouseMove(vp, drop);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, drop);
+        QCOMPARE(selected(), pressed);
+        QStringList handed;
+        for (const ShownProduct& p : parts.handed)
+            handed << p.name;
+        QTEST(handed, "handed");
+    }
+
     // The product goes to the parts list with the numbers its row was filled with: the
     // stock as stored and the price as shown, not the row's texts read back.
     void handsOverTheProductAsNumbers()
