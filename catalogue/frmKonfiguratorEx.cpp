@@ -342,12 +342,17 @@ void frmKonfiguratorEx::Form_Load()
         30, SettingsStore::readInt(Section, QStringLiteral("VerticalSplitPosition"), 50), 70);
     m_splitPosition[1] = qBound(
         30, SettingsStore::readInt(Section, QStringLiteral("HorisontalSplitPosition"), 50), 70);
-    // A stored product sort names a product column or is not taken at all.
-    m_tag[0] = SettingsStore::read(Section, QStringLiteral("GRPSort"), SortTag::DefaultGroups);
-    m_tag[1] =
-        SettingsStore::read(Section, QStringLiteral("MFTSort"), SortTag::DefaultManufacturers);
-    m_tag[2] = SortTag::acceptProductTag(
-        SettingsStore::read(Section, QStringLiteral("PRDSort"), SortTag::DefaultProducts));
+    // A stored sort that cannot be read is said once and the pane is not sorted; a
+    // stored product sort also names a product column or is not taken at all.
+    m_tag[0] = m_panes.TakeSortTag(
+        SettingsStore::read(Section, QStringLiteral("GRPSort"), SortTag::DefaultGroups),
+        SortTag::DefaultGroups);
+    m_tag[1] = m_panes.TakeSortTag(
+        SettingsStore::read(Section, QStringLiteral("MFTSort"), SortTag::DefaultManufacturers),
+        SortTag::DefaultManufacturers);
+    m_tag[2] = SortTag::acceptProductTag(m_panes.TakeSortTag(
+        SettingsStore::read(Section, QStringLiteral("PRDSort"), SortTag::DefaultProducts),
+        SortTag::DefaultProducts));
     if (!CreateListView(err) && !err.isEmpty())
         msgBox(err, MsgIcon::Critical);
     // The hints of the toolbar buttons are their status tips.

@@ -316,6 +316,60 @@ private slots:
         QCOMPARE(products().size(), 2);
     }
 
+    // A stored sort that cannot be read is said once, titled with the tag: the pane is
+    // then not sorted, clicks, focus, menus and reloads say nothing more, and the
+    // pane's unsorted tag is stored, so the next opening says nothing.
+    void aStoredSortThatCannotBeReadIsSaidOnce_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("pane");
+        QTest::addColumn<QString>("taken");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("groups, a letter")
+            << u"GRPSort"_s << u"X"_s << 0 << u"0Grupa0"_s << u"[5] Invalid procedure"_s;
+        QTest::newRow("makers, a letter")
+            << u"MFTSort"_s << u"X"_s << 1 << u"0Proizvodjac0"_s << u"[5] Invalid procedure"_s;
+        QTest::newRow("makers, begins with a letter")
+            << u"MFTSort"_s << u"xProizvodjac1"_s << 1 << u"0Proizvodjac0"_s << u"[13] Type"_s;
+        QTest::newRow("products, one digit")
+            << u"PRDSort"_s << u"1"_s << 2 << u"0Naziv0"_s << u"[5] Invalid procedure"_s;
+    }
+    void aStoredSortThatCannotBeReadIsSaidOnce()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(int, pane);
+        SettingsStore::write(Section, key, stored);
+        prompter().expectMessage(MsgResult::Ok, u"Neocekivana greska prilikom odredjivanja "
+                                                u"svojstava sortiranja:"_s);
+        for (int opening = 0; opening < 2; ++opening) {
+            open();
+            QTEST(w->sortTag(pane), "taken");
+            QCOMPARE(products().size(), 2);
+            for (int i = 0; i < 2; ++i) {
+                focus(w->List1(i));
+                clickName(i, w->List1(i)->item(1)->text());
+                prompter().expectPopupDismissed();
+                QTest::mouseClick(w->List1(i)->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+                QTest::keyClick(w->List1(i), Qt::Key_F5);
+                focus(search(i));
+            }
+            focus(w->ListView1());
+            QTest::keyClick(w->ListView1(), Qt::Key_F5);
+            prompter().expectPopupDismissed();
+            QTest::mouseClick(w->ListView1()->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+            QVERIFY2(prompter().done(), qPrintable(prompter().pending()));
+            w.reset();
+            QTEST(SettingsStore::read(Section, key), "taken");
+        }
+        const auto said = prompter().exchanges(ScriptedPrompter::Kind::Message);
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.first().title, u"frmKonfigurator -> GetSortTagData(%1)"_s.arg(stored));
+        QFETCH(QString, why);
+        QVERIFY2(said.first().text.contains(why), qPrintable(said.first().text));
+    }
+
     void searchCompletesAndAnEmptyTextMatchesNothing()
     {
         open();
