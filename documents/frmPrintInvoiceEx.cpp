@@ -646,9 +646,22 @@ void frmPrintInvoiceEx::setNumber()
     }
     const DocumentNumber::Outcome o =
         DocumentNumber::set(databasePath(), SettingsStore::databasePassword(), m_openType, value);
-    if (!o.ok())
+    if (!o.ok()) {
         msgBox(o.message, o.icon);
+        showStoredNumber();
+        return;
+    }
     Command1[2]->setText(DocumentNumber::caption(o.number));
+    Combo1_Click(0);
+}
+
+void frmPrintInvoiceEx::showStoredNumber()
+{
+    // A change refused or failed left the counter as it was: the button shows it read
+    // again, and asks for a number only when the counter is not known.
+    const DocumentNumber::Outcome stored =
+        DocumentNumber::get(databasePath(), SettingsStore::databasePassword(), m_openType);
+    Command1[2]->setText(DocumentNumber::caption(stored.number));
     Combo1_Click(0);
 }
 
@@ -777,12 +790,13 @@ bool frmPrintInvoiceEx::PrepareDocument(bool takeNumber, InvoiceDocument& d,
         // The number is taken before the preview and stays taken, printed or not.
         const DocumentNumber::Outcome number =
             DocumentNumber::set(databasePath(), SettingsStore::databasePassword(), m_openType, -1);
-        Command1[2]->setText(DocumentNumber::caption(number.number));
-        Combo1_Click(0);
         if (!number.ok()) {
             msgBox(number.message + QStringLiteral("\r\n\r\n") + text(57010), number.icon);
+            showStoredNumber();
             return false;
         }
+        Command1[2]->setText(DocumentNumber::caption(number.number));
+        Combo1_Click(0);
         d.DokumentBroj = DocumentNumber::numberTextOfPreview(Label3[1]->text());
     } else {
         bool ok = false;

@@ -2,6 +2,7 @@
 #include "shell/core/Clock.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "tests/support/OtherInstance.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestWait.h"
@@ -347,19 +348,27 @@ private slots:
         QCOMPARE(SettingsStore::read(Section, u"NumberDelimiter"_s), u"6"_s);
     }
 
+    // The button then shows the counter as stored, and asks for a number only when the
+    // counter is not known.
     void printStopsWhenTheNumberCannotBeTaken_data()
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("preview");
         QTest::newRow("number not set")
-            << u"UPDATE DocNumber SET RacunBroj = NULL"_s << u"postavite broj"_s;
+            << u"UPDATE DocNumber SET RacunBroj = NULL"_s << u"postavite broj"_s
+            << u"Postavite broj"_s << u"(prvo postavite broj)"_s;
         QTest::newRow("the largest number")
-            << u"UPDATE DocNumber SET RacunBroj = 2147483647"_s << u"najveci moguci broj"_s;
+            << u"UPDATE DocNumber SET RacunBroj = 2147483647"_s << u"najveci moguci broj"_s
+            << u"2147483647"_s << u"2147483647/2026, od"_s;
     }
     void printStopsWhenTheNumberCannotBeTaken()
     {
         QFETCH(QString, sql);
         QFETCH(QString, message);
+        QFETCH(QString, caption);
+        QFETCH(QString, preview);
         bool previewed = false;
         frmPrintInvoiceEx::setPreviewer([&](QWidget*, const InvoiceDocument&,
                                             const QList<InvoiceRow>&) { return previewed = true; });
@@ -374,24 +383,33 @@ private slots:
         open(1, person(), [&](frmPrintInvoiceEx* d) {
             ScriptedPrompter::current().expectMessage(MsgResult::Ok, message);
             d->Command1_Click(0);
-            // No number is offered: the button and the preview ask for one.
-            QCOMPARE(command1(d, 2)->text(), u"Postavite broj"_s);
-            QCOMPARE(preview(d), u"(prvo postavite broj)"_s);
+            QCOMPARE(command1(d, 2)->text(), caption);
+            QCOMPARE(::preview(d), preview);
         });
         QVERIFY(!previewed);
     }
 
-    // A counter that a restore could not read: the dialog offers no number but asks
-    // for one, and the number set is then shown and previewed.
+    // A counter that a restore could not read, or one that is no whole number: the dialog
+    // offers no number but asks for one to be set with the button, and the number set
+    // is then shown and previewed.
+    void anUnknownNumberIsAskedFor_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("not set") << u"NULL"_s;
+        QTest::newRow("no number") << u"'abc'"_s;
+    }
     void anUnknownNumberIsAskedFor()
     {
+        QFETCH(QString, stored);
         {
             TestDatabase::OtherConnection o(databasePath(), TestDatabase::password());
-            QVERIFY(o.exec(u"UPDATE DocNumber SET RacunBroj = NULL"_s));
+            QVERIFY(o.exec(u"UPDATE DocNumber SET RacunBroj = "_s + stored));
         }
         auto& p = ScriptedPrompter::current();
-        p.expectMessage(MsgResult::Ok, u"postavite broj"_s);
+        p.expectMessage(MsgResult::Ok, u"\"Postavite broj\""_s);
         open(1, person(), [&](frmPrintInvoiceEx* d) {
+            const QString said = ScriptedPrompter::current().messages().value(0);
+            QVERIFY2(!said.contains(u"nije moguc"_s), qPrintable(said));
             QCOMPARE(command1(d, 2)->text(), u"Postavite broj"_s);
             QCOMPARE(preview(d), u"(prvo postavite broj)"_s);
             ScriptedPrompter::current().expectInput(u"41"_s, u"Unesite broj"_s);
@@ -400,6 +418,37 @@ private slots:
             QCOMPARE(preview(d), u"41/2026, od"_s);
         });
         QCOMPARE(counters(), u"0;41"_s);
+    }
+
+    // A number change refused while another workstation is connected leaves the counter
+    // as it was, and the button shows it so: the next print takes the number after it.
+    void aRefusedChangeShowsTheNumberStored()
+    {
+        {
+            TestDatabase::OtherConnection o(databasePath(), TestDatabase::password());
+            QVERIFY(o.exec(u"UPDATE DocNumber SET RacunBroj = 41"_s));
+        }
+        QList<InvoiceDocument> shown;
+        frmPrintInvoiceEx::setPreviewer(
+            [&](QWidget*, const InvoiceDocument& doc, const QList<InvoiceRow>&) {
+                shown << doc;
+                return true;
+            });
+        OtherInstance other;
+        QVERIFY(other.start(databasePath(), OtherInstance::Connected));
+        open(1, person(), [&](frmPrintInvoiceEx* d) {
+            auto& p = ScriptedPrompter::current();
+            p.expectInput(u"77"_s, u"Unesite broj"_s);
+            p.expectMessage(MsgResult::Ok, u"Promena broja nije moguca"_s);
+            QTest::mouseClick(command1(d, 2), Qt::LeftButton);
+            QCOMPARE(command1(d, 2)->text(), u"41"_s);
+            QCOMPARE(preview(d), u"41/2026, od"_s);
+            QTest::mouseClick(command1(d, 0), Qt::LeftButton);
+            QCOMPARE(command1(d, 2)->text(), u"42"_s);
+        });
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).DokumentBroj, u"42/2026"_s);
+        QCOMPARE(counters(), u"0;42"_s);
     }
 
     void printStopsWhenTheRowsCannotBeRead()
