@@ -5,6 +5,7 @@
 #include "documents/core/DocumentNumber.h"
 #include "documents/core/FooterText.h"
 #include "documents/core/InvoiceReport.h"
+#include "documents/core/InvoiceService.h"
 #include "printing/ReportPreview.h"
 #include "shell/core/Clock.h"
 #include "shell/core/Formats.h"
@@ -146,7 +147,7 @@ frmPrintInvoiceEx::Previewer& previewer()
     return p;
 }
 
-/// A percentage shown in a box or a list row, read as a Single.
+/// A percentage typed in a box, read as a Single.
 float percent(const QString& shown)
 {
     double v = 0;
@@ -728,10 +729,6 @@ bool frmPrintInvoiceEx::PrepareDocument(bool takeNumber, InvoiceDocument& d,
         d.KupacOstalo = Text1[10]->text();
         d.DokumentTip = m_openType != 0 ? 1 : 0;
         d.DokumentDatum = DTPicker1->date();
-        line = 2;
-        d.CalcPDV = percent(m_source.gstText);
-        line = 3;
-        d.CalcRabat = percent(m_source.discountText);
         line = 4;
         // No other costs typed are none.
         d.CalcRest = Text2[0]->text().trimmed().isEmpty() ? 0.0f : percent(Text2[0]->text());
@@ -770,6 +767,21 @@ bool frmPrintInvoiceEx::PrepareDocument(bool takeNumber, InvoiceDocument& d,
             ~Restore() { Prompter::instance().setWaitCursor(false); }
         } restore;
         Database db = Database::open(databasePath(), SettingsStore::databasePassword());
+        // The service as stored now, its percentages and its rows read as one: another
+        // workstation may have changed it since the services list was read.
+        ReadTransaction read(db);
+        const InvoiceQuery::ServiceRates stored =
+            InvoiceQuery::serviceRates(db, m_source.serviceId);
+        if (!stored.found) {
+            refused = LoadResStringEx(1083);
+            return;
+        }
+        line = 2;
+        if (!stored.numbers)
+            throw StepError{13, QStringLiteral("Type mismatch")};
+        d.CalcPDV = stored.vat;
+        d.CalcRabat = stored.discount;
+        line = 6;
         // Rate and tax as their texts show them (8,5 is 8.5, not the Single's neighbour).
         rows = InvoiceQuery::rows(db, m_source.serviceId,
                                   CatalogueStore::priceFactor(CeneDinarske, KursKupovni),

@@ -23,7 +23,8 @@ namespace {
 
 const QString Section = u"frmPrintInvoiceEx"_s;
 
-/// The fixture's first service as the main window would hand it over.
+/// The fixture's first service (10 % discount, 20 % VAT) as the main window would hand
+/// it over.
 InvoiceSource person()
 {
     InvoiceSource s;
@@ -35,8 +36,6 @@ InvoiceSource person()
     s.city = u"Beograd"_s;
     s.zip = u"11000"_s;
     s.serviceId = 1;
-    s.discountText = u"10"_s;
-    s.gstText = u"18"_s;
     return s;
 }
 
@@ -337,7 +336,7 @@ private slots:
         QCOMPARE(invoice.OptRokIsporuke2, QString());
         QCOMPARE(invoice.OptNapomena, u"Napomena:"_s);
         QVERIFY(invoice.OptPecatSpor.startsWith(u"Dokument je uradjen"_s));
-        QCOMPARE(invoice.CalcPDV, 18.0f);
+        QCOMPARE(invoice.CalcPDV, 20.0f);
         QCOMPARE(invoice.CalcRabat, 10.0f);
         QCOMPARE(invoice.CalcRest, 5.0f);
         QCOMPARE(invoice.KupacNaziv, u"Petrović Marko"_s);
@@ -475,19 +474,21 @@ private slots:
         QTest::addColumn<QString>("otherCosts");
         QTest::addColumn<QString>("gst");
         QTest::newRow("other costs stored as no number") << u"pet"_s << u"18"_s;
-        QTest::newRow("the service's tax as no number") << u"0"_s << u"x"_s;
+        QTest::newRow("the service's tax stored as no number") << u"0"_s << u"x"_s;
     }
     void printWithABadFieldKeepsTheNumber()
     {
         QFETCH(QString, otherCosts);
         QFETCH(QString, gst);
         SettingsStore::write(Section, u"OstaliTrosak"_s, otherCosts);
-        InvoiceSource source = person();
-        source.gstText = gst;
+        {
+            TestDatabase::OtherConnection o(databasePath(), TestDatabase::password());
+            QVERIFY(o.exec(u"UPDATE Services SET GST = '%1' WHERE ID = 1"_s.arg(gst)));
+        }
         bool previewed = false;
         frmPrintInvoiceEx::setPreviewer([&](QWidget*, const InvoiceDocument&,
                                             const QList<InvoiceRow>&) { return previewed = true; });
-        open(1, source, [&](frmPrintInvoiceEx* d) {
+        open(1, person(), [&](frmPrintInvoiceEx* d) {
             ScriptedPrompter::current().expectMessage(MsgResult::Ok, u"Error Number: 13"_s);
             d->Command1_Click(0);
             QCOMPARE(command1(d, 2)->text(), u"0"_s);
