@@ -21,7 +21,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -212,6 +211,9 @@ void frmPrintInvoiceEx::buildControls()
         Text2[i]->setObjectName(QStringLiteral("Text2_%1").arg(i));
         EditAids::selectAllOnFocus(Text2[i]);
     }
+    // Other costs take typed digits only; Delete, Backspace and the other keys that type
+    // no character do their work.
+    EditAids::amountBox(Text2[0], false);
     Text2[0]->installEventFilter(this);
     for (int i = 0; i < 9; ++i) {
         Check1[i] = new QCheckBox;
@@ -827,12 +829,7 @@ bool frmPrintInvoiceEx::PrepareDocument(bool takeNumber, InvoiceDocument& d,
 bool frmPrintInvoiceEx::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Text2[0]) {
-        if (event->type() == QEvent::KeyPress) {
-            const QString typed = static_cast<QKeyEvent*>(event)->text();
-            if (!typed.isEmpty() && typed.at(0).unicode() > 26 &&
-                !QStringLiteral("0123456789").contains(typed.at(0)))
-                return true;
-        } else if (event->type() == QEvent::FocusOut) {
+        if (event->type() == QEvent::FocusOut) {
             double v = 0;
             if (!Formats::parseNumber(Text2[0]->text(), v) || v < 0 || v > 100)
                 Text2[0]->setText(QStringLiteral("0"));

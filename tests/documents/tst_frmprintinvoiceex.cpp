@@ -252,22 +252,32 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("letters and separators dropped") << u"1a,5."_s << QString() << u"15"_s;
-        QTest::newRow("100 stays") << QString() << u"100"_s << u"100"_s;
-        QTest::newRow("150 becomes 0") << QString() << u"150"_s << u"0"_s;
-        QTest::newRow("negative becomes 0") << QString() << u"-5"_s << u"0"_s;
-        QTest::newRow("no number becomes 0") << QString() << u"abc"_s << u"0"_s;
+        QTest::addColumn<int>("deleteAt"); // where Delete is pressed after the paste, -1 not
+        QTest::newRow("letters and separators dropped") << u"1a,5."_s << QString() << u"15"_s << -1;
+        QTest::newRow("100 stays") << QString() << u"100"_s << u"100"_s << -1;
+        QTest::newRow("150 becomes 0") << QString() << u"150"_s << u"0"_s << -1;
+        QTest::newRow("negative becomes 0") << QString() << u"-5"_s << u"0"_s << -1;
+        QTest::newRow("no number becomes 0") << QString() << u"abc"_s << u"0"_s << -1;
+        QTest::newRow("Delete removes a digit") << QString() << u"25"_s << u"5"_s << 0;
     }
     void otherCostsBox()
     {
         QFETCH(QString, typed);
         QFETCH(QString, pasted);
         QFETCH(QString, expected);
+        QFETCH(int, deleteAt);
         open(0, person(), [&](frmPrintInvoiceEx* d) {
             QLineEdit* box = text2(d, 0);
             box->clear();
             if (!pasted.isEmpty())
                 box->setText(pasted);
+            if (deleteAt >= 0) {
+                // Delete carries the character 127 on X11: no typed character.
+                box->setCursorPosition(deleteAt);
+                QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier,
+                              QString(QChar(0x7f)));
+                QCoreApplication::sendEvent(box, &del);
+            }
             TestWidgets::typeText(box, typed);
             QFocusEvent out(QEvent::FocusOut);
             QCoreApplication::sendEvent(box, &out);
