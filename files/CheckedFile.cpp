@@ -1,5 +1,6 @@
 #include "files/CheckedFile.h"
 
+#include "files/CopyMode.h"
 #include "files/FileIdentity.h"
 #include "files/PlainFile.h"
 #include "files/WritingMark.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <utility>
@@ -121,17 +121,6 @@ int syncFolderAt(int dir)
     return err == EINVAL ? 0 : err;
 }
 
-/// Six letters or digits for a temporary name.
-QByteArray randomLetters()
-{
-    static constexpr char letters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray out(6, '\0');
-    for (char& c : out)
-        c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-    return out;
-}
-
 /// What stands at name in the folder held by dir is neither missing, nor a regular
 /// file, nor a link (a folder, a FIFO): its type, else 0.
 mode_t otherThanFileAt(int dir, const QByteArray& name)
@@ -220,35 +209,18 @@ void CheckedFile::create(unsigned mode)
         m_error = linkRefused(m_path);
         return;
     }
-    // A new name of its own beside the file: made with O_EXCL, so nothing planted under
-    // that name (a link) is ever opened. It carries the writing mark until it is gone,
+    // A new name of its own beside the file, carrying the writing mark until it is gone,
     // so the start-up's sweep takes it for a leftover only once this writer is.
-    const QByteArray prefix =
-        '.' + m_name + QByteArray(kTemporaryMark.data(), kTemporaryMark.size());
-    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-        m_temp = prefix + randomLetters();
-        m_fd = ::openat(dir, m_temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        0600);
-        if (m_fd < 0) {
-            const int err = errno;
-            m_temp.clear();
-            if (err == EEXIST)
-                continue;
-            fail(err);
-            return;
-        }
-        // A sweep that found the new file before the mark removed it: start again.
-        if (markWriting(m_fd) && !stillNamed(m_fd, dir, m_temp)) {
-            ::close(m_fd);
-            m_fd = -1;
-            m_temp.clear();
-        }
-    }
-    if (m_fd < 0) {
-        fail(EEXIST);
+    PlainFile file =
+        createMarked(dir, '.' + m_name + QByteArray(kTemporaryMark.data(), kTemporaryMark.size()),
+                     NewName::Own, m_temp);
+    if (!file.isOpen()) {
+        m_temp.clear();
+        fail(file.error());
         return;
     }
-    if (::fchmod(m_fd, mode_t(mode)) != 0)
+    m_fd = file.release();
+    if (!giveMode(m_fd, mode))
         fail(errno);
 }
 

@@ -2,33 +2,25 @@
 
 #include "files/FileCopy.h"
 #include "files/FileIdentity.h"
+#include "files/LockQuery.h"
 #include "shell/core/modMain.h"
 #include "upkeep/UpkeepFiles.h"
 
 #include <cerrno>
 
-#include <sys/file.h>
 #include <sys/stat.h>
 
 namespace Upkeep {
 
 bool UpkeepLock::take()
 {
-    using Files::PlainFile;
     const QString name = programFile(QStringLiteral("Vamoris.$$1.lck"));
-    const unsigned mode = Files::permissionsOf(databasePath()) & 0666;
     for (int attempt = 0; attempt < 100; ++attempt) {
         // Never through a link: one planted under this name (dangling or not) would
         // make the program create or open its target. It is replaced by a lock file.
         if (S_ISLNK(Files::typeAt(name)))
             Files::removeEntry(name);
-        m_file = PlainFile::open(name, O_RDWR | O_CREAT | O_EXCL, mode);
-        if (m_file.isOpen())
-            ::fchmod(m_file.fd(), mode_t(mode));
-        else if (!m_file.notPlain())
-            m_file = PlainFile::open(name, O_RDWR);
-        if (!m_file.isOpen() && !m_file.notPlain())
-            m_file = PlainFile::open(name, O_RDONLY);
+        m_file = Files::openLockFile(name, databasePath());
         // A FIFO, a folder or a socket under the lock's name is never waited on.
         if (m_file.notPlain()) {
             m_refused = QStringLiteral("[%1] ").arg(runtimeNumber(EINVAL)) + m_file.message();
@@ -36,10 +28,9 @@ bool UpkeepLock::take()
         }
         if (!m_file.isOpen())
             return true; // a read-only folder: there can be no temporary file either
-        if (::flock(m_file.fd(), LOCK_EX | LOCK_NB) != 0) {
-            const bool busy = errno == EWOULDBLOCK;
-            m_file = PlainFile();
-            return !busy;
+        if (const int err = Files::tryLockWhole(m_file.fd())) {
+            m_file = Files::PlainFile();
+            return err != EWOULDBLOCK;
         }
         // The holder before may have removed the file between its open here and the
         // lock: a lock on a file no longer under that name holds nothing.
@@ -48,7 +39,7 @@ bool UpkeepLock::take()
             m_name = name;
             return true;
         }
-        m_file = PlainFile();
+        m_file = Files::PlainFile();
     }
     return false;
 }
