@@ -30,6 +30,7 @@ std::function<void(const QString&)> g_beforeRename;
 std::function<void(CheckedFile::Step)> g_atReplaceStep;
 int g_swapBackFault = 0;
 int g_keepAsideFault = 0;
+int g_putBackFault = 0;
 
 void reach(CheckedFile::Step step)
 {
@@ -121,6 +122,27 @@ int syncFolderAt(int dir)
     return err == EINVAL ? 0 : err;
 }
 
+/// Puts the text of the file named from in the folder held by dir into the file open at
+/// fd, in place of its own, and syncs it. 0, or the system's error.
+int copyOver(int dir, const QByteArray& from, int fd)
+{
+    const PlainFile source = PlainFile::openAt(dir, from, QFile::decodeName(from), O_RDONLY, 0);
+    QByteArray text;
+    if (!source.isOpen())
+        return source.error();
+    if (!source.readAll(text))
+        return errno;
+    for (qsizetype done = 0; done < text.size();) {
+        const ssize_t put = ::pwrite(fd, text.constData() + done, size_t(text.size() - done), done);
+        if (put < 0 && errno != EINTR)
+            return errno;
+        done += put > 0 ? put : 0;
+    }
+    if (::ftruncate(fd, text.size()) != 0 || ::fsync(fd) != 0)
+        return errno;
+    return 0;
+}
+
 /// What stands at name in the folder held by dir is neither missing, nor a regular
 /// file, nor a link (a folder, a FIFO): its type, else 0.
 mode_t otherThanFileAt(int dir, const QByteArray& name)
@@ -167,6 +189,10 @@ void failSwapBack(int err)
 void failKeepAside(int err)
 {
     g_keepAsideFault = err;
+}
+void failPutBack(int err)
+{
+    g_putBackFault = err;
 }
 } // namespace Faults
 
@@ -312,28 +338,32 @@ CheckedFile::Outcome CheckedFile::commitOver(const std::optional<FileIdentity>& 
     m_keptAside.clear();
     if (finish(error, [&] { return replaceVersion(read); }))
         return Outcome::Done;
-    // Put in place, then not closed or its folder not synced: a failure all the same.
+    // Put in place, then its folder not synced: a failure all the same.
     return m_outcome == Outcome::Done ? Outcome::Failed : m_outcome;
 }
 
 QString CheckedFile::replaceVersion(const std::optional<FileIdentity>& read)
 {
     const int dir = m_folder.fd();
-    const QString savedMeanwhile = QStringLiteral("%1 was saved by another program meanwhile.")
-                                       .arg(QDir::toNativeSeparators(m_path));
+    const auto meanwhile = [this](Outcome outcome) {
+        m_outcome = outcome;
+        return QStringLiteral("%1 was %2 by another program meanwhile.")
+            .arg(QDir::toNativeSeparators(m_path), outcome == Outcome::DeletedMeanwhile
+                                                       ? QStringLiteral("deleted")
+                                                       : QStringLiteral("saved"));
+    };
     reach(Step::BeforeLook);
-    if (identityAt(dir, m_name) != read) {
-        m_outcome = Outcome::SavedMeanwhile;
-        return savedMeanwhile;
-    }
+    const std::optional<FileIdentity> now = identityAt(dir, m_name);
+    if (now != read)
+        return meanwhile(now ? Outcome::SavedMeanwhile : Outcome::DeletedMeanwhile);
     reach(Step::AfterLook);
     const unsigned flags = read ? RENAME_EXCHANGE : RENAME_NOREPLACE;
     if (::renameat2(dir, m_temp.constData(), dir, m_name.constData(), flags) != 0) {
         const int err = errno;
-        if (err == EEXIST || (err == ENOENT && read)) {
-            m_outcome = Outcome::SavedMeanwhile;
-            return savedMeanwhile;
-        }
+        if (err == EEXIST)
+            return meanwhile(Outcome::SavedMeanwhile);
+        if (err == ENOENT && read)
+            return meanwhile(Outcome::DeletedMeanwhile);
         if (!noRenameFlags(err))
             return systemText(err);
         if (::renameat(dir, m_temp.constData(), dir, m_name.constData()) != 0)
@@ -355,24 +385,36 @@ QString CheckedFile::replaceVersion(const std::optional<FileIdentity>& read)
     }
     const int fault = std::exchange(g_swapBackFault, 0);
     if (fault == 0 &&
-        ::renameat2(dir, m_temp.constData(), dir, m_name.constData(), RENAME_EXCHANGE) == 0) {
-        m_outcome = Outcome::SavedMeanwhile;
-        return savedMeanwhile;
-    }
+        ::renameat2(dir, m_temp.constData(), dir, m_name.constData(), RENAME_EXCHANGE) == 0)
+        return meanwhile(Outcome::SavedMeanwhile);
     const int err = fault != 0 ? fault : errno;
     // The other program's file stays, never removed by this writer: the temporary name
-    // is no longer this writer's to remove.
+    // is no longer this writer's to remove, and the start removes what stands under it.
     const QByteArray temporary = std::exchange(m_temp, QByteArray());
     const QByteArray kept = keepAside(dir, temporary, m_name);
-    // No name of its own could be given: it goes back in the file's place, over this
-    // file, rather than stay under a temporary name the start removes.
-    if (kept == temporary && ::renameat(dir, temporary.constData(), dir, m_name.constData()) == 0) {
-        m_outcome = Outcome::SavedMeanwhile;
-        return savedMeanwhile;
+    if (kept != temporary) {
+        m_keptAside = QFile::decodeName(kept);
+        m_outcome = Outcome::KeptAside;
+        return systemText(err);
     }
-    m_keptAside = QFile::decodeName(kept);
-    m_outcome = Outcome::KeptAside;
-    return systemText(err);
+    // No name of its own could be given: it goes back in the file's place, over this
+    // file; and where no rename is had at all, its text takes the place of this file's
+    // through the descriptor still held, and the copy under the temporary name goes.
+    const int putBackFault = std::exchange(g_putBackFault, 0);
+    if ((putBackFault == 0 &&
+         ::renameat(dir, temporary.constData(), dir, m_name.constData()) == 0) ||
+        copyOver(dir, temporary, m_fd) == 0) {
+        ::unlinkat(dir, temporary.constData(), 0);
+        return meanwhile(Outcome::SavedMeanwhile);
+    }
+    // Nothing could be done with it: the person learns where it is before the start
+    // removes it.
+    m_outcome = Outcome::Failed;
+    return QStringLiteral("%1 was saved by another program meanwhile, and that program's file "
+                          "could not be put back (%2): it is left as %3, which the program "
+                          "removes at its next start. Copy it elsewhere now.")
+        .arg(QDir::toNativeSeparators(m_path), systemText(err),
+             QDir::toNativeSeparators(m_folder.filePath(QFile::decodeName(temporary))));
 }
 
 QString CheckedFile::pathThroughFolder(QString& error) const
@@ -418,11 +460,10 @@ bool CheckedFile::finish(QString& error, const std::function<QString()>& rename)
         return false;
     }
     m_temp.clear();
-    const int fd = std::exchange(m_fd, -1);
-    if (::close(fd) != 0) {
-        error = m_error = systemText(errno);
-        return false;
-    }
+    // Every byte reached the disk with the sync before the rename: an error the close
+    // reports now (a network file system's late word on those writes) changes nothing
+    // of the file in place, which is written whole.
+    ::close(std::exchange(m_fd, -1));
     // The new name itself reaches the disk with the folder.
     if (const int err = syncFolderAt(dir)) {
         error = m_error = folderNotSynced(m_folder.path(), err);

@@ -36,9 +36,11 @@ bool writeCopy(const QString& target, unsigned mode, const CopyFill& fill, FileF
     }
     if (made)
         *made = QFile::decodeName(to);
+    // The name goes while the mark is still held, so no one takes it for a leftover, and
+    // no file made under that name since is ever removed.
     auto fail = [&] {
-        out = PlainFile();
         ::unlink(to.constData());
+        out = PlainFile();
         return false;
     };
     if (!giveMode(out.fd(), mode)) {
@@ -68,15 +70,10 @@ bool writeCopy(const QString& target, unsigned mode, const CopyFill& fill, FileF
         failure = FileFailure::of(errno);
         return fail();
     }
-    if (held) {
+    if (held)
         *held = std::move(out);
-        return true;
-    }
-    if (::close(out.release()) != 0) {
-        failure = FileFailure::of(errno);
-        ::unlink(to.constData());
-        return false;
-    }
+    // Otherwise closed here: every byte reached the disk with the sync, so a close that
+    // reports an error now changes nothing of the copy that stands.
     return true;
 }
 
