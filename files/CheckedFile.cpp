@@ -134,9 +134,11 @@ int copyOver(int dir, const QByteArray& from, int fd)
         return errno;
     for (qsizetype done = 0; done < text.size();) {
         const ssize_t put = ::pwrite(fd, text.constData() + done, size_t(text.size() - done), done);
-        if (put < 0 && errno != EINTR)
-            return errno;
-        done += put > 0 ? put : 0;
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return put < 0 ? errno : EIO;
+        done += put;
     }
     if (::ftruncate(fd, text.size()) != 0 || ::fsync(fd) != 0)
         return errno;
