@@ -635,7 +635,8 @@ private:
                 it.rect = c.rect.translated(x, dy);
                 it.rect.setHeight(c.rect.height() + f.growth.at(i));
                 // A text made smaller keeps the first line's baseline of its neighbours.
-                it.rect.setTop(it.rect.top() + lead(c.font, it.font));
+                it.lead = lead(c.font, it.font);
+                it.rect.setTop(it.rect.top() + it.lead);
                 it.alignment = c.alignment;
                 it.wrap = c.canGrow;
                 break;
@@ -735,8 +736,9 @@ QStringList Layout::pageTexts(int page) const
         if (it.kind == Item::Kind::Text)
             texts.append(&it);
     std::stable_sort(texts.begin(), texts.end(), [](const Item* a, const Item* b) {
-        if (std::abs(a->rect.top() - b->rect.top()) > 0.5)
-            return a->rect.top() < b->rect.top();
+        const double lineA = a->rect.top() - a->lead, lineB = b->rect.top() - b->lead;
+        if (std::abs(lineA - lineB) > 0.5)
+            return lineA < lineB;
         return a->rect.left() < b->rect.left();
     });
     QStringList out;

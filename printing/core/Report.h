@@ -254,6 +254,9 @@ struct Item
     QLineF line;     ///< lines, twips on the page
     QString text;    ///< line breaks as "\n"
     QFont font;
+    /// How much lower than its box the text starts: a text printed smaller than its
+    /// control's font stands on its neighbours' baseline (rect.top() - lead is the line)
+    double lead = 0;
     Qt::Alignment alignment = Qt::AlignLeft;
     bool wrap = false;
     QImage picture;
@@ -277,7 +280,8 @@ struct Layout
     QList<Page> pages;
     QList<TocEntry> toc;
 
-    /// The texts of a page (0-based) in reading order: top to bottom, then left to right.
+    /// The texts of a page (0-based) in reading order: line by line from the top (a text
+    /// printed smaller reads on the line of its box), each line left to right.
     QStringList pageTexts(int page) const;
 };
 

@@ -3,6 +3,8 @@
 // Reads a PDF file back as a person would see it: the text of each page, through
 // pdftotext (poppler-utils, installed with the test dependencies).
 
+#include <QList>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -13,5 +15,17 @@ namespace PdfText {
 /// The text of every page of the file, in order; nothing when it cannot be read (the
 /// reason in error).
 std::optional<QStringList> pages(const QString& path, QString& error);
+
+/// A word as printed: its text and its box on the page, in points from the page's top
+/// left corner (its height follows the type size).
+struct Word
+{
+    QString text;
+    QRectF box;
+};
+
+/// The words of every page of the file, each page's in the order they are printed;
+/// nothing when the file cannot be read (the reason in error).
+std::optional<QList<QList<Word>>> words(const QString& path, QString& error);
 
 } // namespace PdfText
