@@ -4,30 +4,42 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 namespace PdfText {
 
 namespace {
 
-/// What pdftotext writes of the file with the options given before it.
-std::optional<QString> pdftotext(const QString& path, QStringList options, QString& error)
+/// What a tool of poppler-utils writes on its standard output, run with arguments.
+std::optional<QByteArray> poppler(const QString& name, const QString& path,
+                                  const QStringList& arguments, QString& error)
 {
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    const QString tool = QStandardPaths::findExecutable(name);
     if (tool.isEmpty()) {
-        error = QStringLiteral("pdftotext is not installed (scripts/install-deps.sh --tests)");
+        error = name + QStringLiteral(" is not installed (scripts/install-deps.sh --tests)");
         return std::nullopt;
     }
     QProcess p;
-    options << QStringLiteral("-enc") << QStringLiteral("UTF-8") << path << QStringLiteral("-");
-    p.start(tool, options);
+    p.start(tool, arguments);
     if (!p.waitForFinished(TestWait::Deadline) || p.exitStatus() != QProcess::NormalExit ||
         p.exitCode() != 0) {
-        error = QStringLiteral("pdftotext could not read %1: %2")
-                    .arg(path, QString::fromUtf8(p.readAllStandardError()).trimmed());
+        error = QStringLiteral("%1 could not read %2: %3")
+                    .arg(name, path, QString::fromUtf8(p.readAllStandardError()).trimmed());
         return std::nullopt;
     }
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return p.readAllStandardOutput();
+}
+
+/// What pdftotext writes of the file with the options given before it.
+std::optional<QString> pdftotext(const QString& path, QStringList options, QString& error)
+{
+    options << QStringLiteral("-enc") << QStringLiteral("UTF-8") << path << QStringLiteral("-");
+    const std::optional<QByteArray> out =
+        poppler(QStringLiteral("pdftotext"), path, options, error);
+    if (!out)
+        return std::nullopt;
+    return QString::fromUtf8(*out);
 }
 
 } // namespace
@@ -74,6 +86,23 @@ std::optional<QList<QList<Word>>> words(const QString& path, QString& error)
         return std::nullopt;
     }
     return pages;
+}
+
+QImage pageImage(const QString& path, int page, int dpi, QString& error)
+{
+    QTemporaryDir out;
+    const QString prefix = out.filePath(QStringLiteral("page"));
+    const QString number = QString::number(page);
+    if (!poppler(QStringLiteral("pdftoppm"), path,
+                 {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
+                  QStringLiteral("-f"), number, QStringLiteral("-l"), number,
+                  QStringLiteral("-singlefile"), path, prefix},
+                 error))
+        return {};
+    QImage image(prefix + QStringLiteral(".png"));
+    if (image.isNull())
+        error = QStringLiteral("pdftoppm made no picture of page %1 of %2").arg(page).arg(path);
+    return image;
 }
 
 } // namespace PdfText
