@@ -758,9 +758,9 @@ bool frmPrintInvoiceEx::PrepareDocument(bool takeNumber, InvoiceDocument& d,
         } restore;
         Database db = Database::open(databasePath(), SettingsStore::databasePassword());
         // Rate and tax as their texts show them (8,5 is 8.5, not the Single's neighbour).
-        rows = InvoiceQuery::rows(db, m_source.serviceId,
-                                  CatalogueStore::priceFactor(CeneDinarske, KursKupovni),
-                                  QString::number(d.CalcPDV, 'g', 7).toDouble());
+        rows = InvoiceQuery::rows(
+            db, m_source.serviceId, CatalogueStore::priceFactor(CeneDinarske, KursKupovni),
+            QString::number(d.CalcPDV, 'g', 7).toDouble(), InvoiceReport::decimals(d.PriceRoundUp));
         line = 7;
         refused = InvoiceQuery::refusal(db, m_source.serviceId, rows, m_openType);
     });

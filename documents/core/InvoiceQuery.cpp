@@ -8,7 +8,8 @@
 
 namespace InvoiceQuery {
 
-QList<InvoiceRow> rows(Database& db, qint64 serviceId, double factor, double vatPercent)
+QList<InvoiceRow> rows(Database& db, qint64 serviceId, double factor, double vatPercent,
+                       int decimals)
 {
     // A missing name part reads as empty text, as the document shows it. The rows sort
     // as the parts list does, without regard to letter case.
@@ -29,9 +30,11 @@ QList<InvoiceRow> rows(Database& db, qint64 serviceId, double factor, double vat
         // The quantity as typed: a row stored as a Single's binary value (0.699999988 for
         // 0.7) would print that value's product (0.7 x 12.45 as 8.71, not 8.72).
         r.Stanje = Formats::storedQuantity(rs.field(QStringLiteral("Stanje")).toDouble());
-        // The unit price from the stored one at the rate, exactly: the document rounds it
-        // once, as the parts list does.
-        r.Cena1 = ServiceMoney::exactProduct(rs.field(QStringLiteral("Cena")).toDouble(), factor);
+        // The unit price from the stored one at the rate, exactly, rounded once, as the
+        // parts list does.
+        r.Cena1 =
+            ServiceMoney::unitPrice(rs.field(QStringLiteral("Cena")).toDouble(), factor, decimals)
+                .toDouble();
         r.PDV = rs.field(QStringLiteral("PDV")).toDouble();
         r.PDVPrice = rs.field(QStringLiteral("PDVPrice")).toDouble();
         r.MedjuTotal = rs.field(QStringLiteral("Cena")).toDouble() * r.Stanje * factor *

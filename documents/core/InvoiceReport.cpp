@@ -449,6 +449,11 @@ Report::Rows rows(const QList<InvoiceRow>& list)
     return r;
 }
 
+int decimals(qint32 priceRoundUp)
+{
+    return InvoiceTotals::decimals(InvoiceTotals::outputFormat(priceRoundUp, lastOutputFormat()));
+}
+
 Report::Layout layOut(const InvoiceDocument& document, const QList<InvoiceRow>& list,
                       const Report::Progress& progress)
 {

@@ -2,7 +2,10 @@
 
 #include "services/core/ServiceMoney.h"
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 /// The arithmetic of the invoice: the net over its rows and the totals block under
 /// them, in the services' money type: every line of the block is worked out by the one
@@ -14,6 +17,9 @@ namespace InvoiceTotals {
 /// The output format of the amounts for a rounding-list position: 0 "#,##0", 1
 /// "#,##0.0", 2 "#,##0.00"; any other value keeps previous ("" is the general format).
 QString outputFormat(int priceRoundUp, const QString& previous);
+/// The decimals the money type rounds the amounts of an output format to: the general
+/// format ("") keeps the type's own four.
+int decimals(const QString& outputFormat);
 /// A number in an output format, in the user's locale (rounded half away from zero).
 QString format(double value, const QString& outputFormat);
 QString format(ServiceMoney::Money value, const QString& outputFormat);
@@ -38,13 +44,18 @@ struct Row
 };
 Row row(double q, double unitPrice, const Rates& rates, const QString& outputFormat);
 
-/// The net of the rows formatted so far.
-struct Sums
+/// The rows formatted so far, for their net.
+class Sums
 {
-    ServiceMoney::Net net;
-
+public:
     /// Adds one row of quantity q and unit price c as printed.
     void add(double q, double c);
+    /// The net: each row's quantity times its unit price, rounded once to decimals, summed,
+    /// so that the rows printed add up to it.
+    ServiceMoney::Money net(int decimals) const;
+
+private:
+    QList<std::pair<double, ServiceMoney::Money>> m_rows;
 };
 
 /// The texts of the totals block.

@@ -94,8 +94,8 @@ Contents fill(Recordset& rs, bool dinars, float rate)
 {
     Contents c;
     QList<Row> inQueryOrder;
-    // The rows as the invoice sums its net: each quantity times its unit price as
-    // printed, exactly, rounded once at the end.
+    // The total as the invoice sums its net: the rows' subtotals as printed, so that
+    // they add up to it.
     ServiceMoney::Net net;
     const double factor = dinars ? Formats::storedSingle(rate) : 1.0;
     auto note = [&c](const QString& error) {
@@ -143,8 +143,9 @@ Contents fill(Recordset& rs, bool dinars, float rate)
                 r.price = price.text();
                 if (quantityOk)
                     r.quantity = Formats::quantity(stanje);
-                r.subtotal = ServiceMoney::rowAmount(stanje, price).text();
-                net.add(stanje, price);
+                const ServiceMoney::Money subtotal = ServiceMoney::rowAmount(stanje, price);
+                r.subtotal = subtotal.text();
+                net.add(subtotal);
                 if (!priceOk || !quantityOk)
                     note(QStringLiteral("[13] Type mismatch (%1)")
                              .arg(priceOk ? QStringLiteral("Stanje") : QStringLiteral("Cena")));
@@ -158,7 +159,7 @@ Contents fill(Recordset& rs, bool dinars, float rate)
     // Shown in the reverse of the query's order.
     std::reverse(inQueryOrder.begin(), inQueryOrder.end());
     c.rows = std::move(inQueryOrder);
-    c.totalMoney = net.rounded(2);
+    c.totalMoney = net.total();
     c.total = c.totalMoney.text();
     c.totalForPayment = c.totalMoney.toDouble();
     std::sort(c.parts.rows.begin(), c.parts.rows.end(),

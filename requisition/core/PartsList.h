@@ -65,8 +65,8 @@ struct Contents
 {
     QList<Row> rows;
     QString total; ///< the total row's subtotal column, "#,##0.00"
-    /// The total: the rows summed as the invoice sums its net (each quantity times its
-    /// unit price as printed), rounded once to the cent: the invoice's net.
+    /// The total: the sum of the rows' subtotals as shown (each quantity times its unit
+    /// price as printed, rounded once to the cent), as the invoice sums its net.
     ServiceMoney::Money totalMoney;
     /// The same as a double (the cents read back).
     double totalForPayment = 0;

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <string>
 
 namespace ServiceMoney {
 
@@ -71,6 +70,21 @@ Units divideHalfAway(Units numerator, Units denominator)
     return q;
 }
 
+/// a × b / d (d > 0) to the nearest whole number, half away from zero, without passing
+/// the 128 bits on the way; nullopt when the result itself passes them.
+std::optional<Units> productHalfAway(Units a, Units b, Units d)
+{
+    Units product = 0;
+    if (!__builtin_mul_overflow(a, b, &product))
+        return divideHalfAway(product, d);
+    // a × b / d = (a / d) × b + (a % d) × b / d, both parts of one sign.
+    Units whole = 0, part = 0, sum = 0;
+    if (__builtin_mul_overflow(a / d, b, &whole) || __builtin_mul_overflow(a % d, b, &part) ||
+        __builtin_add_overflow(whole, divideHalfAway(part, d), &sum))
+        return std::nullopt;
+    return sum;
+}
+
 /// The money units of digits × 10^-scale, rounded once, ties to even.
 Money unitsOf(Units digits, int scale)
 {
@@ -116,17 +130,11 @@ Money percentOf(Money base, float percent, int decimals)
         digits *= 10;
     // base × digits × 10^-(scale + 2), in units: rounded to decimals, the division is by
     // 10^(scale + 6 - decimals).
-    const Units divisor = power10(scale + 6 - decimals);
-    Units product = 0;
-    if (!__builtin_mul_overflow(base.units, digits, &product))
-        return unitsOf(divideHalfAway(product, divisor), decimals);
-    // a × b / d = (a / d) × b + (a % d) × b / d, both parts of one sign.
-    Units whole = 0, part = 0, sum = 0;
-    if (__builtin_mul_overflow(base.units / divisor, digits, &whole) ||
-        __builtin_mul_overflow(base.units % divisor, digits, &part) ||
-        __builtin_add_overflow(whole, divideHalfAway(part, divisor), &sum))
+    const std::optional<Units> r =
+        productHalfAway(base.units, digits, power10(scale + 6 - decimals));
+    if (!r)
         return endOfSign((base.units > 0) == (digits > 0));
-    return unitsOf(sum, decimals);
+    return unitsOf(*r, decimals);
 }
 
 /// The total of a price as the invoice prints it, without other costs. A price beyond
@@ -275,59 +283,33 @@ Money unitPrice(double stored, double factor, int decimals)
     return roundedOf(Units(a.digits) * b.digits, a.scale + b.scale, std::clamp(decimals, 0, 4));
 }
 
-double exactProduct(double value, double factor)
-{
-    if (!std::isfinite(value) || !std::isfinite(factor))
-        return value * factor;
-    const Formats::Decimal a = Formats::shortest(value);
-    const Formats::Decimal b = Formats::shortest(factor);
-    Units digits = Units(a.digits) * b.digits;
-    // The exact decimal as text, read back once: strtod rounds it to the nearest.
-    const bool negative = digits < 0;
-    if (negative)
-        digits = -digits;
-    std::string text;
-    do {
-        text.insert(text.begin(), char('0' + int(digits % 10)));
-        digits /= 10;
-    } while (digits > 0);
-    text = (negative ? "-" : "") + text + 'e' + std::to_string(-(a.scale + b.scale));
-    return std::strtod(text.c_str(), nullptr);
-}
-
 Money rowAmount(double quantity, Money unitPrice, int decimals)
 {
-    Net n;
-    n.add(quantity, unitPrice);
-    return n.rounded(decimals);
-}
-
-void Net::add(double quantity, Money unitPrice)
-{
-    if (m_beyond != 0 || unitPrice.units == 0 || !std::isfinite(quantity))
-        return;
+    if (unitPrice.units == 0 || !std::isfinite(quantity))
+        return {};
     const Formats::Decimal q = Formats::shortest(Formats::storedQuantity(quantity));
     if (q.digits == 0)
-        return;
-    const int side = (unitPrice.units > 0) == (q.digits > 0) ? 1 : -1;
-    // The term: unitPrice.units × q.digits × 10^-(4 + q.scale); then both at one scale.
-    Units term = 0;
-    Units digits = q.digits;
-    int scale = 4 + q.scale;
-    bool over = unitPrice.atEnd() || __builtin_mul_overflow(unitPrice.units, digits, &term);
-    for (; !over && scale < m_scale; ++scale)
-        over = __builtin_mul_overflow(term, Units(10), &term);
-    for (; !over && m_scale < scale; ++m_scale)
-        over = __builtin_mul_overflow(m_digits, Units(10), &m_digits);
-    if (over || __builtin_add_overflow(m_digits, term, &m_digits))
-        m_beyond = side;
+        return {};
+    // unitPrice.units × q.digits × 10^-(4 + q.scale), exactly, then rounded once.
+    Units product = 0;
+    if (unitPrice.atEnd() || __builtin_mul_overflow(unitPrice.units, Units(q.digits), &product))
+        return endOfSign((unitPrice.units > 0) == (q.digits > 0));
+    return roundedOf(product, 4 + q.scale, std::clamp(decimals, 0, 4));
 }
 
-Money Net::rounded(int decimals) const
+void Net::add(Money rowNet)
 {
-    if (m_beyond != 0)
-        return endOfSign(m_beyond > 0);
-    return roundedOf(m_digits, m_scale, std::clamp(decimals, 0, 4));
+    if (m_beyond != 0 || rowNet.units == 0)
+        return;
+    // Two figures inside the ends: their sum fits the 128 bits; one at an end decides.
+    m_sum = m_sum + rowNet;
+    if (rowNet.atEnd() || m_sum.atEnd())
+        m_beyond = (rowNet.atEnd() ? rowNet.units : m_sum.units) > 0 ? 1 : -1;
+}
+
+Money Net::total() const
+{
+    return m_beyond != 0 ? endOfSign(m_beyond > 0) : m_sum;
 }
 
 Lines lines(Money net, float discount, float vat, float other, int decimals)
@@ -353,6 +335,25 @@ double settleOwed(double amount)
 {
     const double r = Formats::round(amount, 2);
     return r < 0.1 ? 0.0 : r;
+}
+
+Money inEuros(Money amount, bool dinars, float rate)
+{
+    const double r = Formats::storedSingle(rate);
+    if (!dinars || !(r > 0) || !std::isfinite(r) || amount.atEnd())
+        return amount.cents();
+    // amount.units × 10^-4 / (d.digits × 10^-d.scale), in cents:
+    // amount.units × 10^d.scale / (d.digits × 100).
+    const Formats::Decimal d = Formats::shortest(r);
+    Units divisor = Units(d.digits) * 100;
+    int scale = d.scale;
+    for (; scale < 0; ++scale)
+        divisor *= 10;
+    const std::optional<Units> c =
+        scale > 38 ? std::nullopt : productHalfAway(amount.units, power10(scale), divisor);
+    if (!c)
+        return endOfSign(amount.units > 0);
+    return unitsOf(*c, 2);
 }
 
 Owed listRow(double price, float discount, float gst, double paid, bool dinars, float rate)

@@ -59,29 +59,30 @@ struct Money
 /// (read as its shortest decimal, as typed) when dinars are shown.
 Money shown(double stored, bool dinars, float rate);
 
+/// An amount in the display currency (dinars when dinars is set) in euros: divided by
+/// rate (read as its shortest decimal, as typed) and rounded once to the cent, half away
+/// from zero; in euros the amount to the cent.
+Money inEuros(Money amount, bool dinars, float rate);
+
 /// A unit price as a document prints it: the stored euro price times factor (1, or the
 /// rate of dinars, each read as its shortest decimal), rounded once to decimals.
 Money unitPrice(double stored, double factor, int decimals = 2);
 
-/// value × factor worked out on their shortest decimals: the double nearest to the
-/// exact product (a unit price in dinars as a document starts from it).
-double exactProduct(double value, double factor);
-
 /// A row's quantity (as stored: Formats::storedQuantity reads it) times its unit price,
-/// rounded once to decimals: the row's amount as a document prints it.
+/// rounded once to decimals: the row's net as a document or the parts list prints it.
 Money rowAmount(double quantity, Money unitPrice, int decimals = 2);
 
-/// The net of a document's rows: each quantity times its unit price, summed exactly and
-/// rounded once when read, as the invoice's "Ukupno bez PDV-a".
+/// The net of a list of rows: the sum of their row nets (rowAmount), each rounded
+/// before it is added, so that the rows printed add up to it: the parts list's total and
+/// the invoice's "Ukupno bez PDV-a".
 class Net
 {
 public:
-    void add(double quantity, Money unitPrice);
-    Money rounded(int decimals = 2) const;
+    void add(Money rowNet);
+    Money total() const;
 
 private:
-    Units m_digits = 0; ///< the exact sum: m_digits × 10^-m_scale
-    int m_scale = 4;
+    Money m_sum;
     int m_beyond = 0; ///< past the type's ends: the side, 1 or -1
 };
 
