@@ -1,10 +1,10 @@
 #include "documents/frmPrintInvoiceEx.h"
 
-#include "catalogue/core/CatalogueStore.h"
 #include "data/Database.h"
 #include "documents/core/DocumentNumber.h"
 #include "documents/core/FooterText.h"
 #include "documents/core/InvoiceReport.h"
+#include "money/ShownPrice.h"
 #include "printing/ReportPreview.h"
 #include "shell/core/Clock.h"
 #include "shell/core/Formats.h"
@@ -758,9 +758,9 @@ bool frmPrintInvoiceEx::PrepareDocument(bool takeNumber, InvoiceDocument& d,
         } restore;
         Database db = Database::open(databasePath(), SettingsStore::databasePassword());
         // Rate and tax as their texts show them (8,5 is 8.5, not the Single's neighbour).
-        rows = InvoiceQuery::rows(
-            db, m_source.serviceId, CatalogueStore::priceFactor(CeneDinarske, KursKupovni),
-            QString::number(d.CalcPDV, 'g', 7).toDouble(), InvoiceReport::decimals(d.PriceRoundUp));
+        rows = InvoiceQuery::rows(db, m_source.serviceId,
+                                  Money::shownFactor(CeneDinarske, KursKupovni), d.CalcPDV,
+                                  InvoiceReport::decimals(d.PriceRoundUp));
         line = 7;
         refused = InvoiceQuery::refusal(db, m_source.serviceId, rows, m_openType);
     });

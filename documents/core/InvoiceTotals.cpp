@@ -1,6 +1,9 @@
 #include "documents/core/InvoiceTotals.h"
 
 #include "documents/core/NumberToWords.h"
+#include "money/RowNet.h"
+#include "money/ShownPrice.h"
+#include "money/TotalsBlock.h"
 #include "shell/core/Formats.h"
 
 #include <QLocale>
@@ -53,7 +56,7 @@ QString format(double value, const QString& outputFormat)
     return l.toString(r, 'f', decimals);
 }
 
-QString format(ServiceMoney::Money value, const QString& fmt)
+QString format(Money::Amount value, const QString& fmt)
 {
     // Two decimals from the exact figure, at any size; fewer are small enough for a double.
     if (!fmt.isEmpty() && decimalsOf(fmt) == 2 && fmt.contains(u','))
@@ -61,39 +64,37 @@ QString format(ServiceMoney::Money value, const QString& fmt)
     return format(value.rounded(decimals(fmt)).toDouble(), fmt);
 }
 
-Row row(double q, double unitPrice, const Rates& rates, const QString& fmt)
+Row row(double q, double stored, double factor, float vatPercent, int decimals)
 {
-    using ServiceMoney::Money;
-    const int places = decimals(fmt);
-    const Money price = ServiceMoney::unitPrice(unitPrice, 1.0, places);
-    const Money withVat = ServiceMoney::lines(price, 0, rates.vat, 0, places).total;
-    const Money amount = ServiceMoney::rowAmount(q, price, places);
+    const Money::Amount price = Money::shownPrice(stored, factor, decimals);
+    const Money::Amount withVat = Money::totalsBlock(price, 0, vatPercent, 0, decimals).total;
+    const Money::Amount net = Money::rowNet(q, price, decimals);
     Row r;
     r.price = price.toDouble();
     r.vat = (withVat - price).toDouble();
     r.priceWithVat = withVat.toDouble();
-    r.total = ServiceMoney::lines(amount, 0, rates.vat, 0, places).total.toDouble();
+    r.total = Money::totalsBlock(net, 0, vatPercent, 0, decimals).total.toDouble();
     return r;
 }
 
 void Sums::add(double q, double c)
 {
-    m_rows.append({q, ServiceMoney::Money::of(c)});
+    m_rows.append({q, Money::Amount::of(c)});
 }
 
-ServiceMoney::Money Sums::net(int decimals) const
+Money::Amount Sums::net(int decimals) const
 {
-    ServiceMoney::Net net;
+    Money::Net net;
     for (const auto& [q, c] : m_rows)
-        net.add(ServiceMoney::rowAmount(q, c, decimals));
+        net.add(Money::rowNet(q, c, decimals));
     return net.total();
 }
 
 Block block(const Sums& sums, const Rates& rates, const QString& fmt, bool inWords, bool dinars)
 {
     const int places = decimals(fmt);
-    const ServiceMoney::Lines l =
-        ServiceMoney::lines(sums.net(places), rates.discount, rates.vat, rates.other, places);
+    const Money::TotalsBlock l =
+        Money::totalsBlock(sums.net(places), rates.discount, rates.vat, rates.other, places);
     Block b;
     b.sumBezPDV = format(l.net, fmt);
     b.rabatText =

@@ -5,8 +5,9 @@
 #include "data/DbDate.h"
 #include "data/RepeatedStatement.h"
 #include "data/RowBlock.h"
+#include "money/AmountOwed.h"
+#include "money/ShownPrice.h"
 #include "reports/core/QuickFilterRules.h"
-#include "services/core/ServiceMoney.h"
 #include "services/core/ServiceRules.h"
 #include "services/core/ServiceTypeList.h"
 #include "shell/core/Formats.h"
@@ -476,8 +477,8 @@ public:
             // list and the service dialog show (in dinars when they show dinars), to the
             // cent but not settled (an overpaid service owes a negative Total), in euros
             // at the rate, rounded once.
-            const ServiceMoney::Money owed = ServiceMoney::inEuros(
-                ServiceMoney::listRow(r->price, r->discount, r->gst, r->paid, dinars, rate)
+            const Money::Amount owed = Money::inEuros(
+                Money::owedOfStored(r->price, r->discount, r->gst, r->paid, dinars, rate)
                     .remainder.cents(),
                 dinars, rate);
             // Each piece is put before the next is looked up: a new one may move the
@@ -485,10 +486,10 @@ public:
             at(ServiceStops[0]).put(r->started);
             at(ServiceStops[1]).put(r->due);
             at(ServiceStops[2]).put(r->finished);
-            at(ServiceStops[3]).put(money(ServiceMoney::Money::of(r->price)));
+            at(ServiceStops[3]).put(money(Money::Amount::of(r->price)));
             at(ServiceStops[4]).put(percentOf(r->discount));
             at(ServiceStops[5]).put(percentOf(r->gst));
-            at(ServiceStops[6]).put(money(ServiceMoney::Money::of(r->paid)));
+            at(ServiceStops[6]).put(money(Money::Amount::of(r->paid)));
             at(ServiceStops[7]).put(money(owed));
             end();
             at(10).put(QLatin1StringView("Service(s): ")).put(r->types).end();
@@ -545,7 +546,7 @@ public:
                       [&] { return reportDate(value); });
     }
     // Keyed by the exact amount; one beyond a qint64 of ten-thousandths is made each time.
-    Piece money(ServiceMoney::Money value)
+    Piece money(Money::Amount value)
     {
         const Formats::Decimal d = value.decimal();
         if (d.scale != 4)

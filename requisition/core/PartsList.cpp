@@ -2,6 +2,8 @@
 
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "money/RowNet.h"
+#include "money/ShownPrice.h"
 #include "records/core/Records.h"
 #include "resources/StringTable.h"
 #include "services/core/ServiceMoney.h"
@@ -96,8 +98,8 @@ Contents fill(Recordset& rs, bool dinars, float rate)
     QList<Row> inQueryOrder;
     // The total as the invoice sums its net: the rows' subtotals as printed, so that
     // they add up to it.
-    ServiceMoney::Net net;
-    const double factor = dinars ? Formats::storedSingle(rate) : 1.0;
+    Money::Net net;
+    const double factor = Money::shownFactor(dinars, rate);
     auto note = [&c](const QString& error) {
         if (c.ok)
             c.error = error;
@@ -139,11 +141,11 @@ Contents fill(Recordset& rs, bool dinars, float rate)
                 double cena = 0, stanje = 0;
                 const bool priceOk = number(cenaField, cena);
                 const bool quantityOk = number(stanjeField, stanje);
-                const ServiceMoney::Money price = ServiceMoney::unitPrice(cena, factor);
+                const Money::Amount price = Money::shownPrice(cena, factor, 2);
                 r.price = price.text();
                 if (quantityOk)
                     r.quantity = Formats::quantity(stanje);
-                const ServiceMoney::Money subtotal = ServiceMoney::rowAmount(stanje, price);
+                const Money::Amount subtotal = Money::rowNet(stanje, price);
                 r.subtotal = subtotal.text();
                 net.add(subtotal);
                 if (!priceOk || !quantityOk)

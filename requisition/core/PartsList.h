@@ -3,7 +3,7 @@
 // The parts list of a service: the requisition rows of InvoiceData as the parts list
 // window shows them, their total, the sort state and the parts price list file.
 
-#include "services/core/ServiceMoney.h"
+#include "money/Amount.h"
 
 #include <QList>
 #include <QString>
@@ -67,7 +67,7 @@ struct Contents
     QString total; ///< the total row's subtotal column, "#,##0.00"
     /// The total: the sum of the rows' subtotals as shown (each quantity times its unit
     /// price as printed, rounded once to the cent), as the invoice sums its net.
-    ServiceMoney::Money totalMoney;
+    Money::Amount totalMoney;
     /// The same as a double (the cents read back).
     double totalForPayment = 0;
     Parts parts;    ///< the rows as stored

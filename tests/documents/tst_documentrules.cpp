@@ -2,7 +2,7 @@
 #include "documents/core/FooterText.h"
 #include "documents/core/InvoiceTotals.h"
 #include "documents/core/NumberToWords.h"
-#include "services/core/ServiceMoney.h"
+#include "money/AmountOwed.h"
 #include "shell/core/Formats.h"
 #include "shell/core/modMain.h"
 #include "tests/support/TestMain.h"
@@ -298,7 +298,7 @@ private slots:
         sums.add(1, price);
         const InvoiceTotals::Block b =
             InvoiceTotals::block(sums, rates, u"#,##0.00"_s, false, true);
-        const ServiceMoney::Owed owed = ServiceMoney::detailsResult(float(price), discount, vat, 0);
+        const Money::Owed owed = Money::owed(Money::Amount::of(float(price)), discount, vat, {});
         QCOMPARE(b.total, u'=' + Formats::money(owed.amount));
     }
 

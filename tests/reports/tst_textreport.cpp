@@ -8,6 +8,7 @@
 
 #include "data/DbInternal.h"
 #include "documents/core/InvoiceTotals.h"
+#include "money/StoredAmount.h"
 #include "reports/QuickFilters.h"
 #include "reports/core/TextReport.h"
 #include "services/core/ServiceMoney.h"
@@ -678,8 +679,9 @@ Comments: None
     // What a service owes is one figure in the service dialog, the report and the
     // invoice: the total worked out line by line as the invoice prints it (a discount of
     // 0,347 prints 0,35 and the tax is of the 3,12 left), less what was paid.
-    // Amounts in the display currency (dinars at rate, or euros): the dialog's "for
-    // payment", the invoice's total and the report's Total, which is that figure in euros.
+    // Amounts in the display currency (dinars at rate, or euros), each figure worked by
+    // hand as the invoice prints it: the dialog's "for payment" (with and without what was
+    // paid), the invoice's total and the report's Total, which is the amount owed in euros.
     void oneFigureInTheDialogTheReportAndTheInvoice_data()
     {
         QTest::addColumn<float>("rate"); // 0: euros
@@ -728,8 +730,7 @@ Comments: None
 
         // Stored as the service dialog stores what was typed.
         const auto stored = [&](double v) {
-            return ServiceMoney::stored(Formats::Typed{Formats::shortest(v), false}, dinars, rate)
-                .value();
+            return Money::stored(Formats::Typed{Formats::shortest(v), false}, dinars, rate).value();
         };
         host->db.execute(u"UPDATE Services SET Price=?, Discount=?, GST=?, Paid=? WHERE ID=100"_s,
                          {stored(price), Formats::storedSingle(discount),
@@ -749,13 +750,12 @@ Comments: None
 
         InvoiceTotals::Sums sums;
         sums.add(1, price);
-        const InvoiceTotals::Block b =
-            InvoiceTotals::block(sums, {discount, gst, 0.0f}, u"#,##0.00"_s, false, dinars);
-        QTEST(b.total, "invoice");
-        QCOMPARE(ServiceMoney::liveTotal(box(price), Formats::single(discount),
-                                         Formats::single(gst), u"0"_s, dinars, rate)
-                     .text(),
-                 b.total.mid(1));
+        QTEST(InvoiceTotals::block(sums, {discount, gst, 0.0f}, u"#,##0.00"_s, false, dinars).total,
+              "invoice");
+        QTEST(u'=' + ServiceMoney::liveTotal(box(price), Formats::single(discount),
+                                             Formats::single(gst), u"0"_s, dinars, rate)
+                         .text(),
+              "invoice");
     }
 
     // A comment's line break is the file's own line end (CR LF), never a bare LF.

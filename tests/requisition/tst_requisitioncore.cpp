@@ -5,14 +5,15 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 
+#include "catalogue/core/CatalogueStore.h"
 #include "data/Database.h"
 #include "documents/core/InvoiceReport.h"
+#include "money/ShownPrice.h"
 #include "requisition/core/FailedList.h"
 #include "requisition/core/PartsList.h"
 #include "requisition/core/QuantityRules.h"
 #include "requisition/core/Requisition.h"
 #include "resources/StringTable.h"
-#include "services/core/ServiceMoney.h"
 #include "shell/core/Formats.h"
 #include "shell/core/TextFile.h"
 #include "shell/core/modMain.h"
@@ -464,6 +465,48 @@ private slots:
         }
     }
 
+    // A product's price as the catalogue lists it, as it goes over to be requisitioned
+    // and as the parts list then shows it: the stored euro price times the rate, worked out
+    // exactly and rounded once to the cent.
+    void shownPriceIsOneFigure_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<float>("rate");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a half para") << 2994.06 << 117.25f << u"351.053,54"_s;
+        // 1,2049999... din, which a double would take to 1,205 and round up.
+        QTest::newRow("just below a half para") << 0.010277185501066098 << 117.25f << u"1,20"_s;
+        QTest::newRow("at a rate a Single cannot hold") << 45.0 << 117.3f << u"5.278,50"_s;
+    }
+    void shownPriceIsOneFigure()
+    {
+        QFETCH(double, stored);
+        QFETCH(float, rate);
+        QFETCH(QString, shown);
+        CeneDinarske = true;
+        KursKupovni = rate;
+        m_db.execute(u"UPDATE Oprema SET Cena=? WHERE ID=?"_s, {stored, Product});
+        CatalogueStore::ProductFilter f;
+        f.groupId = m_db.scalar(u"SELECT IDGrupe FROM Oprema WHERE ID=?"_s, {Product}).toLongLong();
+        f.allManufacturers = true;
+        f.priceFactor = Money::shownFactor(true, rate);
+        QStringList listed;
+        for (const CatalogueStore::ProductRow& r : CatalogueStore::loadProducts(m_db, f))
+            if (r.id == Product)
+                listed << Formats::money(r.cena1);
+        QCOMPARE(listed, QStringList{shown});
+
+        Requisition::Product p;
+        QVERIFY(Requisition::productAsShown(m_db, Product, p));
+        QCOMPARE(Formats::money(p.shownPrice), shown);
+        FakeHost host;
+        host.answers = {ok(1)};
+        Requisition::execute(m_db, Service, p, host);
+        const auto c = PartsList::load(m_db, Service, {}, true, rate);
+        QCOMPARE(c.rows.size(), 1);
+        QCOMPARE(c.rows.at(0).price, shown);
+    }
+
     // A row write that fails after the stock was lowered leaves the stock as it was.
     void failedRowWriteLeavesStock_data()
     {
@@ -737,15 +780,14 @@ private slots:
         QVERIFY(priced.written);
         const double price =
             m_db.scalar(u"SELECT Price FROM Services WHERE ID=?"_s, {Service}).toDouble();
-        QCOMPARE(ServiceMoney::shown(price, dinars, shownRate).text(), total);
+        QCOMPARE(Money::shown(price, dinars, shownRate).text(), total);
 
         // Without VAT each invoice row's total is its net.
         InvoiceDocument doc;
         doc.PriceRoundUp = 2;
         doc.CeneDinarske = dinars;
         const Report::Layout l = InvoiceReport::layOut(
-            doc,
-            InvoiceQuery::rows(m_db, Service, dinars ? Formats::storedSingle(rate) : 1.0, 0, 2));
+            doc, InvoiceQuery::rows(m_db, Service, Money::shownFactor(dinars, rate), 0, 2));
         QStringList rowTotals, net;
         for (const Report::Page& p : l.pages)
             for (const Report::Item& it : p.items)
