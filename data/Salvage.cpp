@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/DbInternal.h"
 #include "data/Schema.h"
+#include "files/CopyMode.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,8 +11,6 @@
 
 #include <limits>
 #include <optional>
-
-#include <sys/stat.h>
 
 using namespace DbInternal;
 
@@ -171,10 +170,7 @@ QList<SalvageLoss> salvageDatabase(Database& source, const QString& target, cons
     // The rows copied in are the database's: the new file (and its journal) has its
     // permissions from its first byte (a database kept 0600 is not readable through
     // its salvage at any moment).
-    struct stat st = {};
-    const unsigned mode =
-        ::stat(QFile::encodeName(source.path()).constData(), &st) == 0 ? st.st_mode & 0777 : 0600;
-    createNewDatabase(target, password, false, mode);
+    createNewDatabase(target, password, false, Files::modeOfCopies(source.path()));
     sqlite3* to = nullptr;
     QList<SalvageLoss> losses;
     try {

@@ -13,6 +13,7 @@
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "widgets/EditAids.h"
+#include "widgets/HelpKey.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -162,6 +163,8 @@ float percent(const QString& shown)
 frmPrintInvoiceEx::frmPrintInvoiceEx(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("frmPrintInvoiceEx"));
+    // No topic of its own in the help file: F1 opens its contents.
+    HelpKey::install(this, HelpKey::Contents);
     buildControls();
 }
 

@@ -11,6 +11,7 @@
 #include "shell/core/modMain.h"
 #include "widgets/DateBox.h"
 #include "widgets/EditAids.h"
+#include "widgets/HelpKey.h"
 #include "widgets/WhatsThis.h"
 
 #include <QAction>
@@ -41,6 +42,10 @@ QIcon arrowPicture(int id)
     return QIcon(QStringLiteral(":/pictures/datearrow%1.svg").arg(id));
 }
 
+/// The dialog's chapter of the help file: its Help button's, and F1's on a control
+/// without a number.
+constexpr int kHelpTopic = 7002;
+
 } // namespace
 
 frmDetails::frmDetails(QWidget* owner) : QDialog(owner)
@@ -51,6 +56,8 @@ frmDetails::frmDetails(QWidget* owner) : QDialog(owner)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint);
     setFixedSize(px(8175), px(3390));
+    // F1 opens the topic of the control's What's This number, or else the dialog's.
+    HelpKey::install(this, kHelpTopic);
     // The layout is fixed in twips: the captions are set in the small dialog font
     // it was drawn for, so that they fit their places.
     QFont small = font();
@@ -606,7 +613,7 @@ void frmDetails::Command1_Click(int Index)
         break;
     case 2:
         if (FindHelpFile())
-            Prompter::instance().showHelp(HelpFilePath, HelpCommand::Context, 7002);
+            Prompter::instance().showHelp(HelpFilePath, HelpCommand::Context, kHelpTopic);
         break;
     default:
         break;

@@ -69,7 +69,7 @@ bool backupDatabase(QString& ErrText, bool openedThisSession)
             return false;
         }
         // The bytes just checked, within the same read transaction.
-        copied = copyDatabase(reader, tmp, Files::permissionsOf(db), error);
+        copied = copyDatabase(reader, tmp, Files::modeOfCopies(db), error);
         runUpkeepTestHook();
         lock.end();
         reader.close();

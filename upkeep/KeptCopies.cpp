@@ -79,7 +79,7 @@ QString keepDamaged(const QString& db, FileError& error, Database* open)
                 continue;
             return {};
         }
-        const unsigned mode = Files::permissionsOf(db);
+        const unsigned mode = Files::modeOfCopies(db);
         if (!(open ? copyDatabase(*open, name, mode, error) : copyInto(in.fd(), name, mode, error)))
             return {};
         return name;
@@ -102,7 +102,7 @@ QString keepBackup(FileError& error)
                 continue;
             return {};
         }
-        if (!copyInto(in.fd(), name, Files::permissionsOf(backupPath()), error))
+        if (!copyInto(in.fd(), name, Files::modeOfCopies(backupPath()), error))
             return {};
         return name;
     }

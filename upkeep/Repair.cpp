@@ -25,6 +25,12 @@ bool repairDatabase(QString& ErrText, bool& replaced)
     const QString tmp = tempPath();
     const QString failed = LoadResStringEx(1027) + kCrLf;
 
+    // A folder that cannot be written is named before its lock file is refused.
+    const QString unwritable = unwritableLine(replacedPaths(db));
+    if (!unwritable.isEmpty()) {
+        ErrText = failed + unwritable;
+        return false;
+    }
     // First the lock, then the temporary file: another instance's repair may be
     // writing it right now.
     UpkeepLock upkeep;
@@ -34,11 +40,6 @@ bool repairDatabase(QString& ErrText, bool& replaced)
     }
     if (!fileExists(db)) {
         ErrText = LoadResStringEx(1025, {{QStringLiteral("%1"), db}});
-        return false;
-    }
-    const QString unwritable = unwritableLine(replacedPaths(db));
-    if (!unwritable.isEmpty()) {
-        ErrText = failed + unwritable;
         return false;
     }
 

@@ -107,7 +107,7 @@ bool restoreBackupDatabase(QString& ErrText, bool& restored)
         KillFile(beside + QStringLiteral(".lck"));
     };
     const QString model = fileExists(db) ? db : bkp;
-    if (!copyInto(backup.fd(), besideCopyStem(db), Files::permissionsOf(model), error, &besideMark,
+    if (!copyInto(backup.fd(), besideCopyStem(db), Files::modeOfCopies(model), error, &besideMark,
                   &beside)) {
         ErrText = failed + error.line();
         return false;
@@ -167,7 +167,7 @@ bool restoreBackupDatabase(QString& ErrText, bool& restored)
     }
     // The safety copy of the database: without it, nothing is touched. Read through
     // the held connection, so that its lock stays until the new file is in place.
-    if (fileExists(db) && !(held ? copyDatabase(*held, tmp, Files::permissionsOf(db), error)
+    if (fileExists(db) && !(held ? copyDatabase(*held, tmp, Files::modeOfCopies(db), error)
                                  : copyFile(db, tmp, db, error))) {
         dropCopy();
         ErrText = failed + error.line();

@@ -620,6 +620,21 @@ private slots:
         QCOMPARE(counters(), u"4;7"_s);
     }
 
+    // The dialog has no chapter of its own in the help file: F1 opens its contents.
+    void f1OpensTheHelpsContents()
+    {
+        const QString helpFile = QDir(programFolder()).filePath(u"Vamoris.hlp"_s);
+        QFile(helpFile).open(QIODevice::WriteOnly);
+        SettingsStore::write(u"Settings"_s, u"HelpFilePath"_s, helpFile);
+        auto& p = ScriptedPrompter::current();
+        open(1, person(),
+             [](frmPrintInvoiceEx* d) { TestWidgets::pressIn(d, u"Text2_0"_s, Qt::Key_F1); });
+        const auto helps = p.exchanges(ScriptedPrompter::Kind::Help);
+        QCOMPARE(helps.size(), 1);
+        QCOMPARE(helps.first().helpCommand, HelpCommand::Contents);
+        QCOMPARE(helps.first().text, helpFile);
+    }
+
     void keepsTabAndPlace()
     {
         SettingsStore::write(Section, u"WindowData"_s, u"3000;1500"_s);

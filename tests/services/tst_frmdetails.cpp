@@ -600,6 +600,38 @@ private slots:
         }
     }
 
+    // F1 opens the help at the What's This number of the control that has the focus,
+    // or at the dialog's own chapter where the control has none.
+    void f1OpensTheTopicOfTheFocusedControl_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("context");
+        QTest::newRow("start date") << "Text1_0" << 301;
+        QTest::newRow("price") << "Text1_5" << 307;
+        QTest::newRow("kinds of work") << "List1" << 313;
+        QTest::newRow("Help button, no number") << "Command1_2" << 7002;
+    }
+    void f1OpensTheTopicOfTheFocusedControl()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, context);
+        const QString helpFile = QFINDTESTDATA("../../resources/folder/Vamoris.hlp");
+        SettingsStore::write("Settings", "HelpFilePath", helpFile);
+        auto& p = ScriptedPrompter::current();
+        frmDetails d;
+        d.setAllServiceTypes(kTypes);
+        p.expectDialog([&](QDialog* w) {
+            TestWidgets::pressIn(w, control, Qt::Key_F1);
+            return int(QDialog::Rejected);
+        });
+        d.Display(false);
+        const auto helps = p.exchanges(ScriptedPrompter::Kind::Help);
+        QCOMPARE(helps.size(), 1);
+        QCOMPARE(helps.first().helpCommand, HelpCommand::Context);
+        QCOMPARE(helps.first().context, context);
+        QCOMPARE(helps.first().text, helpFile);
+    }
+
     void legendClosesWithEscOnRelease()
     {
         SettingsStore::write("Settings", "LegendPosition", "1500");
