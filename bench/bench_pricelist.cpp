@@ -102,7 +102,7 @@ int main(int argc, char** argv)
     o.PageFooter = QStringLiteral("Dorvanel");
     o.UseFirmsData = false;
     o.PriceRoundUp = 2;
-    const PriceList::Query q = PriceList::query(o, PriceList::priceFactor());
+    const PriceList::Query q = PriceList::query(o);
 
     // Warm the file and the fonts once.
     PriceList::Result warm = PriceList::run(o, PriceList::report());

@@ -139,17 +139,16 @@ QString footer(bool useFirmsData, const QString& pageFooter)
     return lines.join(QStringLiteral("\r\n"));
 }
 
-Query query(const Options& options, double factor)
+Query query(const Options& options)
 {
     Query q;
     q.sql = QStringLiteral(
         "SELECT OpremaGrupe.ID AS ID, OpremaGrupe.Grupa AS Grupa, Proizvodjaci.Proizvodjac AS "
         "Proizvodjac, OpremaGrupe.Naziv AS Naziv, OpremaGrupe.Opis AS Opis, OpremaGrupe.Stanje "
-        "AS Stanje, OpremaGrupe.Cena*? AS Cena1, OpremaGrupe.Napomena AS Napomena, "
+        "AS Stanje, OpremaGrupe.Cena AS Cena1, OpremaGrupe.Napomena AS Napomena, "
         "OpremaGrupe.IDGrupe AS IDGrupe, OpremaGrupe.IDProizvodjaca AS IDProizvodjaca FROM "
         "OpremaGrupe "
         "LEFT JOIN Proizvodjaci ON Proizvodjaci.ID = OpremaGrupe.IDProizvodjaca");
-    q.params << factor;
     QStringList where;
     switch (options.OptionRangeIndex) {
     case 1:
@@ -182,6 +181,18 @@ Query query(const Options& options, double factor)
     return q;
 }
 
+void showPrices(Report::Rows& rows, double factor, int priceRoundUp)
+{
+    const int column = rows.column(QStringLiteral("Cena1"));
+    const int decimals = priceRoundUp >= 0 && priceRoundUp <= 2 ? priceRoundUp : 4;
+    for (int row = 0; row < rows.count(); ++row) {
+        const QVariant stored = rows.value(row, column);
+        if (!stored.isNull())
+            rows.setValue(row, column,
+                          Money::shownPrice(stored.toDouble(), factor, decimals).toDouble());
+    }
+}
+
 double priceFactor()
 {
     return Money::shownFactor(CeneDinarske, KursKupovni);
@@ -204,11 +215,12 @@ Result run(const Options& options, ActiveReport1& report, const Report::Progress
         line = 1;
         foot = footer(options.UseFirmsData, options.PageFooter);
         line = 3;
-        q = query(options, priceFactor());
+        q = query(options);
         line = 4;
         Database db = Database::open(databasePath(), SettingsStore::databasePassword());
         Recordset rs = db.openRecordset(q.sql, RecordsetType::Snapshot, q.params);
         rows = Report::Rows::fromRecordset(rs);
+        showPrices(rows, priceFactor(), options.PriceRoundUp);
     } catch (const DbException& e) {
         fail(e.number(), e.description());
     } catch (const std::exception& e) {

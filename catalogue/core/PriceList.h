@@ -41,15 +41,21 @@ inline const QString Section = QStringLiteral("frmKonfigPrint");
 QString footer(bool useFirmsData, const QString& pageFooter);
 
 /// The price-list statement and its parameters: the products of OpremaGrupe with
-/// their manufacturer (empty when none matches), the price times the bound factor as
-/// Cena1, filtered by range and stock, ordered by group and manufacturer.
+/// their manufacturer (empty when none matches), the stored euro price as Cena1
+/// (showPrices() turns it into the price printed), filtered by range and stock,
+/// ordered by group and manufacturer.
 struct Query
 {
     QString sql;
     QVariantList params;
 };
-/// factor: the exchange rate when prices are shown in dinars, else 1.
-Query query(const Options& options, double factor);
+Query query(const Options& options);
+/// Cena1 of every row as the list prints it: the stored euro price times factor (the
+/// exchange rate when prices are shown in dinars, else 1), worked out exactly and
+/// rounded once to the decimals priceRoundUp prints (0 to 2; any other value, the
+/// money type's four), so that the list shows the price the catalogue, the parts list
+/// and the invoice show.
+void showPrices(Report::Rows& rows, double factor, int priceRoundUp);
 /// The factor of the process-wide settings: KursKupovni as the Options dialog shows
 /// it (so 117,3 is exactly 117.3) while CeneDinarske, else 1.
 double priceFactor();

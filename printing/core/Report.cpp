@@ -300,6 +300,13 @@ QVariant Rows::value(int row, const QString& name) const
     return value(row, column(name));
 }
 
+void Rows::setValue(int row, int column, QVariant value)
+{
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_rows.at(row).size())
+        return;
+    m_rows[row][column] = std::move(value);
+}
+
 QVariant Run::value(const QString& column) const
 {
     return rows ? rows->value(row, column) : QVariant();

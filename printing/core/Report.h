@@ -190,6 +190,8 @@ public:
     bool isEmpty() const { return m_rows.isEmpty(); }
     QVariant value(int row, int column) const;
     QVariant value(int row, const QString& name) const;
+    /// Replaces one value; a row or column that is not there is left alone.
+    void setValue(int row, int column, QVariant value);
 
 private:
     QStringList m_columns;

@@ -472,19 +472,18 @@ private slots:
         QTest::addColumn<int>("stock");
         QTest::addColumn<QString>("where");
         QTest::addColumn<QVariantList>("params");
-        QTest::newRow("all") << 0 << 0 << QString() << QVariantList{1.5};
+        QTest::newRow("all") << 0 << 0 << QString() << QVariantList{};
         QTest::newRow("group") << 1 << 0 << QStringLiteral(" WHERE OpremaGrupe.IDGrupe=?")
-                               << QVariantList{1.5, 3};
+                               << QVariantList{3};
         QTest::newRow("manufacturer")
-            << 2 << 0 << QStringLiteral(" WHERE OpremaGrupe.IDProizvodjaca=?")
-            << QVariantList{1.5, 7};
+            << 2 << 0 << QStringLiteral(" WHERE OpremaGrupe.IDProizvodjaca=?") << QVariantList{7};
         QTest::newRow("both, in stock")
             << 3 << 1
             << QStringLiteral(" WHERE OpremaGrupe.IDProizvodjaca=? AND OpremaGrupe.IDGrupe=? AND "
                               "OpremaGrupe.Stanje>0")
-            << QVariantList{1.5, 7, 3};
+            << QVariantList{7, 3};
         QTest::newRow("all, out of stock")
-            << 0 << 2 << QStringLiteral(" WHERE OpremaGrupe.Stanje=0") << QVariantList{1.5};
+            << 0 << 2 << QStringLiteral(" WHERE OpremaGrupe.Stanje=0") << QVariantList{};
     }
     void queryConditions()
     {
@@ -497,12 +496,43 @@ private slots:
         o.OptionStateIndex = stock;
         o.IDGrupe = 3;
         o.IDProizvodjaca = 7;
-        const PriceList::Query q = PriceList::query(o, 1.5);
+        const PriceList::Query q = PriceList::query(o);
         const qsizetype from = q.sql.indexOf(QStringLiteral(" WHERE "));
         const qsizetype to = q.sql.indexOf(QStringLiteral(" ORDER BY "));
         QCOMPARE(from < 0 ? QString() : q.sql.mid(from, to - from), where);
         QCOMPARE(q.params, params);
-        QVERIFY(q.sql.contains(QStringLiteral("OpremaGrupe.Cena*? AS Cena1")));
+        QVERIFY(q.sql.contains(QStringLiteral("OpremaGrupe.Cena AS Cena1")));
+    }
+
+    // The list prints the price the catalogue and the invoice show: the stored euro price
+    // times the rate worked out exactly and rounded once, a tie away from zero (8,10 ×
+    // 117,25 is 949,725), at the decimals chosen; any other choice prints the money
+    // type's four.
+    void pricesPrintAsShownElsewhere_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<int>("roundUp");
+        QTest::addColumn<QString>("price");
+        QTest::newRow("8,10 at 117,25") << 8.10 << 117.25 << 2 << QStringLiteral("949,73");
+        QTest::newRow("17,90 at 117,25") << 17.9 << 117.25 << 2 << QStringLiteral("2.098,78");
+        QTest::newRow("one decimal") << 0.2 << 117.25 << 1 << QStringLiteral("23,5");
+        QTest::newRow("whole dinars") << 4.18 << 117.25 << 0 << QStringLiteral("490");
+        QTest::newRow("euros") << 1234.565 << 1.0 << 2 << QStringLiteral("1.234,57");
+        QTest::newRow("general form") << 1234.56789 << 1.0 << 7 << QStringLiteral("1234,5679");
+    }
+    void pricesPrintAsShownElsewhere()
+    {
+        QFETCH(double, stored);
+        QFETCH(double, factor);
+        QFETCH(int, roundUp);
+        QFETCH(QString, price);
+        Report::Rows r = rows(
+            {{QStringLiteral("G"), QStringLiteral("M"), QStringLiteral("N"), QString(), stored}});
+        PriceList::showPrices(r, factor, roundUp);
+        ActiveReport1 report;
+        report.PriceRoundUp = roundUp;
+        QCOMPARE(report.layOut(r).pageTexts(0).last(), price);
     }
 
     void priceFactorIsTheRateAsShown_data()
