@@ -3,7 +3,6 @@
 
 #include "data/Database.h"
 #include "files/CheckedFile.h"
-#include "shell/core/modMain.h"
 #include "upkeep/EngineHold.h"
 #include "upkeep/UpkeepFiles.h"
 #include "upkeep/UpkeepLock.h"
@@ -16,21 +15,21 @@ namespace Upkeep {
 
 namespace {
 
-bool backupDatabase(QString& ErrText, bool openedThisSession)
+bool backup(const Context& context, QString& ErrText, bool openedThisSession)
 {
-    const QString tmp = tempPath();
-    const QString bkp = backupPath();
-    const QString db = databasePath();
+    const QString tmp = tempPath(context);
+    const QString bkp = backupPath(context);
+    const QString& db = context.databasePath;
 
     if (!fileExists(db)) {
-        ErrText = LoadResStringEx(1001, {{QStringLiteral("%1"), db}});
+        ErrText = text(1001, {{QStringLiteral("%1"), db}});
         return false;
     }
     // A link there (to a stick, say) is neither written through nor replaced by a
     // local file: either way the backup would not be where the person keeps it.
     if (QFileInfo(bkp).isSymLink()) {
-        ErrText = LoadResStringEx(1002) + kCrLf +
-                  FileError{runtimeNumber(ELOOP), Files::linkRefused(bkp)}.line();
+        ErrText =
+            text(1002) + kCrLf + FileError{runtimeNumber(ELOOP), Files::linkRefused(bkp)}.line();
         return false;
     }
     const QString multiUser = QStringLiteral(
@@ -38,18 +37,18 @@ bool backupDatabase(QString& ErrText, bool openedThisSession)
         "is impossible to create backup database.");
     QString lockRefused;
     if (othersConnected(db, lockRefused)) {
-        ErrText = lockRefused.isEmpty() ? multiUser : LoadResStringEx(1002) + kCrLf + lockRefused;
+        ErrText = lockRefused.isEmpty() ? multiUser : text(1002) + kCrLf + lockRefused;
         return false;
     }
-    UpkeepLock upkeep;
+    UpkeepLock upkeep(context);
     if (!upkeep.take()) {
-        ErrText = LoadResStringEx(1002) + kCrLf + upkeep.refusalLine();
+        ErrText = text(1002) + kCrLf + upkeep.refusalLine();
         return false;
     }
 
     FileError error;
     if (!removeFile(tmp, error)) {
-        ErrText = LoadResStringEx(1002) + kCrLf + error.line();
+        ErrText = text(1002) + kCrLf + error.line();
         return false;
     }
 
@@ -58,14 +57,14 @@ bool backupDatabase(QString& ErrText, bool openedThisSession)
     // a reason the person may not expect.
     const int heading = openedThisSession ? 1002 : 1005;
     try {
-        PasswordCopy password;
+        PasswordCopy password(context);
         Database reader = Database::open(db, password.text(), OpenMode::Shared);
         // The shared lock: no one writes into the middle of the copy.
         ReadTransaction lock(reader);
         // A damaged file must never take the place of the last good backup.
         const QString findings = reader.integrityCheck();
         if (findings != QStringLiteral("ok")) {
-            ErrText = LoadResStringEx(heading) + kCrLf + integrityLine(findings);
+            ErrText = text(heading) + kCrLf + integrityLine(findings);
             return false;
         }
         // The bytes just checked, within the same read transaction.
@@ -74,29 +73,29 @@ bool backupDatabase(QString& ErrText, bool openedThisSession)
         lock.end();
         reader.close();
     } catch (const DbException& e) {
-        KillFile(tmp);
-        ErrText = LoadResStringEx(heading) + kCrLf + GetDAOErrors(e);
+        killFile(tmp);
+        ErrText = text(heading) + kCrLf + engineLines(e);
         return false;
     }
     if (!copied) {
-        ErrText = LoadResStringEx(1004) + kCrLf + error.line();
+        ErrText = text(1004) + kCrLf + error.line();
         return false;
     }
     // Anything else under the backup's name that is no plain file (a folder, a FIFO)
     // is not the person's backup: it is refused, named, and stays as it is.
     const QString notPlain = notPlainLine(bkp);
     if (!notPlain.isEmpty()) {
-        KillFile(tmp);
-        ErrText = LoadResStringEx(1004) + kCrLf + notPlain;
+        killFile(tmp);
+        ErrText = text(1004) + kCrLf + notPlain;
         return false;
     }
     if (!renameOver(tmp, bkp, error)) {
-        KillFile(tmp);
-        ErrText = LoadResStringEx(1004) + kCrLf + error.line();
+        killFile(tmp);
+        ErrText = text(1004) + kCrLf + error.line();
         return false;
     }
     if (!syncFolderOf(bkp, error)) {
-        ErrText = LoadResStringEx(1004) + kCrLf + error.line();
+        ErrText = text(1004) + kCrLf + error.line();
         return false;
     }
     return true;
@@ -104,16 +103,10 @@ bool backupDatabase(QString& ErrText, bool openedThisSession)
 
 } // namespace
 
+bool backupDatabase(const Context& context, QString& ErrText, bool openedThisSession)
+{
+    return guarded(ErrText,
+                   [&](QString& said) { return backup(context, said, openedThisSession); });
+}
+
 } // namespace Upkeep
-
-bool BackupDatabase(QString& ErrText, bool openedThisSession)
-{
-    return Upkeep::guarded(ErrText, [openedThisSession](QString& text) {
-        return Upkeep::backupDatabase(text, openedThisSession);
-    });
-}
-
-bool BackupDatabase(QString& ErrText)
-{
-    return BackupDatabase(ErrText, DatabaseOpenedThisSession());
-}

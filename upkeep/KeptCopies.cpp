@@ -1,7 +1,6 @@
 #include "upkeep/KeptCopies.h"
 
 #include "files/FileCopy.h"
-#include "shell/core/modMain.h"
 
 #include <QDate>
 #include <QDir>
@@ -43,7 +42,7 @@ bool openBackup(const QString& path, Files::PlainFile& file, FileError& error)
         return true;
     if (file.error() == ELOOP)
         error = {runtimeNumber(EINVAL),
-                 LoadResStringEx(1095, {{QStringLiteral("%1"), QDir::toNativeSeparators(path)}})};
+                 text(1095, {{QStringLiteral("%1"), QDir::toNativeSeparators(path)}})};
     else if (file.notPlain())
         error = {runtimeNumber(EINVAL), file.message()};
     else
@@ -88,12 +87,12 @@ QString keepDamaged(const QString& db, FileError& error, Database* open)
     return {};
 }
 
-QString keepBackup(FileError& error)
+QString keepBackup(const Context& context, FileError& error)
 {
     Files::PlainFile in;
-    if (!openBackup(backupPath(), in, error))
+    if (!openBackup(backupPath(context), in, error))
         return {};
-    const QString stem = backupPath() + QStringLiteral(".before-repair-") + today();
+    const QString stem = backupPath(context) + QStringLiteral(".before-repair-") + today();
     for (int n = 1; n < 1000; ++n) {
         const QString name = datedName(stem, n);
         bool taken = false;
@@ -102,7 +101,7 @@ QString keepBackup(FileError& error)
                 continue;
             return {};
         }
-        if (!copyInto(in.fd(), name, Files::permissionsOf(backupPath()), error))
+        if (!copyInto(in.fd(), name, Files::permissionsOf(backupPath(context)), error))
             return {};
         return name;
     }

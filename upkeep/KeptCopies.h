@@ -29,6 +29,6 @@ QString keepDamaged(const QString& db, FileError& error, Database* open);
 /// or on command) would replace it. No start-up and no later backup removes it; it
 /// opens with the database's password as the backup does. "" with error when it
 /// could not be kept.
-QString keepBackup(FileError& error);
+QString keepBackup(const Context& context, FileError& error);
 
 } // namespace Upkeep

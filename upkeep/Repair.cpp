@@ -3,7 +3,6 @@
 
 #include "data/Database.h"
 #include "data/Salvage.h"
-#include "shell/core/modMain.h"
 #include "upkeep/BackupOffer.h"
 #include "upkeep/EngineHold.h"
 #include "upkeep/KeptCopies.h"
@@ -18,25 +17,25 @@
 
 namespace Upkeep {
 
-bool repairDatabase(QString& ErrText, bool& replaced)
+bool repairReplacing(const Context& context, QString& ErrText, bool& replaced)
 {
     replaced = false;
-    const QString db = databasePath();
-    const QString tmp = tempPath();
-    const QString failed = LoadResStringEx(1027) + kCrLf;
+    const QString& db = context.databasePath;
+    const QString tmp = tempPath(context);
+    const QString failed = text(1027) + kCrLf;
 
     // First the lock, then the temporary file: another instance's repair may be
     // writing it right now.
-    UpkeepLock upkeep;
+    UpkeepLock upkeep(context);
     if (!upkeep.take()) {
         ErrText = failed + upkeep.refusalLine();
         return false;
     }
     if (!fileExists(db)) {
-        ErrText = LoadResStringEx(1025, {{QStringLiteral("%1"), db}});
+        ErrText = text(1025, {{QStringLiteral("%1"), db}});
         return false;
     }
-    const QString unwritable = unwritableLine(replacedPaths(db));
+    const QString unwritable = unwritableLine(replacedPaths(context));
     if (!unwritable.isEmpty()) {
         ErrText = failed + unwritable;
         return false;
@@ -52,9 +51,9 @@ bool repairDatabase(QString& ErrText, bool& replaced)
         // file (the engine's lock) until the new file stands in its place; the
         // temporary file is touched only once both are held.
         EngineHold hold;
-        hold.take(db, OpenMode::Exclusive);
+        hold.take(context, db, OpenMode::Exclusive);
         ownsTemp = true;
-        removeDebris();
+        removeDebris(context);
         bool sound = false;
         try {
             sound = hold.db().integrityCheck() == QStringLiteral("ok");
@@ -66,18 +65,19 @@ bool repairDatabase(QString& ErrText, bool& replaced)
         // Every row that can be read goes into a new file of the program's schema: for
         // a sound file that is the compact, for a damaged one the salvage.
         {
-            PasswordCopy password;
+            PasswordCopy password(context);
             losses = salvageDatabase(hold.db(), tmp, password.text());
             if (!sound) {
                 // The document numbers of a damaged file: what the salvage and the file
                 // still show, never below the backup's; a counter lost is left unset.
                 DocumentCounters own = readDocumentCounters(tmp, password.text());
                 own.raiseTo(readDocumentCounters(hold.db()));
-                writeDocumentCounters(tmp, password.text(),
-                                      countersAfterReplacement(
-                                          own, readDocumentCounters(backupPath(), password.text()),
-                                          hasDocumentNumbers(hold.db()),
-                                          hasDocumentNumbers(backupPath())));
+                writeDocumentCounters(
+                    tmp, password.text(),
+                    countersAfterReplacement(
+                        own, readDocumentCounters(backupPath(context), password.text()),
+                        hasDocumentNumbers(hold.db()),
+                        hasDocumentNumbers(context, backupPath(context))));
             }
         }
         FileError error;
@@ -86,7 +86,7 @@ bool repairDatabase(QString& ErrText, bool& replaced)
             // takes its place.
             kept = keepDamaged(db, error, &hold.db());
             if (kept.isEmpty()) {
-                KillFile(tmp);
+                killFile(tmp);
                 ErrText = failed + error.line();
                 return false;
             }
@@ -94,18 +94,18 @@ bool repairDatabase(QString& ErrText, bool& replaced)
         // Rows lost here may still be in the backup, which the next backup would
         // replace: one that opens is kept as it stands before anything takes the
         // database's place.
-        if (!losses.isEmpty() && opensWithPassword(backupPath())) {
-            keptBackup = keepBackup(error);
+        if (!losses.isEmpty() && opensWithPassword(context, backupPath(context))) {
+            keptBackup = keepBackup(context, error);
             if (keptBackup.isEmpty()) {
-                KillFile(tmp);
+                killFile(tmp);
                 ErrText = failed + error.line();
                 return false;
             }
         }
         runUpkeepTestHook();
         if (!replaceFile(tmp, db, error)) {
-            KillFile(tmp);
-            ErrText = LoadResStringEx(1026) + kCrLf + error.line();
+            killFile(tmp);
+            ErrText = text(1026) + kCrLf + error.line();
             return false;
         }
         replaced = true;
@@ -114,10 +114,11 @@ bool repairDatabase(QString& ErrText, bool& replaced)
             unsynced = error;
     } catch (const DbException& e) {
         if (ownsTemp)
-            KillFile(tmp);
-        ErrText = failed + (DatabasePasswordRefused(e, db)
-                                ? QStringLiteral("[%1] ").arg(e.number()) + DatabasePasswordText(db)
-                                : GetDAOErrors(e));
+            killFile(tmp);
+        ErrText =
+            failed + (passwordRefused(context, e, db)
+                          ? QStringLiteral("[%1] ").arg(e.number()) + passwordText(context, db)
+                          : engineLines(e));
         return false;
     }
     // The salvage is in place, but rows are gone (or its folder may not keep it): the
@@ -125,17 +126,16 @@ bool repairDatabase(QString& ErrText, bool& replaced)
     QStringList lines;
     for (const SalvageLoss& loss : losses) {
         lines << QStringLiteral("[%1] ").arg(DbErrorNumber::Corrupt) +
-                     (loss.rows < 0 ? LoadResStringEx(1009, {{QStringLiteral("%1"), loss.table}})
-                                    : LoadResStringEx(1008, {{QStringLiteral("%1"), loss.table},
-                                                             {QStringLiteral("%2"), loss.rows}}));
+                     (loss.rows < 0 ? text(1009, {{QStringLiteral("%1"), loss.table}})
+                                    : text(1008, {{QStringLiteral("%1"), loss.table},
+                                                  {QStringLiteral("%2"), loss.rows}}));
     }
     if (!losses.isEmpty())
         lines << QStringLiteral("[%1] ").arg(DbErrorNumber::Corrupt) +
-                     LoadResStringEx(1010, {{QStringLiteral("%1"), kept}});
+                     text(1010, {{QStringLiteral("%1"), kept}});
     if (!keptBackup.isEmpty())
         lines << QStringLiteral("[%1] ").arg(DbErrorNumber::Corrupt) +
-                     LoadResStringEx(
-                         1099, {{QStringLiteral("%1"), QDir::toNativeSeparators(keptBackup)}});
+                     text(1099, {{QStringLiteral("%1"), QDir::toNativeSeparators(keptBackup)}});
     if (unsynced)
         lines << unsynced->line();
     if (lines.isEmpty())
@@ -144,11 +144,11 @@ bool repairDatabase(QString& ErrText, bool& replaced)
     return false;
 }
 
-} // namespace Upkeep
-
-bool RepairDatabase(QString& ErrText)
+bool repairDatabase(const Context& context, QString& ErrText)
 {
     bool replaced = false;
-    return Upkeep::guarded(
-        ErrText, [&replaced](QString& text) { return Upkeep::repairDatabase(text, replaced); });
+    return guarded(ErrText,
+                   [&](QString& said) { return repairReplacing(context, said, replaced); });
 }
+
+} // namespace Upkeep

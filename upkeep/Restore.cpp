@@ -5,7 +5,6 @@
 #include "data/Salvage.h"
 #include "files/FileIdentity.h"
 #include "files/LockQuery.h"
-#include "shell/core/modMain.h"
 #include "upkeep/EngineHold.h"
 #include "upkeep/KeptCopies.h"
 #include "upkeep/ReplacementCounters.h"
@@ -24,35 +23,35 @@ namespace {
 
 /// restored: the backup stands in the database's place, whatever ErrText says of the
 /// folder.
-bool restoreBackupDatabase(QString& ErrText, bool& restored)
+bool restoreBackup(const Context& context, QString& ErrText, bool& restored)
 {
     restored = false;
-    const QString tmp = tempPath();
-    const QString bkp = backupPath();
-    const QString db = databasePath();
+    const QString tmp = tempPath(context);
+    const QString bkp = backupPath(context);
+    const QString& db = context.databasePath;
 
     // Anything but a plain file under the backup's name is refused at once, named.
     const QString notPlain = notPlainLine(bkp);
     if (!notPlain.isEmpty()) {
-        ErrText = LoadResStringEx(1037) + kCrLf + notPlain;
+        ErrText = text(1037) + kCrLf + notPlain;
         return false;
     }
     if (!fileExists(bkp)) {
-        ErrText = LoadResStringEx(1035, {{QStringLiteral("%1"), bkp}});
+        ErrText = text(1035, {{QStringLiteral("%1"), bkp}});
         return false;
     }
-    const QString failed = LoadResStringEx(1037) + kCrLf;
+    const QString failed = text(1037) + kCrLf;
     // Only ever over the database itself, never over whatever file the setting names.
     if (!hasDatabaseName(db)) {
-        ErrText = failed + LoadResStringEx(1003, {{QStringLiteral("%1"), db}});
+        ErrText = failed + text(1003, {{QStringLiteral("%1"), db}});
         return false;
     }
-    const QString unwritable = unwritableLine(replacedPaths(db));
+    const QString unwritable = unwritableLine(replacedPaths(context));
     if (!unwritable.isEmpty()) {
         ErrText = failed + unwritable;
         return false;
     }
-    UpkeepLock upkeep;
+    UpkeepLock upkeep(context);
     QString lockRefused;
     if (!upkeep.take() || othersConnected(db, lockRefused)) {
         ErrText = failed + (lockRefused.isEmpty() ? upkeep.refusalLine() : lockRefused);
@@ -70,12 +69,12 @@ bool restoreBackupDatabase(QString& ErrText, bool& restored)
     EngineHold hold;
     if (fileExists(db)) {
         try {
-            hold.take(db, OpenMode::Exclusive);
+            hold.take(context, db, OpenMode::Exclusive);
         } catch (const DbException& e) {
             // A file that does not open at all cannot be in use; any other refusal
             // (busy, locked, unreadable) leaves the database as it is.
             if (e.kind() != DbErrorKind::Damaged || Files::othersLock(db).others) {
-                ErrText = failed + GetDAOErrors(e);
+                ErrText = failed + engineLines(e);
                 return false;
             }
         }
@@ -101,10 +100,10 @@ bool restoreBackupDatabase(QString& ErrText, bool& restored)
         copyHold.release();
         const bool own = besideMark.isOpen() && Files::stillNamed(besideMark.fd(), beside);
         if (own)
-            KillFile(beside);
+            killFile(beside);
         besideMark = Files::PlainFile();
-        KillFile(beside + QStringLiteral("-journal"));
-        KillFile(beside + QStringLiteral(".lck"));
+        killFile(beside + QStringLiteral("-journal"));
+        killFile(beside + QStringLiteral(".lck"));
     };
     const QString model = fileExists(db) ? db : bkp;
     if (!copyInto(backup.fd(), besideCopyStem(db), Files::permissionsOf(model), error, &besideMark,
@@ -123,19 +122,19 @@ bool restoreBackupDatabase(QString& ErrText, bool& restored)
     const auto notOwnCopy = [&] {
         dropCopy();
         ErrText = failed + QStringLiteral("[%1] ").arg(runtimeNumber(EEXIST)) +
-                  LoadResStringEx(1097, {{QStringLiteral("%1"), QDir::toNativeSeparators(beside)}});
+                  text(1097, {{QStringLiteral("%1"), QDir::toNativeSeparators(beside)}});
         return false;
     };
     // A backup that fails its check would only put one damaged file in place of
     // another; with a wrong password it does not open, and the database stays too.
     try {
-        copyHold.take(beside, OpenMode::Shared);
+        copyHold.take(context, beside, OpenMode::Shared);
         if (!ownCopy())
             return notOwnCopy();
         requireSound(copyHold.db().integrityCheck());
     } catch (const DbException& e) {
         dropCopy();
-        ErrText = failed + GetDAOErrors(e);
+        ErrText = failed + engineLines(e);
         return false;
     }
 
@@ -180,15 +179,15 @@ bool restoreBackupDatabase(QString& ErrText, bool& restored)
                                                     ownTable, hasDocumentNumbers(copyHold.db())));
     } catch (const DbException& e) {
         dropCopy();
-        KillFile(tmp);
-        ErrText = failed + GetDAOErrors(e);
+        killFile(tmp);
+        ErrText = failed + engineLines(e);
         return false;
     }
     const QString journal = db + QStringLiteral("-journal");
     if (!hold.held()) {
         // The damaged file's journal belongs to it alone; played into the restored
         // file it would damage that one too.
-        KillFile(journal);
+        killFile(journal);
     }
     // Anything else still standing under the journal's name (a folder, say, or a
     // journal that could not be removed) would keep the restored file from being read
@@ -197,20 +196,19 @@ bool restoreBackupDatabase(QString& ErrText, bool& restored)
     const unsigned inTheWay = Files::typeAt(journal);
     if (inTheWay != 0 && (!hold.held() || !S_ISREG(inTheWay))) {
         dropCopy();
-        KillFile(tmp);
-        ErrText =
-            failed + QStringLiteral("[%1] ").arg(runtimeNumber(EEXIST)) +
-            LoadResStringEx(1094, {{QStringLiteral("%1"), QDir::toNativeSeparators(journal)}});
+        killFile(tmp);
+        ErrText = failed + QStringLiteral("[%1] ").arg(runtimeNumber(EEXIST)) +
+                  text(1094, {{QStringLiteral("%1"), QDir::toNativeSeparators(journal)}});
         return false;
     }
-    runRestoreRenameHook();
+    runBeforeRenameHook();
     if (!ownCopy()) {
-        KillFile(tmp);
+        killFile(tmp);
         return notOwnCopy();
     }
     if (!renameOver(beside, db, error)) {
         dropCopy();
-        KillFile(tmp);
+        killFile(tmp);
         ErrText = failed + error.line();
         return false;
     }
@@ -225,12 +223,12 @@ bool restoreBackupDatabase(QString& ErrText, bool& restored)
     hold.release();
     copyHold.release();
     besideMark = Files::PlainFile();
-    KillFile(beside + QStringLiteral("-journal"));
-    KillFile(beside + QStringLiteral(".lck"));
-    KillFile(tmp);
+    killFile(beside + QStringLiteral("-journal"));
+    killFile(beside + QStringLiteral(".lck"));
+    killFile(tmp);
     if (unsynced) {
         // Said as it is on disk: the backup is in place, the replaced file is gone.
-        ErrText = LoadResStringEx(1098) + kCrLf + unsynced->line();
+        ErrText = text(1098) + kCrLf + unsynced->line();
         return false;
     }
     return true;
@@ -238,18 +236,10 @@ bool restoreBackupDatabase(QString& ErrText, bool& restored)
 
 } // namespace
 
-} // namespace Upkeep
-
-bool RestoreBackupDatabase(QString& ErrText)
-{
-    bool restored = false;
-    return RestoreBackupDatabaseEx(ErrText, restored);
-}
-
-bool RestoreBackupDatabaseEx(QString& ErrText, bool& restored)
+bool restoreBackupDatabase(const Context& context, QString& ErrText, bool& restored)
 {
     restored = false;
-    return Upkeep::guarded(ErrText, [&restored](QString& text) {
-        return Upkeep::restoreBackupDatabase(text, restored);
-    });
+    return guarded(ErrText, [&](QString& said) { return restoreBackup(context, said, restored); });
 }
+
+} // namespace Upkeep

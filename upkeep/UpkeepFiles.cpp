@@ -3,11 +3,12 @@
 #include "data/Database.h"
 #include "files/CheckedFile.h"
 #include "files/WritingMark.h"
-#include "shell/core/modMain.h"
+#include "resources/StringTable.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 
@@ -25,9 +26,15 @@ std::function<void()>& upkeepTestHook()
     return hook;
 }
 
-std::function<void()>& restoreRenameHook()
+std::function<void()>& beforeRenameHook()
 {
     static std::function<void()> hook;
+    return hook;
+}
+
+std::function<void(const QString&)>& keepingHook()
+{
+    static std::function<void(const QString&)> hook;
     return hook;
 }
 
@@ -74,14 +81,24 @@ FileError fileError(const Files::FileFailure& failure)
     return {runtimeNumber(failure.error), failure.text};
 }
 
-QString tempPath()
+QString text(int id, std::initializer_list<std::pair<QString, QVariant>> pairs)
 {
-    return programFile(QStringLiteral("Vamoris.$$1"));
+    return StringTable::fill(StringTable::text(id), pairs);
 }
 
-QString backupPath()
+QString engineLines(const DbException& e)
 {
-    return programFile(QStringLiteral("Vamoris.bkp"));
+    return DbEngine::errorLines(e.entries());
+}
+
+QString tempPath(const Context& context)
+{
+    return context.file(QStringLiteral("Vamoris.$$1"));
+}
+
+QString backupPath(const Context& context)
+{
+    return context.file(QStringLiteral("Vamoris.bkp"));
 }
 
 QString besideDatabase(const QString& dbPath)
@@ -104,7 +121,9 @@ QRegularExpression besideCopyNames()
 
 bool hasDatabaseName(const QString& path)
 {
-    return GetFileName(path).compare(kDatabaseName, Qt::CaseInsensitive) == 0;
+    // The text after the last separator, whichever the path uses.
+    const QString name = path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
+    return name.compare(kDatabaseName, Qt::CaseInsensitive) == 0;
 }
 
 bool fileExists(const QString& path)
@@ -207,21 +226,22 @@ QString unwritableLine(const QStringList& paths)
         if (const int err = Files::writeAccess(path)) {
             const FileError error = systemError(err);
             return QStringLiteral("[%1] ").arg(error.number) +
-                   LoadResStringEx(1029, {{QStringLiteral("%1"), QDir::toNativeSeparators(path)},
-                                          {QStringLiteral("%2"), error.description}});
+                   text(1029, {{QStringLiteral("%1"), QDir::toNativeSeparators(path)},
+                               {QStringLiteral("%2"), error.description}});
         }
     }
     return {};
 }
 
-QStringList replacedPaths(const QString& db)
+QStringList replacedPaths(const Context& context)
 {
-    return {programFolder(), QFileInfo(db).absolutePath(), db};
+    const QString& db = context.databasePath;
+    return {context.programFolder, QFileInfo(db).absolutePath(), db};
 }
 
 QString othersConnectedLine()
 {
-    return QStringLiteral("[70] ") + LoadResStringEx(1006);
+    return QStringLiteral("[70] ") + text(1006);
 }
 
 bool othersConnected(const QString& db, QString& refused)
@@ -232,9 +252,9 @@ bool othersConnected(const QString& db, QString& refused)
     return others;
 }
 
-QString shownBackupPath()
+QString shownBackupPath(const Context& context)
 {
-    return QDir::toNativeSeparators(QFileInfo(backupPath()).absoluteFilePath());
+    return QDir::toNativeSeparators(QFileInfo(backupPath(context)).absoluteFilePath());
 }
 
 void runUpkeepTestHook()
@@ -243,10 +263,16 @@ void runUpkeepTestHook()
         upkeepTestHook()();
 }
 
-void runRestoreRenameHook()
+void runBeforeRenameHook()
 {
-    if (restoreRenameHook())
-        restoreRenameHook()();
+    if (beforeRenameHook())
+        beforeRenameHook()();
+}
+
+void runKeepingHook(const QString& copy)
+{
+    if (keepingHook())
+        keepingHook()(copy);
 }
 
 void runRestoreSwapHook()
@@ -262,9 +288,14 @@ void SetUpkeepTestHook(std::function<void()> hook)
     Upkeep::upkeepTestHook() = std::move(hook);
 }
 
-void SetRestoreRenameHook(std::function<void()> hook)
+void SetBeforeRenameHook(std::function<void()> hook)
 {
-    Upkeep::restoreRenameHook() = std::move(hook);
+    Upkeep::beforeRenameHook() = std::move(hook);
+}
+
+void SetKeepingHook(std::function<void(const QString&)> hook)
+{
+    Upkeep::keepingHook() = std::move(hook);
 }
 
 void SetRestoreSwapHook(std::function<void()> hook)
@@ -272,8 +303,17 @@ void SetRestoreSwapHook(std::function<void()> hook)
     Upkeep::restoreSwapHook() = std::move(hook);
 }
 
-void KillFile(const QString& path)
+namespace Upkeep {
+
+QString Context::file(const QString& name) const
+{
+    return QDir(programFolder).filePath(name);
+}
+
+void killFile(const QString& path)
 {
     // Files only: a folder of that name is left alone.
     Files::removeUnlessFolder(path);
 }
+
+} // namespace Upkeep

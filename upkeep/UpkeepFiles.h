@@ -4,11 +4,15 @@
 
 #include "data/DbError.h"
 #include "files/FileCopy.h"
-#include "shell/core/modMain.h"
+#include "upkeep/DatabaseUpkeep.h"
 
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <initializer_list>
+#include <utility>
 
 class Database;
 
@@ -32,10 +36,15 @@ FileError systemError(int err);
 /// A failure of the file layer as the upkeep reports it.
 FileError fileError(const Files::FileFailure& failure);
 
+/// Text id of the string table, its placeholders replaced pair after pair.
+QString text(int id, std::initializer_list<std::pair<QString, QVariant>> pairs = {});
+/// The engine's errors of e as "[n] description" lines joined by CR LF.
+QString engineLines(const DbException& e);
+
 /// The program folder's temporary file, Vamoris.$$1.
-QString tempPath();
+QString tempPath(const Context& context);
 /// The backup, Vamoris.bkp in the program folder.
-QString backupPath();
+QString backupPath(const Context& context);
 /// The one name earlier versions gave the copy written beside the database before it
 /// was renamed over it: what they left there is still cleared away.
 QString besideDatabase(const QString& dbPath);
@@ -78,9 +87,9 @@ bool renameOver(const QString& from, const QString& to, FileError& error);
 /// "[n] <path> cannot be written (reason) ..." for the first of paths (folders or
 /// files) that this process may not write; empty when it may write them all.
 QString unwritableLine(const QStringList& paths);
-/// What a replacement of db writes: the program folder, the database's folder and the
-/// file.
-QStringList replacedPaths(const QString& db);
+/// What a replacement of the database writes: the program folder, the database's
+/// folder and the file.
+QStringList replacedPaths(const Context& context);
 /// "[n] description" for another running instance that holds the database open.
 QString othersConnectedLine();
 /// Another instance of the program is connected to db; refused names a lock file that
@@ -88,12 +97,13 @@ QString othersConnectedLine();
 bool othersConnected(const QString& db, QString& refused);
 
 /// The backup as the restore's questions show it.
-QString shownBackupPath();
+QString shownBackupPath(const Context& context);
 
 /// Test hooks (DatabaseUpkeep.h).
 void runUpkeepTestHook();
-void runRestoreRenameHook();
+void runBeforeRenameHook();
 void runRestoreSwapHook();
+void runKeepingHook(const QString& copy);
 
 /// The routines report every failure through ErrText and never raise one.
 template <typename Routine> bool guarded(QString& ErrText, Routine routine)
@@ -102,7 +112,7 @@ template <typename Routine> bool guarded(QString& ErrText, Routine routine)
     try {
         return routine(ErrText);
     } catch (const DbException& e) {
-        ErrText = GetDAOErrors(e);
+        ErrText = engineLines(e);
     } catch (const std::exception& e) {
         ErrText = QString::fromLocal8Bit(e.what());
     } catch (...) {

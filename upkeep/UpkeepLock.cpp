@@ -2,7 +2,6 @@
 
 #include "files/FileCopy.h"
 #include "files/FileIdentity.h"
-#include "shell/core/modMain.h"
 #include "upkeep/UpkeepFiles.h"
 
 #include <cerrno>
@@ -12,11 +11,15 @@
 
 namespace Upkeep {
 
+UpkeepLock::UpkeepLock(const Context& context)
+    : m_path(context.file(QStringLiteral("Vamoris.$$1.lck"))), m_database(context.databasePath)
+{}
+
 bool UpkeepLock::take()
 {
     using Files::PlainFile;
-    const QString name = programFile(QStringLiteral("Vamoris.$$1.lck"));
-    const unsigned mode = Files::permissionsOf(databasePath()) & 0666;
+    const QString& name = m_path;
+    const unsigned mode = Files::permissionsOf(m_database) & 0666;
     for (int attempt = 0; attempt < 100; ++attempt) {
         // Never through a link: one planted under this name (dangling or not) would
         // make the program create or open its target. It is replaced by a lock file.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/PlainFile.h"
+#include "upkeep/DatabaseUpkeep.h"
 
 #include <QString>
 
@@ -13,7 +14,8 @@ namespace Upkeep {
 class UpkeepLock
 {
 public:
-    UpkeepLock() = default;
+    /// The lock of the context's program folder, for a routine on its database.
+    explicit UpkeepLock(const Context& context);
     UpkeepLock(const UpkeepLock&) = delete;
     UpkeepLock& operator=(const UpkeepLock&) = delete;
     ~UpkeepLock();
@@ -28,6 +30,8 @@ public:
     QString refusalLine() const;
 
 private:
+    QString m_path;
+    QString m_database;
     Files::PlainFile m_file;
     QString m_name;
     QString m_refused;

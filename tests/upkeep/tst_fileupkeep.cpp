@@ -2527,11 +2527,11 @@ void TestFileUpkeep::restoreRefusesAFilePutUnderItsCopy()
             plant();
     });
     if (!atOpen)
-        SetRestoreRenameHook(plant);
+        SetBeforeRenameHook(plant);
     QString err;
     const bool ok = RestoreBackupDatabase(err);
     DbInternal::setOpenObserver({});
-    SetRestoreRenameHook({});
+    SetBeforeRenameHook({});
     QVERIFY(!copy.isEmpty());
     QVERIFY2(!ok, qPrintable(err));
     QVERIFY2(err.startsWith(LoadResStringEx(1037) + kCrLf + QStringLiteral("[58] ")),
