@@ -35,11 +35,10 @@ DamageRemedy repairOfferingBackup(const Context& context, Exchanges& exchanges, 
 {
     ErrText.clear();
     QString repairText;
-    bool replaced = false;
-    if (guarded(repairText,
-                [&](QString& said) { return repairReplacing(context, said, replaced); }))
+    RepairOutcome outcome;
+    if (guarded(repairText, [&](QString& said) { return repairReplacing(context, said, outcome); }))
         return DamageRemedy::Repaired;
-    if (!replaced) {
+    if (!outcome.replaced) {
         ErrText = repairText;
         return DamageRemedy::Failed;
     }
@@ -49,6 +48,12 @@ DamageRemedy repairOfferingBackup(const Context& context, Exchanges& exchanges, 
     const QString heading = text(1027) + kCrLf;
     if (repairText.startsWith(heading))
         repairText.remove(0, heading.size());
+    // Nothing lost, only the folder not synced: the compacted file is in place, and the
+    // backup would only throw away what was done since.
+    if (!outcome.rowsLost) {
+        exchanges.tell(text(1030) + QLatin1Char('\n') + repairText);
+        return DamageRemedy::Repaired;
+    }
     const QString repaired = text(1011) + QLatin1Char('\n') + repairText;
     if (!fileExists(backupPath(context))) {
         exchanges.tell(repaired + QLatin1Char('\n') +

@@ -17,8 +17,15 @@ QString noBackupText(const Context& context);
 /// Restores the backup; a restore that put the backup in place and then could not
 /// make its folder keep it counts as done, once the person has read what is on disk.
 bool restoreSaying(const Context& context, Exchanges& exchanges, QString& restoreText);
-/// Repairs the database; replaced: the repaired copy stands in the database's place,
-/// whatever ErrText says of rows lost or of the folder.
-bool repairReplacing(const Context& context, QString& ErrText, bool& replaced);
+/// What a repair did, whatever ErrText says.
+struct RepairOutcome
+{
+    /// The repaired copy stands in the database's place.
+    bool replaced = false;
+    /// Rows could not be carried over (ErrText names them).
+    bool rowsLost = false;
+};
+/// Repairs the database, telling what it did in outcome.
+bool repairReplacing(const Context& context, QString& ErrText, RepairOutcome& outcome);
 
 } // namespace Upkeep

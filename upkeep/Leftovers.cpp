@@ -58,22 +58,19 @@ void removeStaleLocks(const Context& context)
         killFile(besideLock);
 }
 
-void removeAbandonedCopies(const Context& context)
+namespace {
+
+/// Removes the abandoned copies in folder whose names match names, and the engine's
+/// files of them: the copies first, then a journal or a lock file whose copy is gone.
+void removeCopiesIn(const QDir& folder, const QRegularExpression& names)
 {
-    // The restore's copy, and its journal once the copy itself is gone.
-    const QString beside = besideDatabase(context.databasePath);
-    Files::removeIfAbandoned(beside);
-    if (!QFileInfo::exists(beside))
-        Files::removeIfAbandoned(beside + QStringLiteral("-journal"));
-    // The same for the copies under names of their own, copies first.
-    const QDir dbFolder = QFileInfo(context.databasePath).dir();
-    QStringList names = dbFolder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    names.removeIf([](const QString& name) { return !besideCopyNames().match(name).hasMatch(); });
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+    QStringList found = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    found.removeIf([&names](const QString& name) { return !names.match(name).hasMatch(); });
+    std::sort(found.begin(), found.end(), [](const QString& a, const QString& b) {
         return a.size() < b.size() || (a.size() == b.size() && a < b);
     });
-    for (const QString& name : names) {
-        const QString path = dbFolder.filePath(name);
+    for (const QString& name : found) {
+        const QString path = folder.filePath(name);
         if (name.endsWith(QStringLiteral("-journal"))) {
             if (!QFileInfo::exists(path.chopped(8)))
                 Files::removeIfAbandoned(path);
@@ -85,6 +82,22 @@ void removeAbandonedCopies(const Context& context)
             Files::removeIfAbandoned(path);
         }
     }
+}
+
+} // namespace
+
+void removeAbandonedCopies(const Context& context)
+{
+    // The restore's copy under the one name earlier versions gave it, and its journal
+    // once the copy itself is gone.
+    const QString beside = besideDatabase(context.databasePath);
+    Files::removeIfAbandoned(beside);
+    if (!QFileInfo::exists(beside))
+        Files::removeIfAbandoned(beside + QStringLiteral("-journal"));
+    // The copies under names of their own: beside the database, the repair's and the
+    // restore's; beside the backup, the backup's and the backup kept before a repair.
+    removeCopiesIn(QFileInfo(context.databasePath).dir(), besideCopyNames());
+    removeCopiesIn(QDir(context.programFolder), copyNames(besideBackupStem(context)));
 }
 
 } // namespace Upkeep

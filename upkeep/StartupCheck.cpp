@@ -6,6 +6,7 @@
 #include "data/Schema.h"
 #include "upkeep/BackupOffer.h"
 #include "upkeep/EngineHold.h"
+#include "upkeep/KeptCopies.h"
 #include "upkeep/Leftovers.h"
 #include "upkeep/UpkeepFiles.h"
 #include "upkeep/UpkeepLock.h"
@@ -79,11 +80,30 @@ bool check(const Context& context, Exchanges& exchanges, QString& ErrText)
         }
     }
     removeAbandonedCopies(context);
+    // A backup kept before a repair that does not open (cut short, damaged) would fail
+    // the person who copies it back: said, and left as it is.
+    for (const QString& kept : keptBackups(context)) {
+        try {
+            useAside(context, kept, [](Database& db) {
+                requireSound(db.scalar(QStringLiteral("PRAGMA quick_check")).toString());
+            });
+        } catch (const DbException& e) {
+            exchanges.tell(text(1036, {{QStringLiteral("%1"), QDir::toNativeSeparators(kept)}}) +
+                           kCrLf + engineLines(e));
+        }
+    }
     QString path = context.databasePath;
     bool writeSetting = true;
 
     // Locate the file, asking the person until a "Vamoris.mdb" is picked or they give up.
     for (;;) {
+        // Something at the database's name that is no database (a FIFO, a folder, a
+        // link that leads nowhere) is named, never looked past.
+        const QString notDatabase = notDatabaseLine(path);
+        if (!notDatabase.isEmpty()) {
+            ErrText = text(1017) + kCrLf + notDatabase;
+            return false;
+        }
         if (fileExists(path)) {
             if (hasDatabaseName(path))
                 break;

@@ -6,6 +6,7 @@
 #include "resources/StringTable.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -111,11 +112,22 @@ QString besideCopyStem(const QString& dbPath)
     return QFileInfo(dbPath).dir().filePath(QStringLiteral(".Vamoris.$$2") + Files::kTemporaryMark);
 }
 
+QString besideBackupStem(const Context& context)
+{
+    return context.file(QStringLiteral(".Vamoris.bkp") + Files::kTemporaryMark);
+}
+
+QRegularExpression copyNames(const QString& stem)
+{
+    return QRegularExpression(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(QFileInfo(stem).fileName()) +
+                                            QStringLiteral("[A-Za-z0-9]{6}(-journal|\\.lck)?")));
+}
+
 QRegularExpression besideCopyNames()
 {
-    static const QRegularExpression names(QRegularExpression::anchoredPattern(
-        QStringLiteral("\\.Vamoris\\.\\$\\$2") + QRegularExpression::escape(Files::kTemporaryMark) +
-        QStringLiteral("[A-Za-z0-9]{6}(-journal|\\.lck)?")));
+    static const QRegularExpression names =
+        copyNames(QStringLiteral(".Vamoris.$$2") + Files::kTemporaryMark);
     return names;
 }
 
@@ -139,6 +151,23 @@ QString notPlainLine(const QString& path)
     return QStringLiteral("[%1] ").arg(runtimeNumber(EINVAL)) + Files::notPlainFile(path, type);
 }
 
+QString notDatabaseLine(const QString& path)
+{
+    if (!S_ISLNK(Files::typeAt(path)))
+        return notPlainLine(path);
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        return S_ISREG(st.st_mode) ? QString()
+                                   : QStringLiteral("[%1] ").arg(runtimeNumber(EINVAL)) +
+                                         Files::notPlainFile(path, st.st_mode);
+    if (errno != ENOENT)
+        return systemError(errno).line();
+    const QFileInfo link(path);
+    return QStringLiteral("[%1] ").arg(runtimeNumber(ENOENT)) +
+           text(1028, {{QStringLiteral("%2"), QDir::toNativeSeparators(link.symLinkTarget())},
+                       {QStringLiteral("%1"), QDir::toNativeSeparators(path)}});
+}
+
 bool syncFolderOf(const QString& file, FileError& error)
 {
     const QString folder = QFileInfo(file).absolutePath();
@@ -159,7 +188,8 @@ bool copyInto(int source, const QString& target, unsigned mode, FileError& error
     return false;
 }
 
-bool copyDatabase(Database& db, const QString& target, unsigned mode, FileError& error)
+bool copyDatabase(Database& db, const QString& target, unsigned mode, FileError& error,
+                  Files::PlainFile* held, QString* made)
 {
     std::optional<FileError> engine;
     Files::FileFailure failure;
@@ -173,7 +203,7 @@ bool copyDatabase(Database& db, const QString& target, unsigned mode, FileError&
                 return false;
             }
         },
-        failure);
+        failure, held, made);
     if (!copied)
         error = failure.error == 0 && engine ? *engine : fileError(failure);
     return copied;

@@ -48,12 +48,19 @@ QString backupPath(const Context& context);
 /// The one name earlier versions gave the copy written beside the database before it
 /// was renamed over it: what they left there is still cleared away.
 QString besideDatabase(const QString& dbPath);
-/// What the restore's copies beside the database are named: this stem and six letters
-/// or digits of their own, so that restores of several workstations (each with its own
-/// program folder) never work on one copy.
+/// What the repair's and the restore's copies beside the database are named: this stem
+/// and six letters or digits of their own, so that restores of several workstations (each with its
+/// own program folder) never work on one copy.
 QString besideCopyStem(const QString& dbPath);
-/// The restore's copies beside the database, and the engine's files of them.
+/// The names of copies under names of their own that begin with stem (its file name),
+/// and of the engine's files of them.
+QRegularExpression copyNames(const QString& stem);
+/// The repair's and the restore's copies beside the database, and the engine's files
+/// of them.
 QRegularExpression besideCopyNames();
+/// What the copies beside the backup (a new backup, the backup kept before a repair)
+/// are named until they take their own name: this stem and six letters or digits.
+QString besideBackupStem(const Context& context);
 /// The file is named Vamoris.mdb.
 bool hasDatabaseName(const QString& path);
 /// A file (not a folder) stands at path.
@@ -61,6 +68,9 @@ bool fileExists(const QString& path);
 /// The message that refuses what stands at path when it is neither missing nor a plain
 /// file (a FIFO, a folder, a socket, a device), naming it and what it is; "" otherwise.
 QString notPlainLine(const QString& path);
+/// The same for the database's path, which may be a link to the database: what the
+/// link leads to when it is no plain file, or the link itself when it leads nowhere.
+QString notDatabaseLine(const QString& path);
 
 /// Syncs the folder of file to disk once a file was put in place there: until then a
 /// power failure may still bring back the old name. False with the reason.
@@ -73,7 +83,8 @@ bool copyInto(int source, const QString& target, unsigned mode, FileError& error
 /// opening and closing the file once more would drop every lock this process holds on
 /// it, and another program could then write into a file that is about to be copied or
 /// replaced.
-bool copyDatabase(Database& db, const QString& target, unsigned mode, FileError& error);
+bool copyDatabase(Database& db, const QString& target, unsigned mode, FileError& error,
+                  Files::PlainFile* held = nullptr, QString* made = nullptr);
 /// Copies source to target; the copy takes the permission bits of the file at model.
 bool copyFile(const QString& source, const QString& target, const QString& model, FileError& error);
 /// Deletes the file at path when one stands there; false with the system's error when

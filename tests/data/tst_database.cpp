@@ -2,6 +2,7 @@
 #include "data/Database.h"
 #include "data/DbDate.h"
 #include "data/DbInternal.h"
+#include "data/Salvage.h"
 #include "data/Schema.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
@@ -867,8 +868,14 @@ void TestDatabaseLayer::compactKeepsRowsAndPassword()
         db.execute(QStringLiteral("DELETE FROM Grupe WHERE Grupa='Kablovi'"));
         db.execute(QStringLiteral("PRAGMA user_version=7"));
     }
-    Database::compact(path, target, password());
-    QVERIFY_THROWS_EXCEPTION(DbException, Database::compact(path, target, password()));
+    // The compact: every row of a sound file salvaged into a new file of the schema.
+    createNewDatabase(target, password(), false);
+    QVERIFY_THROWS_EXCEPTION(DbException, createNewDatabase(target, password(), false));
+    {
+        Database source = Database::open(path, password());
+        Database copy = Database::open(target, password());
+        QVERIFY(salvageDatabase(source, copy).isEmpty());
+    }
     QVERIFY_THROWS_EXCEPTION(DbException, Database::open(target, QStringLiteral("wrong")));
     Database db = Database::open(target, password());
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM Customers")), Fixture::CustomerCount);
