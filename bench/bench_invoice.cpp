@@ -61,9 +61,7 @@ int main(int argc, char** argv)
     KursKupovni = 117.3f;
     InvoiceSource source;
     source.surname = QStringLiteral("Kupac");
-    source.serviceId = 1;
-    source.discountText = QStringLiteral("10");
-    source.gstText = QStringLiteral("20");
+    source.serviceId = 1; // 10 % discount, 20 % VAT
 
     const int runs = 3;
     double raw = 1e99, whole = 1e99, layout = 1e99;

@@ -6,6 +6,7 @@
 //   bench_requisition [rows]
 // Works in a temporary program folder and settings store of its own.
 
+#include "catalogue/core/SortTag.h"
 #include "data/Database.h"
 #include "data/Schema.h"
 #include "requisition/core/PartsList.h"
@@ -161,7 +162,7 @@ int main(int argc, char** argv)
     int n = 0;
     const double raw = best(7, [&] { n = readParts(db); });
     PartsList::SortState sort;
-    PartsList::parseSortTag(QStringLiteral("1Naziv0"), sort);
+    SortTag::parse(QStringLiteral("1Naziv0"), sort);
     const double rules = best(7, [&] {
         n = int(PartsList::load(db, Service, sort, CeneDinarske, KursKupovni).rows.size());
     });

@@ -324,6 +324,24 @@ void CatalogueMaintenance::AddNewProduct()
         w.m_listView->setFocus();
 }
 
+namespace {
+
+// The stock changed at another workstation while the dialog was open: what was found
+// and what the save made of it.
+void stockChangedMeanwhile(const QString& name, double read, const EditResult& saved)
+{
+    const QString change =
+        (saved.change > 0 ? QStringLiteral("+") : QString()) + Formats::quantity(saved.change);
+    msgBox(LoadResStringEx(52156, {{QStringLiteral("|1"), name},
+                                   {QStringLiteral("|2"), Formats::quantity(read)},
+                                   {QStringLiteral("|3"), Formats::quantity(saved.storedStock)},
+                                   {QStringLiteral("|4"), change},
+                                   {QStringLiteral("|5"), Formats::quantity(saved.stock)}}),
+           MsgIcon::Information);
+}
+
+} // namespace
+
 void CatalogueMaintenance::EditProduct()
 {
     QTreeWidgetItem* item = w.selectedProduct();
@@ -342,7 +360,11 @@ void CatalogueMaintenance::EditProduct()
     const QString oldNaziv = item->text(1), oldOpis = item->text(2);
     double shownPrice = 0, shownStock = 0;
     Formats::parseNumber(item->text(3), shownPrice);
-    Formats::parseNumber(item->text(4), shownStock);
+    // The stock as the row was read: the figure a change made elsewhere since is told by.
+    if (const auto* product = dynamic_cast<const ProductItem*>(item))
+        shownStock = product->row().stanje;
+    else
+        Formats::parseNumber(item->text(4), shownStock);
     if (CeneDinarske && KursKupovni != 0)
         Formats::parseNumber(Formats::money(shownPrice / double(KursKupovni)), shownPrice);
     auto dlg = std::make_unique<frmKonfigInput>(&w);
@@ -377,20 +399,25 @@ void CatalogueMaintenance::EditProduct()
         finish();
         return;
     }
-    // The stock is written only when the person changed it: a requisition made
-    // meanwhile on another workstation stays. So is the price: the dialog shows it to
-    // the cent, and saving it unchanged would cut off the decimals stored.
+    // The stock is written only when the person changed it, and then as that change
+    // applied to the stock stored at the save: a requisition or a delivery made
+    // meanwhile on another workstation stays. The price only when changed: the dialog
+    // shows it to the cent, and saving it unchanged would cut off the decimals stored.
     const bool stockChanged = dlg->Stanje() != Formats::asSingle(shownStock).value_or(0.0f);
     const bool priceChanged = dlg->Cena() != Formats::asSingle(shownPrice).value_or(0.0f);
     try {
-        if (!editProduct(w.m_db, id,
-                         {dlg->Naziv(), dlg->Opis(), dlg->Stanje(), dlg->Cena(), dlg->Napomena(),
-                          dlg->JedinicaMere()},
-                         stockChanged, priceChanged)) {
+        const EditResult saved = editProduct(
+            w.m_db, id,
+            {dlg->Naziv(), dlg->Opis(), dlg->Stanje(), dlg->Cena(), dlg->Napomena(),
+             dlg->JedinicaMere()},
+            stockChanged ? std::optional<double>(shownStock) : std::nullopt, priceChanged);
+        if (!saved.found) {
             msgBox(S(52143), MsgIcon::Exclamation);
             finish();
             return;
         }
+        if (saved.movedMeanwhile)
+            stockChangedMeanwhile(dlg->Naziv(), shownStock, saved);
     } catch (const std::exception& e) {
         msgBox(S(52144) + CrLf + CrLf + procedureError(e, 7, QStringLiteral("EditProduct")),
                MsgIcon::Exclamation);

@@ -18,21 +18,38 @@
 using namespace CatalogueStore;
 using namespace KonfiguratorCommon;
 
+namespace {
+
+void sortTagUnread(const QString& tag, const SortTag::Failure& why)
+{
+    Prompter::instance().message(
+        S(52010) + CrLf + CrLf + QStringLiteral("[%1] %2").arg(why.number).arg(why.description) +
+            CrLf + QStringLiteral("Linija koda: 1"),
+        QStringLiteral("frmKonfigurator -> GetSortTagData(%1)").arg(tag), MsgIcon::Exclamation,
+        MsgButtons::Ok, MsgResult::Ok);
+}
+
+} // namespace
+
 void CataloguePanes::GetSortTagData(const QString& Tag, bool& Sorted, QString& SortField,
                                     QString& SortedHow)
 {
     SortTag::State s;
     SortTag::Failure why;
     if (!SortTag::parse(Tag, s, &why))
-        Prompter::instance().message(
-            S(52010) + CrLf + CrLf +
-                QStringLiteral("[%1] %2").arg(why.number).arg(why.description) + CrLf +
-                QStringLiteral("Linija koda: 1"),
-            QStringLiteral("frmKonfigurator -> GetSortTagData(%1)").arg(Tag), MsgIcon::Exclamation,
-            MsgButtons::Ok, MsgResult::Ok);
+        sortTagUnread(Tag, why);
     Sorted = s.sorted;
     SortField = s.field;
     SortedHow = s.how;
+}
+
+QString CataloguePanes::TakeSortTag(const QString& stored, const QString& fallback)
+{
+    SortTag::Failure why;
+    const QString tag = SortTag::accept(stored, fallback, &why);
+    if (why.number != 0)
+        sortTagUnread(stored, why);
+    return tag;
 }
 
 void CataloguePanes::SetSortTagData(QString& Tag, bool Sorted, const QString& SortField,

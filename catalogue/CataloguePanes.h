@@ -76,6 +76,9 @@ public:
     /// ItemToBeSelected (a name prefix, or a product key "K" & ID).
     void DataUpdate(int DataIndex, const QString& ItemToBeSelected = {}, bool Unsort = false);
     void GetSortTagData(const QString& Tag, bool& Sorted, QString& SortField, QString& SortedHow);
+    /// The sort tag a pane takes from the settings: stored when it reads, else fallback
+    /// (not sorted), after the message GetSortTagData gives for it, once.
+    QString TakeSortTag(const QString& stored, const QString& fallback);
     void SetSortTagData(QString& Tag, bool Sorted, const QString& SortField,
                         const QString& SortedHow);
     /// Sorts the focused list: 1 ascending, 2 descending, 3 unsorted, 0 again as it is.

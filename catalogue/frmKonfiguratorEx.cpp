@@ -39,6 +39,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 using namespace CatalogueStore;
 using namespace KonfiguratorCommon;
@@ -341,12 +342,17 @@ void frmKonfiguratorEx::Form_Load()
         30, SettingsStore::readInt(Section, QStringLiteral("VerticalSplitPosition"), 50), 70);
     m_splitPosition[1] = qBound(
         30, SettingsStore::readInt(Section, QStringLiteral("HorisontalSplitPosition"), 50), 70);
-    // A stored product sort names a product column or is not taken at all.
-    m_tag[0] = SettingsStore::read(Section, QStringLiteral("GRPSort"), SortTag::DefaultGroups);
-    m_tag[1] =
-        SettingsStore::read(Section, QStringLiteral("MFTSort"), SortTag::DefaultManufacturers);
-    m_tag[2] = SortTag::acceptProductTag(
-        SettingsStore::read(Section, QStringLiteral("PRDSort"), SortTag::DefaultProducts));
+    // A stored sort that cannot be read is said once and the pane is not sorted; a
+    // stored product sort also names a product column or is not taken at all.
+    m_tag[0] = m_panes.TakeSortTag(
+        SettingsStore::read(Section, QStringLiteral("GRPSort"), SortTag::DefaultGroups),
+        SortTag::DefaultGroups);
+    m_tag[1] = m_panes.TakeSortTag(
+        SettingsStore::read(Section, QStringLiteral("MFTSort"), SortTag::DefaultManufacturers),
+        SortTag::DefaultManufacturers);
+    m_tag[2] = SortTag::acceptProductTag(m_panes.TakeSortTag(
+        SettingsStore::read(Section, QStringLiteral("PRDSort"), SortTag::DefaultProducts),
+        SortTag::DefaultProducts));
     if (!CreateListView(err) && !err.isEmpty())
         msgBox(err, MsgIcon::Critical);
     // The hints of the toolbar buttons are their status tips.
@@ -1350,6 +1356,8 @@ bool frmKonfiguratorEx::eventFilter(QObject* watched, QEvent* event)
             if (me->button() == Qt::LeftButton) {
                 m_dragPressed = true;
                 m_dragStart = me->position().toPoint();
+                QTreeWidgetItem* pressed = m_listView->itemAt(m_dragStart);
+                m_dragKey = pressed ? pressed->data(0, KeyRole).toString() : QString();
             }
         }
     }
@@ -1361,17 +1369,22 @@ bool frmKonfiguratorEx::eventFilter(QObject* watched, QEvent* event)
                 dragMove(me->globalPosition().toPoint());
                 return true;
             }
-            // A drag starts with the left button alone on a selected product that is
-            // not shown with stock 0.
-            QTreeWidgetItem* item = selectedProduct();
-            double stock = 0;
-            if (m_dragPressed && me->buttons() == Qt::LeftButton && item &&
-                (me->position().toPoint() - m_dragStart).manhattanLength() >=
-                    QApplication::startDragDistance() &&
-                Formats::parseNumber(item->text(4), stock) && stock != 0) {
-                m_dragging = true;
-                m_dragIcon = QStringLiteral("drag");
-                QApplication::setOverrideCursor(dragCursor(image(m_dragIcon)));
+            // While the button that pressed on the list is down the selection stays on
+            // the row pressed on: the list never sees these moves. A drag starts with
+            // the left button alone and carries that product, the selected one, when
+            // it is not shown with stock 0; from any other, nothing is dragged.
+            if (m_dragPressed && (me->buttons() & Qt::LeftButton)) {
+                QTreeWidgetItem* item = selectedProduct();
+                double stock = 0;
+                if (me->buttons() == Qt::LeftButton && item && !m_dragKey.isEmpty() &&
+                    item->data(0, KeyRole).toString() == m_dragKey &&
+                    (me->position().toPoint() - m_dragStart).manhattanLength() >=
+                        QApplication::startDragDistance() &&
+                    Formats::parseNumber(item->text(4), stock) && stock != 0) {
+                    m_dragging = true;
+                    m_dragIcon = QStringLiteral("drag");
+                    QApplication::setOverrideCursor(dragCursor(image(m_dragIcon)));
+                }
                 return true;
             }
         } else if (watched->isWidgetType() &&
@@ -1384,11 +1397,18 @@ bool frmKonfiguratorEx::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (type == QEvent::MouseButtonRelease && watched == m_listView->viewport()) {
-        m_dragPressed = false;
+        auto* me = static_cast<QMouseEvent*>(event);
+        const bool pressed = std::exchange(m_dragPressed, false);
         if (m_dragging) {
-            dragEnd(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+            dragEnd(me->globalPosition().toPoint());
             return true;
         }
+        // Released away from the row pressed on: the list would select there (or
+        // nothing); the selection stays on the row pressed on.
+        QTreeWidgetItem* under = m_listView->itemAt(me->position().toPoint());
+        const QString key = under ? under->data(0, KeyRole).toString() : QString();
+        if (pressed && key != std::exchange(m_dragKey, QString()))
+            return true;
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -1429,10 +1449,14 @@ void frmKonfiguratorEx::dragEnd(const QPoint& g)
     m_dragging = false;
     m_dragPressed = false;
     m_dragIcon.clear();
+    const QString dragged = std::exchange(m_dragKey, QString());
     QApplication::restoreOverrideCursor();
-    // Only a drop strictly inside the parent's list requisitions; a drop on this window
-    // (which lies over the parent) or anywhere else does nothing.
-    if (!frameGeometry().contains(g) && insideParentList(g))
+    // Only a drop strictly inside the parent's list requisitions, and only the product
+    // the drag started on; a drop on this window (which lies over the parent) or
+    // anywhere else does nothing.
+    QTreeWidgetItem* item = selectedProduct();
+    if (!frameGeometry().contains(g) && insideParentList(g) && item &&
+        item->data(0, KeyRole).toString() == dragged)
         TrebovanjeExecute();
 }
 

@@ -201,5 +201,6 @@ private:
     bool m_dragPressed = false;
     bool m_dragging = false;
     QPoint m_dragStart;
+    QString m_dragKey; ///< the key of the product row pressed on, "" for none
     QString m_dragIcon;
 };

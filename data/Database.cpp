@@ -2,6 +2,7 @@
 
 #include "data/DbInternal.h"
 #include "data/SingleThread.h"
+#include "files/CopyMode.h"
 #include "files/LockQuery.h"
 #include "files/PlainFile.h"
 
@@ -17,7 +18,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace DbInternal;
@@ -111,20 +111,7 @@ std::shared_ptr<PresenceLock> presenceLockFor(const QString& canonical, const QS
         return lock;
     auto lock = std::make_shared<PresenceLock>();
     const QString lockPath = lockPathFor(canonical);
-    Files::PlainFile file = Files::PlainFile::open(lockPath, O_RDWR | O_CREAT | O_EXCL);
-    if (file.isOpen()) {
-        // Whoever may write the database may lock it; no one else may write the lock.
-        struct stat st = {};
-        const mode_t mode = ::stat(QFile::encodeName(canonical).constData(), &st) == 0
-                                ? (st.st_mode & 0666)
-                                : mode_t(0644);
-        ::fchmod(file.fd(), mode | 0600);
-    }
-    // The lock file that stands, for reading and writing, else for reading only.
-    for (const int flags : {O_RDWR, O_RDONLY}) {
-        if (!file.isOpen() && !file.notPlain())
-            file = Files::PlainFile::open(lockPath, flags);
-    }
+    Files::PlainFile file = Files::openLockFile(lockPath, canonical);
     if (!file.isOpen() && file.error() == ELOOP)
         throwLayer(DbErrorKind::Io, SQLITE_CANTOPEN, linkRefusedText(lockPath));
     if (!file.isOpen() && file.notPlain())
@@ -490,14 +477,14 @@ bool Database::othersConnected() const
 {
     if (!m_conn || !m_conn->presence || m_conn->presence->fd < 0)
         return false;
-    return Files::othersHoldLock(m_conn->presence->fd);
+    return Files::lockHolder(m_conn->presence->fd, Files::LockSeen::ByOtherProcesses).held;
 }
 
 bool Database::othersConnectedTo(const QString& path, QString* refused)
 {
     const QString canonical = canonicalPath(path);
     if (auto lock = livePresenceLock(canonical))
-        return lock->fd >= 0 && Files::othersHoldLock(lock->fd);
+        return lock->fd >= 0 && Files::lockHolder(lock->fd, Files::LockSeen::ByOtherProcesses).held;
     // Not connected here, so this process holds no lock that closing could drop.
     // A lock file that cannot be looked at (no regular file) is taken for one in use:
     // nothing is replaced under a workstation that may hold it.

@@ -14,7 +14,7 @@ struct InvoiceSource
     QString street;              ///< Text1(7)
     QString city;                ///< Text1(8)
     QString zip;                 ///< Text1(10)
-    qint64 serviceId = -1;       ///< the selected row's key without its "K"; -1 none
-    QString discountText;        ///< the row's sub-item 4, the discount as shown
-    QString gstText;             ///< the row's sub-item 5, the tax as shown
+    /// The selected row's key without its "K"; -1 none. Its figures are read as stored
+    /// when a document is printed.
+    qint64 serviceId = -1;
 };

@@ -5,6 +5,7 @@
 #include "documents/core/DocumentNumber.h"
 #include "documents/core/FooterText.h"
 #include "documents/core/InvoiceReport.h"
+#include "documents/core/InvoiceService.h"
 #include "printing/ReportPreview.h"
 #include "shell/core/Clock.h"
 #include "shell/core/Formats.h"
@@ -12,6 +13,7 @@
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "widgets/EditAids.h"
+#include "widgets/HelpKey.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -20,7 +22,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -146,7 +147,7 @@ frmPrintInvoiceEx::Previewer& previewer()
     return p;
 }
 
-/// A percentage shown in a box or a list row, read as a Single.
+/// A percentage typed in a box, read as a Single.
 float percent(const QString& shown)
 {
     double v = 0;
@@ -162,6 +163,8 @@ float percent(const QString& shown)
 frmPrintInvoiceEx::frmPrintInvoiceEx(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("frmPrintInvoiceEx"));
+    // No topic of its own in the help file: F1 opens its contents.
+    HelpKey::install(this, HelpKey::Contents);
     buildControls();
 }
 
@@ -211,6 +214,9 @@ void frmPrintInvoiceEx::buildControls()
         Text2[i]->setObjectName(QStringLiteral("Text2_%1").arg(i));
         EditAids::selectAllOnFocus(Text2[i]);
     }
+    // Other costs take typed digits only; Delete, Backspace and the other keys that type
+    // no character do their work.
+    EditAids::amountBox(Text2[0], false);
     Text2[0]->installEventFilter(this);
     for (int i = 0; i < 9; ++i) {
         Check1[i] = new QCheckBox;
@@ -646,9 +652,22 @@ void frmPrintInvoiceEx::setNumber()
     }
     const DocumentNumber::Outcome o =
         DocumentNumber::set(databasePath(), SettingsStore::databasePassword(), m_openType, value);
-    if (!o.ok())
+    if (!o.ok()) {
         msgBox(o.message, o.icon);
+        showStoredNumber();
+        return;
+    }
     Command1[2]->setText(DocumentNumber::caption(o.number));
+    Combo1_Click(0);
+}
+
+void frmPrintInvoiceEx::showStoredNumber()
+{
+    // A change refused or failed left the counter as it was: the button shows it read
+    // again, and asks for a number only when the counter is not known.
+    const DocumentNumber::Outcome stored =
+        DocumentNumber::get(databasePath(), SettingsStore::databasePassword(), m_openType);
+    Command1[2]->setText(DocumentNumber::caption(stored.number));
     Combo1_Click(0);
 }
 
@@ -715,10 +734,6 @@ bool frmPrintInvoiceEx::PrepareDocument(bool takeNumber, InvoiceDocument& d,
         d.KupacOstalo = Text1[10]->text();
         d.DokumentTip = m_openType != 0 ? 1 : 0;
         d.DokumentDatum = DTPicker1->date();
-        line = 2;
-        d.CalcPDV = percent(m_source.gstText);
-        line = 3;
-        d.CalcRabat = percent(m_source.discountText);
         line = 4;
         // No other costs typed are none.
         d.CalcRest = Text2[0]->text().trimmed().isEmpty() ? 0.0f : percent(Text2[0]->text());
@@ -757,6 +772,21 @@ bool frmPrintInvoiceEx::PrepareDocument(bool takeNumber, InvoiceDocument& d,
             ~Restore() { Prompter::instance().setWaitCursor(false); }
         } restore;
         Database db = Database::open(databasePath(), SettingsStore::databasePassword());
+        // The service as stored now, its percentages and its rows read as one: another
+        // workstation may have changed it since the services list was read.
+        ReadTransaction read(db);
+        const InvoiceQuery::ServiceRates stored =
+            InvoiceQuery::serviceRates(db, m_source.serviceId);
+        if (!stored.found) {
+            refused = LoadResStringEx(1083);
+            return;
+        }
+        line = 2;
+        if (!stored.numbers)
+            throw StepError{13, QStringLiteral("Type mismatch")};
+        d.CalcPDV = stored.vat;
+        d.CalcRabat = stored.discount;
+        line = 6;
         // Rate and tax as their texts show them (8,5 is 8.5, not the Single's neighbour).
         rows = InvoiceQuery::rows(db, m_source.serviceId,
                                   CatalogueStore::priceFactor(CeneDinarske, KursKupovni),
@@ -777,12 +807,13 @@ bool frmPrintInvoiceEx::PrepareDocument(bool takeNumber, InvoiceDocument& d,
         // The number is taken before the preview and stays taken, printed or not.
         const DocumentNumber::Outcome number =
             DocumentNumber::set(databasePath(), SettingsStore::databasePassword(), m_openType, -1);
-        Command1[2]->setText(DocumentNumber::caption(number.number));
-        Combo1_Click(0);
         if (!number.ok()) {
             msgBox(number.message + QStringLiteral("\r\n\r\n") + text(57010), number.icon);
+            showStoredNumber();
             return false;
         }
+        Command1[2]->setText(DocumentNumber::caption(number.number));
+        Combo1_Click(0);
         d.DokumentBroj = DocumentNumber::numberTextOfPreview(Label3[1]->text());
     } else {
         bool ok = false;
@@ -801,12 +832,7 @@ bool frmPrintInvoiceEx::PrepareDocument(bool takeNumber, InvoiceDocument& d,
 bool frmPrintInvoiceEx::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Text2[0]) {
-        if (event->type() == QEvent::KeyPress) {
-            const QString typed = static_cast<QKeyEvent*>(event)->text();
-            if (!typed.isEmpty() && typed.at(0).unicode() > 26 &&
-                !QStringLiteral("0123456789").contains(typed.at(0)))
-                return true;
-        } else if (event->type() == QEvent::FocusOut) {
+        if (event->type() == QEvent::FocusOut) {
             double v = 0;
             if (!Formats::parseNumber(Text2[0]->text(), v) || v < 0 || v > 100)
                 Text2[0]->setText(QStringLiteral("0"));

@@ -73,6 +73,8 @@ private:
     void setChecked(int index, bool on);
     void print();
     void setNumber();
+    /// The number button and the preview show the counter as stored now.
+    void showStoredNumber();
     bool saveSettings();
     /// The footer of the document from check boxes 7, 8 and Text2(12).
     QString GetFooterText() const;

@@ -1,5 +1,6 @@
 #include "files/CheckedFile.h"
 
+#include "files/CopyMode.h"
 #include "files/FileIdentity.h"
 #include "files/PlainFile.h"
 #include "files/WritingMark.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <utility>
@@ -30,6 +30,7 @@ std::function<void(const QString&)> g_beforeRename;
 std::function<void(CheckedFile::Step)> g_atReplaceStep;
 int g_swapBackFault = 0;
 int g_keepAsideFault = 0;
+int g_putBackFault = 0;
 
 void reach(CheckedFile::Step step)
 {
@@ -121,15 +122,27 @@ int syncFolderAt(int dir)
     return err == EINVAL ? 0 : err;
 }
 
-/// Six letters or digits for a temporary name.
-QByteArray randomLetters()
+/// Puts the text of the file named from in the folder held by dir into the file open at
+/// fd, in place of its own, and syncs it. 0, or the system's error.
+int copyOver(int dir, const QByteArray& from, int fd)
 {
-    static constexpr char letters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray out(6, '\0');
-    for (char& c : out)
-        c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-    return out;
+    const PlainFile source = PlainFile::openAt(dir, from, QFile::decodeName(from), O_RDONLY, 0);
+    QByteArray text;
+    if (!source.isOpen())
+        return source.error();
+    if (!source.readAll(text))
+        return errno;
+    for (qsizetype done = 0; done < text.size();) {
+        const ssize_t put = ::pwrite(fd, text.constData() + done, size_t(text.size() - done), done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return put < 0 ? errno : EIO;
+        done += put;
+    }
+    if (::ftruncate(fd, text.size()) != 0 || ::fsync(fd) != 0)
+        return errno;
+    return 0;
 }
 
 /// What stands at name in the folder held by dir is neither missing, nor a regular
@@ -179,6 +192,10 @@ void failKeepAside(int err)
 {
     g_keepAsideFault = err;
 }
+void failPutBack(int err)
+{
+    g_putBackFault = err;
+}
 } // namespace Faults
 
 QString linkRefused(const QString& path)
@@ -220,35 +237,18 @@ void CheckedFile::create(unsigned mode)
         m_error = linkRefused(m_path);
         return;
     }
-    // A new name of its own beside the file: made with O_EXCL, so nothing planted under
-    // that name (a link) is ever opened. It carries the writing mark until it is gone,
+    // A new name of its own beside the file, carrying the writing mark until it is gone,
     // so the start-up's sweep takes it for a leftover only once this writer is.
-    const QByteArray prefix =
-        '.' + m_name + QByteArray(kTemporaryMark.data(), kTemporaryMark.size());
-    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-        m_temp = prefix + randomLetters();
-        m_fd = ::openat(dir, m_temp.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        0600);
-        if (m_fd < 0) {
-            const int err = errno;
-            m_temp.clear();
-            if (err == EEXIST)
-                continue;
-            fail(err);
-            return;
-        }
-        // A sweep that found the new file before the mark removed it: start again.
-        if (markWriting(m_fd) && !stillNamed(m_fd, dir, m_temp)) {
-            ::close(m_fd);
-            m_fd = -1;
-            m_temp.clear();
-        }
-    }
-    if (m_fd < 0) {
-        fail(EEXIST);
+    PlainFile file =
+        createMarked(dir, '.' + m_name + QByteArray(kTemporaryMark.data(), kTemporaryMark.size()),
+                     NewName::Own, m_temp);
+    if (!file.isOpen()) {
+        m_temp.clear();
+        fail(file.error());
         return;
     }
-    if (::fchmod(m_fd, mode_t(mode)) != 0)
+    m_fd = file.release();
+    if (!giveMode(m_fd, mode))
         fail(errno);
 }
 
@@ -340,28 +340,32 @@ CheckedFile::Outcome CheckedFile::commitOver(const std::optional<FileIdentity>& 
     m_keptAside.clear();
     if (finish(error, [&] { return replaceVersion(read); }))
         return Outcome::Done;
-    // Put in place, then not closed or its folder not synced: a failure all the same.
+    // Put in place, then its folder not synced: a failure all the same.
     return m_outcome == Outcome::Done ? Outcome::Failed : m_outcome;
 }
 
 QString CheckedFile::replaceVersion(const std::optional<FileIdentity>& read)
 {
     const int dir = m_folder.fd();
-    const QString savedMeanwhile = QStringLiteral("%1 was saved by another program meanwhile.")
-                                       .arg(QDir::toNativeSeparators(m_path));
+    const auto meanwhile = [this](Outcome outcome) {
+        m_outcome = outcome;
+        return QStringLiteral("%1 was %2 by another program meanwhile.")
+            .arg(QDir::toNativeSeparators(m_path), outcome == Outcome::DeletedMeanwhile
+                                                       ? QStringLiteral("deleted")
+                                                       : QStringLiteral("saved"));
+    };
     reach(Step::BeforeLook);
-    if (identityAt(dir, m_name) != read) {
-        m_outcome = Outcome::SavedMeanwhile;
-        return savedMeanwhile;
-    }
+    const std::optional<FileIdentity> now = identityAt(dir, m_name);
+    if (now != read)
+        return meanwhile(now ? Outcome::SavedMeanwhile : Outcome::DeletedMeanwhile);
     reach(Step::AfterLook);
     const unsigned flags = read ? RENAME_EXCHANGE : RENAME_NOREPLACE;
     if (::renameat2(dir, m_temp.constData(), dir, m_name.constData(), flags) != 0) {
         const int err = errno;
-        if (err == EEXIST || (err == ENOENT && read)) {
-            m_outcome = Outcome::SavedMeanwhile;
-            return savedMeanwhile;
-        }
+        if (err == EEXIST)
+            return meanwhile(Outcome::SavedMeanwhile);
+        if (err == ENOENT && read)
+            return meanwhile(Outcome::DeletedMeanwhile);
         if (!noRenameFlags(err))
             return systemText(err);
         if (::renameat(dir, m_temp.constData(), dir, m_name.constData()) != 0)
@@ -383,24 +387,36 @@ QString CheckedFile::replaceVersion(const std::optional<FileIdentity>& read)
     }
     const int fault = std::exchange(g_swapBackFault, 0);
     if (fault == 0 &&
-        ::renameat2(dir, m_temp.constData(), dir, m_name.constData(), RENAME_EXCHANGE) == 0) {
-        m_outcome = Outcome::SavedMeanwhile;
-        return savedMeanwhile;
-    }
+        ::renameat2(dir, m_temp.constData(), dir, m_name.constData(), RENAME_EXCHANGE) == 0)
+        return meanwhile(Outcome::SavedMeanwhile);
     const int err = fault != 0 ? fault : errno;
     // The other program's file stays, never removed by this writer: the temporary name
-    // is no longer this writer's to remove.
+    // is no longer this writer's to remove, and the start removes what stands under it.
     const QByteArray temporary = std::exchange(m_temp, QByteArray());
     const QByteArray kept = keepAside(dir, temporary, m_name);
-    // No name of its own could be given: it goes back in the file's place, over this
-    // file, rather than stay under a temporary name the start removes.
-    if (kept == temporary && ::renameat(dir, temporary.constData(), dir, m_name.constData()) == 0) {
-        m_outcome = Outcome::SavedMeanwhile;
-        return savedMeanwhile;
+    if (kept != temporary) {
+        m_keptAside = QFile::decodeName(kept);
+        m_outcome = Outcome::KeptAside;
+        return systemText(err);
     }
-    m_keptAside = QFile::decodeName(kept);
-    m_outcome = Outcome::KeptAside;
-    return systemText(err);
+    // No name of its own could be given: it goes back in the file's place, over this
+    // file; and where no rename is had at all, its text takes the place of this file's
+    // through the descriptor still held, and the copy under the temporary name goes.
+    const int putBackFault = std::exchange(g_putBackFault, 0);
+    if ((putBackFault == 0 &&
+         ::renameat(dir, temporary.constData(), dir, m_name.constData()) == 0) ||
+        copyOver(dir, temporary, m_fd) == 0) {
+        ::unlinkat(dir, temporary.constData(), 0);
+        return meanwhile(Outcome::SavedMeanwhile);
+    }
+    // Nothing could be done with it: the person learns where it is before the start
+    // removes it.
+    m_outcome = Outcome::Failed;
+    return QStringLiteral("%1 was saved by another program meanwhile, and that program's file "
+                          "could not be put back (%2): it is left as %3, which the program "
+                          "removes at its next start. Copy it elsewhere now.")
+        .arg(QDir::toNativeSeparators(m_path), systemText(err),
+             QDir::toNativeSeparators(m_folder.filePath(QFile::decodeName(temporary))));
 }
 
 QString CheckedFile::pathThroughFolder(QString& error) const
@@ -446,11 +462,10 @@ bool CheckedFile::finish(QString& error, const std::function<QString()>& rename)
         return false;
     }
     m_temp.clear();
-    const int fd = std::exchange(m_fd, -1);
-    if (::close(fd) != 0) {
-        error = m_error = systemText(errno);
-        return false;
-    }
+    // Every byte reached the disk with the sync before the rename: an error the close
+    // reports now (a network file system's late word on those writes) changes nothing
+    // of the file in place, which is written whole.
+    ::close(std::exchange(m_fd, -1));
     // The new name itself reaches the disk with the folder.
     if (const int err = syncFolderAt(dir)) {
         error = m_error = folderNotSynced(m_folder.path(), err);

@@ -38,7 +38,8 @@ public:
     /// Writes all of bytes; false once anything failed (later writes do nothing).
     bool write(QByteArrayView bytes);
     /// Syncs, renames the file into place and closes it. Returns false and sets error
-    /// to the system's own reason when any step, or an earlier write, failed.
+    /// to the system's own reason when any step, or an earlier write, failed; a close
+    /// after the rename is no such step (the sync before it saw every byte to disk).
     bool commit(QString& error);
 
     /// What became of the version of the file a commitOver() was to replace.
@@ -48,6 +49,9 @@ public:
         /// Another program saved a file in its place meanwhile: that file stands as that
         /// program saved it, and the caller may read it again.
         SavedMeanwhile,
+        /// Another program deleted the file meanwhile: nothing stands in its place, and
+        /// the caller may read again (and find no file).
+        DeletedMeanwhile,
         /// Another program's save was swapped out and could not be swapped back: it is
         /// kept beside under a name of its own (keptAside()), this file is in place, and
         /// error says why the swap back failed.
@@ -73,8 +77,10 @@ public:
     /// file that cannot be swapped back is kept under a name of its own, one the start's
     /// clean-up never takes: "<name>.saved-by-another-program-<date>-<time>"; when no
     /// such name can be given either it goes back in the file's place, over this file,
-    /// rather than stay under the temporary name (SavedMeanwhile). On a file system that
-    /// cannot swap two names a plain rename replaces the file.
+    /// rather than stay under the temporary name (SavedMeanwhile): renamed, or where no
+    /// rename is had, its text written over this file's. Only when that fails too does
+    /// it stay there, and error names it (Failed). On a file system that cannot swap two
+    /// names a plain rename replaces the file.
     Outcome commitOver(const std::optional<FileIdentity>& read, QString& error);
     /// The name in the folder under which commitOver() kept another program's save.
     const QString& keptAside() const { return m_keptAside; }
@@ -145,6 +151,8 @@ void failSwapBack(int err);
 /// The next keeping aside of such a save under a name of its own fails with err; 0 ends
 /// it.
 void failKeepAside(int err);
+/// The next rename of such a save back in the file's place fails with err; 0 ends it.
+void failPutBack(int err);
 } // namespace Faults
 
 } // namespace Files

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 
@@ -22,54 +21,32 @@ QByteArray nativePath(const QString& path)
     return QFile::encodeName(QDir::toNativeSeparators(path));
 }
 
-QByteArray randomLetters()
-{
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray text(6, Qt::Uninitialized);
-    for (char& c : text)
-        c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-    return text;
-}
-
 } // namespace
 
 bool writeCopy(const QString& target, unsigned mode, const CopyFill& fill, FileFailure& failure,
                PlainFile* held, QString* made)
 {
     QByteArray to;
-    PlainFile out;
-    for (int attempt = 0; attempt < 100 && !out.isOpen(); ++attempt) {
-        to = nativePath(target);
-        if (made)
-            to += randomLetters();
-        else
-            ::unlink(to.constData()); // a fresh file, so that it takes mode and not an old file's
-        out = PlainFile::openNative(to, O_WRONLY | O_CREAT | O_EXCL, 0600);
-        if (!out.isOpen()) {
-            // Anything under a name of the copy's own is another's: the next name.
-            if (out.error() == EEXIST || (made && out.notPlain()))
-                continue;
-            failure =
-                out.notPlain() ? FileFailure{EEXIST, out.message()} : FileFailure::of(out.error());
-            return false;
-        }
-        // A start-up's sweep that found the new file before the mark removed it: the
-        // descriptor no longer holds that name's file, so start again.
-        if (markWriting(out.fd()) && !stillNamed(out.fd(), AT_FDCWD, to))
-            out = PlainFile();
-    }
+    PlainFile out =
+        createMarked(AT_FDCWD, nativePath(target), made ? NewName::Own : NewName::Given, to);
     if (!out.isOpen()) {
-        failure = FileFailure::of(EEXIST);
+        failure =
+            out.notPlain() ? FileFailure{EEXIST, out.message()} : FileFailure::of(out.error());
         return false;
     }
     if (made)
         *made = QFile::decodeName(to);
-    ::fchmod(out.fd(), mode_t(mode));
+    // The name goes while the mark is still held, so no one takes it for a leftover, and
+    // no file made under that name since is ever removed.
     auto fail = [&] {
-        out = PlainFile();
         ::unlink(to.constData());
+        out = PlainFile();
         return false;
     };
+    if (!giveMode(out.fd(), mode)) {
+        failure = FileFailure::of(errno);
+        return fail();
+    }
     int writeError = 0;
     const auto put = [&](QByteArrayView block) {
         qsizetype done = 0;
@@ -93,15 +70,10 @@ bool writeCopy(const QString& target, unsigned mode, const CopyFill& fill, FileF
         failure = FileFailure::of(errno);
         return fail();
     }
-    if (held) {
+    if (held)
         *held = std::move(out);
-        return true;
-    }
-    if (::close(out.release()) != 0) {
-        failure = FileFailure::of(errno);
-        ::unlink(to.constData());
-        return false;
-    }
+    // Otherwise closed here: every byte reached the disk with the sync, so a close that
+    // reports an error now changes nothing of the copy that stands.
     return true;
 }
 
@@ -137,35 +109,6 @@ bool copyInto(int source, const QString& target, unsigned mode, FileFailure& fai
     return copied;
 }
 
-unsigned permissionsOf(const QString& path)
-{
-    struct stat st = {};
-    if (::stat(nativePath(path).constData(), &st) == 0)
-        return st.st_mode & 07777;
-    return 0600;
-}
-
-void keepGroup(const QString& model, int fd)
-{
-    struct stat st = {};
-    struct stat own = {};
-    if (::stat(nativePath(model).constData(), &st) == 0 && ::fstat(fd, &own) == 0 &&
-        own.st_gid != st.st_gid && ::fchown(fd, uid_t(-1), st.st_gid) == 0)
-        ::fchmod(fd, own.st_mode & 07777);
-}
-
-void keepPermissions(const QString& model, const QString& path)
-{
-    struct stat st = {};
-    if (::stat(nativePath(model).constData(), &st) != 0)
-        return;
-    const PlainFile file = PlainFile::open(path);
-    if (file.isOpen()) {
-        keepGroup(model, file.fd());
-        ::fchmod(file.fd(), st.st_mode & 07777);
-    }
-}
-
 bool replaceFile(const QString& source, const QString& target, const QString& besideStem,
                  FileFailure& failure)
 {
@@ -184,7 +127,7 @@ bool replaceFile(const QString& source, const QString& target, const QString& be
         failure = {in.error(), in.notPlain() ? in.message() : systemText(in.error())};
         return false;
     }
-    if (!copyInto(in.fd(), besideStem, permissionsOf(target), failure, nullptr, &beside))
+    if (!copyInto(in.fd(), besideStem, modeOfCopies(target), failure, nullptr, &beside))
         return false;
     keepPermissions(target, beside);
     const int renamed = renameFile(beside, target);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/CopyMode.h"
 #include "files/PlainFile.h"
 
 #include <QByteArrayView>
@@ -28,9 +29,10 @@ using CopyFill = std::function<bool(const std::function<bool(QByteArrayView bloc
 /// hands over and syncs it to disk. The new file has the permission bits mode from its
 /// first byte: a copy of the database is never more open than the database. It
 /// carries the writing mark while it is written, and after that as long as the caller
-/// keeps it open in held (when given). A partly written target is removed. With made
-/// given, target is only the start of the name: the file takes a new name of its own
-/// (target and six letters or digits), nothing is replaced, and made tells the name.
+/// keeps it open in held (when given). A partly written target is removed while it
+/// still carries the mark. With made given, target is only the start of the name: the
+/// file takes a new name of its own (target and six letters or digits, see
+/// createMarked()), nothing is replaced, and made tells the name.
 bool writeCopy(const QString& target, unsigned mode, const CopyFill& fill, FileFailure& failure,
                PlainFile* held = nullptr, QString* made = nullptr);
 /// Copies everything readable from source (read from its start) into a new file at
@@ -39,22 +41,10 @@ bool writeCopy(const QString& target, unsigned mode, const CopyFill& fill, FileF
 bool copyInto(int source, const QString& target, unsigned mode, FileFailure& failure,
               PlainFile* held = nullptr, QString* made = nullptr);
 
-/// The permission bits of the file at path; owner read and write when it cannot be
-/// read.
-unsigned permissionsOf(const QString& path);
-/// Gives the file at fd the group of the file at model, when model exists and this
-/// user may set it (a group it belongs to): the shop's group on a shared folder keeps
-/// its access to a replacement of a shared file. The permission bits are set after it,
-/// since a change of group may clear the set-group-id bit.
-void keepGroup(const QString& model, int fd);
-/// Gives the plain file at path the permission bits and the group of the file at
-/// model, when model exists.
-void keepPermissions(const QString& model, const QString& path);
-
 /// Puts source in target's place in one step (target, when it exists, is replaced,
-/// never deleted first), with target's permissions and group. When the two lie on
-/// different file systems, source is first copied beside target under a name of its
-/// own starting with besideStem and that copy renamed over it; source is then removed.
+/// never deleted first), with the permissions copies of target take and its group. When the two lie
+/// on different file systems, source is first copied beside target under a name of its own starting
+/// with besideStem and that copy renamed over it; source is then removed.
 bool replaceFile(const QString& source, const QString& target, const QString& besideStem,
                  FileFailure& failure);
 /// Renames from to to, replacing what stands there; the system's error number, 0 when

@@ -1,12 +1,13 @@
 #include "files/FolderLock.h"
 
+#include "files/LockQuery.h"
+
 #include <QDeadlineTimer>
 #include <QThread>
 
 #include <cerrno>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace Files {
@@ -26,13 +27,7 @@ FolderLock::~FolderLock()
 
 int FolderLock::tryTake() const
 {
-    if (m_fd < 0)
-        return m_openError;
-    while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EINTR)
-            return errno;
-    }
-    return 0;
+    return m_fd < 0 ? m_openError : tryLockWhole(m_fd);
 }
 
 int FolderLock::waitFor(int milliseconds) const

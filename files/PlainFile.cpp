@@ -116,6 +116,20 @@ PlainFile PlainFile::openAt(const Folder& folder, const QString& name, int flags
                      Links::Refused);
 }
 
+PlainFile PlainFile::openAt(int dir, const QByteArray& name, const QString& shown, int flags,
+                            unsigned mode)
+{
+    return PlainFile(shown, dir, name, flags, mode, Links::Refused);
+}
+
+PlainFile PlainFile::notOpened(const QString& path, int err)
+{
+    PlainFile file;
+    file.m_path = path;
+    file.m_errno = err;
+    return file;
+}
+
 int PlainFile::release()
 {
     return std::exchange(m_fd, -1);

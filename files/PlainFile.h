@@ -45,6 +45,13 @@ public:
     /// Opens name in the folder held.
     static PlainFile openAt(const Folder& folder, const QString& name, int flags = O_RDONLY,
                             unsigned mode = 0600);
+    /// Opens name, in the system's own encoding, in the folder held by dir (AT_FDCWD: name
+    /// is a path); shown names it in messages.
+    static PlainFile openAt(int dir, const QByteArray& name, const QString& shown, int flags,
+                            unsigned mode);
+    /// Not open, for the system's error err: what an open that fails gives, where a test
+    /// puts in a failure no test can have otherwise.
+    static PlainFile notOpened(const QString& path, int err);
 
     bool isOpen() const { return m_fd >= 0; }
     int fd() const { return m_fd; }

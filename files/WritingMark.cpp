@@ -1,10 +1,11 @@
 #include "files/WritingMark.h"
 
 #include "files/FileIdentity.h"
-#include "files/PlainFile.h"
+#include "files/LockQuery.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <utility>
@@ -23,32 +24,54 @@ namespace {
 // held through the file's own open description, so that it is seen by every other
 // process, on this computer or on another workstation, and even by another
 // descriptor of this process.
-constexpr off_t kMarkOffset = 0x50000000;
+constexpr LockRange kMark{0x50000000, 1};
 
-bool lockMark(int fd, short type, int command)
+/// Six letters or digits for a name of the program's own.
+QByteArray randomLetters()
 {
-    struct flock fl = {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kMarkOffset;
-    fl.l_len = 1;
-    int rc = 0;
-    do {
-        rc = ::fcntl(fd, command, &fl);
-    } while (rc != 0 && errno == EINTR);
-    return rc == 0;
+    static constexpr char letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray out(6, '\0');
+    for (char& c : out)
+        c = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return out;
 }
 
 } // namespace
 
 bool markWriting(int fd)
 {
-    return lockMark(fd, F_WRLCK, F_OFD_SETLKW);
+    return takeOpenLock(fd, F_WRLCK, kMark, LockWait::Wait);
 }
 
 bool noOneWriting(int fd)
 {
-    return lockMark(fd, F_RDLCK, F_OFD_SETLK);
+    return takeOpenLock(fd, F_RDLCK, kMark, LockWait::DontWait);
+}
+
+PlainFile createMarked(int dir, const QByteArray& stem, NewName naming, QByteArray& name)
+{
+    PlainFile file;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = naming == NewName::Own ? stem + randomLetters() : stem;
+        if (naming == NewName::Given)
+            ::unlinkat(dir, name.constData(), 0);
+        file =
+            PlainFile::openAt(dir, name, QFile::decodeName(name), O_RDWR | O_CREAT | O_EXCL, 0600);
+        if (!file.isOpen()) {
+            // Under a name of its own, anything that stands there is another's: the next
+            // name. A given name taken again since its removal is removed again.
+            if (file.error() == EEXIST || (naming == NewName::Own && file.notPlain()))
+                continue;
+            return file;
+        }
+        // A sweep that found the new file before the mark removed it: the descriptor no
+        // longer holds that name's file, so start again.
+        if (!markWriting(file.fd()) || stillNamed(file.fd(), dir, name))
+            return file;
+    }
+    name.clear();
+    return PlainFile::notOpened(QFile::decodeName(stem), EEXIST);
 }
 
 bool removeIfAbandoned(const QString& path)

@@ -19,6 +19,7 @@
 #include "widgets/DataControl.h"
 #include "widgets/DateBox.h"
 #include "widgets/EditAids.h"
+#include "widgets/HelpKey.h"
 #include "widgets/RecordPicker.h"
 
 #include <QAction>
@@ -43,8 +44,6 @@
 #include <cmath>
 
 namespace {
-
-const char* const kHelpContext = "helpContext";
 
 int px(double twips)
 {
@@ -280,7 +279,7 @@ void frmMain::buildServicesPanel(QWidget* p)
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     // The services list opens its context menu on the right button's release.
     ListView1->setContextMenuPolicy(Qt::PreventContextMenu);
-    ListView1->setProperty(kHelpContext, 701);
+    HelpKey::setContext(ListView1, 701);
     // The kinds of work on the left, the comment on the right; both read-only.
     addBox(p, 38, 8, 273, 316, 112);
     addBox(p, 37, 333, 273, 316, 112);
@@ -437,7 +436,7 @@ void frmMain::Form_Load()
     buildMenus();
 
     // Help contexts that F1 opens.
-    auto ctx = [](QWidget* w, int c) { w->setProperty(kHelpContext, c); };
+    auto ctx = [](QWidget* w, int c) { HelpKey::setContext(w, c); };
     ctx(Text1[0], 501);
     ctx(Text1[1], 502);
     ctx(Text1[2], 503);
@@ -464,19 +463,8 @@ void frmMain::Form_Load()
     ctx(Text1[40], 621);
     ctx(Text1[38], 702);
     ctx(Text1[37], 703);
-    EditAids::keyPreview(this, [this](QKeyEvent* e) {
-        if (e->key() != Qt::Key_F1 || e->modifiers() != Qt::NoModifier)
-            return false;
-        for (QWidget* w = QApplication::focusWidget(); w && w != this; w = w->parentWidget()) {
-            const int context = w->property(kHelpContext).toInt();
-            if (context > 0) {
-                if (FindHelpFile())
-                    Prompter::instance().showHelp(HelpFilePath, HelpCommand::Context, context);
-                return true;
-            }
-        }
-        return false;
-    });
+    // A control without a number leaves F1 to the control.
+    HelpKey::install(this, HelpKey::NoTopic);
 
     // The main window accepts no drop: every control shows the no-drop sign.
     setAcceptDrops(true);

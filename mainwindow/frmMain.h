@@ -281,9 +281,10 @@ private:
     bool customerDatesRead();
     /// The key of the row the binding of kind k stands on (-1 when none).
     qint64 bindingKey(int k) const;
-    /// Moving to the right from tab from to tab to: the computers binding and picker
-    /// for the picked customer, the services for the picked computer.
-    void rebuildChain(int from, int to);
+    /// Moving to the right to tab to: the computers binding and picker for the picked
+    /// customer (either found deleted elsewhere is said), the services for the picked
+    /// computer.
+    void rebuildChain(int to);
     /// The display text of the record shown on the tab of kind k, as its picker entry
     /// names it (or its boxes, when it has none).
     QString shownRecordText(int k) const;

@@ -587,6 +587,11 @@ void frmMain::DeleteRecord(int RecordKind)
         try {
             Data1[k]->MoveFirst();
         } catch (const std::exception&) {
+            // No record left to move to: the fields show none, not the one deleted.
+            try {
+                Data1[k]->UpdateControls();
+            } catch (const std::exception&) {
+            }
         }
     } else {
         if (c->currentIndex() < 0)
@@ -840,19 +845,18 @@ void frmMain::readComputersOfPicked()
     showListedRecord(1, c->rowOfKey(shown) >= 0 ? shown : following);
 }
 
-void frmMain::rebuildChain(int from, int to)
+void frmMain::rebuildChain(int to)
 {
-    // Every move to the right reads the tabs on the way again, for the same customer
-    // or computer too: another workstation may have added or deleted their records.
+    // Every move to the right reads again the records left of the tab it goes to,
+    // whichever tab it starts from, for the same customer or computer too: another
+    // workstation may have added or deleted them. A customer deleted elsewhere has no
+    // computers to show: said so, and the computers are those of the customer that
+    // followed it. A computer deleted elsewhere is said by the reading of its
+    // customer's computers, which shows the one that followed it.
     SetStatusText(QStringLiteral("Working... Please Wait..."));
-    if (from == 1) {
-        // A customer deleted elsewhere has no computers to show: said so, and the
-        // computers are those of the customer that followed it.
-        if (shownCustomerGone())
-            recordDeletedElsewhere(0, Records::NoKey,
-                                   Records::goneElsewhereText(shownRecordText(0)));
-        readComputersOfPicked();
-    }
+    if (shownCustomerGone())
+        recordDeletedElsewhere(0, Records::NoKey, Records::goneElsewhereText(shownRecordText(0)));
+    readComputersOfPicked();
     if (to == 3) {
         const QString s = servicesQuery();
         // The same computer's services keep the row selected.
@@ -904,11 +908,10 @@ void frmMain::TabStrip1_Click()
     Picture1[now - 1]->show();
     step([&] { UpdateToolbarButtons(); });
 
-    // A move to the right rebuilds the chain from the tab left: from customers the
-    // computers (and, straight on to the services, their services too), from computers
-    // the services.
+    // A move to the right rebuilds the chain up to the tab moved to: the computers of
+    // the customer shown and, on the services tab, the services of the computer shown.
     if (now > old)
-        step([&] { rebuildChain(old, now); });
+        step([&] { rebuildChain(now); });
     CurrentTab = now;
     if (!pending.isEmpty()) {
         SetStatusText(QString());

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -14,7 +15,9 @@
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
+#include <QRadioButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStyle>
 #include <QToolBar>
@@ -27,6 +30,50 @@ QString S(int id)
 {
     return LoadResStringEx(id);
 }
+
+/// The print dialog, offering what printing honours. A document prints on its own
+/// paper, so a file gets no "Properties" (paper size, orientation and job options
+/// that the file would not follow); and a range whose first page is after its last is
+/// said, the dialog staying open, rather than printed as its first page alone.
+class PrintDialog : public QPrintDialog
+{
+public:
+    PrintDialog(QPrinter* printer, QWidget* parent) : QPrintDialog(printer, parent)
+    {
+        // After the dialog's own handler, which sets the printer's output for the entry.
+        if (auto* printers = findChild<QComboBox*>(QStringLiteral("printers")))
+            connect(printers, &QComboBox::currentIndexChanged, this, [this] { offerChoices(); });
+    }
+
+    void setVisible(bool visible) override
+    {
+        QPrintDialog::setVisible(visible);
+        if (visible)
+            offerChoices();
+    }
+
+    void accept() override
+    {
+        const auto* range = findChild<QRadioButton*>(QStringLiteral("printRange"));
+        auto* from = findChild<QSpinBox*>(QStringLiteral("from"));
+        const auto* to = findChild<QSpinBox*>(QStringLiteral("to"));
+        if (range && from && to && range->isChecked() && from->value() > to->value()) {
+            msgBox(LoadResStringEx(10859, {{QStringLiteral("%1"), from->value()},
+                                           {QStringLiteral("%2"), to->value()}}),
+                   MsgIcon::Exclamation);
+            from->setFocus();
+            return;
+        }
+        QPrintDialog::accept();
+    }
+
+private:
+    void offerChoices()
+    {
+        if (auto* properties = findChild<QWidget*>(QStringLiteral("properties")))
+            properties->setVisible(printer()->outputFormat() != QPrinter::PdfFormat);
+    }
+};
 
 } // namespace
 
@@ -197,7 +244,7 @@ void ReportPreview::proposeOutputFile()
 void ReportPreview::printReport()
 {
     proposeOutputFile();
-    QPrintDialog dialog(&m_printer, this);
+    PrintDialog dialog(&m_printer, this);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
     dialog.setMinMax(1, std::max(1, int(m_layout.pages.size())));
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
@@ -233,6 +280,7 @@ Report::PrintChoice ReportPreview::printChoice(const QPrinter& printer, int curr
     c.copies = std::max(1, printer.copyCount());
     c.collate = printer.collateCopies();
     c.reverse = printer.pageOrder() == QPrinter::LastPageFirst;
+    c.grayscale = printer.colorMode() == QPrinter::GrayScale;
     return c;
 }
 
@@ -245,9 +293,10 @@ int ReportPreview::print(const Report::Layout& layout, QPrinter& printer, int cu
     const QString file = printer.outputFileName();
     if (file.isEmpty())
         return paintOnPrinter(layout, printer, currentPage, error);
-    const QList<int> pages =
-        Report::printedPages(int(layout.pages.size()), printChoice(printer, currentPage));
-    return Report::writePdf(layout, pages, file, error, title) ? int(pages.size()) : -1;
+    const Report::PrintChoice choice = printChoice(printer, currentPage);
+    const QList<int> pages = Report::printedPages(int(layout.pages.size()), choice);
+    return Report::writePdf(layout, pages, file, error, title, choice.grayscale) ? int(pages.size())
+                                                                                 : -1;
 }
 
 int ReportPreview::paintOnPrinter(const Report::Layout& layout, QPrinter& printer, int currentPage,

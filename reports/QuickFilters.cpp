@@ -12,6 +12,7 @@
 #include "shell/core/modMain.h"
 
 #include <functional>
+#include <optional>
 
 using namespace QuickFilterRules;
 
@@ -127,6 +128,25 @@ void QuickFilters::removeOrRefresh(int statusText, bool refresh)
     FiltersHost& h = *m_host;
     h.SetStatusText(LoadResStringEx(statusText), false);
     Prompter::instance().setWaitCursor(true);
+    // Every step reads one state of the file, held from here to the end: another
+    // program that holds the file is met once, after one busy wait, and then nothing
+    // has been read again or changed, so the tabs and the filter stay as they were.
+    std::optional<ReadTransaction> read;
+    try {
+        read.emplace(h.filtersDatabase());
+    } catch (const std::exception& e) {
+        const auto* db = dynamic_cast<const DbException*>(&e);
+        if (db && db->kind() == DbErrorKind::Busy) {
+            const QString text = errorText(e);
+            DbEngine::clearErrors();
+            h.SetStatusText(QString(), false);
+            Prompter::instance().setWaitCursor(false);
+            msgBox(text, MsgIcon::Critical);
+            return;
+        }
+        // Anything else (no database open): each step below meets it and is skipped.
+        DbEngine::clearErrors();
+    }
     const int n = h.QueryDefIndex();
     int whole = 0;
     for (Kind k : AllKinds)
@@ -144,6 +164,7 @@ void QuickFilters::removeOrRefresh(int statusText, bool refresh)
             h.setCurrencyMark(CeneDinarske ? QStringLiteral(" [DIN]") : QStringLiteral(" [EUR]"));
         });
     reload(true);
+    read.reset();
     CurrentFilter = -1;
     step(true, [&] { SetFilterPanel(CurrentFilter, true); });
     step(true, [&] { h.resetFilterButtons(); });

@@ -3,6 +3,7 @@
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "widgets/HelpKey.h"
 
 #include <QCheckBox>
 #include <QLocale>
@@ -13,7 +14,9 @@ namespace {
 
 const QString Section = QStringLiteral("Settings");
 const QString PositionKey = QStringLiteral("ReportOptionsPosition");
-const char* const HelpContext = "helpContext";
+/// The dialog's chapter of the help file: its Help button's, and F1's on a control
+/// without a number.
+constexpr int HelpTopic = 7010;
 
 // The boxes in order, and the option each stands for.
 const char* const BoxOptions[16] = {
@@ -49,6 +52,7 @@ frmReportOptions::frmReportOptions(QWidget* owner) : QDialog(owner)
         *m_options.option(optionOfBox(i)) = defaults[i];
     setObjectName(QStringLiteral("frmReportOptions"));
     setModal(true);
+    HelpKey::install(this, HelpTopic);
     const int left = 12, indent = 32, rowHeight = 22;
     int y = 12;
     for (int i = 0; i < 16; ++i) {
@@ -101,11 +105,11 @@ void frmReportOptions::Form_Load()
         setWindowTitle(LoadResStringEx(400));
         for (int i = 0; i < 3; ++i) {
             Command1[i]->setText(LoadResStringEx(417 + i));
-            Command1[i]->setProperty(HelpContext, 417 + i);
+            HelpKey::setContext(Command1[i], 417 + i);
         }
         for (int i = 0; i < 16; ++i) {
             Check1[i]->setText(LoadResStringEx(401 + i));
-            Check1[i]->setProperty(HelpContext, 401 + i);
+            HelpKey::setContext(Check1[i], 401 + i);
         }
     });
     tryStep([this] { restorePosition(); });
@@ -165,7 +169,7 @@ void frmReportOptions::Command1_Click(int index)
         break;
     case 2:
         if (FindHelpFile())
-            Prompter::instance().showHelp(HelpFilePath, HelpCommand::Context, 7010);
+            Prompter::instance().showHelp(HelpFilePath, HelpCommand::Context, HelpTopic);
         break;
     default:
         break;

@@ -1,6 +1,7 @@
 #include "requisition/frmInvoiceEx.h"
 #include "requisition/ListColumns.h"
 
+#include "catalogue/core/SortTag.h"
 #include "catalogue/frmKonfiguratorEx.h"
 #include "data/DbError.h"
 #include "requisition/Trebovanje.h"
@@ -37,6 +38,17 @@ const QString Section = QStringLiteral("frmInvoiceEx");
 const QString DefaultTag = QStringLiteral("0Proizvodjac0");
 constexpr int KeyRole = Qt::UserRole;
 constexpr int TagRole = Qt::UserRole + 1;
+
+// A sort tag that cannot be read, said in the list's own words.
+void sortTagUnread(const QString& tag, const SortTag::Failure& why)
+{
+    Prompter::instance().message(
+        StringTable::text(53025) +
+            QStringLiteral("\r\n\r\n[%1] %2\r\n").arg(why.number).arg(why.description) +
+            StringTable::text(53030) + QStringLiteral("1"),
+        QStringLiteral("frmInvoiceEx -> GetSortTagData(%1)").arg(tag), MsgIcon::Exclamation,
+        MsgButtons::Ok, MsgResult::Ok);
+}
 
 QIcon drawnIcon(QColor color, const QString& letter)
 {
@@ -263,8 +275,13 @@ void frmInvoiceEx::Form_Load()
     QString tag = SettingsStore::read(Section, QStringLiteral("LVWColumnSort"), DefaultTag);
     if (tag.isEmpty())
         tag = DefaultTag;
-    m_data->setTag(tag);
-    GetSortTagData(tag, Sorted, SortField, SortedHow);
+    // One that cannot be read is said once; the list then starts, and is stored, unsorted.
+    SortTag::Failure why;
+    const QString taken = SortTag::accept(tag, DefaultTag, &why);
+    if (why.number != 0)
+        sortTagUnread(tag, why);
+    m_data->setTag(taken);
+    GetSortTagData(taken, Sorted, SortField, SortedHow);
     updateSortIcons();
 }
 
@@ -309,12 +326,10 @@ bool frmInvoiceEx::CreateListView(QString& ErrText)
 
 void frmInvoiceEx::GetSortTagData(const QString& Tag, bool& isSorted, QString& field, QString& how)
 {
-    PartsList::SortState s;
-    if (!PartsList::parseSortTag(Tag, s)) {
-        msgBox(StringTable::text(53025) + QStringLiteral("\r\n\r\n[13] Type mismatch\r\n") +
-                   StringTable::text(53030) + QStringLiteral("1"),
-               MsgIcon::Exclamation);
-    }
+    SortTag::State s;
+    SortTag::Failure why;
+    if (!SortTag::parse(Tag, s, &why))
+        sortTagUnread(Tag, why);
     isSorted = s.sorted;
     field = s.field;
     how = s.how;
@@ -349,8 +364,8 @@ void frmInvoiceEx::UpdateDATA(const QString& KeyToBeSelected, bool Unsort)
             SortedHow = QStringLiteral("ASC");
         }
         line = 4;
-        PartsList::SortState state{Sorted, SortField, SortedHow};
-        m_data->setTag(PartsList::sortTag(state));
+        const SortTag::State state{Sorted, SortField, SortedHow};
+        m_data->setTag(SortTag::build(state));
         updateSortIcons();
         line = 5;
         // The sort column passed a whitelist; the service is bound.
@@ -574,8 +589,8 @@ void frmInvoiceEx::Display()
 bool frmInvoiceEx::RowsAsStored()
 {
     try {
-        PartsList::SortState state;
-        PartsList::parseSortTag(m_data->Tag(), state);
+        SortTag::State state;
+        SortTag::parse(m_data->Tag(), state);
         return PartsList::sameRows(m_contents, PartsList::load(m_data->Database(), m_serviceID,
                                                                state, CeneDinarske, KursKupovni));
     } catch (const DbException&) {

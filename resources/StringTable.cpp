@@ -1,5 +1,6 @@
 #include "resources/StringTable.h"
 
+#include "shell/core/Formats.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 
@@ -69,9 +70,11 @@ QString valueText(const QVariant& value)
         return locale.toString(d, 'g', 15);
     }
     case QMetaType::QDate:
-        return locale.toString(value.toDate(), QLocale::ShortFormat);
-    case QMetaType::QDateTime:
-        return locale.toString(value.toDateTime(), QLocale::ShortFormat);
+        return Formats::dateText(value.toDate());
+    case QMetaType::QDateTime: {
+        const QDateTime t = value.toDateTime();
+        return Formats::dateText(t.date()) + QLatin1Char(' ') + Formats::clock(t.time(), false);
+    }
     default:
         return value.toString();
     }

@@ -595,8 +595,13 @@ void ServicesList::ShowServiceDetails(qint16 Mode)
             readAgain();
             return;
         }
-        if (d->Cancelled())
+        if (d->Cancelled()) {
+            // What was typed is dropped; parts requisitioned or returned through the
+            // dialog's parts list are stored, and the price follows them.
+            if (d->PartsBefore())
+                priceFromParts(key, *d->PartsBefore(), true, false);
             return;
+        }
         if (!lookUpOrReport(id, 177, 178))
             return;
     } else {
@@ -796,6 +801,13 @@ void ServicesList::EditServicePriceList()
         opened = parts.PartsAsOpened();
         goneSaid = parts.ServiceGoneSaid();
     }
+    priceFromParts(key, opened, valid, goneSaid);
+}
+
+void ServicesList::priceFromParts(const QString& key, const PartsList::Parts& opened, bool valid,
+                                  bool goneSaid)
+{
+    const qint64 id = serviceIdOfKey(key);
     const auto leaveThePrice = [this] {
         m_host.SetStatusText(QStringLiteral("The parts list gave no total: the price is left as "
                                             "it was."),
@@ -859,6 +871,9 @@ void ServicesList::EditServicePriceList()
         report(178, failureOf(e));
         return;
     }
+    QTreeWidgetItem* item = itemByKey(key);
+    if (!item)
+        return;
     item->setText(ServiceRow::Price, Formats::money(priced.total));
     fitAmountColumns({item});
     const QString state = ServiceState::withPaid(itemState(item), owed.paid);
@@ -872,13 +887,40 @@ void ServicesList::ShowPrintInvoice(qint32 OpenType)
         return;
     QTreeWidgetItem* item = m_list->currentItem();
     InvoiceSource source = m_host.CustomerForInvoice();
-    source.serviceId = itemKey(item).mid(1).toLongLong();
-    source.discountText = item->text(ServiceRow::Discount);
-    source.gstText = item->text(ServiceRow::GST);
-    frmPrintInvoiceEx dialog(m_host.HostWindow());
-    dialog.setOpenType(OpenType);
-    dialog.setSource(source);
-    dialog.Display();
+    const QString key = itemKey(item);
+    source.serviceId = serviceIdOfKey(key);
+    {
+        frmPrintInvoiceEx dialog(m_host.HostWindow());
+        dialog.setOpenType(OpenType);
+        dialog.setSource(source);
+        dialog.Display();
+    }
+    // The document took the service as stored; the row shows it so too.
+    showAsStored(key);
+}
+
+void ServicesList::showAsStored(const QString& key)
+{
+    bool found = false;
+    try {
+        found = lookUp(serviceIdOfKey(key));
+        if (found) {
+            QTreeWidgetItem* item = itemByKey(key);
+            if (!item)
+                return;
+            const ServiceRow r = ServiceRow::fromRecord(m_host.ServicesData().Recordset(),
+                                                        CeneDinarske, KursKupovni);
+            setRow(item, r.texts, r.key, r.stateKey, r.tag);
+            fitAmountColumns({item});
+            if (item == m_list->currentItem())
+                ListView1_ItemClick(item);
+        }
+    } catch (const std::exception& e) {
+        report(178, failureOf(e));
+        return;
+    }
+    if (!found)
+        readAgain();
 }
 
 // --- Sorting.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "requisition/core/PartsList.h"
 #include "services/ServicesHost.h"
 #include "shell/core/ColumnWidths.h"
 
@@ -112,8 +113,17 @@ private:
     /// lookUp before a change: reports goneText when another workstation removed the
     /// service, failedText with the failure when the lookup failed; true when found.
     bool lookUpOrReport(qint64 id, int goneText, int failedText);
+    /// After a parts list of the service of key closed (opened: its parts as it first
+    /// read them; valid: it gave a total; goneSaid: it said the service was deleted):
+    /// the price becomes the parts' total as stored when they changed meanwhile
+    /// (PartsList::priceService), and the row shows it with its paid state.
+    void priceFromParts(const QString& key, const PartsList::Parts& opened, bool valid,
+                        bool goneSaid);
     /// Reads the services binding again and refills the list; a failure is reported.
     void readAgain();
+    /// The row of key shows its service as stored now; the list is read again when the
+    /// service is gone.
+    void showAsStored(const QString& key);
     /// Whether the computer of machineId is no longer in the file; false when none was
     /// selected or the file cannot tell.
     bool computerGone(qint64 machineId);

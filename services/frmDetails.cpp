@@ -11,6 +11,7 @@
 #include "shell/core/modMain.h"
 #include "widgets/DateBox.h"
 #include "widgets/EditAids.h"
+#include "widgets/HelpKey.h"
 #include "widgets/WhatsThis.h"
 
 #include <QAction>
@@ -41,6 +42,10 @@ QIcon arrowPicture(int id)
     return QIcon(QStringLiteral(":/pictures/datearrow%1.svg").arg(id));
 }
 
+/// The dialog's chapter of the help file: its Help button's, and F1's on a control
+/// without a number.
+constexpr int kHelpTopic = 7002;
+
 } // namespace
 
 frmDetails::frmDetails(QWidget* owner) : QDialog(owner)
@@ -51,6 +56,8 @@ frmDetails::frmDetails(QWidget* owner) : QDialog(owner)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint);
     setFixedSize(px(8175), px(3390));
+    // F1 opens the topic of the control's What's This number, or else the dialog's.
+    HelpKey::install(this, kHelpTopic);
     // The layout is fixed in twips: the captions are set in the small dialog font
     // it was drawn for, so that they fit their places.
     QFont small = font();
@@ -210,6 +217,7 @@ frmDetails::frmDetails(QWidget* owner) : QDialog(owner)
                                      : Text1[i]);
     }
 
+    makeRoomForAmounts();
     makeRoomForCaptions();
 
     // Tab order as the window sets it.
@@ -217,6 +225,44 @@ frmDetails::frmDetails(QWidget* owner) : QDialog(owner)
                         Text1[8], List1,    Text1_4,  Command1[0], Command1[1], Command1[2]};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+}
+
+namespace {
+
+/// The width a line edit needs to show text whole: the text, the frame, and the line
+/// edit's own margin each side.
+int widthToShow(const QLineEdit* box, const QString& text)
+{
+    const QMargins margins = box->textMargins() + box->contentsMargins();
+    const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
+    constexpr int lineEditMargin = 2;
+    return box->fontMetrics().horizontalAdvance(text) + margins.left() + margins.right() +
+           2 * (frame + lineEditMargin) + 1;
+}
+
+} // namespace
+
+void frmDetails::makeRoomForAmounts()
+{
+    // The price and paid boxes show whole the largest amount the dialog takes (dinar
+    // millions and more): they widen, and so do the total under them and the
+    // description; the discount and tax beside them, the total's caption and the buttons
+    // move along, and the window grows.
+    const int need = widthToShow(Text1[5], Formats::money(-ServiceMoney::LargestAmount));
+    const int push = need - Text1[5]->width();
+    if (push <= 0)
+        return;
+    const int right = Text1[5]->geometry().right();
+    const int totalTop = Text1[3]->y();
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const bool besideAmounts = w->x() > right && w->y() < totalTop;
+        if (besideAmounts || w == Label1[3] || qobject_cast<QPushButton*>(w))
+            w->move(w->x() + push, w->y());
+    }
+    for (QWidget* w : {static_cast<QWidget*>(Text1[5]), static_cast<QWidget*>(Text1[7]),
+                       static_cast<QWidget*>(Text1[3]), static_cast<QWidget*>(Text1_4)})
+        w->resize(w->width() + push, w->height());
+    setFixedSize(width() + push, height());
 }
 
 void frmDetails::makeRoomForCaptions()
@@ -248,12 +294,7 @@ void frmDetails::fitTotal()
     // moves along and the window widens; a short one puts them back as laid out. What
     // the box needs: the text, the frame, and the line edit's own margin each side.
     QLineEdit* box = Text1[3];
-    const QMargins margins = box->textMargins() + box->contentsMargins();
-    const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
-    constexpr int lineEditMargin = 2;
-    const int need = box->fontMetrics().horizontalAdvance(box->text()) + margins.left() +
-                     margins.right() + 2 * (frame + lineEditMargin) + 1;
-    const int width = std::max(m_totalWidth, need);
+    const int width = std::max(m_totalWidth, widthToShow(box, box->text()));
     if (width == box->width())
         return;
     box->resize(width, box->height());
@@ -309,6 +350,7 @@ void frmDetails::Display(bool Edit)
     }
     m_partsTotal.reset();
     m_partsTotalText.clear();
+    m_partsBefore.reset();
     m_serviceGoneSaid = false;
     for (int i : {0, 1, 2, 5})
         Text1_Change(i);
@@ -499,6 +541,10 @@ void frmDetails::Label3_Click()
     // parts changed while it was open: a look leaves a typed price as it is. The box
     // shows the total as the list did, to the cent, and OK takes the total itself.
     if (parts.TotalValid() && parts.PartsChanged()) {
+        // The stock is taken or given back already: the price follows the parts even
+        // when the dialog is cancelled.
+        if (!m_partsBefore)
+            m_partsBefore = parts.PartsAsOpened();
         m_partsTotal = Formats::round(parts.TotalForPayment(), 2);
         m_partsTotalText = Formats::number(*m_partsTotal, 2, false);
         Text1[5]->setText(m_partsTotalText);
@@ -567,7 +613,7 @@ void frmDetails::Command1_Click(int Index)
         break;
     case 2:
         if (FindHelpFile())
-            Prompter::instance().showHelp(HelpFilePath, HelpCommand::Context, 7002);
+            Prompter::instance().showHelp(HelpFilePath, HelpCommand::Context, kHelpTopic);
         break;
     default:
         break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "requisition/core/PartsList.h"
 #include "widgets/WindowPlace.h"
 
 #include <QDialog>
@@ -73,6 +74,11 @@ public:
     /// put it into the price box and the box still held it at the last valid OK: the
     /// price is then the total itself, not the box's text.
     std::optional<double> PartsTotal() const { return m_partsTotal; }
+    /// The service's parts as its parts list first found them, when a parts list opened
+    /// from "View price list" since the last Display changed them (a requisition or a
+    /// return): whatever button ends the dialog, the caller gives the service the price
+    /// of its parts as stored (PartsList::priceService), unless OK stores one typed.
+    const std::optional<PartsList::Parts>& PartsBefore() const { return m_partsBefore; }
 
     void reject() override;
 
@@ -82,6 +88,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void makeRoomForAmounts();
     void makeRoomForCaptions();
     void fitTotal();
     void Form_Load();
@@ -117,6 +124,7 @@ private:
     bool m_changed[4] = {true, true, true, true};
     std::optional<double> m_partsTotal;
     QString m_partsTotalText; ///< what the price box showed of it
+    std::optional<PartsList::Parts> m_partsBefore;
     bool m_serviceGoneSaid = false;
 
     /// The total's box width, the room between it and its caption, and the window's

@@ -5,6 +5,7 @@
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "widgets/EditAids.h"
+#include "widgets/HelpKey.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,7 +31,9 @@
 namespace {
 
 const QString kSettings = QStringLiteral("Settings");
-const char* const kHelpContext = "helpContext";
+/// The dialog's chapter of the help file: its Help button's, and F1's on a control
+/// without a number.
+constexpr int kHelpTopic = 7011;
 const char* const kTag = "Tag";
 
 /// The bank's page with the exchange-rate list.
@@ -106,6 +109,7 @@ frmOptions::frmOptions(QWidget* owner) : QDialog(owner)
     setObjectName(QStringLiteral("frmOptions"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
+    HelpKey::install(this, kHelpTopic);
 
     SSTab1 = new QTabWidget;
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
@@ -308,13 +312,13 @@ void frmOptions::Form_Load()
     for (int i = 0; i < 13; ++i)
         tryStep([this, i, &keys] { Text2[i]->setText(ReadFirmData(keys[i])); });
     tryStep([this] {
-        Command1[0]->setProperty(kHelpContext, 451);
-        Command1[1]->setProperty(kHelpContext, 452);
-        Command1[2]->setProperty(kHelpContext, 453);
-        Check1[0]->setProperty(kHelpContext, 454);
-        Text1[0]->setProperty(kHelpContext, 455);
-        Check1[1]->setProperty(kHelpContext, 456);
-        Text1[1]->setProperty(kHelpContext, 457);
+        HelpKey::setContext(Command1[0], 451);
+        HelpKey::setContext(Command1[1], 452);
+        HelpKey::setContext(Command1[2], 453);
+        HelpKey::setContext(Check1[0], 454);
+        HelpKey::setContext(Text1[0], 455);
+        HelpKey::setContext(Check1[1], 456);
+        HelpKey::setContext(Text1[1], 457);
         // The default each numeric field's check offers.
         Text1[0]->setProperty(kTag, QStringLiteral("0"));
         Text1[1]->setProperty(kTag, QStringLiteral("18"));
@@ -489,7 +493,7 @@ void frmOptions::Command1_Click(int index)
         break;
     case 2:
         if (FindHelpFile())
-            Prompter::instance().showHelp(HelpFilePath, HelpCommand::Context, 7011);
+            Prompter::instance().showHelp(HelpFilePath, HelpCommand::Context, kHelpTopic);
         break;
     case 3:
         ShellOpen(this, Command1[3]->property(kTag).toString());
@@ -515,23 +519,6 @@ void frmOptions::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
     if (event->isAccepted() && m_loaded)
         Form_Unload();
-}
-
-void frmOptions::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        for (QWidget* w = focusWidget(); w && w != this; w = w->parentWidget()) {
-            const int context = w->property(kHelpContext).toInt();
-            if (context > 0) {
-                if (FindHelpFile())
-                    Prompter::instance().showHelp(HelpFilePath, HelpCommand::Context, context);
-                break;
-            }
-        }
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 bool frmOptions::eventFilter(QObject* watched, QEvent* event)

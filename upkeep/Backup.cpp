@@ -86,7 +86,7 @@ bool backup(const Context& context, QString& ErrText, bool openedThisSession)
         // The shared lock: no one writes into the middle of the copy.
         ReadTransaction lock(reader);
         copied =
-            copy.writeFrom(reader, besideBackupStem(context), Files::permissionsOf(db), db, error);
+            copy.writeFrom(reader, besideBackupStem(context), Files::modeOfCopies(db), db, error);
         runUpkeepTestHook();
         lock.end();
         reader.close();

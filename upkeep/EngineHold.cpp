@@ -1,10 +1,10 @@
 #include "upkeep/EngineHold.h"
 
+#include "files/LockQuery.h"
 #include "upkeep/UpkeepFiles.h"
 
 #include <QFileInfo>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace Upkeep {
@@ -41,15 +41,10 @@ void EngineHold::release()
 
 bool engineHolds(int fd)
 {
-    struct flock fl = {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0x40000000; // the engine's lock bytes
-    fl.l_len = 512;
-    fl.l_pid = 0;
-    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0)
-        return true;
-    return fl.l_type != F_UNLCK && fl.l_pid == ::getpid();
+    // The engine's lock bytes, held by its connection as this process's own locks.
+    const Files::LockHolder holder =
+        Files::lockHolder(fd, Files::LockSeen::ByOtherOpens, {0x40000000, 512});
+    return !holder.known || (holder.held && holder.pid == ::getpid());
 }
 
 QString integrityLine(const QString& findings)

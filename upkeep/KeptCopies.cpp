@@ -80,7 +80,7 @@ QString keepDamaged(const QString& db, FileError& error, Database* open)
                 continue;
             return {};
         }
-        const unsigned mode = Files::permissionsOf(db);
+        const unsigned mode = Files::modeOfCopies(db);
         if (!(open ? copyDatabase(*open, name, mode, error) : copyInto(in.fd(), name, mode, error)))
             return {};
         return name;
@@ -100,7 +100,7 @@ QString keepBackup(const Context& context, FileError& error, Files::FileIdentity
     // database's permissions and group.
     const QString& db = context.databasePath;
     OwnCopy copy(context);
-    if (!copy.writeFrom(in.fd(), besideBackupStem(context), Files::permissionsOf(db), db, error))
+    if (!copy.writeFrom(in.fd(), besideBackupStem(context), Files::modeOfCopies(db), db, error))
         return {};
     runKeepingHook(copy.name());
     const QString stem = backupPath(context) + QStringLiteral(".before-repair-") + today();

@@ -26,6 +26,12 @@ bool repairReplacing(const Context& context, QString& ErrText, RepairOutcome& ou
     const QString& db = context.databasePath;
     const QString failed = text(1027) + kCrLf;
 
+    // A folder that cannot be written is named before its lock file is refused.
+    const QString unwritable = unwritableLine(replacedPaths(context));
+    if (!unwritable.isEmpty()) {
+        ErrText = failed + unwritable;
+        return false;
+    }
     // First the lock, then the files: another instance's repair may be writing them
     // right now.
     UpkeepLock upkeep(context);
@@ -41,11 +47,6 @@ bool repairReplacing(const Context& context, QString& ErrText, RepairOutcome& ou
     }
     if (!fileExists(db)) {
         ErrText = text(1025, {{QStringLiteral("%1"), db}});
-        return false;
-    }
-    const QString unwritable = unwritableLine(replacedPaths(context));
-    if (!unwritable.isEmpty()) {
-        ErrText = failed + unwritable;
         return false;
     }
 
@@ -90,7 +91,7 @@ bool repairReplacing(const Context& context, QString& ErrText, RepairOutcome& ou
         // permissions and group from the start, under a name no one else writes; the
         // engine's connection that fills it must hold that very file.
         FileError error;
-        if (!copy.writeEmpty(besideCopyStem(db), Files::permissionsOf(db), db, error)) {
+        if (!copy.writeEmpty(besideCopyStem(db), Files::modeOfCopies(db), db, error)) {
             ErrText = failed + error.line();
             return false;
         }

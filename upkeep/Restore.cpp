@@ -66,7 +66,7 @@ bool restoreBackup(const Context& context, QString& ErrText, bool& restored)
         "is impossible to restore backup database.");
     UpkeepLock upkeep(context);
     if (!upkeep.take()) {
-        ErrText = upkeep.refused().isEmpty() ? multiUser : failed + upkeep.refused();
+        ErrText = upkeep.heldByAnother() ? multiUser : failed + upkeep.refusalLine();
         return false;
     }
     QString lockRefused;
@@ -110,7 +110,7 @@ bool restoreBackup(const Context& context, QString& ErrText, bool& restored)
     // program folder of its own): each restore checks and puts in place its own.
     OwnCopy copy(context);
     const QString model = fileExists(db) ? db : bkp;
-    if (!copy.writeFrom(backup.fd(), besideCopyStem(db), Files::permissionsOf(model), model,
+    if (!copy.writeFrom(backup.fd(), besideCopyStem(db), Files::modeOfCopies(model), model,
                         error)) {
         ErrText = failed + error.line();
         return false;
@@ -185,7 +185,7 @@ bool restoreBackup(const Context& context, QString& ErrText, bool& restored)
     }
     // The safety copy of the database: without it, nothing is touched. Read through
     // the held connection, so that its lock stays until the new file is in place.
-    if (replacing && !(held ? copyDatabase(*held, tmp, Files::permissionsOf(db), error)
+    if (replacing && !(held ? copyDatabase(*held, tmp, Files::modeOfCopies(db), error)
                             : copyFile(db, tmp, db, error)))
         return fail(failed + error.line());
     // The backup's numbers never roll back those of the file it replaces.

@@ -218,7 +218,7 @@ bool copyFile(const QString& source, const QString& target, const QString& model
                               : systemError(in.error());
         return false;
     }
-    return copyInto(in.fd(), target, Files::permissionsOf(model), error);
+    return copyInto(in.fd(), target, Files::modeOfCopies(model), error);
 }
 
 bool removeFile(const QString& path, FileError& error)

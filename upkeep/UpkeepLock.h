@@ -20,13 +20,17 @@ public:
     UpkeepLock& operator=(const UpkeepLock&) = delete;
     ~UpkeepLock();
 
-    /// False when another instance holds it, or when something that is no plain file
-    /// stands under its name (refused() then names it).
+    /// False when another instance holds it, when something that is no plain file
+    /// stands under its name (refused() then names it), or when its file cannot be had
+    /// or locked at all (a full disk, too many open files, no permission, a file system
+    /// without locks): then nothing is taken, and refusalLine() gives the reason.
     bool take();
     /// "[n] <file> is <what>" when take() met no plain file; "" otherwise.
     const QString& refused() const { return m_refused; }
-    /// Why take() failed, as the routines say it: another instance is working, or what
-    /// stands under the lock's name.
+    /// After a take() that failed: it failed because another instance holds the lock.
+    bool heldByAnother() const { return m_refused.isEmpty() && m_failed.isEmpty(); }
+    /// Why take() failed, as the routines say it: another instance is working, what
+    /// stands under the lock's name, or "[n] <file>: <the system's reason>".
     QString refusalLine() const;
 
 private:
@@ -35,6 +39,7 @@ private:
     Files::PlainFile m_file;
     QString m_name;
     QString m_refused;
+    QString m_failed;
 };
 
 } // namespace Upkeep

@@ -1,16 +1,13 @@
 #include "widgets/DateBox.h"
 
+#include "shell/core/Formats.h"
+
 #include <QAction>
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QKeyEvent>
-#include <QLocale>
-#include <QRegularExpression>
 #include <QStyle>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <array>
 
 DateBox::DateBox(QWidget* parent) : QLineEdit(parent)
 {
@@ -27,66 +24,9 @@ DateBox::~DateBox()
     delete m_popup;
 }
 
-QString DateBox::displayFormat()
-{
-    QString f = QLocale().dateFormat(QLocale::ShortFormat);
-    static const QRegularExpression years(QStringLiteral("y+"));
-    f.replace(years, QStringLiteral("yyyy"));
-    return f;
-}
-
 std::optional<QDate> DateBox::parse(const QString& text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return QDate();
-    static const QRegularExpression digits(QStringLiteral("\\d+"));
-    static const QRegularExpression other(QStringLiteral("[^\\d\\s./,\\-]"));
-    if (other.match(t).hasMatch())
-        return std::nullopt;
-    QStringList groups;
-    for (auto it = digits.globalMatch(t); it.hasNext();)
-        groups << it.next().captured();
-    if (groups.size() != 3)
-        return std::nullopt;
-
-    // Day, month and year in the order of the user's format.
-    const QString f = displayFormat();
-    std::array<std::pair<qsizetype, QChar>, 3> order{{{f.indexOf(QLatin1Char('d')), u'd'},
-                                                      {f.indexOf(QLatin1Char('M')), u'M'},
-                                                      {f.indexOf(QLatin1Char('y')), u'y'}}};
-    if (order[0].first < 0 || order[1].first < 0 || order[2].first < 0)
-        order = {{{0, u'd'}, {1, u'M'}, {2, u'y'}}};
-    std::sort(order.begin(), order.end());
-
-    int day = 0, month = 0, year = 0;
-    for (int i = 0; i < 3; ++i) {
-        const QString& g = groups.at(i);
-        const int n = g.toInt();
-        switch (order[i].second.unicode()) {
-        case u'd':
-            if (g.size() > 2)
-                return std::nullopt;
-            day = n;
-            break;
-        case u'M':
-            if (g.size() > 2)
-                return std::nullopt;
-            month = n;
-            break;
-        default:
-            if (g.size() == 4)
-                year = n;
-            else if (g.size() <= 2)
-                year = n < 30 ? 2000 + n : 1900 + n;
-            else
-                return std::nullopt;
-        }
-    }
-    const QDate d(year, month, day);
-    if (!d.isValid())
-        return std::nullopt;
-    return d;
+    return Formats::parseDate(text);
 }
 
 void DateBox::setValue(const QDate& date)
@@ -108,7 +48,7 @@ void DateBox::setValueInternal(const QDate& date, bool rewriteText)
 {
     const QDate v = (date.isValid() && date >= firstDate()) ? date : QDate();
     if (rewriteText) {
-        const QString t = v.isValid() ? QLocale().toString(v, displayFormat()) : QString();
+        const QString t = Formats::dateText(v);
         if (t != text())
             setText(t);
     }

@@ -9,9 +9,11 @@ class QAction;
 class QCalendarWidget;
 
 /// A date box that can be empty. It shows the date in the user's short date format
-/// with a four-digit year, takes typed dates (day, month and year in the format's
-/// order, any separators; a two-digit year is read in the window 1930 to 2029 rather
-/// than as 19xx) and opens a calendar from its arrow or with Alt+Down / F4.
+/// with a four-digit year (Formats::dateText), reads back what it shows and takes
+/// typed dates (Formats::parseDate: day, month and year in the format's order, any
+/// separators, the month by number or name; a two-digit year is read in the window
+/// 1930 to 2029 rather than as 19xx) and opens a calendar from its arrow or with
+/// Alt+Down / F4.
 ///
 /// The date that was never set (31 December 1899) and every date before 1 January 1900
 /// show as empty; an empty box's value is a null QDate, and storedValue() gives the
@@ -45,10 +47,8 @@ public:
     /// The first date that is not empty.
     static QDate firstDate() { return QDate(1900, 1, 1); }
 
-    /// The display format: the locale's short date format with a four-digit year.
-    static QString displayFormat();
-    /// Reads a typed date; nullopt when the text is not a date, a null QDate for an
-    /// empty text.
+    /// Reads a date as the box shows it or as typed (Formats::parseDate); nullopt when
+    /// the text is not a date, a null QDate for an empty text.
     static std::optional<QDate> parse(const QString& text);
 
     /// true: the text stays as typed or set until the owner changes it, even when it

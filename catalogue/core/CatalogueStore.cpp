@@ -216,13 +216,48 @@ qint64 addProduct(Database& db, qint64 groupId, qint64 manufacturerId, const Pro
     return id;
 }
 
-bool editProduct(Database& db, qint64 id, const ProductValues& v, bool writeStock, bool writePrice)
+namespace {
+
+/// What the person changed in the dialog: the stock typed less the stock it showed.
+double typedChange(double read, float typed)
 {
+    const double shown = Formats::storedSingle(Formats::asSingle(read).value_or(0.0f));
+    return Formats::decimalSum(Formats::storedSingle(typed), -shown);
+}
+
+} // namespace
+
+double stockAfterEdit(double read, double stored, float typed)
+{
+    if (stored == read)
+        return Formats::storedSingle(typed);
+    return Formats::decimalSum(stored, typedChange(read, typed));
+}
+
+EditResult editProduct(Database& db, qint64 id, const ProductValues& v,
+                       std::optional<double> stockRead, bool writePrice)
+{
+    EditResult result;
+    Transaction tr(db);
+    // The stock as stored now, read inside the write: no requisition elsewhere comes
+    // between this reading and the update.
+    const QVariant now =
+        db.scalar(QStringLiteral("SELECT coalesce(Stanje, 0) FROM Oprema WHERE ID = ?"), {id});
+    if (now.isNull()) {
+        tr.rollback();
+        return result;
+    }
+    result.found = true;
+    result.storedStock = now.toDouble();
+    result.stock = result.storedStock;
     QVariantList params{v.naziv, v.opis};
     QString sql = QStringLiteral("UPDATE Oprema SET Naziv = ?, Opis = ?, ");
-    if (writeStock) {
+    if (stockRead) {
+        result.stock = stockAfterEdit(*stockRead, result.storedStock, v.stanje);
+        result.change = typedChange(*stockRead, v.stanje);
+        result.movedMeanwhile = result.storedStock != *stockRead;
         sql += QStringLiteral("Stanje = ?, ");
-        params.append(Formats::storedSingle(v.stanje));
+        params.append(result.stock);
     }
     if (writePrice) {
         sql += QStringLiteral("Cena = ?, ");
@@ -230,9 +265,10 @@ bool editProduct(Database& db, qint64 id, const ProductValues& v, bool writeStoc
     }
     sql += QStringLiteral("Napomena = ?, JM = ? WHERE ID = ?");
     params << v.napomena << v.jm << id;
-    const int n = db.execute(sql, params);
+    db.execute(sql, params);
+    tr.commit();
     DbEngine::idle();
-    return n > 0;
+    return result;
 }
 
 int renameProductInRequisitions(Database& db, const QString& oldNaziv, const QString& oldOpis,

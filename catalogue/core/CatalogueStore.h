@@ -118,11 +118,31 @@ qint64 addProduct(Database& db, qint64 groupId, qint64 manufacturerId, const Pro
 /// longer in the file: the groups' when the group is gone, else the manufacturers'; none
 /// when both are there.
 std::optional<Pane> missingOwner(Database& db, qint64 groupId, qint64 manufacturerId);
-/// Writes the dialog's values to the product; the stock only when writeStock is set,
-/// so a stock that another workstation changed meanwhile is kept unless the person
-/// changed it, and the price only when writePrice is set, so that a price the dialog
-/// showed rounded to the cent keeps its stored decimals. False when the product is gone.
-bool editProduct(Database& db, qint64 id, const ProductValues& v, bool writeStock, bool writePrice);
+/// The stock a save of the product dialog leaves, from the stock read when the dialog
+/// opened, the stock stored at the save and the stock typed: the figure typed when no
+/// one changed the stock meanwhile; otherwise the stored stock moved by what the person
+/// changed (typed less the figure the dialog showed, the read stock as a Single), on
+/// the decimals, so that a requisition or a delivery at another workstation meanwhile
+/// is kept and stock and what was taken of it still add up.
+double stockAfterEdit(double read, double stored, float typed);
+
+/// What a save of the product dialog did.
+struct EditResult
+{
+    bool found = false;          ///< false: the product is gone, nothing written
+    bool movedMeanwhile = false; ///< the stock typed was applied to a stock changed since read
+    double storedStock = 0;      ///< the stock found inside the write
+    double change = 0;           ///< what the person changed: typed less the stock shown
+    double stock = 0;            ///< the stock stored after it
+};
+/// Writes the dialog's values to the product in one transaction. The stock only when
+/// stockRead is given (the person changed it; the stock the dialog was opened with),
+/// worked out by stockAfterEdit from the stock stored at that moment, so a stock that
+/// another workstation changed meanwhile is never replaced; the price only when
+/// writePrice is set, so that a price the dialog showed rounded to the cent keeps its
+/// stored decimals. The other values are written as given.
+EditResult editProduct(Database& db, qint64 id, const ProductValues& v,
+                       std::optional<double> stockRead, bool writePrice);
 /// Inside one transaction, gives the requisition rows whose name and description equal
 /// the old ones (letter case ignored; an empty description matches a missing one) the
 /// new name and description; returns the number of rows changed.

@@ -21,6 +21,14 @@ bool parse(const QString& tag, State& out, Failure* failure)
     return true;
 }
 
+QString accept(const QString& stored, const QString& fallback, Failure* failure)
+{
+    if (failure)
+        *failure = {};
+    State s;
+    return parse(stored, s, failure) ? stored : fallback;
+}
+
 QString build(bool sorted, const QString& field, const QString& how)
 {
     return (sorted ? QStringLiteral("1") : QStringLiteral("0")) + field +

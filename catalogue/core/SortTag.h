@@ -27,6 +27,11 @@ struct Failure
 /// the result is then not sorted, "" and "ASC", and failure (when given) says why.
 bool parse(const QString& tag, State& out, Failure* failure = nullptr);
 
+/// A stored tag as a list takes it: the tag itself when it reads; otherwise fallback, a
+/// tag that is not sorted, and failure (when given) says why (number 0 when it reads). The list
+/// then keeps, and stores again, the fallback, so that a tag that cannot be read is said only once.
+QString accept(const QString& stored, const QString& fallback, Failure* failure = nullptr);
+
 /// Builds a tag; the direction is "0" only for exactly "ASC" (case-sensitive).
 QString build(bool sorted, const QString& field, const QString& how);
 inline QString build(const State& s)

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -14,9 +15,37 @@ constexpr qint64 Largest = std::numeric_limits<qint32>::max();
 /// The message for a counter that is not set (NULL): a repair or restore could not read
 /// it, and no document of that kind is numbered until someone sets it.
 constexpr int UnsetText = 57011;
+/// The message for a counter that holds no whole number from 0 up: as unknown as an
+/// unset one, and set the same way.
+constexpr int NoNumberText = 57004;
 const QString Table = QStringLiteral("DocNumber");
 // The table has no key: its first row is the one with the lowest rowid.
 const QString FirstRow = QStringLiteral("(SELECT min(rowid) FROM DocNumber)");
+
+/// The counter field of the first row as stored: its engine type and its value.
+struct Stored
+{
+    QString type; ///< "null", "integer", "real", "text" or "blob"
+    QVariant value;
+};
+
+Stored storedCounter(Database& db, const QString& field)
+{
+    const QString where = QStringLiteral(" FROM DocNumber WHERE rowid = ") + FirstRow;
+    return {db.scalar(QStringLiteral("SELECT typeof(\"%1\")").arg(field) + where).toString(),
+            db.scalar(QStringLiteral("SELECT \"%1\"").arg(field) + where)};
+}
+
+/// The counter, when it is a whole number from 0 to the largest.
+std::optional<qint64> counterOf(const Stored& stored)
+{
+    if (stored.type != QStringLiteral("integer"))
+        return std::nullopt;
+    const qint64 n = stored.value.toLongLong();
+    if (n < 0 || n > Largest)
+        return std::nullopt;
+    return n;
+}
 
 /// The procedure message of an engine error, step naming the failing step.
 QString procedureMessage(const DbException& e, int step, const QString& procedure)
@@ -111,7 +140,7 @@ Outcome get(const QString& path, const QString& password, qint32 openType)
     try {
         Database db = Database::open(path, password, OpenMode::Shared);
         step = 2;
-        QVariant v;
+        Stored v;
         bool hasRow = false;
         {
             // A read: it takes no write lock, so it works on a read-only file and
@@ -121,8 +150,7 @@ Outcome get(const QString& path, const QString& password, qint32 openType)
                 db.scalar(QStringLiteral("SELECT count(*) FROM DocNumber")).toLongLong() > 0) {
                 hasRow = true;
                 step = 5;
-                v = db.scalar(QStringLiteral("SELECT \"%1\" FROM DocNumber WHERE rowid = %2")
-                                  .arg(field, FirstRow));
+                v = storedCounter(db, field);
             }
         }
         if (!hasRow) {
@@ -138,23 +166,15 @@ Outcome get(const QString& path, const QString& password, qint32 openType)
                 db.execute(QStringLiteral(
                     "INSERT INTO DocNumber (PredracunBroj, RacunBroj) VALUES (0, 0)"));
             step = 5;
-            v = db.scalar(QStringLiteral("SELECT \"%1\" FROM DocNumber WHERE rowid = %2")
-                              .arg(field, FirstRow));
+            v = storedCounter(db, field);
             t.commit();
         }
-        if (v.isNull())
+        if (v.type == QStringLiteral("null"))
             return failure(UnsetText);
-        bool ok = false;
-        const qint64 n = v.toLongLong(&ok);
-        if (!ok || n < 0 || n > Largest)
-            return {-1,
-                    LoadResStringEx(
-                        57006,
-                        {{QStringLiteral("|1"), QStringLiteral("[3000] ") + LoadResStringEx(57004)},
-                         {QStringLiteral("|2"), step},
-                         {QStringLiteral("|3"), QStringLiteral("GetDocumentNumber")}}),
-                    MsgIcon::Critical};
-        return {qint32(n), {}, MsgIcon::None};
+        const std::optional<qint64> n = counterOf(v);
+        if (!n)
+            return failure(NoNumberText);
+        return {qint32(*n), {}, MsgIcon::None};
     } catch (const DbException& e) {
         return {-1, procedureMessage(e, step, QStringLiteral("GetDocumentNumber")),
                 MsgIcon::Critical};
@@ -210,12 +230,11 @@ Outcome setOnce(const QString& path, const QString& password, qint32 openType, q
         step = 4;
         const QString where = QStringLiteral(" WHERE rowid = ") + FirstRow;
         if (raise) {
-            const QVariant before = db.scalar(
-                QStringLiteral("SELECT typeof(\"%1\") FROM DocNumber").arg(field) + where);
-            if (before.toString() == QStringLiteral("null"))
+            const Stored before = storedCounter(db, field);
+            if (before.type == QStringLiteral("null"))
                 return failure(UnsetText);
-            if (before.toString() != QStringLiteral("integer"))
-                return failure(57004);
+            if (!counterOf(before))
+                return failure(NoNumberText);
             // Computed from the stored value inside the transaction, so two
             // workstations never take the same number.
             db.execute(QStringLiteral("UPDATE DocNumber SET \"%1\" = \"%1\" + 1").arg(field) +

@@ -58,15 +58,16 @@ QString counterField(qint32 openType);
 /// The counter of the type in the database file at path, read in a read transaction;
 /// creates the table (with one row of zeros) when it is missing and adds the zero row
 /// when it is empty: the first use of a new database. A counter stored as NULL is not
-/// set (a repair or restore could not read it): -1 and the message that the number must
-/// be set before the next document.
+/// set (a repair or restore could not read it), and one that is no whole number from 0
+/// up is not known either: -1 and the message that the number must be set with the
+/// number button before the next document.
 Outcome get(const QString& path, const QString& password, qint32 openType);
 /// value -1 raises the counter by one in one immediate transaction and returns the
 /// number taken; any other value (0 to 2147483647) replaces the counter, refused while
 /// another workstation is connected to the file. On failure nothing is stored and the
 /// number is -1. Only the table's first row is read or changed. A counter that is not
-/// set is never raised, only replaced. Waits for another workstation's write at most
-/// the engine's busy timeout in all, with the wait pointer shown.
+/// set, or is no whole number from 0 up, is never raised, only replaced. Waits for another
+/// workstation's write at most the engine's busy timeout in all, with the wait pointer shown.
 Outcome set(const QString& path, const QString& password, qint32 openType, qint64 value);
 
 } // namespace DocumentNumber

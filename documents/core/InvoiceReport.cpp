@@ -7,7 +7,6 @@
 #include "shell/core/modMain.h"
 
 #include <QFontMetricsF>
-#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -39,26 +38,18 @@ struct RunState
     InvoiceTotals::Rates rates;
     InvoiceTotals::Sums sums;
     int rowNumber = 1;
-    QHash<QString, double> tops; ///< where the amounts' boxes stand as designed
 };
 
-/// Prints an amount at points, or smaller when it is wider than its box, on the line
-/// of its neighbours: a row of a workstation in dinars runs to millions, and its
-/// figures must not run over each other.
-void fitText(Report::Control& c, RunState& st, double points, bool bold = false)
+/// The smallest type a figure prints in when it is wider than its box: it prints
+/// smaller, whole and on its neighbours' baseline, rather than over them.
+constexpr double smallestFigurePoints = 5;
+
+/// A figure's box: one line that prints smaller when its figure is wider.
+Control figureBox(Control c)
 {
-    if (!st.tops.contains(c.name))
-        st.tops.insert(c.name, c.rect.top());
-    const QString text = c.shownText();
-    const QFont full = Report::font(points, bold);
-    double p = points;
-    c.font = full;
-    while (p > 5 && QFontMetricsF(c.font).horizontalAdvance(text) > c.rect.width()) {
-        p -= 0.25;
-        c.font = Report::font(p, bold);
-    }
-    c.rect.moveTop(st.tops.value(c.name) + QFontMetricsF(full).ascent() -
-                   QFontMetricsF(c.font).ascent());
+    c.canGrow = true;
+    c.smallestPoints = smallestFigurePoints;
+    return c;
 }
 
 Control rightLabel(const QString& name, const QRectF& r, const QString& text, bool bold = false)
@@ -180,48 +171,70 @@ void buildReportHeader(Section& s)
                                  font10(false));
 }
 
+/// The columns of the rows, the heading above each in the box of its figures. A shop in
+/// dinars has figures up to 99.999.999,99 in every amount column: each amount box holds
+/// one at the rows' type size, and a gap parts every two boxes. The name column takes
+/// what is left; a long name wraps.
+struct Column
+{
+    const char* heading;
+    const char* caption;
+    const char* field;
+    const char* dataField;
+    double left;
+    double width;
+    Qt::Alignment alignment;
+    bool figure; ///< a quantity or an amount, and its heading: smaller rather than past its box
+};
+constexpr double amountWidth = 1150, columnGap = 80;
+constexpr double amountLeft(int fromRight)
+{
+    return 9500 - amountWidth - (amountWidth + columnGap) * fromRight;
+}
+constexpr double quantityWidth = 680, unitWidth = 640;
+constexpr double quantityLeft = amountLeft(3) - columnGap - quantityWidth;
+constexpr double unitLeft = quantityLeft - columnGap - unitWidth;
+constexpr double nameLeft = 650, nameWidth = unitLeft - columnGap - nameLeft;
+constexpr Column columns[] = {
+    {"Label1", "R. br.", "txtRedniBr", "", 0, 567, Qt::AlignRight, false},
+    {"Label2", "Naziv", "txtNaziv", "XXX", nameLeft, nameWidth, Qt::AlignLeft, false},
+    {"Label14", "J/M", "Field2", "JM", unitLeft, unitWidth, Qt::AlignHCenter, false},
+    {"Label4", "Kolicina", "txtStanje", "Stanje", quantityLeft, quantityWidth, Qt::AlignRight,
+     true},
+    {"Label5", "Jed. cena", "txtCena", "Cena1", amountLeft(3), amountWidth, Qt::AlignRight, true},
+    {"lblPDVHeader", "", "txtPDV", "PDV", amountLeft(2), amountWidth, Qt::AlignRight, true},
+    {"Label15", "Cena+PDV", "txtPDVPrice", "PDVPrice", amountLeft(1), amountWidth, Qt::AlignRight,
+     true},
+    {"Label6", "Ukupno", "txtMedjuTotal", "MedjuTotal", amountLeft(0), amountWidth, Qt::AlignRight,
+     true},
+};
+
 void buildHeadings(Section& s)
 {
     s.height = 300;
     s.controls << Control::lineFrom(QStringLiteral("Line10"), {0, 0}, {9500, 0});
-    s.controls << rightLabel(QStringLiteral("Label1"), {0, 0, 567, 240}, QStringLiteral("R. br."),
-                             true);
-    s.controls << Control::label(QStringLiteral("Label2"), {650, 0, 3892, 240},
-                                 QStringLiteral("Naziv"), Report::font(8.5, true));
-    s.controls << Control::label(QStringLiteral("Label14"), {4542, 0, 680, 240},
-                                 QStringLiteral("J/M"), Report::font(8.5, true), Qt::AlignHCenter);
-    s.controls << rightLabel(QStringLiteral("Label4"), {5240, 0, 710, 240},
-                             QStringLiteral("Kolicina"), true);
-    s.controls << rightLabel(QStringLiteral("Label5"), {5950, 0, 850, 240},
-                             QStringLiteral("Jed. cena"), true);
-    s.controls << rightLabel(QStringLiteral("lblPDVHeader"), {6800, 0, 850, 240}, {}, true);
-    s.controls << rightLabel(QStringLiteral("Label15"), {7660, 0, 930, 240},
-                             QStringLiteral("Cena+PDV"), true);
-    s.controls << rightLabel(QStringLiteral("Label6"), {8520, 0, 980, 240},
-                             QStringLiteral("Ukupno"), true);
+    for (const Column& c : columns) {
+        Control heading =
+            Control::label(QString::fromLatin1(c.heading), {c.left, 0, c.width, 240},
+                           QString::fromLatin1(c.caption), Report::font(8.5, true), c.alignment);
+        // The VAT heading with decimals ("PDV-20.51%") fits its column as its figures do.
+        s.controls << (c.figure ? figureBox(heading) : heading);
+    }
     s.controls << Control::lineFrom(QStringLiteral("Line2"), {0, 280}, {9500, 280});
 }
 
 void buildDetail(Section& s)
 {
     s.height = 480;
-    const auto right = [](const char* name, const QRectF& r, const char* column) {
-        return Control::field(QString::fromLatin1(name), r, QString::fromLatin1(column),
-                              Report::font(8.5), Qt::AlignRight);
-    };
-    s.controls << right("txtRedniBr", {0, 0, 567, 240}, "");
-    // What was sold is read whole: a long name wraps and the row grows under it.
-    Control name =
-        Control::field(QStringLiteral("txtNaziv"), {650, 0, 3892, 240}, QStringLiteral("XXX"));
-    name.canGrow = true;
-    s.controls << name;
-    s.controls << Control::field(QStringLiteral("Field2"), {4542, 0, 680, 240},
-                                 QStringLiteral("JM"), Report::font(8.5), Qt::AlignHCenter);
-    s.controls << right("txtStanje", {5270, 0, 600, 240}, "Stanje");
-    s.controls << right("txtCena", {5900, 0, 900, 240}, "Cena1");
-    s.controls << right("txtPDV", {6800, 0, 850, 240}, "PDV");
-    s.controls << right("txtPDVPrice", {7650, 0, 870, 240}, "PDVPrice");
-    s.controls << right("txtMedjuTotal", {8520, 0, 980, 240}, "MedjuTotal");
+    for (const Column& c : columns) {
+        Control field =
+            Control::field(QString::fromLatin1(c.field), {c.left, 0, c.width, 240},
+                           QString::fromLatin1(c.dataField), Report::font(8.5), c.alignment);
+        // What was sold is read whole: a long name wraps and the row grows under it.
+        if (field.name == QLatin1String("txtNaziv"))
+            field.canGrow = true;
+        s.controls << (c.figure ? figureBox(field) : field);
+    }
     s.controls << plain(QStringLiteral("lblSNtext"), {650, 240, 1100, 240},
                         QStringLiteral("Serijski broj:"));
     // A row without serial numbers is only as tall as its name: no empty band under it.
@@ -239,7 +252,8 @@ void buildTotals(Section& s)
                           double top, bool bold = false) {
         s.controls << rightLabel(QString::fromLatin1(caption), {5350, top, 2700, 240},
                                  QString::fromLatin1(captionText), bold);
-        s.controls << rightLabel(QString::fromLatin1(value), {8050, top, 1440, 240}, {}, bold);
+        s.controls << figureBox(
+            rightLabel(QString::fromLatin1(value), {8050, top, 1440, 240}, {}, bold));
     };
     pair("Label7", "Ukupno bez PDV-a:", "lblSumBezPDV", 150);
     pair("lblRabatText", "", "lblRabat", 390);
@@ -359,8 +373,6 @@ void detailFormat(Report::Definition& def, Report::Run& run, RunState& st)
     def.control(QStringLiteral("txtPDVPrice")).value = row.priceWithVat;
     def.control(QStringLiteral("txtMedjuTotal")).value = row.total;
     st.sums.add(q, row.price);
-    for (const char* f : {"txtStanje", "txtCena", "txtPDV", "txtPDVPrice", "txtMedjuTotal"})
-        fitText(def.control(QString::fromLatin1(f)), st, 8.5);
     const bool serials = !run.value(QStringLiteral("SN")).toString().isEmpty();
     def.control(QStringLiteral("txtSN")).visible = serials;
     def.control(QStringLiteral("lblSNtext")).visible = serials;
@@ -384,11 +396,6 @@ void totals(Report::Definition& def, RunState& st)
     def.control(QStringLiteral("lblSumSaOstalo")).text = b.sumSaOstalo;
     def.control(QStringLiteral("lblSumPDV")).text = b.sumPDV;
     def.control(QStringLiteral("lblTotal")).text = b.total;
-    for (const char* f :
-         {"lblSumBezPDV", "lblRabat", "lblRabatMedjutotal", "lblOstalo", "lblSumSaOstalo"})
-        fitText(def.control(QString::fromLatin1(f)), st, 8.5);
-    fitText(def.control(QStringLiteral("lblSumPDV")), st, 8.5, true);
-    fitText(def.control(QStringLiteral("lblTotal")), st, 8.5, true);
     Control& words = def.control(QStringLiteral("lblSlovima"));
     words.visible = st.doc.SlovimaTotal;
     words.text = b.slovima;

@@ -635,7 +635,8 @@ private:
                 it.rect = c.rect.translated(x, dy);
                 it.rect.setHeight(c.rect.height() + f.growth.at(i));
                 // A text made smaller keeps the first line's baseline of its neighbours.
-                it.rect.setTop(it.rect.top() + lead(c.font, it.font));
+                it.lead = lead(c.font, it.font);
+                it.rect.setTop(it.rect.top() + it.lead);
                 it.alignment = c.alignment;
                 it.wrap = c.canGrow;
                 break;
@@ -735,8 +736,9 @@ QStringList Layout::pageTexts(int page) const
         if (it.kind == Item::Kind::Text)
             texts.append(&it);
     std::stable_sort(texts.begin(), texts.end(), [](const Item* a, const Item* b) {
-        if (std::abs(a->rect.top() - b->rect.top()) > 0.5)
-            return a->rect.top() < b->rect.top();
+        const double lineA = a->rect.top() - a->lead, lineB = b->rect.top() - b->lead;
+        if (std::abs(lineA - lineB) > 0.5)
+            return lineA < lineB;
         return a->rect.left() < b->rect.left();
     });
     QStringList out;
@@ -747,7 +749,27 @@ QStringList Layout::pageTexts(int page) const
 
 // --- Painting.
 
-void paintPage(QPainter& painter, const Layout& layout, int page, double dpiX, double dpiY)
+namespace {
+
+/// A picture in shades of gray, its transparent parts kept transparent.
+QImage grayed(const QImage& picture)
+{
+    QImage gray = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                    : QImage::Format_RGB32);
+    for (int y = 0; y < gray.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(gray.scanLine(y));
+        for (int x = 0; x < gray.width(); ++x) {
+            const int g = qGray(line[x]);
+            line[x] = qRgba(g, g, g, qAlpha(line[x]));
+        }
+    }
+    return gray;
+}
+
+} // namespace
+
+void paintPage(QPainter& painter, const Layout& layout, int page, double dpiX, double dpiY,
+               bool grayscale)
 {
     if (page < 0 || page >= layout.pages.size())
         return;
@@ -775,7 +797,7 @@ void paintPage(QPainter& painter, const Layout& layout, int page, double dpiX, d
             break;
         case Item::Kind::Picture:
             painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            painter.drawImage(it.rect, it.picture);
+            painter.drawImage(it.rect, grayscale ? grayed(it.picture) : it.picture);
             break;
         }
     }
@@ -818,7 +840,7 @@ bool paint(const Layout& layout, QPagedPaintDevice& device)
     return paint(layout, device, pages);
 }
 
-bool paint(const Layout& layout, QPagedPaintDevice& device, const QList<int>& pages)
+bool paint(const Layout& layout, QPagedPaintDevice& device, const QList<int>& pages, bool grayscale)
 {
     const QPageSize size(
         QSizeF(layout.page.paperWidth / TwipsPerInch, layout.page.paperHeight / TwipsPerInch),
@@ -832,7 +854,8 @@ bool paint(const Layout& layout, QPagedPaintDevice& device, const QList<int>& pa
     for (qsizetype i = 0; i < pages.size(); ++i) {
         if (i > 0)
             device.newPage();
-        paintPage(painter, layout, pages.at(i), device.logicalDpiX(), device.logicalDpiY());
+        paintPage(painter, layout, pages.at(i), device.logicalDpiX(), device.logicalDpiY(),
+                  grayscale);
     }
     return painter.end();
 }
@@ -843,7 +866,7 @@ bool writePdf(const Layout& layout, const QString& path, QString& error, const Q
 }
 
 bool writePdf(const Layout& layout, const QList<int>& pages, const QString& path, QString& error,
-              const QString& title)
+              const QString& title, bool grayscale)
 {
     error.clear();
     const auto fail = [&](const QString& reason) {
@@ -864,7 +887,7 @@ bool writePdf(const Layout& layout, const QList<int>& pages, const QString& path
         writer.setCreator(QStringLiteral("Dorvanel"));
         if (!title.isEmpty())
             writer.setTitle(title);
-        if (!paint(layout, writer, pages))
+        if (!paint(layout, writer, pages, grayscale))
             return fail({});
     }
     QString reason;

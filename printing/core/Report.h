@@ -254,6 +254,9 @@ struct Item
     QLineF line;     ///< lines, twips on the page
     QString text;    ///< line breaks as "\n"
     QFont font;
+    /// How much lower than its box the text starts: a text printed smaller than its
+    /// control's font stands on its neighbours' baseline (rect.top() - lead is the line)
+    double lead = 0;
     Qt::Alignment alignment = Qt::AlignLeft;
     bool wrap = false;
     QImage picture;
@@ -277,7 +280,8 @@ struct Layout
     QList<Page> pages;
     QList<TocEntry> toc;
 
-    /// The texts of a page (0-based) in reading order: top to bottom, then left to right.
+    /// The texts of a page (0-based) in reading order: line by line from the top (a text
+    /// printed smaller reads on the line of its box), each line left to right.
     QStringList pageTexts(int page) const;
 };
 
@@ -308,7 +312,7 @@ Layout layOut(Definition& definition, const Rows& rows, const Progress& progress
 /// separators); dates as dates; anything else as its text.
 QString formatValue(const QVariant& value, const QString& outputFormat);
 
-/// What the print dialog leaves on the printer about pages and copies.
+/// What the print dialog leaves on the printer about pages, copies and colour.
 struct PrintChoice
 {
     int fromPage = 0; ///< first page, 1-based; 0 and toPage 0: every page
@@ -316,6 +320,8 @@ struct PrintChoice
     int copies = 1;
     bool collate = true;  ///< whole copies one after another (1-2-3, 1-2-3)
     bool reverse = false; ///< last page first
+    /// "Grayscale": the pictures in shades of gray (texts and rules print black anyway)
+    bool grayscale = false;
 };
 
 /// The pages (0-based) to paint for a document of pageCount pages, in order: the range,
@@ -326,21 +332,25 @@ struct PrintChoice
 QList<int> printedPages(int pageCount, const PrintChoice& choice, bool outputMakesCopies = false);
 
 /// Paints one page (0-based) with the painter's coordinates in device pixels of a
-/// device whose resolution is dpiX by dpiY and whose origin is the paper's corner.
-void paintPage(QPainter& painter, const Layout& layout, int page, double dpiX, double dpiY);
+/// device whose resolution is dpiX by dpiY and whose origin is the paper's corner; with
+/// grayscale, its pictures in shades of gray.
+void paintPage(QPainter& painter, const Layout& layout, int page, double dpiX, double dpiY,
+               bool grayscale = false);
 /// Paints every page onto a paged device (a new page before each but the first),
 /// with the device set to the layout's paper and no margins. False when the painter
 /// cannot start on the device.
 bool paint(const Layout& layout, QPagedPaintDevice& device);
 /// The same with the given pages (0-based) in their order, a page asked twice painted
-/// twice.
-bool paint(const Layout& layout, QPagedPaintDevice& device, const QList<int>& pages);
+/// twice; with grayscale, the pictures in shades of gray.
+bool paint(const Layout& layout, QPagedPaintDevice& device, const QList<int>& pages,
+           bool grayscale = false);
 /// Writes the layout as a PDF file, under a temporary name renamed into place once all
 /// of it is written (a failure leaves any file at path as it was). The file gets the
 /// database's permission bits. False with the reason in error when it cannot.
 bool writePdf(const Layout& layout, const QString& path, QString& error, const QString& title = {});
-/// The same with the given pages (0-based) in their order (printedPages()).
+/// The same with the given pages (0-based) in their order (printedPages()); with
+/// grayscale, the pictures in shades of gray.
 bool writePdf(const Layout& layout, const QList<int>& pages, const QString& path, QString& error,
-              const QString& title = {});
+              const QString& title = {}, bool grayscale = false);
 
 } // namespace Report

@@ -52,23 +52,6 @@ bool sortableColumn(const QString& key)
     return key != QLatin1String("Medjutotal") && columnKeys().contains(key);
 }
 
-bool parseSortTag(const QString& tag, SortState& state)
-{
-    state = SortState{};
-    if (tag.size() < 2 || !tag.at(0).isDigit())
-        return false;
-    state.sorted = tag.at(0) != QLatin1Char('0');
-    state.how = tag.back() == QLatin1Char('0') ? QStringLiteral("ASC") : QStringLiteral("DESC");
-    state.field = tag.mid(1, tag.size() - 2);
-    return true;
-}
-
-QString sortTag(const SortState& state)
-{
-    return (state.sorted ? QStringLiteral("1") : QStringLiteral("0")) + state.field +
-           (state.how != QLatin1String("ASC") ? QStringLiteral("1") : QStringLiteral("0"));
-}
-
 QString selectStatement(const SortState& state)
 {
     QString sql = QStringLiteral("SELECT * FROM InvoiceData WHERE ServiceID=?");

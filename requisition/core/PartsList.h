@@ -3,6 +3,7 @@
 // The parts list of a service: the requisition rows of InvoiceData as the parts list
 // window shows them, their total, the sort state and the parts price list file.
 
+#include "catalogue/core/SortTag.h"
 #include "services/core/ServiceMoney.h"
 
 #include <QList>
@@ -23,17 +24,8 @@ QStringList columnKeys();
 /// A column the list may be sorted by: a column key other than Medjutotal.
 bool sortableColumn(const QString& key);
 
-/// A list sort tag: sorted flag digit, field, direction digit ("0Proizvodjac0").
-struct SortState
-{
-    bool sorted = false;
-    QString field;
-    QString how = QStringLiteral("ASC"); ///< "ASC" or "DESC"
-};
-/// Reads a tag; false (and sorted false, field "", how "ASC") when it is shorter than
-/// two characters or does not start with a digit.
-bool parseSortTag(const QString& tag, SortState& state);
-QString sortTag(const SortState& state);
+/// The list's sort state, kept as a list sort tag ("0Proizvodjac0", SortTag).
+using SortState = SortTag::State;
 
 /// The statement of the service's rows: "?" binds the service. ORDER BY only for a
 /// sortable column; a field from elsewhere (the settings) never reaches the SQL.

@@ -7,11 +7,9 @@
 #include "services/core/ServiceTypeList.h"
 #include "shell/core/Formats.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <array>
 
 namespace ServiceState {
 
@@ -78,48 +76,11 @@ std::optional<QDateTime> parse(const QString& input)
             return std::nullopt;
         t = t.left(tm.capturedStart()).trimmed();
     }
-    // The form the program writes (it may name the month, in some locales).
-    const QDate written = QLocale().toDate(t, Formats::dateFormat());
-    if (written.isValid())
-        return QDateTime(written, time);
-    static const QRegularExpression other(QStringLiteral("[^\\d\\s./,\\-]"));
-    if (other.match(t).hasMatch())
+    // The date as the program writes it or as typed (the month may be a name).
+    const auto d = Formats::parseDate(t);
+    if (!d || !d->isValid())
         return std::nullopt;
-    static const QRegularExpression digits(QStringLiteral("\\d+"));
-    QStringList groups;
-    for (auto it = digits.globalMatch(t); it.hasNext();)
-        groups << it.next().captured();
-    if (groups.size() != 3)
-        return std::nullopt;
-
-    const QString f = Formats::dateFormat();
-    std::array<std::pair<qsizetype, char>, 3> order{{{f.indexOf(QLatin1Char('d')), 'd'},
-                                                     {f.indexOf(QLatin1Char('M')), 'M'},
-                                                     {f.indexOf(QLatin1Char('y')), 'y'}}};
-    if (order[0].first < 0 || order[1].first < 0 || order[2].first < 0)
-        order = {{{0, 'd'}, {1, 'M'}, {2, 'y'}}};
-    std::sort(order.begin(), order.end());
-    int day = 0, month = 0, year = 0;
-    for (int i = 0; i < 3; ++i) {
-        const QString& g = groups.at(i);
-        const int n = g.toInt();
-        if (order[i].second == 'y') {
-            if (g.size() == 4)
-                year = n;
-            else if (g.size() <= 2)
-                year = n < 30 ? 2000 + n : 1900 + n;
-            else
-                return std::nullopt;
-        } else {
-            if (g.size() > 2)
-                return std::nullopt;
-            (order[i].second == 'd' ? day : month) = n;
-        }
-    }
-    const QDate d(year, month, day);
-    if (!d.isValid())
-        return std::nullopt;
-    return QDateTime(d, time);
+    return QDateTime(*d, time);
 }
 
 } // namespace ServiceDates

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -558,11 +559,19 @@ struct DateForm
     QList<Part> parts;
     QString monthShort[12], monthLong[12], dayShort[7], dayLong[7];
 
+    // What reading a date needs: the order of day, month and year; the marks and words
+    // the form writes between them ("." "/" "г"); every name of each month, folded.
+    char order[3] = {'d', 'M', 'y'};
+    QString marks;
+    QStringList words;
+    QStringList monthNames[12];
+
     void build()
     {
         format = locale.dateFormat(QLocale::ShortFormat);
         if (!format.contains(QLatin1String("yyyy")))
             format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        buildReading();
         parts.clear();
         direct = locale.zeroDigit() == QLatin1String("0");
         for (qsizetype i = 0; i < format.size() && direct;) {
@@ -593,6 +602,65 @@ struct DateForm
             i += n;
         }
         ready = true;
+    }
+
+    void buildReading()
+    {
+        std::array<std::pair<qsizetype, char>, 3> at{{{format.indexOf(QLatin1Char('d')), 'd'},
+                                                      {format.indexOf(QLatin1Char('M')), 'M'},
+                                                      {format.indexOf(QLatin1Char('y')), 'y'}}};
+        if (at[0].first >= 0 && at[1].first >= 0 && at[2].first >= 0) {
+            std::sort(at.begin(), at.end());
+            for (int i = 0; i < 3; ++i)
+                order[i] = at[size_t(i)].second;
+        }
+        marks.clear();
+        words.clear();
+        QString word;
+        bool quoted = false;
+        for (const QChar c : std::as_const(format)) {
+            if (c == QLatin1Char('\'')) {
+                quoted = !quoted;
+                continue;
+            }
+            const bool field = !quoted && (c == QLatin1Char('d') || c == QLatin1Char('M') ||
+                                           c == QLatin1Char('y'));
+            if (!field && c.isLetter()) {
+                word += c;
+                continue;
+            }
+            if (!word.isEmpty())
+                words << word.toCaseFolded();
+            word.clear();
+            if (!field && !c.isDigit() && !marks.contains(c))
+                marks += c;
+        }
+        if (!word.isEmpty())
+            words << word.toCaseFolded();
+        for (int k = 1; k <= 12; ++k) {
+            QStringList& names = monthNames[k - 1];
+            names.clear();
+            for (const auto form : {QLocale::LongFormat, QLocale::ShortFormat}) {
+                for (QString name :
+                     {locale.monthName(k, form), locale.standaloneMonthName(k, form)}) {
+                    // Only the letters: "janv." is typed "janv" and a dot after it.
+                    name.removeIf([](QChar c) { return !c.isLetter(); });
+                    name = name.toCaseFolded();
+                    if (!name.isEmpty() && !names.contains(name))
+                        names << name;
+                }
+            }
+        }
+    }
+
+    /// The month (1 to 12) that name names, 0 when none.
+    int monthNamed(const QString& name) const
+    {
+        const QString folded = name.toCaseFolded();
+        for (int k = 0; k < 12; ++k)
+            if (monthNames[k].contains(folded))
+                return k + 1;
+        return 0;
     }
 };
 
@@ -648,6 +716,77 @@ QString dateText(const QDate& value)
         }
     }
     return out;
+}
+
+std::optional<QDate> parseDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return QDate();
+    const DateForm& form = perLocale<DateForm>();
+    // Runs of digits and runs of letters; between them only blanks, the usual marks
+    // and those of the user's form. By code points: some scripts' digits lie beyond
+    // 16 bits.
+    const QList<uint> points = t.toUcs4();
+    auto textOf = [](const QList<uint>& run) {
+        return QString::fromUcs4(reinterpret_cast<const char32_t*>(run.constData()), run.size());
+    };
+    QList<QList<uint>> groups;
+    for (qsizetype i = 0; i < points.size();) {
+        const char32_t c = points.at(i);
+        qsizetype end = i + 1;
+        if (QChar::isDigit(c) || QChar::isLetter(c)) {
+            const bool digit = QChar::isDigit(c);
+            while (end < points.size() && (digit ? QChar::isDigit(char32_t(points.at(end)))
+                                                 : QChar::isLetter(char32_t(points.at(end)))))
+                ++end;
+            const QList<uint> group = points.mid(i, end - i);
+            // A word the form writes beside the date ("г" in "20.06.1985 г.").
+            if (digit || !form.words.contains(textOf(group).toCaseFolded()))
+                groups << group;
+        } else if (!QChar::isSpace(c) && !QStringLiteral("./,-").contains(QChar(c)) &&
+                   !form.marks.contains(QString::fromUcs4(&c, 1))) {
+            return std::nullopt;
+        }
+        i = end;
+    }
+    if (groups.size() != 3)
+        return std::nullopt;
+
+    auto number = [](const QList<uint>& digits) {
+        int n = 0;
+        for (const uint c : digits)
+            n = n * 10 + QChar::digitValue(char32_t(c));
+        return n;
+    };
+    int day = 0, month = 0, year = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QList<uint>& g = groups.at(i);
+        const bool digits = QChar::isDigit(char32_t(g.at(0)));
+        switch (form.order[i]) {
+        case 'd':
+            if (!digits || g.size() > 2)
+                return std::nullopt;
+            day = number(g);
+            break;
+        case 'M':
+            if (digits && g.size() > 2)
+                return std::nullopt;
+            month = digits ? number(g) : form.monthNamed(textOf(g));
+            break;
+        default:
+            if (!digits || g.size() == 3 || g.size() > 4)
+                return std::nullopt;
+            year = number(g);
+            // Two digits: the years 1930 to 2029, not 19xx.
+            if (g.size() <= 2)
+                year += year < 30 ? 2000 : 1900;
+        }
+    }
+    const QDate d(year, month, day);
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
 }
 
 QString clock(const QTime& value, bool seconds)

@@ -112,6 +112,13 @@ QString date(const QVariant& value);
 QString dateFormat();
 /// A date in that format, whatever its year ("" for an invalid date).
 QString dateText(const QDate& value);
+/// Reads a date as dateText writes it or as a person types it: day, month and year in
+/// the order of the user's short form, with blanks, ".", "/", ",", "-" or the form's
+/// own marks between them; the month as a number or by its name in the user's
+/// language, short or long, in any letter case ("20 Jun 1985", "20 june 1985" and
+/// "20.6.1985" where the form is "d MMM yyyy"); a two-digit year is one of 1930 to
+/// 2029. A null QDate for an empty text, nullopt for a text that is no date.
+std::optional<QDate> parseDate(const QString& text);
 /// A time of day as "HH:mm", or "HH:mm:ss" with seconds, in the user's digits.
 QString clock(const QTime& value, bool seconds);
 

@@ -529,8 +529,8 @@ bool writePendingValues(const QString& fileName, bool showWait)
         }
         runAt(Moment::Written);
         const std::optional<Files::FileIdentity> written = file.identity();
-        // Only the file that was read is replaced: another program's save made since is
-        // read again (see Files::CheckedFile::commitOver()).
+        // Only the file that was read is replaced: another program's save made since (or
+        // its deletion) is read again (see Files::CheckedFile::commitOver()).
         const Files::CheckedFile::Outcome outcome = file.commitOver(current.identity, error);
         if (outcome == Files::CheckedFile::Outcome::Done) {
             const std::optional<Files::FileIdentity> now = Files::identityAt(folder.fd(), native);
@@ -545,11 +545,13 @@ bool writePendingValues(const QString& fileName, bool showWait)
                        {QStringLiteral("%3"), nativePath(folder.filePath(file.keptAside()))}});
             return false;
         }
-        if (outcome != Files::CheckedFile::Outcome::SavedMeanwhile)
+        if (outcome != Files::CheckedFile::Outcome::SavedMeanwhile &&
+            outcome != Files::CheckedFile::Outcome::DeletedMeanwhile)
             return false;
         if (tries == SavedMeanwhileTries) {
-            error = QStringLiteral("%1 was saved by another program again and again while the "
-                                   "settings were written: they wait for the next write.")
+            error = QStringLiteral("%1 was saved or deleted by another program again and again "
+                                   "while the settings were written: they wait for the next "
+                                   "write.")
                         .arg(nativePath(target));
             return false;
         }

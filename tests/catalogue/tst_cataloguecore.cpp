@@ -307,7 +307,8 @@ private slots:
     }
 
     // Stock and price are written only when the person changed them, each as typed
-    // (1234.57, not the Single's binary neighbour 1234.56994628906).
+    // (1234.57, not the Single's binary neighbour 1234.56994628906). The dialog read the
+    // stock after the other workstation's requisition.
     void productEditWritesStockAndPriceOnlyWhenChanged_data()
     {
         QTest::addColumn<bool>("writeStock");
@@ -333,12 +334,60 @@ private slots:
         QFETCH(bool, writePrice);
         ProductValues v{QStringLiteral("DDR5 32GB"), QStringLiteral("5600 MHz"), 2.5f, 1234.57f,
                         QStringLiteral("napomena"),  QStringLiteral("Kom.")};
-        QVERIFY(editProduct(db, 2, v, writeStock, writePrice));
+        const std::optional<double> read = writeStock ? std::optional(7.0) : std::nullopt;
+        QVERIFY(editProduct(db, 2, v, read, writePrice).found);
         QTEST(scalar(path, QStringLiteral("SELECT Stanje FROM Oprema WHERE ID = 2")), "stock");
         QTEST(scalar(path, QStringLiteral("SELECT Cena FROM Oprema WHERE ID = 2")), "price");
         QCOMPARE(scalar(path, QStringLiteral("SELECT Naziv || '/' || JM FROM Oprema WHERE ID = 2")),
                  QStringLiteral("DDR5 32GB/Kom."));
-        QVERIFY(!editProduct(db, 404, v, writeStock, writePrice));
+        QVERIFY(!editProduct(db, 404, v, read, writePrice).found);
+    }
+
+    // A stock changed at another workstation while the dialog was open is not replaced:
+    // what the person changed is applied to it, on the decimals.
+    void stockTypedIsAppliedToTheStockNow_data()
+    {
+        QTest::addColumn<double>("read");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<float>("typed");
+        QTest::addColumn<double>("after");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("no one else: as typed") << 9.0 << 9.0 << 19.0f << 19.0 << false;
+        QTest::newRow("requisition of 2 elsewhere, 10 delivered here")
+            << 9.0 << 7.0 << 19.0f << 17.0 << true;
+        QTest::newRow("10 delivered elsewhere, 2 taken out here")
+            << 9.0 << 19.0 << 7.0f << 17.0 << true;
+        QTest::newRow("decimals as on paper") << 10.0 << 9.9 << 10.1f << 10.0 << true;
+        QTest::newRow("a fraction taken elsewhere")
+            << 100000.0 << 99999.995 << 100001.0f << 100000.995 << true;
+        QTest::newRow("more taken here than is left") << 9.0 << 1.0 << 5.0f << -3.0 << true;
+        // A stock stored as a Single's binary value, shown as 6,07.
+        QTest::newRow("read as shown") << double(6.07f) << 5.0 << 8.0f << 6.93 << true;
+        QTest::newRow("the shown stock typed again elsewhere")
+            << double(6.07f) << double(6.07f) << 8.0f << 8.0 << false;
+    }
+    void stockTypedIsAppliedToTheStockNow()
+    {
+        QFETCH(double, read);
+        QFETCH(double, stored);
+        QFETCH(float, typed);
+        QFETCH(double, after);
+        TestDatabase::OtherConnection other(path, TestDatabase::password());
+        QVERIFY(other.exec(
+            QStringLiteral("UPDATE Oprema SET Stanje = %1 WHERE ID = 2").arg(stored, 0, 'g', 17)));
+        const EditResult saved =
+            editProduct(db, 2, {QStringLiteral("DDR4 16GB"), {}, typed, 0, {}, {}}, read, false);
+        QVERIFY(saved.found);
+        QCOMPARE(saved.storedStock, stored);
+        QTEST(saved.movedMeanwhile, "moved");
+        // Exactly the decimal: QCOMPARE would forgive the last digits.
+        QVERIFY2(saved.stock == after, qPrintable(QString::number(saved.stock, 'g', 17)));
+        QVERIFY(stockAfterEdit(read, stored, typed) == after);
+        QCOMPARE(other.scalar(QStringLiteral("SELECT Stanje FROM Oprema WHERE ID = 2")).toDouble(),
+                 after);
+        // The price was not changed by the person, nor kept as the dialog's 0.
+        QCOMPARE(other.scalar(QStringLiteral("SELECT Cena FROM Oprema WHERE ID = 2")),
+                 QStringLiteral("45.0"));
     }
 
     void newProductKeepsThePriceAndStockTyped()

@@ -1,7 +1,10 @@
 #include "catalogue/CatalogueParent.h"
+#include "catalogue/core/CatalogueStore.h"
 #include "catalogue/frmKonfigInput.h"
 #include "catalogue/frmKonfigPrint.h"
 #include "catalogue/frmKonfiguratorEx.h"
+#include "data/Database.h"
+#include "requisition/core/Requisition.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "tests/support/TestDatabase.h"
@@ -49,6 +52,16 @@ public:
     QTreeWidget* list = nullptr;
     int updates = 0;
     QList<ShownProduct> handed; ///< the products handed over to be requisitioned
+};
+
+/// The parts list and quantity dialog of another workstation: requisitions a quantity.
+struct OtherRequisition : Requisition::Host
+{
+    float quantity = 0;
+    Requisition::Answer askQuantity() override { return {false, quantity, {}, false}; }
+    bool listed(const QString&) override { return false; }
+    void reloadCatalogue(const QString&) override {}
+    void refreshParts() override {}
 };
 
 } // namespace
@@ -303,6 +316,60 @@ private slots:
         QCOMPARE(products().size(), 2);
     }
 
+    // A stored sort that cannot be read is said once, titled with the tag: the pane is
+    // then not sorted, clicks, focus, menus and reloads say nothing more, and the
+    // pane's unsorted tag is stored, so the next opening says nothing.
+    void aStoredSortThatCannotBeReadIsSaidOnce_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("pane");
+        QTest::addColumn<QString>("taken");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("groups, a letter")
+            << u"GRPSort"_s << u"X"_s << 0 << u"0Grupa0"_s << u"[5] Invalid procedure"_s;
+        QTest::newRow("makers, a letter")
+            << u"MFTSort"_s << u"X"_s << 1 << u"0Proizvodjac0"_s << u"[5] Invalid procedure"_s;
+        QTest::newRow("makers, begins with a letter")
+            << u"MFTSort"_s << u"xProizvodjac1"_s << 1 << u"0Proizvodjac0"_s << u"[13] Type"_s;
+        QTest::newRow("products, one digit")
+            << u"PRDSort"_s << u"1"_s << 2 << u"0Naziv0"_s << u"[5] Invalid procedure"_s;
+    }
+    void aStoredSortThatCannotBeReadIsSaidOnce()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(int, pane);
+        SettingsStore::write(Section, key, stored);
+        prompter().expectMessage(MsgResult::Ok, u"Neocekivana greska prilikom odredjivanja "
+                                                u"svojstava sortiranja:"_s);
+        for (int opening = 0; opening < 2; ++opening) {
+            open();
+            QTEST(w->sortTag(pane), "taken");
+            QCOMPARE(products().size(), 2);
+            for (int i = 0; i < 2; ++i) {
+                focus(w->List1(i));
+                clickName(i, w->List1(i)->item(1)->text());
+                prompter().expectPopupDismissed();
+                QTest::mouseClick(w->List1(i)->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+                QTest::keyClick(w->List1(i), Qt::Key_F5);
+                focus(search(i));
+            }
+            focus(w->ListView1());
+            QTest::keyClick(w->ListView1(), Qt::Key_F5);
+            prompter().expectPopupDismissed();
+            QTest::mouseClick(w->ListView1()->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+            QVERIFY2(prompter().done(), qPrintable(prompter().pending()));
+            w.reset();
+            QTEST(SettingsStore::read(Section, key), "taken");
+        }
+        const auto said = prompter().exchanges(ScriptedPrompter::Kind::Message);
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.first().title, u"frmKonfigurator -> GetSortTagData(%1)"_s.arg(stored));
+        QFETCH(QString, why);
+        QVERIFY2(said.first().text.contains(why), qPrintable(said.first().text));
+    }
+
     void searchCompletesAndAnEmptyTextMatchesNothing()
     {
         open();
@@ -478,7 +545,7 @@ private slots:
                                             << "1.0";
         QTest::newRow("m2, stock typed") << "m2"
                                          << "5"
-                                         << "5.0";
+                                         << "3.0";
         QTest::newRow("Kom, exact") << "Kom"
                                     << ""
                                     << "1.0";
@@ -504,6 +571,9 @@ private slots:
                               Qt::LeftButton);
             return d->result();
         });
+        // 3 shown, 1 stored, 5 typed: the 2 added here go onto the 1 left.
+        if (!typedStock.isEmpty())
+            prompter().expectMessage(MsgResult::Ok, QStringLiteral("sada iznosi 3."));
         // The copies in requisitions are rewritten even with name and description
         // unchanged, and counted.
         prompter().expectMessage(MsgResult::Ok, QStringLiteral("Broj promenjenih stavki je: 1."));
@@ -511,6 +581,93 @@ private slots:
         QCOMPARE(shownUnit, unit);
         QCOMPARE(stored(QStringLiteral("SELECT JM FROM Oprema WHERE ID = 1")), unit);
         QTEST(stored(QStringLiteral("SELECT Stanje FROM Oprema WHERE ID = 1")), "storedStock");
+    }
+
+    // Another workstation changes the stock of the product while its dialog is open
+    // here: the save applies what was typed here to the stock stored then and says so;
+    // the stock and what the services took of it still add up.
+    void stockChangedElsewhereWhileTheDialogIsOpen_data()
+    {
+        QTest::addColumn<bool>("requisition"); // elsewhere: a requisition of 2, else 10 delivered
+        QTest::addColumn<QString>("typed");    // here, over the 9 shown ("" untouched)
+        QTest::addColumn<QString>("stock");    // stored after the save
+        QTest::addColumn<QString>("said");     // "" for no word
+        QTest::addColumn<double>("stockAndTaken");
+        QTest::newRow("requisition elsewhere, 10 delivered here")
+            << true << u"19"_s << u"17"_s
+            << u"Stanje proizvoda Core i5-12400 je u medjuvremenu promenjeno na drugoj radnoj "
+               u"stanici: umesto 9 iznosi 7. Vasa promena stanja (+10) je dodata na to stanje, "
+               u"pa ono sada iznosi 17."_s
+            << 20.0;
+        QTest::newRow("delivery elsewhere, 2 taken out here")
+            << false << u"7"_s << u"17"_s << u"umesto 9 iznosi 19. Vasa promena stanja (-2)"_s
+            << 18.0;
+        QTest::newRow("requisition elsewhere, stock untouched here")
+            << true << QString() << u"7"_s << QString() << 10.0;
+        QTest::newRow("fractions")
+            << true << u"9,5"_s << u"7,5"_s
+            << u"(+0,5) je dodata na to stanje, pa ono sada iznosi 7,5."_s << 10.5;
+    }
+    void stockChangedElsewhereWhileTheDialogIsOpen()
+    {
+        QFETCH(bool, requisition);
+        QFETCH(QString, typed);
+        // 9 in stock, 1 taken into a service before.
+        otherWorkstation(u"UPDATE Oprema SET Stanje = 9 WHERE ID = 1"_s);
+        open();
+        QCOMPARE(selectedKey(), u"K1"_s);
+        QCOMPARE(w->ListView1()->currentItem()->text(4), u"9"_s);
+        bool elsewhereDone = false;
+        QString shown;
+        prompter().expectDialog([&](QDialog* d) {
+            // The other workstation, while the dialog shows 9 here.
+            Database other = Database::open(path, TestDatabase::password());
+            if (requisition) {
+                OtherRequisition parts;
+                parts.quantity = 2;
+                Requisition::Product p;
+                p.id = 1;
+                p.key = u"K1"_s;
+                p.name = u"Core i5-12400"_s;
+                p.shownPrice = 180.5;
+                p.shownStock = 9;
+                p.unit = u"Kom."_s;
+                elsewhereDone = Requisition::execute(other, 2, p, parts).outcome ==
+                                Requisition::Outcome::Inserted;
+            } else {
+                elsewhereDone =
+                    CatalogueStore::editProduct(other, 1,
+                                                {u"Core i5-12400"_s, u"6 jezgara"_s, 19.0f, 0,
+                                                 u"Garancija 3 godine"_s, u"Kom."_s},
+                                                9.0, false)
+                        .found;
+            }
+            other.close();
+            auto* stock = d->findChild<QLineEdit*>(u"Text1_3"_s);
+            shown = stock->text();
+            if (!typed.isEmpty()) {
+                QTest::mouseClick(stock, Qt::LeftButton);
+                QTest::keyClick(stock, Qt::Key_A, Qt::ControlModifier);
+                for (const QChar c : typed)
+                    QTest::keyClick(stock, c.toLatin1());
+            }
+            QTest::mouseClick(d->findChild<QPushButton*>(u"Command1_1"_s), Qt::LeftButton);
+            return d->result();
+        });
+        QFETCH(QString, said);
+        if (!said.isEmpty())
+            prompter().expectMessage(MsgResult::Ok, said);
+        prompter().expectMessage(MsgResult::Ok, u"Broj promenjenih stavki je: "_s);
+        w->EditProduct();
+        QVERIFY(elsewhereDone);
+        QCOMPARE(shown, u"9"_s);
+        QVERIFY2(prompter().done(), qPrintable(prompter().pending()));
+        QCOMPARE(prompter().messages().size(), said.isEmpty() ? 1 : 2);
+        // The list shows the stock stored.
+        QTEST(w->ListView1()->currentItem()->text(4), "stock");
+        QTEST(stored(u"SELECT Stanje FROM Oprema WHERE ID = 1"_s).toDouble() +
+                  stored(u"SELECT sum(Stanje) FROM InvoiceData WHERE OpremaID = 1"_s).toDouble(),
+              "stockAndTaken");
     }
 
     // The dialog shows the price to the cent (in euros whatever the display currency):
@@ -737,6 +894,55 @@ private slots:
         focus(search(1));
         QTest::keyClick(search(1), Qt::Key_Return);
         QCOMPARE(parts.handed.size(), 1);
+    }
+
+    // A drag carries the product pressed on, or nothing when that one has no stock: the
+    // selection stays on it while the button is down, over whatever rows the pointer
+    // crosses on its way to the parts list.
+    void dragCarriesTheProductPressedOn_data()
+    {
+        QTest::addColumn<QString>("pressed");
+        QTest::addColumn<QString>("over");
+        QTest::addColumn<QStringList>("handed");
+        QTest::newRow("out of stock, over one in stock")
+            << u"Barracuda 2TB"_s << u"Barracuda 1TB"_s << QStringList();
+        QTest::newRow("in stock, over one out of stock")
+            << u"Barracuda 1TB"_s << u"Barracuda 2TB"_s << QStringList{u"Barracuda 1TB"_s};
+    }
+    void dragCarriesTheProductPressedOn()
+    {
+        QFETCH(QString, pressed);
+        QFETCH(QString, over);
+        otherWorkstation(u"INSERT INTO Oprema (ID, IDGrupe, IDProizvodjaca, Naziv, Opis, Stanje, "
+                         u"Cena, JM) VALUES (5, 3, 3, 'Barracuda 1TB', '7200 o/min', 5, 45, "
+                         u"'Kom.')"_s);
+        PartsList& parts = partsList();
+        open(&parts);
+        clickName(0, u"Hard diskovi"_s);
+        clickName(1, u"Seagate"_s);
+        QCOMPARE(products(), (QStringList{u"Barracuda 2TB"_s, u"Barracuda 1TB"_s}));
+        QTreeWidget* list = w->ListView1();
+        QWidget* vp = list->viewport();
+        auto at = [&](const QString& name) {
+            return list->visualItemRect(list->findItems(name, Qt::MatchExactly, 1).value(0))
+                .center();
+        };
+        auto selected = [&] {
+            QTreeWidgetItem* item = list->currentItem();
+            return item && item->isSelected() ? item->text(1) : QString();
+        };
+        QTest::mousePress(vp, Qt::LeftButton, {}, at(pressed));
+        QCOMPARE(selected(), pressed);
+        QTest::mouseMove(vp, at(over));
+        QCOMPARE(selected(), pressed);
+        const QPoint drop = vp->mapFromGlobal(parts.list->mapToGlobal(QPoint(10, 10)));
+        QTest::mouseMove(vp, drop);
+        QTest::mouseRelease(vp, Qt::LeftButton, {}, drop);
+        QCOMPARE(selected(), pressed);
+        QStringList handed;
+        for (const ShownProduct& p : parts.handed)
+            handed << p.name;
+        QTEST(handed, "handed");
     }
 
     // The product goes to the parts list with the numbers its row was filled with: the

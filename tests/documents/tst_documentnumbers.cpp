@@ -149,21 +149,30 @@ private slots:
         QTest::addColumn<int>("openType");
         QTest::addColumn<int>("expected");
         QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("message"); // when the number is not known
         QTest::newRow("no table: created with zeros")
-            << u"DROP TABLE DocNumber"_s << 1 << 0 << u"0;0"_s;
+            << u"DROP TABLE DocNumber"_s << 1 << 0 << u"0;0"_s << 0;
         QTest::newRow("empty table: the zero row added")
-            << u"DELETE FROM DocNumber"_s << 0 << 0 << u"0;0"_s;
+            << u"DELETE FROM DocNumber"_s << 0 << 0 << u"0;0"_s << 0;
         QTest::newRow("pro-forma counter")
-            << u"UPDATE DocNumber SET PredracunBroj = 7, RacunBroj = 9"_s << 0 << 7 << u"7;9"_s;
+            << u"UPDATE DocNumber SET PredracunBroj = 7, RacunBroj = 9"_s << 0 << 7 << u"7;9"_s
+            << 0;
         QTest::newRow("invoice counter, first row only")
             << u"UPDATE DocNumber SET RacunBroj = 9; INSERT INTO DocNumber VALUES (1, 2)"_s << 5
-            << 9 << u"0;9|1;2"_s;
+            << 9 << u"0;9|1;2"_s << 0;
         // A repair or restore that could not read the number left it unset.
         QTest::newRow("a number not set")
-            << u"UPDATE DocNumber SET RacunBroj = NULL"_s << 1 << -1 << u"0;null"_s;
+            << u"UPDATE DocNumber SET RacunBroj = NULL"_s << 1 << -1 << u"0;null"_s << 57011;
         QTest::newRow("the other kind not set")
             << u"UPDATE DocNumber SET PredracunBroj = NULL, RacunBroj = 4"_s << 1 << 4
-            << u"null;4"_s;
+            << u"null;4"_s << 0;
+        // A counter that is no whole number is as unknown: it is set with the button.
+        QTest::newRow("a number stored as text")
+            << u"UPDATE DocNumber SET RacunBroj = 'abc'"_s << 1 << -1 << u"0;abc"_s << 57004;
+        QTest::newRow("a negative number")
+            << u"UPDATE DocNumber SET RacunBroj = -3"_s << 1 << -1 << u"0;-3"_s << 57004;
+        QTest::newRow("a fraction")
+            << u"UPDATE DocNumber SET RacunBroj = 4.5"_s << 1 << -1 << u"0;4.5"_s << 57004;
     }
     void reads()
     {
@@ -171,13 +180,16 @@ private slots:
         QFETCH(int, openType);
         QFETCH(int, expected);
         QFETCH(QString, after);
+        QFETCH(int, message);
         const QString path = databaseWith(setup);
         const DocumentNumber::Outcome o = DocumentNumber::get(path, pw(), openType);
         QCOMPARE(o.number, expected);
         QCOMPARE(o.ok(), expected >= 0);
+        QCOMPARE(o.message, message ? LoadResStringEx(message) : QString());
         if (!o.ok()) {
-            QCOMPARE(o.message, LoadResStringEx(57011));
             QCOMPARE(o.icon, MsgIcon::Exclamation);
+            // Said as a step to take, with the button's own caption.
+            QVERIFY2(o.message.contains(u"\"Postavite broj\""_s), qPrintable(o.message));
         }
         QCOMPARE(stored(path), after);
     }
@@ -260,6 +272,11 @@ private slots:
         QTest::newRow("a number that is no whole number")
             << u"UPDATE DocNumber SET PredracunBroj = 'x'"_s << 0 << L{-1} << R{-1} << 57004
             << u"x;0"_s;
+        QTest::newRow("a negative number: no raise") << u"UPDATE DocNumber SET PredracunBroj = -3"_s
+                                                     << 0 << L{-1} << R{-1} << 57004 << u"-3;0"_s;
+        QTest::newRow("a number that is no whole number: set, then raised")
+            << u"UPDATE DocNumber SET RacunBroj = 'abc'"_s << 1 << L{-1, 41, -1} << R{-1, 41, 42}
+            << 0 << u"0;42"_s;
         QTest::newRow("the largest number taken")
             << u"UPDATE DocNumber SET RacunBroj = 2147483647"_s << 1 << L{-1} << R{-1} << 57005
             << u"0;2147483647"_s;

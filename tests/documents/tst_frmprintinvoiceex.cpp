@@ -2,6 +2,7 @@
 #include "shell/core/Clock.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "tests/support/OtherInstance.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestWait.h"
@@ -22,7 +23,8 @@ namespace {
 
 const QString Section = u"frmPrintInvoiceEx"_s;
 
-/// The fixture's first service as the main window would hand it over.
+/// The fixture's first service (10 % discount, 20 % VAT) as the main window would hand
+/// it over.
 InvoiceSource person()
 {
     InvoiceSource s;
@@ -34,8 +36,6 @@ InvoiceSource person()
     s.city = u"Beograd"_s;
     s.zip = u"11000"_s;
     s.serviceId = 1;
-    s.discountText = u"10"_s;
-    s.gstText = u"18"_s;
     return s;
 }
 
@@ -252,22 +252,32 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("letters and separators dropped") << u"1a,5."_s << QString() << u"15"_s;
-        QTest::newRow("100 stays") << QString() << u"100"_s << u"100"_s;
-        QTest::newRow("150 becomes 0") << QString() << u"150"_s << u"0"_s;
-        QTest::newRow("negative becomes 0") << QString() << u"-5"_s << u"0"_s;
-        QTest::newRow("no number becomes 0") << QString() << u"abc"_s << u"0"_s;
+        QTest::addColumn<int>("deleteAt"); // where Delete is pressed after the paste, -1 not
+        QTest::newRow("letters and separators dropped") << u"1a,5."_s << QString() << u"15"_s << -1;
+        QTest::newRow("100 stays") << QString() << u"100"_s << u"100"_s << -1;
+        QTest::newRow("150 becomes 0") << QString() << u"150"_s << u"0"_s << -1;
+        QTest::newRow("negative becomes 0") << QString() << u"-5"_s << u"0"_s << -1;
+        QTest::newRow("no number becomes 0") << QString() << u"abc"_s << u"0"_s << -1;
+        QTest::newRow("Delete removes a digit") << QString() << u"25"_s << u"5"_s << 0;
     }
     void otherCostsBox()
     {
         QFETCH(QString, typed);
         QFETCH(QString, pasted);
         QFETCH(QString, expected);
+        QFETCH(int, deleteAt);
         open(0, person(), [&](frmPrintInvoiceEx* d) {
             QLineEdit* box = text2(d, 0);
             box->clear();
             if (!pasted.isEmpty())
                 box->setText(pasted);
+            if (deleteAt >= 0) {
+                // Delete carries the character 127 on X11: no typed character.
+                box->setCursorPosition(deleteAt);
+                QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier,
+                              QString(QChar(0x7f)));
+                QCoreApplication::sendEvent(box, &del);
+            }
             TestWidgets::typeText(box, typed);
             QFocusEvent out(QEvent::FocusOut);
             QCoreApplication::sendEvent(box, &out);
@@ -336,7 +346,7 @@ private slots:
         QCOMPARE(invoice.OptRokIsporuke2, QString());
         QCOMPARE(invoice.OptNapomena, u"Napomena:"_s);
         QVERIFY(invoice.OptPecatSpor.startsWith(u"Dokument je uradjen"_s));
-        QCOMPARE(invoice.CalcPDV, 18.0f);
+        QCOMPARE(invoice.CalcPDV, 20.0f);
         QCOMPARE(invoice.CalcRabat, 10.0f);
         QCOMPARE(invoice.CalcRest, 5.0f);
         QCOMPARE(invoice.KupacNaziv, u"Petrović Marko"_s);
@@ -347,19 +357,27 @@ private slots:
         QCOMPARE(SettingsStore::read(Section, u"NumberDelimiter"_s), u"6"_s);
     }
 
+    // The button then shows the counter as stored, and asks for a number only when the
+    // counter is not known.
     void printStopsWhenTheNumberCannotBeTaken_data()
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("preview");
         QTest::newRow("number not set")
-            << u"UPDATE DocNumber SET RacunBroj = NULL"_s << u"postavite broj"_s;
+            << u"UPDATE DocNumber SET RacunBroj = NULL"_s << u"postavite broj"_s
+            << u"Postavite broj"_s << u"(prvo postavite broj)"_s;
         QTest::newRow("the largest number")
-            << u"UPDATE DocNumber SET RacunBroj = 2147483647"_s << u"najveci moguci broj"_s;
+            << u"UPDATE DocNumber SET RacunBroj = 2147483647"_s << u"najveci moguci broj"_s
+            << u"2147483647"_s << u"2147483647/2026, od"_s;
     }
     void printStopsWhenTheNumberCannotBeTaken()
     {
         QFETCH(QString, sql);
         QFETCH(QString, message);
+        QFETCH(QString, caption);
+        QFETCH(QString, preview);
         bool previewed = false;
         frmPrintInvoiceEx::setPreviewer([&](QWidget*, const InvoiceDocument&,
                                             const QList<InvoiceRow>&) { return previewed = true; });
@@ -374,24 +392,33 @@ private slots:
         open(1, person(), [&](frmPrintInvoiceEx* d) {
             ScriptedPrompter::current().expectMessage(MsgResult::Ok, message);
             d->Command1_Click(0);
-            // No number is offered: the button and the preview ask for one.
-            QCOMPARE(command1(d, 2)->text(), u"Postavite broj"_s);
-            QCOMPARE(preview(d), u"(prvo postavite broj)"_s);
+            QCOMPARE(command1(d, 2)->text(), caption);
+            QCOMPARE(::preview(d), preview);
         });
         QVERIFY(!previewed);
     }
 
-    // A counter that a restore could not read: the dialog offers no number but asks
-    // for one, and the number set is then shown and previewed.
+    // A counter that a restore could not read, or one that is no whole number: the dialog
+    // offers no number but asks for one to be set with the button, and the number set
+    // is then shown and previewed.
+    void anUnknownNumberIsAskedFor_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("not set") << u"NULL"_s;
+        QTest::newRow("no number") << u"'abc'"_s;
+    }
     void anUnknownNumberIsAskedFor()
     {
+        QFETCH(QString, stored);
         {
             TestDatabase::OtherConnection o(databasePath(), TestDatabase::password());
-            QVERIFY(o.exec(u"UPDATE DocNumber SET RacunBroj = NULL"_s));
+            QVERIFY(o.exec(u"UPDATE DocNumber SET RacunBroj = "_s + stored));
         }
         auto& p = ScriptedPrompter::current();
-        p.expectMessage(MsgResult::Ok, u"postavite broj"_s);
+        p.expectMessage(MsgResult::Ok, u"\"Postavite broj\""_s);
         open(1, person(), [&](frmPrintInvoiceEx* d) {
+            const QString said = ScriptedPrompter::current().messages().value(0);
+            QVERIFY2(!said.contains(u"nije moguc"_s), qPrintable(said));
             QCOMPARE(command1(d, 2)->text(), u"Postavite broj"_s);
             QCOMPARE(preview(d), u"(prvo postavite broj)"_s);
             ScriptedPrompter::current().expectInput(u"41"_s, u"Unesite broj"_s);
@@ -400,6 +427,37 @@ private slots:
             QCOMPARE(preview(d), u"41/2026, od"_s);
         });
         QCOMPARE(counters(), u"0;41"_s);
+    }
+
+    // A number change refused while another workstation is connected leaves the counter
+    // as it was, and the button shows it so: the next print takes the number after it.
+    void aRefusedChangeShowsTheNumberStored()
+    {
+        {
+            TestDatabase::OtherConnection o(databasePath(), TestDatabase::password());
+            QVERIFY(o.exec(u"UPDATE DocNumber SET RacunBroj = 41"_s));
+        }
+        QList<InvoiceDocument> shown;
+        frmPrintInvoiceEx::setPreviewer(
+            [&](QWidget*, const InvoiceDocument& doc, const QList<InvoiceRow>&) {
+                shown << doc;
+                return true;
+            });
+        OtherInstance other;
+        QVERIFY(other.start(databasePath(), OtherInstance::Connected));
+        open(1, person(), [&](frmPrintInvoiceEx* d) {
+            auto& p = ScriptedPrompter::current();
+            p.expectInput(u"77"_s, u"Unesite broj"_s);
+            p.expectMessage(MsgResult::Ok, u"Promena broja nije moguca"_s);
+            QTest::mouseClick(command1(d, 2), Qt::LeftButton);
+            QCOMPARE(command1(d, 2)->text(), u"41"_s);
+            QCOMPARE(preview(d), u"41/2026, od"_s);
+            QTest::mouseClick(command1(d, 0), Qt::LeftButton);
+            QCOMPARE(command1(d, 2)->text(), u"42"_s);
+        });
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).DokumentBroj, u"42/2026"_s);
+        QCOMPARE(counters(), u"0;42"_s);
     }
 
     void printStopsWhenTheRowsCannotBeRead()
@@ -426,19 +484,21 @@ private slots:
         QTest::addColumn<QString>("otherCosts");
         QTest::addColumn<QString>("gst");
         QTest::newRow("other costs stored as no number") << u"pet"_s << u"18"_s;
-        QTest::newRow("the service's tax as no number") << u"0"_s << u"x"_s;
+        QTest::newRow("the service's tax stored as no number") << u"0"_s << u"x"_s;
     }
     void printWithABadFieldKeepsTheNumber()
     {
         QFETCH(QString, otherCosts);
         QFETCH(QString, gst);
         SettingsStore::write(Section, u"OstaliTrosak"_s, otherCosts);
-        InvoiceSource source = person();
-        source.gstText = gst;
+        {
+            TestDatabase::OtherConnection o(databasePath(), TestDatabase::password());
+            QVERIFY(o.exec(u"UPDATE Services SET GST = '%1' WHERE ID = 1"_s.arg(gst)));
+        }
         bool previewed = false;
         frmPrintInvoiceEx::setPreviewer([&](QWidget*, const InvoiceDocument&,
                                             const QList<InvoiceRow>&) { return previewed = true; });
-        open(1, source, [&](frmPrintInvoiceEx* d) {
+        open(1, person(), [&](frmPrintInvoiceEx* d) {
             ScriptedPrompter::current().expectMessage(MsgResult::Ok, u"Error Number: 13"_s);
             d->Command1_Click(0);
             QCOMPARE(command1(d, 2)->text(), u"0"_s);
@@ -558,6 +618,21 @@ private slots:
             QVERIFY(!previewed);
         }
         QCOMPARE(counters(), u"4;7"_s);
+    }
+
+    // The dialog has no chapter of its own in the help file: F1 opens its contents.
+    void f1OpensTheHelpsContents()
+    {
+        const QString helpFile = QDir(programFolder()).filePath(u"Vamoris.hlp"_s);
+        QFile(helpFile).open(QIODevice::WriteOnly);
+        SettingsStore::write(u"Settings"_s, u"HelpFilePath"_s, helpFile);
+        auto& p = ScriptedPrompter::current();
+        open(1, person(),
+             [](frmPrintInvoiceEx* d) { TestWidgets::pressIn(d, u"Text2_0"_s, Qt::Key_F1); });
+        const auto helps = p.exchanges(ScriptedPrompter::Kind::Help);
+        QCOMPARE(helps.size(), 1);
+        QCOMPARE(helps.first().helpCommand, HelpCommand::Contents);
+        QCOMPARE(helps.first().text, helpFile);
     }
 
     void keepsTabAndPlace()

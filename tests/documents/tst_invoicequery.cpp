@@ -17,17 +17,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-/// The fixture's first service (Procesori 180.5 EUR x 1, Memorije 45 EUR x 2) with a
-/// VAT of 8,5 as the services list shows it.
+/// The fixture's first service (Procesori 180.5 EUR x 1, Memorije 45 EUR x 2).
 InvoiceSource serviceOne()
 {
     InvoiceSource s;
     s.surname = u"Petrović"_s;
     s.givenName = u"Marko"_s;
     s.serviceId = 1;
-    s.discountText = u"0"_s;
-    s.gstText = u"8,5"_s;
     return s;
+}
+
+/// Stores the first service's discount and VAT, which the print command reads.
+void storeRates(double discount, double vat)
+{
+    Database db = Database::open(databasePath(), TestDatabase::password());
+    db.execute(u"UPDATE Services SET Discount=?1, GST=?2 WHERE ID=1"_s, {discount, vat});
 }
 
 /// The rows the print command hands to the document.
@@ -75,6 +79,7 @@ private slots:
     {
         ScriptedPrompter::current().reset();
         TestDatabase::createFixtureInProgramFolder();
+        storeRates(0, 8.5);
     }
     void cleanup()
     {
@@ -174,11 +179,9 @@ private slots:
         SettingsStore::write(u"frmPrintInvoiceEx"_s, u"Slovima"_s, u"1"_s);
         CeneDinarske = true;
         KursKupovni = 117.5f;
-        InvoiceSource source = serviceOne();
-        source.discountText = discount;
-        source.gstText = u"20"_s;
+        storeRates(discount.toDouble(), 20);
         InvoiceDocument doc;
-        const QList<InvoiceRow> rows = printedRows(source, &doc);
+        const QList<InvoiceRow> rows = printedRows(serviceOne(), &doc);
         QCOMPARE(rows.size(), 1);
         const Report::Layout l = InvoiceReport::layOut(doc, rows);
         const QStringList words = printed(l, u"lblSlovima"_s);
@@ -211,10 +214,9 @@ private slots:
                        {stored});
         }
         CeneDinarske = false;
-        InvoiceSource source = serviceOne();
-        source.gstText = u"0"_s;
+        storeRates(0, 0);
         InvoiceDocument doc;
-        const QList<InvoiceRow> rows = printedRows(source, &doc);
+        const QList<InvoiceRow> rows = printedRows(serviceOne(), &doc);
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.at(0).Stanje, 0.7);
         QVERIFY2(same(rows.at(0).MedjuTotal, 8.715),

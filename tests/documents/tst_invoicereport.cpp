@@ -1,11 +1,13 @@
 #include "documents/core/InvoiceReport.h"
 #include "shell/core/modMain.h"
+#include "tests/support/PdfText.h"
 #include "tests/support/ReportChecks.h"
 #include "tests/support/ScopedLocale.h"
 #include "tests/support/TestMain.h"
 
 #include <QFile>
 #include <QFontMetricsF>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -177,8 +179,7 @@ private slots:
         QTest::newRow("invoice") << 1 << 2 << false;
         QTest::newRow("pro-forma") << 0 << 2 << false;
         QTest::newRow("whole numbers") << 1 << 0 << false;
-        // A workstation of 12.345,67 EUR at 117,5 dinars, twelve and a half of them: the
-        // amounts print smaller rather than over their neighbours.
+        // A workstation of 12.345,67 EUR at 117,5 dinars, twelve and a half of them.
         QTest::newRow("millions of dinars") << 1 << 2 << true;
     }
     void everyTextFitsItsBox()
@@ -238,6 +239,130 @@ private slots:
         QVERIFY2(Report::fontFamilies().contains(ReportChecks::usedFamily()),
                  qPrintable(u"The documents print in "_s + ReportChecks::usedFamily() +
                             u", which is wider than Arial (install fonts-liberation)"_s));
+    }
+
+    // A shop in dinars: the figures of a row, up to 99.999.999,99 in every amount column,
+    // print at the rows' type size, each apart from its neighbours; the VAT heading with
+    // decimals stands apart in its column too. Read back from the PDF as printed.
+    void dinarFiguresStandApartInThePdf_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<float>("vat");
+        QTest::addColumn<QString>("priceText");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("234.500,00 at 20%")
+            << u"sr_RS"_s << 234500.0 << 20.f << u"234.500,00"_s << u"PDV-20%"_s;
+        QTest::newRow("a million at 20%")
+            << u"sr_RS"_s << 1234569.81 << 20.f << u"1.234.569,81"_s << u"PDV-20%"_s;
+        // 16.666.666,66 of tax, 99.999.999,98 with it: every amount at its widest.
+        QTest::newRow("every amount at its widest")
+            << u"sr_RS"_s << 83333333.32 << 20.f << u"83.333.333,32"_s << u"PDV-20%"_s;
+        QTest::newRow("tax with decimals")
+            << u"en_US"_s << 1234569.81 << 20.51f << u"1,234,569.81"_s << u"PDV-20.51%"_s;
+        QTest::newRow("tax with decimals, comma")
+            << u"sr_RS"_s << 83333333.32 << 19.99f << u"83.333.333,32"_s << u"PDV-19,99%"_s;
+    }
+    void dinarFiguresStandApartInThePdf()
+    {
+        QFETCH(QString, locale);
+        QFETCH(double, price);
+        QFETCH(float, vat);
+        QFETCH(QString, priceText);
+        QFETCH(QString, heading);
+        const ScopedLocale scoped(locale);
+        InvoiceDocument d = document(1);
+        d.CalcPDV = vat;
+        d.CalcRabat = 0;
+        const Report::Layout l =
+            InvoiceReport::layOut(d, {row(u"Monitori, Dell, U3224KB"_s, 1, price)});
+        QCOMPARE(printed(l, u"txtCena"_s), QStringList{priceText});
+        QTemporaryDir out;
+        const QString file = out.filePath(u"racun.pdf"_s);
+        QString error;
+        QVERIFY2(Report::writePdf(l, file, error), qPrintable(error));
+        const std::optional<QList<QList<PdfText::Word>>> pages = PdfText::words(file, error);
+        QVERIFY2(pages && pages->size() == 1, qPrintable(error));
+        const QList<PdfText::Word>& words = pages->at(0);
+        // The words printed on the line of a word's first print, left to right.
+        const auto line = [&words](const QString& text) {
+            QList<PdfText::Word> on;
+            const auto first =
+                std::find_if(words.begin(), words.end(),
+                             [&text](const PdfText::Word& w) { return w.text == text; });
+            if (first != words.end())
+                for (const PdfText::Word& o : words)
+                    if (std::abs(o.box.top() - first->box.top()) < 1)
+                        on << o;
+            std::sort(on.begin(), on.end(), [](const PdfText::Word& a, const PdfText::Word& b) {
+                return a.box.left() < b.box.left();
+            });
+            return on;
+        };
+        const auto texts = [](const QList<PdfText::Word>& on) {
+            QStringList t;
+            for (const PdfText::Word& w : on)
+                t << w.text;
+            return t;
+        };
+        // Apart: a space of the rows' type at least (to the PDF's rounding) between
+        // every two words.
+        const double space =
+            0.9 * QFontMetricsF(Report::font(8.5)).horizontalAdvance(u' ') / Report::TwipsPerPoint;
+        const auto apart = [space](const QList<PdfText::Word>& on) {
+            QStringList touching;
+            for (qsizetype i = 1; i < on.size(); ++i)
+                if (on.at(i).box.left() - on.at(i - 1).box.right() < space)
+                    touching << on.at(i - 1).text + u" / "_s + on.at(i).text;
+            return touching;
+        };
+        const QList<PdfText::Word> headings = line(u"Kolicina"_s);
+        QCOMPARE(texts(headings),
+                 (QStringList{u"R."_s, u"br."_s, u"Naziv"_s, u"J/M"_s, u"Kolicina"_s, u"Jed."_s,
+                              u"cena"_s, heading, u"Cena+PDV"_s, u"Ukupno"_s}));
+        QVERIFY2(apart(headings).isEmpty(), qPrintable(apart(headings).join(u", "_s)));
+        const QList<PdfText::Word> figures = line(priceText);
+        QStringList expected{u"1"_s, u"Monitori,"_s, u"Dell,"_s, u"U3224KB"_s, u"kom"_s};
+        for (const char* f : {"txtStanje", "txtCena", "txtPDV", "txtPDVPrice", "txtMedjuTotal"})
+            expected << printed(l, QString::fromLatin1(f));
+        QCOMPARE(texts(figures), expected);
+        QVERIFY2(apart(figures).isEmpty(), qPrintable(apart(figures).join(u", "_s)));
+        // One type size: every word of the row as tall as the row's name, and every
+        // heading as tall as the first.
+        for (const PdfText::Word& w : figures)
+            QVERIFY2(std::abs(w.box.height() - figures.at(1).box.height()) < 0.05,
+                     qPrintable(u"%1 is %2 pt high, the name %3"_s.arg(w.text)
+                                    .arg(w.box.height())
+                                    .arg(figures.at(1).box.height())));
+        for (const PdfText::Word& w : headings)
+            QVERIFY2(std::abs(w.box.height() - headings.at(0).box.height()) < 0.05,
+                     qPrintable(w.text));
+        const QStringList wrong = cutOrOverlapping(l);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+    }
+
+    // A figure beyond what the columns are made for (hundreds of millions) prints
+    // smaller, on its neighbours' baseline and in its column: the page's texts read it
+    // in its place among the row's figures.
+    void aFigureTooWideForItsColumnReadsInItsPlace()
+    {
+        InvoiceDocument d = document(1);
+        d.CalcPDV = 20;
+        const Report::Layout l =
+            InvoiceReport::layOut(d, {row(u"Serveri, Dell, R760"_s, 2, 123456789.01)});
+        const QStringList wrong = cutOrOverlapping(l);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+        const auto price = placed(l, u"txtCena"_s);
+        QCOMPARE(price.size(), 1);
+        QCOMPARE(price.at(0).second->text, u"123.456.789,01"_s);
+        QVERIFY(price.at(0).second->font.pixelSize() < Report::font(8.5).pixelSize());
+        QStringList figures{u"Serveri, Dell, R760"_s, u"kom"_s};
+        for (const char* f : {"txtStanje", "txtCena", "txtPDV", "txtPDVPrice", "txtMedjuTotal"})
+            figures << printed(l, QString::fromLatin1(f));
+        const QStringList texts = l.pageTexts(0);
+        const qsizetype at = texts.indexOf(figures.first());
+        QVERIFY2(at > 0, qPrintable(texts.join(u'|')));
+        QCOMPARE(texts.mid(at - 1, figures.size() + 1), QStringList{u"1"_s} + figures);
     }
 
     void logosFromTheProgramFolderElseTheProgramsOwn_data()
@@ -333,11 +458,12 @@ private slots:
         QTest::newRow("fits its line") << u"Kablovi, Ugreen, UTP"_s << u"SN-1"_s << 1;
         QTest::newRow("fits its line, no serial numbers")
             << u"Kablovi, Ugreen, UTP"_s << QString() << 1;
-        QTest::newRow("two lines") << longName << u"SN-1"_s << 2;
-        QTest::newRow("two lines, no serial numbers") << longName << QString() << 2;
-        QTest::newRow("four lines") << longerName << u"SN-1, SN-2"_s << 4;
+        QTest::newRow("two lines") << u"Kablovi, Ugreen, UTP Cat6 mrezni 20 m"_s << u"SN-1"_s << 2;
+        QTest::newRow("four lines") << longName << u"SN-1"_s << 4;
+        QTest::newRow("four lines, no serial numbers") << longName << QString() << 4;
+        QTest::newRow("seven lines") << longerName << u"SN-1, SN-2"_s << 7;
         QTest::newRow("a word longer than the column")
-            << u"Kablovi, Ugreen, "_s + QString(70, u'W') << QString() << 4;
+            << u"Kablovi, Ugreen, "_s + QString(70, u'W') << QString() << 6;
     }
     void namesWrapWholeAndTheRowGrows()
     {

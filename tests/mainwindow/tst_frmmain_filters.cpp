@@ -13,10 +13,12 @@
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "widgets/DateBox.h"
+#include "widgets/RecordPicker.h"
 
 #include <QAction>
 #include <QFile>
 #include <QLineEdit>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <memory>
@@ -238,6 +240,65 @@ private slots:
         } else {
             QVERIFY2(after.startsWith(QStringLiteral("1985-04-03")), qPrintable(after));
         }
+        w->close();
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+    }
+
+    // F5 or Remove Filter while another program holds the file: one busy wait, then the
+    // engine's words; nothing was read again, so the filter and the lists stay as they
+    // were, and the window is ready for the next command, which works once the file is
+    // let go.
+    void fileHeldElsewhereStopsTheRefresh_data()
+    {
+        QTest::addColumn<QString>("command"); // an action's name, or the key pressed
+        QTest::newRow("F5") << "F5";
+        QTest::newRow("Refresh button") << "Refresh";
+        QTest::newRow("Remove Filter") << "RemoveFilter";
+    }
+    void fileHeldElsewhereStopsTheRefresh()
+    {
+        QFETCH(QString, command);
+        auto& p = ScriptedPrompter::current();
+        auto w = openWithFilter1();
+        QApplication::setActiveWindow(w.get());
+        auto entries = [&w](int k) {
+            QStringList out;
+            for (int i = 0; i < w->picker(k)->count(); ++i)
+                out << w->picker(k)->itemText(i);
+            return out;
+        };
+        const QStringList customers = entries(0);
+        const QStringList computers = entries(1);
+        const int services = w->listView()->topLevelItemCount();
+        auto run = [&] {
+            if (command == QLatin1String("F5"))
+                QTest::keyClick(w.get(), Qt::Key_F5);
+            else
+                action(*w, command)->trigger();
+        };
+
+        OtherConnection other(databasePath(), TestDatabase::password());
+        QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        p.expectMessage(MsgResult::Ok, QStringLiteral("[5] database is locked"));
+        run();
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        QCOMPARE(p.last().icon, MsgIcon::Critical);
+        QCOMPARE(p.messages().filter(QStringLiteral("locked")).size(), 1);
+        QCOMPARE(w->currentFilter(), 1);
+        QVERIFY(w->statusPanels().contains(QStringLiteral("Filter")));
+        QVERIFY(action(*w, QStringLiteral("RemoveFilter"))->isEnabled());
+        QCOMPARE(entries(0), customers);
+        QCOMPARE(entries(1), computers);
+        QCOMPARE(w->listView()->topLevelItemCount(), services);
+        QCOMPARE(w->statusText(), QStringLiteral("Ready"));
+        QVERIFY(!Prompter::instance().waitCursor());
+
+        QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+        run();
+        QCOMPARE(p.messages().filter(QStringLiteral("locked")).size(), 1);
+        QCOMPARE(w->currentFilter(), -1);
+        QVERIFY(!w->statusPanels().contains(QStringLiteral("Filter")));
+        QCOMPARE(entries(0).size(), TestDatabase::Fixture::CustomerCount);
         w->close();
         QVERIFY2(p.done(), qPrintable(p.pending()));
     }

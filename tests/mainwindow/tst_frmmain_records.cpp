@@ -8,12 +8,14 @@
 
 #include "data/Database.h"
 #include "mainwindow/frmMain.h"
+#include "shell/core/Formats.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "widgets/DataControl.h"
 #include "widgets/DateBox.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -88,6 +90,8 @@ private slots:
     void failedWriteKeepsTypedValues_data();
     void failedWriteKeepsTypedValues();
     void deleteCustomerTakesComputersAndServices();
+    void deletingTheLastRecordEmptiesItsFields_data();
+    void deletingTheLastRecordEmptiesItsFields();
     void tabsRebuildOnlyToTheRight();
     void reopenReadsThePickedComputersServicesOnly();
     void tabStaysWhenRecordNeedsCorrecting();
@@ -96,6 +100,8 @@ private slots:
     void mistypedDateStopsLeavingTheRecord_data();
     void mistypedDateStopsLeavingTheRecord();
     void mistypedDatesOfANewCustomer();
+    void datesShownReadBackInEveryLocale_data();
+    void datesShownReadBackInEveryLocale();
     void openLink_data();
     void openLink();
 };
@@ -286,6 +292,61 @@ void TestFrmMainRecords::deleteCustomerTakesComputersAndServices()
     p.expectMessage(MsgResult::No);
     w->DeleteRecord(0);
     QCOMPARE(c->count(), 2);
+}
+
+void TestFrmMainRecords::deletingTheLastRecordEmptiesItsFields_data()
+{
+    QTest::addColumn<int>("kind");              // 0 the only customer, 1 the only computer
+    QTest::addColumn<QString>("othersDeleted"); // before the window opens
+    QTest::newRow("the only customer") << 0 << "DELETE FROM Customers WHERE CustID<>1";
+    QTest::newRow("the customer's only computer") << 1 << "DELETE FROM Computers WHERE MachineID=2";
+}
+
+// The last record deleted leaves its tab empty: no field still shows what was deleted,
+// and the fields are locked.
+void TestFrmMainRecords::deletingTheLastRecordEmptiesItsFields()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, othersDeleted);
+    {
+        OtherConnection other(databasePath(), TestDatabase::password());
+        QVERIFY(other.exec(othersDeleted));
+    }
+    auto w = openWindow();
+    auto& p = ScriptedPrompter::current();
+    if (kind == 1)
+        w->selectTab(2);
+    QCOMPARE(combo(*w, kind)->count(), 1);
+    const int first = kind == 0 ? 0 : 19;
+    QVERIFY(!box(*w, first)->text().isEmpty());
+    p.expectMessage(MsgResult::Yes, QStringLiteral("Do you wish to delete current record"));
+    w->findChild<QAction*>(QStringLiteral("DeleteRecord"))->trigger();
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QCOMPARE(combo(*w, kind)->count(), 0);
+    QCOMPARE(w->tabCaption(kind + 1),
+             kind == 0 ? QStringLiteral("Tarveli") : QStringLiteral("Kompjuteri"));
+    const QList<int> boxes = kind == 0
+                                 ? QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 15, 18}
+                                 : QList<int>{19, 20, 21, 23, 24, 35, 36};
+    for (int i : boxes) {
+        QVERIFY2(w->boxText(i).isEmpty(), qPrintable(QString::number(i) + u' ' + w->boxText(i)));
+        if (auto* e = box(*w, i))
+            QVERIFY(e->isReadOnly());
+    }
+    if (kind == 0) {
+        for (int d = 0; d < 3; ++d) {
+            auto* date =
+                TestWidgets::child<DateBox>(w.get(), QStringLiteral("DTPicker1_%1").arg(d));
+            QVERIFY2(date->text().isEmpty(), qPrintable(date->text()));
+            QVERIFY(!date->isEnabled());
+        }
+        auto* firm = TestWidgets::child<QCheckBox>(w.get(), "Check1");
+        QVERIFY(!firm->isChecked());
+        QVERIFY(!firm->isEnabled());
+    }
+    // Nothing is pending to be written anywhere.
+    QVERIFY(!w->data(kind)->hasUnsavedChanges());
+    QVERIFY(!w->recordChanged(kind));
 }
 
 void TestFrmMainRecords::tabsRebuildOnlyToTheRight()
@@ -559,6 +620,80 @@ void TestFrmMainRecords::mistypedDatesOfANewCustomer()
     QVERIFY(stored(row.arg(QStringLiteral("ValidUntil"))).startsWith(QStringLiteral("2024-04-01")));
     // The date takes the box's own form once it reads.
     QCOMPARE(valid->text(), QStringLiteral("1.4.2024."));
+}
+
+void TestFrmMainRecords::datesShownReadBackInEveryLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed"); // into "Date of issue": 15 March 2006
+    QTest::addColumn<QString>("command");
+    QTest::newRow("no locale (C), pick another customer") << "C"
+                                                          << "15.3.2006"
+                                                          << "pick";
+    QTest::newRow("C.UTF-8, the computers tab") << "C.UTF-8"
+                                                << "15 mar 2006"
+                                                << "tab";
+    QTest::newRow("C, exit") << "C"
+                             << "15/3/06"
+                             << "Ctrl+Q";
+    QTest::newRow("sr_RS, pick another customer") << "sr_RS"
+                                                  << "15.3.2006."
+                                                  << "pick";
+    QTest::newRow("en_US, the computers tab") << "en_US"
+                                              << "3/15/2006"
+                                              << "tab";
+}
+
+// Where the locale's short form names the month (no locale set: "12 Apr 1980"), the
+// customer's dates read back as they are shown: the customer is left with no word,
+// the dates stay as stored, and a date typed in digits is stored.
+void TestFrmMainRecords::datesShownReadBackInEveryLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(QString, command);
+    const ScopedLocale inForce(locale);
+    const QString sql =
+        QStringLiteral("SELECT BirthDate || ' ' || IssueDate || ' ' || ValidUntil FROM Customers "
+                       "WHERE CustID=1");
+    auto w = openWindow();
+    auto& p = ScriptedPrompter::current();
+    QApplication::setActiveWindow(w.get());
+    auto* birth = TestWidgets::child<DateBox>(w.get(), "DTPicker1_0");
+    QCOMPARE(birth->text(), Formats::dateText(QDate(1980, 4, 12)));
+    // Through every date box as a person tabs through them: each stays as shown.
+    for (int d = 0; d < 3; ++d) {
+        auto* date = TestWidgets::child<DateBox>(w.get(), QStringLiteral("DTPicker1_%1").arg(d));
+        const QString shown = date->text();
+        date->setFocus();
+        QTest::keyClick(date, Qt::Key_Tab);
+        QCOMPARE(date->text(), shown);
+        QVERIFY(!date->showsMistyped());
+    }
+    auto* issued = TestWidgets::child<DateBox>(w.get(), "DTPicker1_1");
+    issued->setFocus();
+    TestWidgets::retype(issued, typed);
+    QTest::keyClick(issued, Qt::Key_Tab);
+    QVERIFY(!issued->showsMistyped());
+    if (command == QLatin1String("pick")) {
+        pick(*w, 0, QStringLiteral("D'Ambrosio, Žaklina"));
+        QCOMPARE(combo(*w, 0)->currentData().toInt(), TestDatabase::Fixture::CustDAmbrosio);
+    } else if (command == QLatin1String("tab")) {
+        QTabBar* bar = TestWidgets::child<QTabBar>(w.get(), "TabStrip1Tabs");
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        QCOMPARE(w->currentTab(), 2);
+        // The move to the right leaves the customer's binding where it is: the date is
+        // written when it next moves.
+        pick(*w, 1, QStringLiteral("Markov laptop"));
+        w->selectTab(1);
+        pick(*w, 0, QStringLiteral("D'Ambrosio, Žaklina"));
+    } else {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!w->isVisible());
+    }
+    QVERIFY2(p.messages().isEmpty(), qPrintable(p.messages().join(u'\n')));
+    QCOMPARE(stored(sql), QStringLiteral("1980-04-12 00:00:00 2006-03-15 00:00:00 "
+                                         "2025-06-01 00:00:00"));
 }
 
 void TestFrmMainRecords::openLink_data()

@@ -724,6 +724,15 @@ void TestTwoWorkstations::movingToATabReadsIt_data()
         << u"DELETE FROM Customers WHERE CustID=1"_s << QList<int>{1, 2, 3}
         << QStringList{u"Kancelarija 1"_s} << u"Kancelarija 1"_s << QStringList{u"K3"_s}
         << u"Sorry, the record Petrović, Marko - Mare was deleted at another workstation"_s;
+    // From the Kompjuteri tab straight on: the records left of Usluge are looked up too.
+    QTest::newRow("the computer shown deleted, Kompjuteri then Usluge")
+        << u"DELETE FROM Computers WHERE MachineID=1"_s << QList<int>{2, 3}
+        << QStringList{u"Markov laptop"_s} << u"Markov laptop"_s << QStringList()
+        << u"Sorry, the record Markov desktop was deleted at another workstation"_s;
+    QTest::newRow("the customer shown deleted, Kompjuteri then Usluge")
+        << u"DELETE FROM Customers WHERE CustID=1"_s << QList<int>{2, 3}
+        << QStringList{u"Kancelarija 1"_s} << u"Kancelarija 1"_s << QStringList{u"K3"_s}
+        << u"Sorry, the record Petrović, Marko - Mare was deleted at another workstation"_s;
 }
 
 // Another workstation adds or deletes services or computers of the customer shown here:

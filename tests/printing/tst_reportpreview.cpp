@@ -1,7 +1,7 @@
 // The preview's export to PDF: the name it proposes, the name it writes, the file's
 // permissions, and what the save dialog shows of the proposed name; printing to a file
-// from the print dialog under the same name; the pages and copies the print dialog
-// offers, to a file and on a printer, and through the probe.
+// from the print dialog under the same name; the pages, copies and colour the print
+// dialog offers, to a file and on a printer, and through the probe.
 
 #include "printing/ReportPreview.h"
 #include "shell/QtPrompter.h"
@@ -26,6 +26,8 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -83,6 +85,43 @@ void typeInto(QSpinBox* box, int value)
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(box, QString::number(value));
     QTest::keyClick(box, Qt::Key_Tab);
+}
+
+/// Opens the print dialog's options, folded away until the person opens them.
+void showOptions(QDialog* d)
+{
+    if (auto* copies = d->findChild<QSpinBox*>(u"copies"_s); copies && copies->isVisible())
+        return;
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+        if (b->text().startsWith(u"&Options"_s))
+            QTest::mouseClick(b, Qt::LeftButton);
+}
+
+/// Chooses "Print to File (PDF)" into file in the print dialog; false when it has no
+/// such choice.
+bool chooseFile(QDialog* d, const QString& file)
+{
+    auto* printers = d->findChild<QComboBox*>(u"printers"_s);
+    auto* name = d->findChild<QLineEdit*>(u"filename"_s);
+    if (!printers || !name)
+        return false;
+    printers->setCurrentIndex(printers->findText(u"Print to File (PDF)"_s));
+    name->setText(file);
+    return printers->currentIndex() >= 0;
+}
+
+/// A page with a red picture, an inch from the paper's corner and two inches square.
+Report::Layout redPicture()
+{
+    QImage red(64, 64, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    Report::Item it;
+    it.kind = Report::Item::Kind::Picture;
+    it.rect = QRectF(1440, 1440, 2880, 2880);
+    it.picture = red;
+    Report::Layout l;
+    l.pages.append({{it}});
+    return l;
 }
 
 /// The choices of pages and copies shared by the dialog, the printer and the probe: the
@@ -368,11 +407,7 @@ private slots:
             }
             printers->setCurrentIndex(printers->findText(u"Print to File (PDF)"_s));
             name->setText(file);
-            // The options are folded away until the person opens them.
-            if (!count->isVisible())
-                for (QPushButton* b : d->findChildren<QPushButton*>())
-                    if (b->text().startsWith(u"&Options"_s))
-                        QTest::mouseClick(b, Qt::LeftButton);
+            showOptions(d);
             if (!current->isVisible() || !fromTo->isEnabled() || (list && list->isVisible())) {
                 refused = u"the print dialog offers the wrong ranges"_s;
                 return int(QDialog::Rejected);
@@ -409,6 +444,113 @@ private slots:
         p.expectOpenFile(exported);
         preview.findChild<QAction*>(u"cmdPdf"_s)->trigger();
         QCOMPARE(printedNumbers(exported), u"1 2 3 4 5"_s);
+    }
+
+    // A range whose first page is after its last ("from 4 to 2") is said and prints
+    // nothing; the dialog stays open, and the range put right prints.
+    void aRangeBackwardsIsSaid()
+    {
+        QTemporaryDir out;
+        const QString file = out.filePath(u"cenovnik.pdf"_s);
+        QString refused;
+        bool printedBackwards = true;
+        auto& p = ScriptedPrompter::current();
+        p.expectDialog([&](QDialog* d) {
+            auto* fromTo = d->findChild<QRadioButton*>(u"printRange"_s);
+            auto* from = d->findChild<QSpinBox*>(u"from"_s);
+            auto* to = d->findChild<QSpinBox*>(u"to"_s);
+            auto* buttons = d->findChild<QDialogButtonBox*>();
+            if (!chooseFile(d, file) || !fromTo || !from || !to || !buttons) {
+                refused = u"the print dialog lacks a widget"_s;
+                return int(QDialog::Rejected);
+            }
+            showOptions(d);
+            QTest::mouseClick(fromTo, Qt::LeftButton);
+            typeInto(to, 2);
+            typeInto(from, 4);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            if (!d->isVisible()) {
+                refused = u"the dialog closed on a range backwards"_s;
+                return d->result();
+            }
+            printedBackwards = QFileInfo::exists(file);
+            typeInto(from, 2);
+            typeInto(to, 4);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            return d->result();
+        });
+        p.expectMessage(MsgResult::Ok, u"Strane od 4 do 2 nije moguce stampati"_s);
+        ReportPreview preview(numberedPages(5), false, u"Cenovnik"_s);
+        preview.findChild<QAction*>(u"cmdPrint"_s)->trigger();
+        QVERIFY2(refused.isEmpty(), qPrintable(refused));
+        QVERIFY(!printedBackwards);
+        QCOMPARE(printedNumbers(file), u"2 3 4"_s);
+    }
+
+    // To a file the dialog offers what the file follows. "Properties" (paper size,
+    // orientation, job options) is not offered: a document prints on its own paper. A
+    // printer keeps it, for its print system. "Color Mode" is: in "Grayscale" the
+    // file's pictures are gray.
+    void printToFileOffersWhatTheFileFollows_data()
+    {
+        QTest::addColumn<bool>("grayscale");
+        QTest::newRow("color") << false;
+        QTest::newRow("grayscale") << true;
+    }
+    void printToFileOffersWhatTheFileFollows()
+    {
+        QFETCH(bool, grayscale);
+        QTemporaryDir out;
+        const QString file = out.filePath(u"racun.pdf"_s);
+        QString refused;
+        auto& p = ScriptedPrompter::current();
+        p.expectDialog([&](QDialog* d) {
+            auto* printers = d->findChild<QComboBox*>(u"printers"_s);
+            auto* properties = d->findChild<QPushButton*>(u"properties"_s);
+            auto* mode = d->findChild<QRadioButton*>(grayscale ? u"grayscale"_s : u"color"_s);
+            auto* buttons = d->findChild<QDialogButtonBox*>();
+            if (!printers || !properties || !mode || !buttons) {
+                refused = u"the print dialog lacks a widget"_s;
+                return int(QDialog::Rejected);
+            }
+            // A machine with a printer lists it first.
+            if (printers->findText(u"Print to File (PDF)"_s) > 0) {
+                printers->setCurrentIndex(0);
+                if (!properties->isVisible())
+                    refused = u"a printer's properties are not offered"_s;
+            }
+            chooseFile(d, file);
+            if (properties->isVisible())
+                refused = u"a file is offered the printer's properties"_s;
+            showOptions(d);
+            // The colour mode is on the options' second tab.
+            if (auto* tabs = d->findChild<QTabWidget*>(u"tabs"_s)) {
+                const int tab = tabs->indexOf(d->findChild<QWidget*>(u"optionsTab"_s));
+                QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
+                                  tabs->tabBar()->tabRect(tab).center());
+            }
+            if (!mode->isVisible())
+                refused = u"a file is not offered its colour mode"_s;
+            QTest::mouseClick(mode, Qt::LeftButton);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            return d->result();
+        });
+        ReportPreview preview(redPicture(), false, u"Racun"_s);
+        preview.findChild<QAction*>(u"cmdPrint"_s)->trigger();
+        QVERIFY2(refused.isEmpty(), qPrintable(refused));
+        QString error;
+        const QImage page = PdfText::pageImage(file, 1, 36, error);
+        QVERIFY2(!page.isNull(), qPrintable(error));
+        // The middle of the picture, two inches from the paper's corner.
+        const QColor shown = page.pixelColor(72, 72);
+        if (grayscale) {
+            QVERIFY2(shown.red() == shown.green() && shown.green() == shown.blue() &&
+                         shown.red() < 200,
+                     qPrintable(shown.name()));
+        } else {
+            QVERIFY2(shown.red() > 240 && shown.green() < 16 && shown.blue() < 16,
+                     qPrintable(shown.name()));
+        }
     }
 
     // On a printer the pages go through the printer's own paint engine; where the print

@@ -11,7 +11,6 @@
 #include "documents/core/NumberToWords.h"
 #include "documents/frmPrintInvoiceEx.h"
 #include "shell/core/Clock.h"
-#include "shell/core/Formats.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
@@ -37,14 +36,14 @@ QString outcome(const DocumentNumber::Outcome& o)
     throw Error{oneLine(o.message)};
 }
 
-/// The service's customer and percentages as the main window shows them.
+/// The service's customer as the main window shows it.
 InvoiceSource sourceOf(qint64 service)
 {
     Database db = Database::open(databasePath(), SettingsStore::databasePassword());
     Recordset rs = db.openRecordset(
         QStringLiteral(
             "SELECT c.FirmAddress, c.Surname, c.GivenName, c.PIDNo, c.FirmName, c.Street, "
-            "c.City, c.ZIP, s.Discount, s.GST FROM Services s JOIN Computers m ON "
+            "c.City, c.ZIP FROM Services s JOIN Computers m ON "
             "m.MachineID = s.MachineID JOIN Customers c ON c.CustID = m.CustID WHERE s.ID = ?"),
         RecordsetType::Snapshot, {service});
     if (rs.eof())
@@ -60,8 +59,6 @@ InvoiceSource sourceOf(qint64 service)
     s.city = text("City");
     s.zip = text("ZIP");
     s.serviceId = service;
-    s.discountText = Formats::single(rs.field(QStringLiteral("Discount")).toFloat());
-    s.gstText = Formats::single(rs.field(QStringLiteral("GST")).toFloat());
     return s;
 }
 

@@ -3,6 +3,7 @@
 
 #include "tests/probe/Probe.h"
 
+#include "catalogue/core/SortTag.h"
 #include "data/Database.h"
 #include "data/DbError.h"
 #include "requisition/core/FailedList.h"
@@ -33,10 +34,10 @@ Database openDatabase()
 PartsList::Contents partsOf(Database& db, qint64 service)
 {
     PartsList::SortState sort;
-    PartsList::parseSortTag(SettingsStore::read(QStringLiteral("frmInvoiceEx"),
-                                                QStringLiteral("LVWColumnSort"),
-                                                QStringLiteral("0Proizvodjac0")),
-                            sort);
+    SortTag::parse(SettingsStore::read(QStringLiteral("frmInvoiceEx"),
+                                       QStringLiteral("LVWColumnSort"),
+                                       QStringLiteral("0Proizvodjac0")),
+                   sort);
     return PartsList::load(db, service, sort, CeneDinarske, KursKupovni);
 }
 

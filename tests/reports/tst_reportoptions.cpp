@@ -2,13 +2,17 @@
 // and what OK, Cancel, Esc and the close box hand back.
 
 #include "tests/support/TestMain.h"
+#include "tests/support/TestWidgets.h"
 
 #include "reports/QuickFilters.h"
 #include "reports/frmReportOptions.h"
 #include "shell/core/SettingsStore.h"
+#include "shell/core/modMain.h"
 #include "tests/reports/FiltersTestHost.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 
@@ -153,6 +157,38 @@ private slots:
         QCOMPARE(SettingsStore::read(QStringLiteral("Settings"),
                                      QStringLiteral("ReportOptionsPosition")),
                  QStringLiteral("2100;1350"));
+    }
+
+    // F1 opens the help at the number of the control that has the focus: each box and
+    // button carries its caption's.
+    void f1OpensTheTopicOfTheFocusedControl_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("context");
+        QTest::newRow("a box") << "Check1_3" << 404;
+        QTest::newRow("a group's head") << "Check1_7" << 408;
+        QTest::newRow("OK") << "Command1_0" << 417;
+        QTest::newRow("Help") << "Command1_2" << 419;
+    }
+    void f1OpensTheTopicOfTheFocusedControl()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, context);
+        const QString helpFile = QDir(programFolder()).filePath(QStringLiteral("Vamoris.hlp"));
+        QFile(helpFile).open(QIODevice::WriteOnly);
+        SettingsStore::write(QStringLiteral("Settings"), QStringLiteral("HelpFilePath"), helpFile);
+        auto& p = ScriptedPrompter::current();
+        frmReportOptions d;
+        p.expectDialog([&](QDialog* w) {
+            TestWidgets::pressIn(w, control, Qt::Key_F1);
+            return int(QDialog::Rejected);
+        });
+        d.Display();
+        const auto helps = p.exchanges(ScriptedPrompter::Kind::Help);
+        QCOMPARE(helps.size(), 1);
+        QCOMPARE(helps.first().helpCommand, HelpCommand::Context);
+        QCOMPARE(helps.first().context, context);
+        QCOMPARE(helps.first().text, helpFile);
     }
 
     void optionsLoadAndSaveUnderTheirNames()

@@ -5,6 +5,7 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 
+#include "catalogue/core/SortTag.h"
 #include "data/Database.h"
 #include "documents/core/InvoiceReport.h"
 #include "requisition/core/FailedList.h"
@@ -797,14 +798,14 @@ private slots:
         QFETCH(QString, how);
         QFETCH(QString, orderBy);
         PartsList::SortState s;
-        QCOMPARE(PartsList::parseSortTag(tag, s), ok);
+        QCOMPARE(SortTag::parse(tag, s), ok);
         QCOMPARE(s.sorted, sorted);
         QCOMPARE(s.field, field);
         QCOMPARE(s.how, how);
         QCOMPARE(PartsList::selectStatement(s),
                  u"SELECT * FROM InvoiceData WHERE ServiceID=?"_s + orderBy);
         if (ok)
-            QCOMPARE(PartsList::sortTag(s), tag);
+            QCOMPARE(SortTag::build(s), tag);
     }
 
     // The price list file byte for byte: CR LF after every line, no byte-order mark,

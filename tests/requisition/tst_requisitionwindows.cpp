@@ -413,6 +413,43 @@ private slots:
         QCOMPARE(w.Data1()->Tag(), u"1Naziv1"_s);
     }
 
+    // A stored sort that cannot be read is said once, titled with the tag; the list then
+    // comes unsorted, its commands say nothing more, and it is stored unsorted, so the
+    // next opening says nothing.
+    void aStoredSortThatCannotBeReadIsSaidOnce_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a letter") << u"X"_s << u"[5] Invalid procedure call or argument"_s;
+        QTest::newRow("begins with a letter") << u"xNaziv1"_s << u"[13] Type mismatch"_s;
+    }
+    void aStoredSortThatCannotBeReadIsSaidOnce()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, why);
+        SettingsStore::write(u"frmInvoiceEx"_s, u"LVWColumnSort"_s, stored);
+        ScriptedPrompter& p = ScriptedPrompter::current();
+        p.expectMessage(MsgResult::Ok, StringTable::text(53025));
+        for (int opening = 0; opening < 2; ++opening) {
+            {
+                frmInvoiceEx w;
+                w.setServiceID(1);
+                w.show();
+                QTest::keyClick(w.ListView1(), Qt::Key_F5);
+                QCOMPARE(keysOf(w.ListView1()), (QStringList{u"K2"_s, u"K1"_s, u"total"_s}));
+                QVERIFY(!w.ListView1()->header()->isSortIndicatorShown());
+            }
+            QCOMPARE(SettingsStore::read(u"frmInvoiceEx"_s, u"LVWColumnSort"_s),
+                     u"0Proizvodjac0"_s);
+        }
+        QVERIFY(p.done());
+        const auto said = p.exchanges(ScriptedPrompter::Kind::Message);
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.first().title, u"frmInvoiceEx -> GetSortTagData(%1)"_s.arg(stored));
+        QVERIFY2(said.first().text.contains(why), qPrintable(said.first().text));
+        QVERIFY(p.failures().isEmpty());
+    }
+
     // A button's hint shows only while the pointer is strictly inside an enabled button;
     // on its edge, on a separator's gap or on a disabled button the default text shows.
     void toolbarHints()

@@ -75,6 +75,17 @@ QList<bool> ticks(QDialog* d)
 
 const QStringList kTypes{"", "Opšti", "Dijagnostika", "Instalacija", "Virusi", "Podaci"};
 
+/// Whether a line edit shows its whole text: it fits the room the line edit draws its
+/// text in, its contents less its own margin of 2 each side.
+bool showsWhole(QLineEdit* box)
+{
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+    const QRect room = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+    return box->fontMetrics().horizontalAdvance(box->text()) <= room.width() - 4;
+}
+
 } // namespace
 
 class TestFrmDetails : public QObject
@@ -198,15 +209,7 @@ private slots:
             QTest::mouseClick(box(w, 8), Qt::LeftButton);
             TestWidgets::typeText(box(w, 8), "18");
             texts << total->text();
-            // The room the line edit draws its text in: its contents less its own margin
-            // of 2 each side.
-            QStyleOptionFrame option;
-            option.initFrom(total);
-            option.lineWidth =
-                total->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, total);
-            const QRect room =
-                total->style()->subElementRect(QStyle::SE_LineEditContents, &option, total);
-            whole = total->fontMetrics().horizontalAdvance(total->text()) <= room.width() - 4;
+            whole = showsWhole(total);
             captionAfter = caption->x() > total->geometry().right();
             captionInside = caption->geometry().right() < w->width();
             QTest::mouseClick(box(w, 5), Qt::LeftButton);
@@ -224,6 +227,39 @@ private slots:
         QVERIFY(captionAfter);
         QVERIFY(captionInside);
         QVERIFY(back);
+    }
+
+    // The price and paid boxes show whole what the list hands in, dinar millions too, up
+    // to the largest amount the dialog takes; the discount and tax stand beside them,
+    // inside the window.
+    void theAmountBoxesShowWhole_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("dinar millions") << "5.888.462,84";
+        QTest::newRow("the largest, below zero") << "-100.000.000.000.000,00";
+    }
+    void theAmountBoxesShowWhole()
+    {
+        QFETCH(QString, amount);
+        CeneDinarske = true;
+        frmDetails d;
+        d.setAllServiceTypes(kTypes);
+        d.setPrice(amount);
+        d.setPaid(amount);
+        bool price = false, paid = false, beside = false, inside = false;
+        ScriptedPrompter::current().expectDialog([&](QDialog* w) {
+            price = showsWhole(box(w, 5));
+            paid = showsWhole(box(w, 7));
+            beside = w->findChild<QLabel*>("Label1_6")->x() > box(w, 5)->geometry().right() &&
+                     w->findChild<QLabel*>("Label1_8")->x() > box(w, 7)->geometry().right();
+            inside = box(w, 8)->geometry().right() < w->width();
+            return int(QDialog::Rejected);
+        });
+        d.Display(true);
+        QVERIFY(price);
+        QVERIFY(paid);
+        QVERIFY(beside);
+        QVERIFY(inside);
     }
 
     // An amount box counts as changed only when it holds another number than it was
@@ -562,6 +598,38 @@ private slots:
             QCOMPARE(p.exchanges(ScriptedPrompter::Kind::Help).size(), 2);
             QCOMPARE(p.last().context, context);
         }
+    }
+
+    // F1 opens the help at the What's This number of the control that has the focus,
+    // or at the dialog's own chapter where the control has none.
+    void f1OpensTheTopicOfTheFocusedControl_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("context");
+        QTest::newRow("start date") << "Text1_0" << 301;
+        QTest::newRow("price") << "Text1_5" << 307;
+        QTest::newRow("kinds of work") << "List1" << 313;
+        QTest::newRow("Help button, no number") << "Command1_2" << 7002;
+    }
+    void f1OpensTheTopicOfTheFocusedControl()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, context);
+        const QString helpFile = QFINDTESTDATA("../../resources/folder/Vamoris.hlp");
+        SettingsStore::write("Settings", "HelpFilePath", helpFile);
+        auto& p = ScriptedPrompter::current();
+        frmDetails d;
+        d.setAllServiceTypes(kTypes);
+        p.expectDialog([&](QDialog* w) {
+            TestWidgets::pressIn(w, control, Qt::Key_F1);
+            return int(QDialog::Rejected);
+        });
+        d.Display(false);
+        const auto helps = p.exchanges(ScriptedPrompter::Kind::Help);
+        QCOMPARE(helps.size(), 1);
+        QCOMPARE(helps.first().helpCommand, HelpCommand::Context);
+        QCOMPARE(helps.first().context, context);
+        QCOMPARE(helps.first().text, helpFile);
     }
 
     void legendClosesWithEscOnRelease()

@@ -96,6 +96,26 @@ std::function<int(QDialog*)> fillDetails(QHash<int, QString> boxes, bool cancel 
     };
 }
 
+/// Requisitions one of product into the service of the parts list shown, as the
+/// catalogue does.
+void requisitionOne(frmInvoiceEx* parts, qint64 product)
+{
+    struct Quantity : Requisition::Host
+    {
+        frmInvoiceEx* parts = nullptr;
+        Requisition::Answer askQuantity() override { return {false, 1, {}, false}; }
+        bool listed(const QString&) override { return false; }
+        void reloadCatalogue(const QString&) override {}
+        void refreshParts() override { parts->TrebovanjeRefresh(); }
+    };
+    Quantity host;
+    host.parts = parts;
+    Database& db = parts->Data1()->Database();
+    Requisition::Product shown;
+    QVERIFY(Requisition::productAsShown(db, product, shown));
+    Requisition::execute(db, parts->ServiceID(), shown, host);
+}
+
 } // namespace
 
 class TestServicesList : public QObject
@@ -945,14 +965,6 @@ private slots:
         h.start();
         select(h, "K2");
         QCOMPARE(ServicesList::itemState(row(h, "K2")), QStringLiteral("NotFinishedPayed"));
-        struct Quantity : Requisition::Host
-        {
-            frmInvoiceEx* parts = nullptr;
-            Requisition::Answer askQuantity() override { return {false, 1, {}, false}; }
-            bool listed(const QString&) override { return false; }
-            void reloadCatalogue(const QString&) override {}
-            void refreshParts() override { parts->TrebovanjeRefresh(); }
-        };
         // Catalogue work renames what the service's rows copied (service 1's here).
         frmInvoiceEx::openCatalogue = [&other](frmInvoiceEx& parts) {
             [&] {
@@ -965,12 +977,7 @@ private slots:
             if (meanwhile == QLatin1String("catalogue")) {
                 QTest::keyClick(parts, Qt::Key_F12);
             } else if (meanwhile == QLatin1String("here")) {
-                Quantity host;
-                host.parts = parts;
-                Database& db = parts->Data1()->Database();
-                Requisition::Product product;
-                [&] { QVERIFY(Requisition::productAsShown(db, 2, product)); }();
-                Requisition::execute(db, 2, product, host);
+                requisitionOne(parts, 2);
             } else if (meanwhile == QLatin1String("elsewhere")) {
                 [&] {
                     QVERIFY(other.exec("INSERT INTO InvoiceData (ServiceID, OpremaID, Stanje, "
@@ -1037,6 +1044,129 @@ private slots:
         QCOMPARE(row(h, "K1")->text(3), QStringLiteral("315,50"));
         // Paid 108 of 315.50 less 10 % plus 20 %.
         QCOMPARE(ServicesList::itemState(row(h, "K1")), QStringLiteral("FinishedNotPayed"));
+    }
+
+    // Parts requisitioned through the service dialog's parts list are taken from stock
+    // at once: the price follows them whatever button ends the dialog, and Cancel drops
+    // only what was typed in it. A look at the parts leaves a typed price as it is.
+    void theDialogsPartsPriceTheServiceWhateverEndsIt_data()
+    {
+        QTest::addColumn<bool>("requisition");
+        QTest::addColumn<QString>("end");   // "cancel", "close box"
+        QTest::addColumn<QString>("price"); // as stored
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("state");
+        // Typed: 90 EUR and its 20 % tax, 108 paid. The part: 45 EUR, 54 with tax.
+        QTest::newRow("a look, Cancel") << false << "cancel"
+                                        << "90.0"
+                                        << "90,00"
+                                        << "NotFinishedPayed";
+        QTest::newRow("a requisition, Cancel") << true << "cancel"
+                                               << "45.0"
+                                               << "45,00"
+                                               << "NotFinishedPayed";
+        QTest::newRow("a requisition, the close box") << true << "close box"
+                                                      << "45.0"
+                                                      << "45,00"
+                                                      << "NotFinishedPayed";
+    }
+    void theDialogsPartsPriceTheServiceWhateverEndsIt()
+    {
+        QFETCH(bool, requisition);
+        QFETCH(QString, end);
+        const QString path = TestDatabase::createFixture();
+        TestDatabase::OtherConnection other(path, TestDatabase::password());
+        QVERIFY(other.exec("UPDATE Services SET Price = 90, Paid = 108 WHERE ID = 2"));
+        ServicesTestHost h(path);
+        h.start();
+        select(h, "K2");
+        auto& p = ScriptedPrompter::current();
+        p.expectDialog([&](QDialog* d) {
+            p.expectDialog([&](QDialog* shown) {
+                if (requisition)
+                    requisitionOne(qobject_cast<frmInvoiceEx*>(shown), 2);
+                return int(QDialog::Rejected);
+            });
+            // A price typed before the parts list opens, and one after it, are dropped.
+            TestWidgets::retype(d->findChild<QLineEdit*>("Text1_5"), "70");
+            auto* link = d->findChild<QLabel*>("Label3");
+            QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+            TestWidgets::retype(d->findChild<QLineEdit*>("Text1_7"), "5");
+            if (end == QLatin1String("cancel"))
+                QTest::mouseClick(d->findChild<QPushButton*>("Command1_1"), Qt::LeftButton);
+            else
+                d->close();
+            return d->result();
+        });
+        openSelected(h);
+        QVERIFY(h.details->Cancelled());
+        QTEST(other.scalar("SELECT Price FROM Services WHERE ID=2"), "price");
+        QCOMPARE(other.scalar("SELECT Paid FROM Services WHERE ID=2"), QStringLiteral("108.0"));
+        QTEST(row(h, "K2")->text(3), "shown");
+        QCOMPARE(row(h, "K2")->text(6), QStringLiteral("108,00"));
+        QTEST(ServicesList::itemState(row(h, "K2")), "state");
+        // A new fill shows what is stored.
+        h.rebind();
+        QTEST(row(h, "K2")->text(3), "shown");
+        QTEST(ServicesList::itemState(row(h, "K2")), "state");
+    }
+
+    // A document is made of the service as stored when it is printed: another
+    // workstation changed its discount after this list was read, and the document
+    // carries the new one; the row shows it afterwards. A service deleted meanwhile gets
+    // no document and uses up no number, and the list is read again.
+    void theInvoiceTakesTheServiceAsStored_data()
+    {
+        QTest::addColumn<QString>("elsewhere");
+        QTest::addColumn<float>("discount"); // on the document, -1 none
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("discount set elsewhere")
+            << "UPDATE Services SET Discount = 10, GST = 18 WHERE ID = 1" << 10.0f
+            << QStringList{"K1", "K2"};
+        QTest::newRow("service deleted elsewhere")
+            << "DELETE FROM Services WHERE ID = 1" << -1.0f << QStringList{"K2"};
+    }
+    void theInvoiceTakesTheServiceAsStored()
+    {
+        QFETCH(QString, elsewhere);
+        QFETCH(float, discount);
+        QFETCH(QStringList, keys);
+        const QString path = TestDatabase::createFixture();
+        TestDatabase::OtherConnection other(path, TestDatabase::password());
+        QVERIFY(other.exec("UPDATE Services SET Discount = 0 WHERE ID = 1; UPDATE DocNumber "
+                           "SET RacunBroj = 52"));
+        ServicesTestHost h(path);
+        h.start();
+        select(h, "K1");
+        QCOMPARE(row(h, "K1")->text(4), QStringLiteral("0"));
+        QVERIFY(other.exec(elsewhere));
+        QList<InvoiceDocument> printed;
+        frmPrintInvoiceEx::setPreviewer(
+            [&](QWidget*, const InvoiceDocument& doc, const QList<InvoiceRow>&) {
+                printed << doc;
+                return true;
+            });
+        auto& p = ScriptedPrompter::current();
+        p.expectDialog([&](QDialog* d) {
+            if (discount < 0)
+                p.expectMessage(MsgResult::Ok, LoadResStringEx(1083));
+            QTest::mouseClick(d->findChild<QPushButton*>("Command1_0"), Qt::LeftButton);
+            return int(QDialog::Rejected);
+        });
+        h.list->ShowPrintInvoice(1);
+        frmPrintInvoiceEx::setPreviewer({});
+        QCOMPARE(h.keys(), keys);
+        if (discount < 0) {
+            QVERIFY(printed.isEmpty());
+            QCOMPARE(other.scalar("SELECT RacunBroj FROM DocNumber"), QStringLiteral("52"));
+            return;
+        }
+        QCOMPARE(printed.size(), 1);
+        QCOMPARE(printed.at(0).DokumentBroj, QStringLiteral("53/2026"));
+        QCOMPARE(printed.at(0).CalcRabat, discount);
+        QCOMPARE(printed.at(0).CalcPDV, 18.0f);
+        QCOMPARE((QStringList{row(h, "K1")->text(4), row(h, "K1")->text(5)}),
+                 (QStringList{"10", "18"}));
     }
 
     void priceListWithoutAValidTotalLeavesThePrice()

@@ -383,7 +383,8 @@ private slots:
     }
 
     // Dates and times are written without the locale's format interpreter where the
-    // format allows; in every locale Qt knows the text must be the interpreter's.
+    // format allows; in every locale Qt knows the text must be the interpreter's, and a
+    // date must read back as itself.
     void datesAndTimesReadAsTheLocaleWritesThem()
     {
         const QLocale before;
@@ -394,10 +395,14 @@ private slots:
         for (const QLocale& l : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
                                                          QLocale::AnyTerritory)) {
             QLocale::setDefault(l);
-            for (const QDate& d : dates)
+            for (const QDate& d : dates) {
                 if (Formats::dateText(d) != l.toString(d, Formats::dateFormat()))
                     wrong << l.name() + u' ' + Formats::dateText(d) + u" / "_s +
                                  l.toString(d, Formats::dateFormat());
+                // And every date written reads back as that date.
+                if (Formats::parseDate(Formats::dateText(d)) != std::optional<QDate>(d))
+                    wrong << l.name() + u' ' + Formats::dateText(d) + u" read back"_s;
+            }
             for (const QTime& t : times)
                 if (Formats::clock(t, true) != l.toString(t, u"HH:mm:ss"_s) ||
                     Formats::clock(t, false) != l.toString(t, u"HH:mm"_s))

@@ -540,7 +540,8 @@ private slots:
             command1(d, 2)->click();                // no file: asked, answered No
             QFile(file).open(QIODevice::WriteOnly); // now it exists
             command1(d, 2)->click();
-            // F1 opens the topic of the control that has the focus, when it has one.
+            // F1 opens the topic of the control that has the focus, or the dialog's
+            // own where the control has none.
             if (activate(d)) {
                 text1(d, 0)->setFocus();
                 QTest::keyClick(text1(d, 0), Qt::Key_F1);
@@ -553,9 +554,11 @@ private slots:
         QVERIFY2(p.done(), qPrintable(p.pending()));
         QCOMPARE(p.failures(), QStringList());
         const auto helps = p.exchanges(ScriptedPrompter::Kind::Help);
-        QCOMPARE(helps.size(), 2);
+        QCOMPARE(helps.size(), 3);
         QCOMPARE(helps[0].context, 7011);
         QCOMPARE(helps[1].context, 455);
+        QCOMPARE(helps[2].context, 7011);
+        QCOMPARE(helps[2].helpCommand, HelpCommand::Context);
         QCOMPARE(helps[0].helpCommand, HelpCommand::Context);
         QCOMPARE(helps[0].text, file);
         QFile::remove(file);

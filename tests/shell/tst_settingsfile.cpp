@@ -314,6 +314,8 @@ private slots:
     {
         SettingsStore::Faults::runAt(SettingsStore::Faults::Moment::Checked, {});
         Files::Faults::failSwapBack(0);
+        Files::Faults::failKeepAside(0);
+        Files::Faults::failPutBack(0);
         SettingsStore::sync();
         // Whatever a test left in the settings folder (a file kept aside, a FIFO), and
         // the folders of its scene.
@@ -725,47 +727,31 @@ private slots:
     }
 
     // Another program's save swapped out by a write that then cannot swap it back (the
-    // system refuses the second exchange): that file is kept under a name of its own,
-    // which the start's clean-up never takes; the write fails and its message names that
-    // file; nothing is removed.
-    void aSaveThatCannotBePutBackIsKept()
+    // system refuses the second exchange) is never lost, nor left under a temporary name
+    // the start removes. It is kept under a name of its own, which the start's clean-up
+    // never takes: the write fails and its message names that file. When no such name
+    // can be given either, it goes back in the settings file's place (renamed, or where
+    // no rename is had, its text written over the new file), and the write reads it
+    // again and puts its value in.
+    void aSaveThatCannotBeSwappedBackIsNeverLost_data()
     {
-        putSettingsFile("[Settings]\nA=1\n");
-        const QByteArray file = QFile::encodeName(iniPath());
-        const QByteArray temp = QFile::encodeName(rootPath(u"edited.tmp"_s));
-        bool saved = false;
-        SettingsStore::Faults::runAt(SettingsStore::Faults::Moment::AfterLook, [&] {
-            if (!saved)
-                saved = saveWithLine(file.constData(), temp.constData(), 1) == 0;
-        });
-        Files::Faults::failSwapBack(EIO);
-        SettingsStore::write(S, u"A"_s, u"2"_s);
-        const bool written = SettingsStore::sync();
-        SettingsStore::Faults::runAt(SettingsStore::Faults::Moment::AfterLook, {});
-        Files::Faults::failSwapBack(0);
-        QVERIFY(saved);
-        QVERIFY(!written);
-        const QDir folder(QFileInfo(iniPath()).path());
-        const QStringList kept =
-            folder.entryList({u"Dorvanel.ini.saved-by-another-program-*"_s}, QDir::Files);
-        QVERIFY2(
-            kept.size() == 1,
-            qPrintable(SettingsStore::lastError() + u" / "_s +
-                       folder.entryList(QDir::Files | QDir::Hidden | QDir::System).join(u' ')));
-        QCOMPARE(fileText(folder.filePath(kept.first())), QByteArray("[Settings]\nA=1\nL1=1\n"));
-        QVERIFY2(SettingsStore::lastError().contains(folder.filePath(kept.first())),
-                 qPrintable(SettingsStore::lastError()));
-        QCOMPARE(fileText(iniPath()), QByteArray("[Settings]\nA=2\n"));
-        SettingsStore::removeAbandonedCopies();
-        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden | QDir::System),
-                 (QStringList{u"Dorvanel.ini"_s, kept.first()}));
+        QTest::addColumn<int>("keepAside"); // the keeping aside's fault
+        QTest::addColumn<int>("putBack");   // the rename back's fault
+        QTest::addColumn<QByteArray>("inPlace");
+        QTest::addColumn<QByteArray>("kept"); // what is kept aside; "": nothing
+        const QByteArray merged = "[Settings]\nA=2\nL1=1\n";
+        QTest::newRow("kept aside") << 0 << 0 << "[Settings]\nA=2\n"_ba
+                                    << "[Settings]\nA=1\nL1=1\n"_ba;
+        QTest::newRow("renamed back") << EIO << 0 << merged << QByteArray();
+        QTest::newRow("written back") << EIO << EIO << merged << QByteArray();
     }
 
-    // The same when no name of its own can be given to that file either: it goes back
-    // in the settings file's place, never left under a temporary name the start removes;
-    // the write reads it again and puts its value in.
-    void aSaveThatCannotBeKeptAsideGoesBack()
+    void aSaveThatCannotBeSwappedBackIsNeverLost()
     {
+        QFETCH(int, keepAside);
+        QFETCH(int, putBack);
+        QFETCH(QByteArray, inPlace);
+        QFETCH(QByteArray, kept);
         putSettingsFile("[Settings]\nA=1\n");
         const QByteArray file = QFile::encodeName(iniPath());
         const QByteArray temp = QFile::encodeName(rootPath(u"edited.tmp"_s));
@@ -775,18 +761,38 @@ private slots:
                 saved = saveWithLine(file.constData(), temp.constData(), 1) == 0;
         });
         Files::Faults::failSwapBack(EIO);
-        Files::Faults::failKeepAside(EIO);
+        Files::Faults::failKeepAside(keepAside);
+        Files::Faults::failPutBack(putBack);
         SettingsStore::write(S, u"A"_s, u"2"_s);
         const bool written = SettingsStore::sync();
         SettingsStore::Faults::runAt(SettingsStore::Faults::Moment::AfterLook, {});
         Files::Faults::failSwapBack(0);
         Files::Faults::failKeepAside(0);
+        Files::Faults::failPutBack(0);
         QVERIFY(saved);
-        QVERIFY2(written, qPrintable(SettingsStore::lastError()));
-        QCOMPARE(fileText(iniPath()), QByteArray("[Settings]\nA=2\nL1=1\n"));
+        QCOMPARE(written, kept.isEmpty());
+        QCOMPARE(fileText(iniPath()), inPlace);
         const QDir folder(QFileInfo(iniPath()).path());
-        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden | QDir::System),
-                 QStringList{u"Dorvanel.ini"_s});
+        QStringList expected{u"Dorvanel.ini"_s};
+        if (!kept.isEmpty()) {
+            const QStringList keptNames =
+                folder.entryList({u"Dorvanel.ini.saved-by-another-program-*"_s}, QDir::Files);
+            QVERIFY2(
+                keptNames.size() == 1,
+                qPrintable(SettingsStore::lastError() + u" / "_s +
+                           folder.entryList(QDir::Files | QDir::Hidden | QDir::System).join(u' ')));
+            QCOMPARE(fileText(folder.filePath(keptNames.first())), kept);
+            QVERIFY2(SettingsStore::lastError().contains(folder.filePath(keptNames.first())),
+                     qPrintable(SettingsStore::lastError()));
+            expected << keptNames.first();
+        } else {
+            QVERIFY2(written, qPrintable(SettingsStore::lastError()));
+        }
+        // Nothing under a temporary name, and what is kept aside outlasts the start's
+        // clean-up.
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden | QDir::System), expected);
+        SettingsStore::removeAbandonedCopies();
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden | QDir::System), expected);
     }
 
     // The shared set-up: the settings file a link to shop.ini in a folder of the user's

@@ -3,6 +3,7 @@
 // Helpers that tests share to reach and drive a window's controls.
 
 #include "shell/core/SettingsStore.h"
+#include "tests/support/TestWait.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -47,6 +48,20 @@ inline void retype(QLineEdit* box, const QString& text)
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Delete);
     typeText(box, text);
+}
+
+/// Presses key in window's control named name with the focus given to it and the
+/// window active first, as a person presses it (a window's key preview sees only the
+/// keys of its focused control); false when the window did not become active.
+inline bool pressIn(QWidget* window, const QString& name, Qt::Key key)
+{
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window, TestWait::Deadline))
+        return false;
+    auto* control = child<QWidget>(window, name);
+    control->setFocus();
+    QTest::keyClick(control, key);
+    return true;
 }
 
 /// Empties the test's settings store, so that a test row does not see what an

@@ -1,4 +1,5 @@
 #include "tests/support/NoFile.h"
+#include "tests/support/OtherInstance.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
@@ -154,87 +155,6 @@ void clearProgramFolder()
             QFile::remove(fi.filePath());
     }
 }
-
-/// Another process (a fork of this one): setup runs in it, and it then either ends at
-/// once (as when it is killed midway) or goes on holding what setup made until stop().
-class OtherProcess
-{
-public:
-    ~OtherProcess() { stop(); }
-
-    /// setup runs in the child; what it makes is never cleaned up there. True when it
-    /// returned true.
-    bool start(const std::function<bool()>& setup, bool keepRunning)
-    {
-        int ready[2];
-        int hold[2];
-        if (::pipe(ready) != 0 || ::pipe(hold) != 0)
-            return false;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            ::close(hold[1]);
-            char ok = '0';
-            try {
-                ok = setup() ? '1' : '0';
-            } catch (...) {
-            }
-            (void)!::write(ready[1], &ok, 1);
-            if (keepRunning) {
-                char c;
-                (void)!::read(hold[0], &c, 1);
-            }
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(hold[0]);
-        m_release = hold[1];
-        char c = 0;
-        const bool got = ::read(ready[0], &c, 1) == 1;
-        ::close(ready[0]);
-        if (!keepRunning)
-            stop();
-        return m_pid != 0 && got && c == '1';
-    }
-
-    void stop()
-    {
-        if (m_release >= 0)
-            ::close(m_release);
-        m_release = -1;
-        if (m_pid > 0)
-            ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_release = -1;
-};
-
-/// Another running instance of the program that holds the database open, optionally in
-/// the middle of a write that locks the whole file.
-class OtherInstance : public OtherProcess
-{
-public:
-    enum Mode
-    {
-        Connected,
-        Writing
-    };
-
-    bool start(const QString& path, Mode mode)
-    {
-        return OtherProcess::start(
-            [&] {
-                auto* db = new Database(Database::open(path, SettingsStore::databasePassword()));
-                if (mode == Writing)
-                    db->execute(QStringLiteral("BEGIN EXCLUSIVE"));
-                return true;
-            },
-            true);
-    }
-};
 
 /// Fills the unit list of the database at path with rows numbered 1..count (each a
 /// few hundred bytes, so they spread over many pages).

@@ -1,3 +1,4 @@
+#include "shell/core/Formats.h"
 #include "shell/core/Twips.h"
 #include "tests/support/ScopedLocale.h"
 #include "tests/support/TestMain.h"
@@ -303,6 +304,57 @@ private slots:
         QCOMPARE(box.value(), expected.isValid() ? expected : before);
         // The box shows the date it holds, with a four-digit year.
         QVERIFY(box.text().contains(QString::number(box.value().year())));
+    }
+
+    // In every locale a date the box shows, month names and all, reads back as that
+    // date: a box that keeps mistyped text takes it as a date, not as a mistake. A date
+    // typed in digits in the order of the locale's short form is read too.
+    void dateBoxReadsBackWhatItShows_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed"); // 20 June 1985
+        QTest::newRow("no locale (C)") << "C"
+                                       << "20.6.1985";
+        QTest::newRow("C.UTF-8, month by name") << "C.UTF-8"
+                                                << "20 june 85";
+        QTest::newRow("en_US") << "en_US"
+                               << "6/20/1985";
+        QTest::newRow("sr_RS") << "sr_RS"
+                               << "20.6.85.";
+        QTest::newRow("de_DE") << "de_DE"
+                               << "20.06.1985";
+        QTest::newRow("ko_KR, two-digit year first") << "ko_KR"
+                                                     << "85. 6. 20.";
+        QTest::newRow("bg_BG, a word after the date") << "bg_BG"
+                                                      << "20.06.85";
+    }
+    void dateBoxReadsBackWhatItShows()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        const ScopedLocale inForce(locale);
+        const QDate dates[] = {QDate(1900, 1, 1),   QDate(1929, 12, 31), QDate(1985, 6, 20),
+                               QDate(2029, 12, 31), QDate(2030, 1, 1),   QDate(2026, 9, 30),
+                               QDate(9999, 12, 31)};
+        for (const QDate& stored : dates) {
+            DateBox box;
+            box.setKeepsMistyped(true);
+            box.setValue(stored);
+            const QString shown = box.text();
+            QVERIFY2(shown.contains(QString::number(stored.year())), qPrintable(shown));
+            QCOMPARE(DateBox::parse(shown), std::optional<QDate>(stored));
+            emit box.editingFinished();
+            QVERIFY2(!box.isMistyped() && !box.showsMistyped(), qPrintable(shown));
+            QCOMPARE(box.text(), shown);
+            QCOMPARE(box.storedValue(), stored);
+        }
+        DateBox box;
+        box.setKeepsMistyped(true);
+        typeText(&box, typed);
+        emit box.editingFinished();
+        QVERIFY(!box.isMistyped());
+        QCOMPARE(box.value(), QDate(1985, 6, 20));
+        QCOMPARE(box.text(), Formats::dateText(QDate(1985, 6, 20)));
     }
 
     // The value is that of the text shown, whoever wrote it. Leaving the box puts a
