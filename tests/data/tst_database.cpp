@@ -8,6 +8,8 @@
 #include "tests/support/TestMain.h"
 #include "tests/support/TestWait.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -115,6 +117,7 @@ private slots:
     void droppedFailuresLeaveTheReportedOne();
     void oneThreadOnly();
     void compactKeepsRowsAndPassword();
+    void newDatabaseLeavesOthersFilesAlone();
     void copyFileBytesGivesOneCommittedState_data();
     void copyFileBytesGivesOneCommittedState();
     void copyFileBytesRefusedOnceTheReadTransactionWrote_data();
@@ -856,6 +859,28 @@ void TestDatabaseLayer::copyFileBytesRefusedOnceTheReadTransactionWrote()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(after, file.readAll());
+}
+
+void TestDatabaseLayer::newDatabaseLeavesOthersFilesAlone()
+{
+    // The new file is written under a name of its own made for it: a file of someone
+    // else's under the name new files once had stays, and nothing is left beside it.
+    const QDir folder(newFolder());
+    const QString path = folder.filePath(QStringLiteral("Vamoris.mdb"));
+    const QString theirs = folder.filePath(
+        QStringLiteral(".Vamoris.mdb.%1.new").arg(QCoreApplication::applicationPid()));
+    {
+        QFile f(theirs);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("someone else's");
+    }
+    createNewDatabase(path, password(), false);
+    QFile f(theirs);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("someone else's"));
+    QStringList left = folder.entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QCOMPARE(left, (QStringList{QFileInfo(theirs).fileName(), QStringLiteral("Vamoris.mdb")}));
 }
 
 void TestDatabaseLayer::compactKeepsRowsAndPassword()
