@@ -230,15 +230,6 @@ bool removeFile(const QString& path, FileError& error)
     return false;
 }
 
-bool replaceFile(const QString& source, const QString& target, FileError& error)
-{
-    Files::FileFailure failure;
-    if (Files::replaceFile(source, target, besideCopyStem(target), failure))
-        return true;
-    error = fileError(failure);
-    return false;
-}
-
 bool renameOver(const QString& from, const QString& to, FileError& error)
 {
     const int err = Files::renameFile(from, to);

@@ -90,8 +90,6 @@ bool copyFile(const QString& source, const QString& target, const QString& model
 /// Deletes the file at path when one stands there; false with the system's error when
 /// it stays (a folder of that name, or a file that may not be deleted).
 bool removeFile(const QString& path, FileError& error);
-/// Puts source in target's place in one step (Files::replaceFile).
-bool replaceFile(const QString& source, const QString& target, FileError& error);
 /// Renames from over to; false with the system's error.
 bool renameOver(const QString& from, const QString& to, FileError& error);
 
