@@ -71,7 +71,7 @@ int main(int argc, char** argv)
         t.start();
         {
             Database db = Database::open(path, SettingsStore::databasePassword());
-            InvoiceQuery::rows(db, 1, 117.3, 20);
+            InvoiceQuery::rows(db, 1, 117.3, 20, 2);
         }
         raw = std::min(raw, double(t.nsecsElapsed()) / 1e6);
 

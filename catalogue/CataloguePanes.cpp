@@ -2,6 +2,7 @@
 
 #include "catalogue/core/SortTag.h"
 #include "catalogue/frmKonfiguratorEx.h"
+#include "money/ShownPrice.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
@@ -128,7 +129,7 @@ void CataloguePanes::DataUpdate(int DataIndex, const QString& ItemToBeSelected, 
             f.allManufacturers = w.PrikaziSveProizvodjace;
             f.stockOnly = w.PrikaziStanjaVecaOdNule;
             f.sort = sort;
-            f.priceFactor = priceFactor(CeneDinarske, KursKupovni);
+            f.priceFactor = Money::shownFactor(CeneDinarske, KursKupovni);
             // The header's arrow shows the sort this reload uses.
             for (int c = 0; c < ColumnCount; ++c)
                 w.m_listView->headerItem()->setIcon(c, QIcon());

@@ -1474,7 +1474,7 @@ void frmKonfiguratorEx::TrebovanjeExecute()
     p.manufacturer = row.proizvodjac;
     p.name = row.naziv;
     p.description = row.opis;
-    p.shownPrice = Formats::round(row.cena1, 2);
+    p.shownPrice = row.cena1;
     p.shownStock = row.stanje;
     p.unit = row.jm;
     if (QListWidgetItem* group = m_list[0]->currentItem())

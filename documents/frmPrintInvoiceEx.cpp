@@ -1,11 +1,11 @@
 #include "documents/frmPrintInvoiceEx.h"
 
-#include "catalogue/core/CatalogueStore.h"
 #include "data/Database.h"
 #include "documents/core/DocumentNumber.h"
 #include "documents/core/FooterText.h"
 #include "documents/core/InvoiceReport.h"
 #include "documents/core/InvoiceService.h"
+#include "money/ShownPrice.h"
 #include "printing/ReportPreview.h"
 #include "shell/core/Clock.h"
 #include "shell/core/Formats.h"
@@ -789,8 +789,8 @@ bool frmPrintInvoiceEx::PrepareDocument(bool takeNumber, InvoiceDocument& d,
         line = 6;
         // Rate and tax as their texts show them (8,5 is 8.5, not the Single's neighbour).
         rows = InvoiceQuery::rows(db, m_source.serviceId,
-                                  CatalogueStore::priceFactor(CeneDinarske, KursKupovni),
-                                  QString::number(d.CalcPDV, 'g', 7).toDouble());
+                                  Money::shownFactor(CeneDinarske, KursKupovni), d.CalcPDV,
+                                  InvoiceReport::decimals(d.PriceRoundUp));
         line = 7;
         refused = InvoiceQuery::refusal(db, m_source.serviceId, rows, m_openType);
     });

@@ -294,6 +294,11 @@ private:
     /// that followed the lost record). A failure to read them is reported; the window
     /// stays usable. message, when given, is said in place of the usual text.
     void recordDeletedElsewhere(int k, int wantedKey = -1, const QString& message = QString());
+    /// Says message once (nothing when it is empty) and shows the records of kind k as
+    /// they now are: the binding and its picker read again, dropping what was typed,
+    /// with the entry of wantedKey shown, or else the one that followed lostKey's entry
+    /// (else the first row, as the fill shows it). A failure to read is reported.
+    void showRecordsAsTheyAre(int k, int lostKey, int wantedKey, const QString& message);
     /// The key of the entry after key's in picker k (the first after the last one); -1
     /// when there is none.
     int followingEntry(int k, int key) const;

@@ -179,13 +179,8 @@ void frmMain::Combo1_Click(int Index)
         if (recordGone(Index, picked)) {
             // Deleted at another workstation: said so, and the records shown as they now
             // are, with the one that followed the deleted entry.
-            const int following = followingEntry(Index, picked);
-            msgBox(Records::goneElsewhereText(text), MsgIcon::Exclamation, MsgButtons::Ok);
             AddNewMode = false;
-            readPickerAgain(Index, Records::NoKey, following);
-            if (Index == 0)
-                setTabCaption(2, LoadResStringEx(102));
-            UpdateToolbarButtons();
+            showRecordsAsTheyAre(Index, picked, Records::NoKey, Records::goneElsewhereText(text));
             return;
         }
         msgBox(Records::notFoundText(text), MsgIcon::Exclamation, MsgButtons::Ok);
@@ -560,6 +555,8 @@ void frmMain::DeleteRecord(int RecordKind)
     const int k = RecordKind;
     RecordPicker* c = Combo1[k];
     const int deleted = int(bindingKey(k));
+    // The entry that follows the deleted one (or the first) takes its place.
+    const int following = followingEntry(k, deleted);
     DbEngine::clearErrors();
     try {
         Data1[k]->Delete();
@@ -575,41 +572,15 @@ void frmMain::DeleteRecord(int RecordKind)
         return;
     }
     RecordChanged[k] = false;
-    // The picker selects the entry that followed (or the first), and the binding
-    // moves to that entry's record, so picker, caption and fields name one record.
     c->removeKey(deleted);
-    FillingControls = true;
-    if (c->count() == 0) {
-        LockFields(k + 1, true);
-        setTabCaption(k + 1, LoadResStringEx(101 + k));
-        c->clearSelection();
-        c->setShownKey(Records::NoKey);
-        try {
-            Data1[k]->MoveFirst();
-        } catch (const std::exception&) {
-            // No record left to move to: the fields show none, not the one deleted.
-            try {
-                Data1[k]->UpdateControls();
-            } catch (const std::exception&) {
-            }
-        }
-    } else {
-        if (c->currentIndex() < 0)
-            c->setCurrentIndex(0);
-        const int key = c->currentKey();
-        try {
-            Data1[k]->FindFirst(keyField(k) + QLatin1Char('=') + QString::number(key));
-        } catch (const std::exception&) {
-        }
-        c->showKey(key);
-        setTabCaption(k + 1, c->currentText());
-    }
-    FillingControls = false;
-    DbEngine::clearErrors();
-    ComboLastIndex[k] = c->currentIndex();
-    if (k == 0)
-        setTabCaption(2, LoadResStringEx(102));
-    UpdateToolbarButtons();
+    // The records are read again, so that picker, caption and fields name one record
+    // that exists: another workstation may have deleted the one that follows, which is
+    // then said as a pick of it would say it, and the one after it shown.
+    if (following != Records::NoKey && recordGone(k, following))
+        showRecordsAsTheyAre(k, following, Records::NoKey,
+                             Records::goneElsewhereText(c->itemText(c->rowOfKey(following))));
+    else
+        showRecordsAsTheyAre(k, Records::NoKey, following, QString());
 }
 
 // --- Records deleted at another workstation.
@@ -626,11 +597,18 @@ QString frmMain::shownRecordText(int k) const
 
 void frmMain::recordDeletedElsewhere(int k, int wantedKey, const QString& message)
 {
+    showRecordsAsTheyAre(k, Combo1[k]->shownKey(), wantedKey,
+                         message.isEmpty() ? Records::deletedElsewhereText(shownRecordText(k))
+                                           : message);
+}
+
+void frmMain::showRecordsAsTheyAre(int k, int lostKey, int wantedKey, const QString& message)
+{
     DbEngine::clearErrors();
     // The entry that followed the lost one takes its place, as after a delete here.
-    const int followingKey = followingEntry(k, Combo1[k]->shownKey());
-    msgBox(message.isEmpty() ? Records::deletedElsewhereText(shownRecordText(k)) : message,
-           MsgIcon::Exclamation, MsgButtons::Ok);
+    const int followingKey = followingEntry(k, lostKey);
+    if (!message.isEmpty())
+        msgBox(message, MsgIcon::Exclamation, MsgButtons::Ok);
     RecordChanged[k] = false;
     readPickerAgain(k, wantedKey, followingKey);
     // Another customer: the computers follow at the next move to their tab.

@@ -210,6 +210,8 @@ void QuickFilters::CreateReport()
         sel.customerId = h.selectedKey(0);
         sel.computerId = h.selectedKey(1);
         sel.serviceKey = h.selectedServiceKey();
+        sel.dinars = CeneDinarske;
+        sel.rate = KursKupovni;
         r = TextReport::build(h.filtersDatabase(), h.QueryDefIndex(), Options, sel,
                               h.ServiceTypeNames(), file.text());
     } catch (const std::exception& e) {

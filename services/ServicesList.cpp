@@ -5,6 +5,8 @@
 #include "data/DbError.h"
 #include "data/Recordset.h"
 #include "documents/frmPrintInvoiceEx.h"
+#include "money/AmountOwed.h"
+#include "money/StoredAmount.h"
 #include "records/core/RecordSources.h"
 #include "requisition/core/PartsList.h"
 #include "requisition/frmInvoiceEx.h"
@@ -636,7 +638,7 @@ void ServicesList::ShowServiceDetails(qint16 Mode)
     // dialog let through only amounts kept so.
     const auto storedAmount = [](const QString& text) -> std::optional<double> {
         const std::optional<Formats::Typed> t = Formats::parseTyped(text);
-        return t ? ServiceMoney::stored(*t, CeneDinarske, KursKupovni) : std::nullopt;
+        return t ? Money::stored(*t, CeneDinarske, KursKupovni) : std::nullopt;
     };
     std::optional<double> storedPrice, storedPaid;
     if (!partsTotal && !kept(5) && !(storedPrice = storedAmount(d->Price()))) {
@@ -663,8 +665,8 @@ void ServicesList::ShowServiceDetails(qint16 Mode)
         // today's rate.
         if (partsTotal) {
             if (const std::optional<double> p = ServiceMoney::priceFromPartsTotal(
-                    rs.field(QStringLiteral("Price")).toDouble(),
-                    ServiceMoney::Money::of(*partsTotal), CeneDinarske, KursKupovni))
+                    rs.field(QStringLiteral("Price")).toDouble(), Money::Amount::of(*partsTotal),
+                    CeneDinarske, KursKupovni))
                 rs.setField(QStringLiteral("Price"), *p);
         } else if (storedPrice) {
             rs.setField(QStringLiteral("Price"), *storedPrice);
@@ -720,10 +722,10 @@ void ServicesList::ShowServiceDetails(qint16 Mode)
     setRow(item,
            {d->ServiceStarted(), d->ServiceToBeFinished(), d->ServiceFinished(),
             partsTotal ? Formats::money(*partsTotal)
-                       : amountText(5, ServiceRow::Price, ServiceMoney::Money::of(price).text()),
+                       : amountText(5, ServiceRow::Price, Money::Amount::of(price).text()),
             amountText(6, ServiceRow::Discount, Formats::single(discount)),
             amountText(8, ServiceRow::GST, Formats::single(gst)),
-            amountText(7, ServiceRow::Paid, ServiceMoney::Money::of(paid).text())},
+            amountText(7, ServiceRow::Paid, Money::Amount::of(paid).text())},
            key, stateKey, ServiceTag{d->ServiceTypes(), d->Comments()}.text());
     fitAmountColumns({item});
     selectItem(item);
@@ -859,14 +861,14 @@ void ServicesList::priceFromParts(const QString& key, const PartsList::Parts& op
         return;
     // The row's discount, tax and amount paid as stored, with the price now stored, as
     // the list works them out: a new fill shows the same state.
-    ServiceMoney::Owed owed;
+    Money::Owed owed;
     try {
         const Recordset& rs = m_host.ServicesData().Recordset();
-        owed = ServiceMoney::listRow(rs.field(QStringLiteral("Price")).toDouble(),
-                                     percentOf(rs.field(QStringLiteral("Discount"))),
-                                     percentOf(rs.field(QStringLiteral("GST"))),
-                                     rs.field(QStringLiteral("Paid")).toDouble(), CeneDinarske,
-                                     KursKupovni);
+        owed = Money::owedOfStored(rs.field(QStringLiteral("Price")).toDouble(),
+                                   percentOf(rs.field(QStringLiteral("Discount"))),
+                                   percentOf(rs.field(QStringLiteral("GST"))),
+                                   rs.field(QStringLiteral("Paid")).toDouble(), CeneDinarske,
+                                   KursKupovni);
     } catch (const std::exception& e) {
         report(178, failureOf(e));
         return;

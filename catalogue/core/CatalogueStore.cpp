@@ -1,5 +1,6 @@
 #include "catalogue/core/CatalogueStore.h"
 
+#include "money/ShownPrice.h"
 #include "shell/core/Formats.h"
 
 namespace CatalogueStore {
@@ -41,13 +42,6 @@ QString nameField(Pane pane)
     return pane == Pane::Groups ? QStringLiteral("Grupa") : QStringLiteral("Proizvodjac");
 }
 
-double priceFactor(bool dinars, float rate)
-{
-    if (!dinars)
-        return 1.0;
-    return Formats::storedSingle(rate);
-}
-
 Query listQuery(Pane pane, const SortTag::State& sort)
 {
     Query q{QStringLiteral("SELECT ID, %1 FROM %2").arg(nameField(pane), tableName(pane)), {}};
@@ -62,9 +56,9 @@ Query productQuery(const ProductFilter& f)
     Query q;
     q.sql = QStringLiteral(
         "SELECT Oprema.ID, Proizvodjaci.Proizvodjac, Oprema.Naziv, Oprema.Opis, Oprema.Stanje, "
-        "Oprema.Cena*? AS Cena1, Oprema.Napomena, Oprema.JM FROM Oprema INNER JOIN Proizvodjaci "
+        "Oprema.Cena, Oprema.Napomena, Oprema.JM FROM Oprema INNER JOIN Proizvodjaci "
         "ON Proizvodjaci.ID = Oprema.IDProizvodjaca WHERE Oprema.IDGrupe = ?");
-    q.params = {f.priceFactor, f.groupId};
+    q.params = {f.groupId};
     if (f.manufacturerId && !f.allManufacturers) {
         q.sql += QStringLiteral(" AND Oprema.IDProizvodjaca = ?");
         q.params.append(*f.manufacturerId);
@@ -112,7 +106,7 @@ std::vector<ProductRow> loadProducts(Database& db, const ProductFilter& filter)
         r.naziv = text(rs.field(2));
         r.opis = text(rs.field(3));
         r.stanje = rs.field(4).toDouble();
-        r.cena1 = rs.field(5).toDouble();
+        r.cena1 = Money::shownPrice(rs.field(5).toDouble(), filter.priceFactor, 2).toDouble();
         r.napomena = text(rs.field(6));
         r.jm = text(rs.field(7));
         rows.push_back(std::move(r));

@@ -49,7 +49,8 @@ struct ProductFilter
     bool allManufacturers = false;        ///< the manufacturer selection does not filter
     bool stockOnly = false;               ///< only products with stock above 0
     SortTag::State sort;
-    /// The factor of the shown price: 1 in euros, the buying rate in dinars.
+    /// The factor of the shown price (Money::shownFactor): 1 in euros, the buying rate in
+    /// dinars.
     double priceFactor = 1.0;
 };
 
@@ -61,14 +62,10 @@ struct ProductRow
     QString naziv;
     QString opis;
     double stanje = 0; ///< the stock, the decimal stored
-    double cena1 = 0;  ///< the price in the display currency
+    double cena1 = 0;  ///< the price in the display currency, to the cent
     QString napomena;
     QString jm;
 };
-
-/// The factor of the shown price: "1" in euros, otherwise the buying rate, taken as the
-/// rate's own text (up to 7 significant digits) so that 117.35 stays 117.35.
-double priceFactor(bool dinars, float rate);
 
 /// The list panes' query; they order by their name field whatever field the tag names.
 Query listQuery(Pane pane, const SortTag::State& sort);
@@ -77,6 +74,8 @@ Query listQuery(Pane pane, const SortTag::State& sort);
 Query productQuery(const ProductFilter& filter);
 
 std::vector<NamedRow> loadList(Database& db, Pane pane, const SortTag::State& sort);
+/// The products the filter lists, each price shown as stored times the filter's factor
+/// (Money::shownPrice, to the cent).
 std::vector<ProductRow> loadProducts(Database& db, const ProductFilter& filter);
 
 // --- Groups and manufacturers.

@@ -2,6 +2,7 @@
 
 #include "catalogue/core/CatalogueStore.h"
 #include "data/Database.h"
+#include "money/ShownPrice.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 
@@ -183,7 +184,7 @@ Query query(const Options& options, double factor)
 
 double priceFactor()
 {
-    return CatalogueStore::priceFactor(CeneDinarske, KursKupovni);
+    return Money::shownFactor(CeneDinarske, KursKupovni);
 }
 
 Result run(const Options& options, ActiveReport1& report, const Report::Progress& progress)

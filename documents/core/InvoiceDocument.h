@@ -32,19 +32,21 @@ struct InvoiceRow
     QString XXX; ///< group, manufacturer and name joined by ", "
     QString SN, JM;
     double Stanje = 0;     ///< quantity
-    double Cena1 = 0;      ///< unit price in the shown currency, without VAT
-    double PDV = 0;        ///< VAT of one unit
-    double PDVPrice = 0;   ///< unit price with VAT
-    double MedjuTotal = 0; ///< row total with VAT
+    double Cena1 = 0;      ///< unit price in the shown currency, without VAT, as printed
+    double PDV = 0;        ///< VAT of one unit, as printed
+    double PDVPrice = 0;   ///< unit price with VAT, as printed
+    double MedjuTotal = 0; ///< row total with VAT, as printed
 };
 
 namespace InvoiceQuery {
 
 /// The rows of a service's invoice, sorted by their names without regard to letter
-/// case: prices times factor (the
-/// exchange rate when prices are shown in dinars, else 1) with vatPercent added.
-/// Throws DbException.
-QList<InvoiceRow> rows(Database& db, qint64 serviceId, double factor, double vatPercent);
+/// case, with their figures as the document prints them (InvoiceTotals::row): prices
+/// times factor (the exchange rate when prices are shown in dinars, else 1) and
+/// vatPercent of tax, each worked out exactly from the stored price and rounded once to
+/// the document's decimals. Throws DbException.
+QList<InvoiceRow> rows(Database& db, qint64 serviceId, double factor, float vatPercent,
+                       int decimals);
 
 /// Why no document (openType 0 pro-forma invoice, else invoice) is made of the
 /// service's rows, "" when one is. A document lists the parts requisitioned into the

@@ -1,25 +1,24 @@
 #include "documents/core/InvoiceDocument.h"
 
 #include "data/Recordset.h"
-#include "services/core/ServiceMoney.h"
+#include "documents/core/InvoiceTotals.h"
 #include "services/core/ServiceRules.h"
 #include "shell/core/Formats.h"
 #include "shell/core/modMain.h"
 
 namespace InvoiceQuery {
 
-QList<InvoiceRow> rows(Database& db, qint64 serviceId, double factor, double vatPercent)
+QList<InvoiceRow> rows(Database& db, qint64 serviceId, double factor, float vatPercent,
+                       int decimals)
 {
     // A missing name part reads as empty text, as the document shows it. The rows sort
     // as the parts list does, without regard to letter case.
     static const QString name = QStringLiteral(
         "coalesce(Grupa, '') || ', ' || coalesce(Proizvodjac, '') || ', ' || coalesce(Naziv, '')");
-    const QString sql =
-        QStringLiteral("SELECT %1 AS XXX, SN, JM, Stanje, Cena, Cena * ?1 AS Cena1, "
-                       "Cena * ?1 * (?2 / 100.0) AS PDV, Cena * ?1 * (1 + ?2 / 100.0) AS PDVPrice "
-                       "FROM InvoiceData WHERE ServiceID = ?3 ORDER BY (%1) COLLATE UNOCASE")
-            .arg(name);
-    Recordset rs = db.openRecordset(sql, RecordsetType::Snapshot, {factor, vatPercent, serviceId});
+    const QString sql = QStringLiteral("SELECT %1 AS XXX, SN, JM, Stanje, Cena FROM InvoiceData "
+                                       "WHERE ServiceID = ? ORDER BY (%1) COLLATE UNOCASE")
+                            .arg(name);
+    Recordset rs = db.openRecordset(sql, RecordsetType::Snapshot, {serviceId});
     QList<InvoiceRow> out;
     while (!rs.eof()) {
         InvoiceRow r;
@@ -29,13 +28,14 @@ QList<InvoiceRow> rows(Database& db, qint64 serviceId, double factor, double vat
         // The quantity as typed: a row stored as a Single's binary value (0.699999988 for
         // 0.7) would print that value's product (0.7 x 12.45 as 8.71, not 8.72).
         r.Stanje = Formats::storedQuantity(rs.field(QStringLiteral("Stanje")).toDouble());
-        // The unit price from the stored one at the rate, exactly: the document rounds it
-        // once, as the parts list does.
-        r.Cena1 = ServiceMoney::exactProduct(rs.field(QStringLiteral("Cena")).toDouble(), factor);
-        r.PDV = rs.field(QStringLiteral("PDV")).toDouble();
-        r.PDVPrice = rs.field(QStringLiteral("PDVPrice")).toDouble();
-        r.MedjuTotal = rs.field(QStringLiteral("Cena")).toDouble() * r.Stanje * factor *
-                       (1 + vatPercent / 100.0);
+        // The figures from the stored price at the rate, exactly, each rounded once, as
+        // the parts list works out its rows.
+        const InvoiceTotals::Row figures = InvoiceTotals::row(
+            r.Stanje, rs.field(QStringLiteral("Cena")).toDouble(), factor, vatPercent, decimals);
+        r.Cena1 = figures.price;
+        r.PDV = figures.vat;
+        r.PDVPrice = figures.priceWithVat;
+        r.MedjuTotal = figures.total;
         out.append(r);
         rs.moveNext();
     }

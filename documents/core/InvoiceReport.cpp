@@ -365,14 +365,9 @@ void detailFormat(Report::Definition& def, Report::Run& run, RunState& st)
     const double q = run.value(QStringLiteral("Stanje")).toDouble();
     // A quantity prints as typed, never with its Single's binary tail.
     def.control(QStringLiteral("txtStanje")).value = Formats::quantity(q);
-    // The row's figures follow its unit price as printed, and so do the sums under them.
-    const InvoiceTotals::Row row = InvoiceTotals::row(
-        q, run.value(QStringLiteral("Cena1")).toDouble(), st.rates, lastOutputFormat());
-    def.control(QStringLiteral("txtCena")).value = row.price;
-    def.control(QStringLiteral("txtPDV")).value = row.vat;
-    def.control(QStringLiteral("txtPDVPrice")).value = row.priceWithVat;
-    def.control(QStringLiteral("txtMedjuTotal")).value = row.total;
-    st.sums.add(q, row.price);
+    // The row's figures are the item query's; the net under them follows its unit price
+    // as printed.
+    st.sums.add(q, run.value(QStringLiteral("Cena1")).toDouble());
     const bool serials = !run.value(QStringLiteral("SN")).toString().isEmpty();
     def.control(QStringLiteral("txtSN")).visible = serials;
     def.control(QStringLiteral("lblSNtext")).visible = serials;
@@ -454,6 +449,11 @@ Report::Rows rows(const QList<InvoiceRow>& list)
     for (const InvoiceRow& x : list)
         r.append({x.XXX, x.SN, x.JM, x.Stanje, x.Cena1, x.PDV, x.PDVPrice, x.MedjuTotal});
     return r;
+}
+
+int decimals(qint32 priceRoundUp)
+{
+    return InvoiceTotals::decimals(InvoiceTotals::outputFormat(priceRoundUp, lastOutputFormat()));
 }
 
 Report::Layout layOut(const InvoiceDocument& document, const QList<InvoiceRow>& list,

@@ -15,6 +15,9 @@ QImage logo(int which);
 Report::Definition definition();
 /// The rows as the report reads them.
 Report::Rows rows(const QList<InvoiceRow>& rows);
+/// The decimals a document of that rounding (PriceRoundUp) prints its amounts to: its
+/// output format's, or the last valid one's when it has none.
+int decimals(qint32 priceRoundUp);
 /// Lays the document out over its rows. A handler's failure is shown (the document is
 /// still laid out, as far as it goes).
 Report::Layout layOut(const InvoiceDocument& document, const QList<InvoiceRow>& rows,

@@ -1,6 +1,9 @@
 #include "documents/core/InvoiceTotals.h"
 
 #include "documents/core/NumberToWords.h"
+#include "money/RowNet.h"
+#include "money/ShownPrice.h"
+#include "money/TotalsBlock.h"
 #include "shell/core/Formats.h"
 
 #include <QLocale>
@@ -29,14 +32,12 @@ int decimalsOf(const QString& outputFormat)
     return point < 0 ? 0 : int(outputFormat.size() - point - 1);
 }
 
-/// The decimals the money type rounds a figure to in an output format: the general
-/// format keeps the type's own.
-int moneyDecimals(const QString& outputFormat)
+} // namespace
+
+int decimals(const QString& outputFormat)
 {
     return outputFormat.isEmpty() ? 4 : decimalsOf(outputFormat);
 }
-
-} // namespace
 
 QString format(double value, const QString& outputFormat)
 {
@@ -55,39 +56,45 @@ QString format(double value, const QString& outputFormat)
     return l.toString(r, 'f', decimals);
 }
 
-QString format(ServiceMoney::Money value, const QString& fmt)
+QString format(Money::Amount value, const QString& fmt)
 {
     // Two decimals from the exact figure, at any size; fewer are small enough for a double.
     if (!fmt.isEmpty() && decimalsOf(fmt) == 2 && fmt.contains(u','))
         return Formats::money(value.rounded(2).decimal());
-    return format(value.rounded(moneyDecimals(fmt)).toDouble(), fmt);
+    return format(value.rounded(decimals(fmt)).toDouble(), fmt);
 }
 
-Row row(double q, double unitPrice, const Rates& rates, const QString& fmt)
+Row row(double q, double stored, double factor, float vatPercent, int decimals)
 {
-    using ServiceMoney::Money;
-    const int decimals = moneyDecimals(fmt);
-    const Money price = ServiceMoney::unitPrice(unitPrice, 1.0, decimals);
-    const Money withVat = ServiceMoney::lines(price, 0, rates.vat, 0, decimals).total;
-    const Money amount = ServiceMoney::rowAmount(q, price, decimals);
+    const Money::Amount price = Money::shownPrice(stored, factor, decimals);
+    const Money::Amount withVat = Money::totalsBlock(price, 0, vatPercent, 0, decimals).total;
+    const Money::Amount net = Money::rowNet(q, price, decimals);
     Row r;
     r.price = price.toDouble();
     r.vat = (withVat - price).toDouble();
     r.priceWithVat = withVat.toDouble();
-    r.total = ServiceMoney::lines(amount, 0, rates.vat, 0, decimals).total.toDouble();
+    r.total = Money::totalsBlock(net, 0, vatPercent, 0, decimals).total.toDouble();
     return r;
 }
 
 void Sums::add(double q, double c)
 {
-    net.add(q, ServiceMoney::Money::of(c));
+    m_rows.append({q, Money::Amount::of(c)});
+}
+
+Money::Amount Sums::net(int decimals) const
+{
+    Money::Net net;
+    for (const auto& [q, c] : m_rows)
+        net.add(Money::rowNet(q, c, decimals));
+    return net.total();
 }
 
 Block block(const Sums& sums, const Rates& rates, const QString& fmt, bool inWords, bool dinars)
 {
-    const int decimals = moneyDecimals(fmt);
-    const ServiceMoney::Lines l = ServiceMoney::lines(sums.net.rounded(decimals), rates.discount,
-                                                      rates.vat, rates.other, decimals);
+    const int places = decimals(fmt);
+    const Money::TotalsBlock l =
+        Money::totalsBlock(sums.net(places), rates.discount, rates.vat, rates.other, places);
     Block b;
     b.sumBezPDV = format(l.net, fmt);
     b.rabatText =

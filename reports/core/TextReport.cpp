@@ -5,8 +5,9 @@
 #include "data/DbDate.h"
 #include "data/RepeatedStatement.h"
 #include "data/RowBlock.h"
+#include "money/AmountOwed.h"
+#include "money/ShownPrice.h"
 #include "reports/core/QuickFilterRules.h"
-#include "services/core/ServiceMoney.h"
 #include "services/core/ServiceRules.h"
 #include "services/core/ServiceTypeList.h"
 #include "shell/core/Formats.h"
@@ -176,8 +177,9 @@ QStringView textOf(const QVariant& v, QString& scratch)
 class Writer
 {
 public:
-    Writer(const ReportOptions& o, const QStringList& types, TextFile::Builder& b)
-        : opt(o), typeNames(types), out(b)
+    Writer(const ReportOptions& o, const QStringList& types, const Selection& shown,
+           TextFile::Builder& b)
+        : opt(o), typeNames(types), dinars(shown.dinars), rate(shown.rate), out(b)
     {}
 
     // --- Lines of items at column stops (columns from 1): a stop at or after the next
@@ -471,22 +473,24 @@ public:
         end();
         at(10).rule(115).end();
         for (auto r = first; r != customerServices.cend() && r->machine == machine; ++r) {
-            // The amounts as the services list works them out (in euros: no rate), the
-            // amount owed to the cent but not settled: an overpaid service owes a
-            // negative Total.
-            constexpr bool dinars = false;
-            const ServiceMoney::Owed owed =
-                ServiceMoney::listRow(r->price, r->discount, r->gst, r->paid, dinars, 0.0f);
+            // The stored euro amounts; the Total is the amount owed that the services
+            // list and the service dialog show (in dinars when they show dinars), to the
+            // cent but not settled (an overpaid service owes a negative Total), in euros
+            // at the rate, rounded once.
+            const Money::Amount owed = Money::inEuros(
+                Money::owedOfStored(r->price, r->discount, r->gst, r->paid, dinars, rate)
+                    .remainder.cents(),
+                dinars, rate);
             // Each piece is put before the next is looked up: a new one may move the
             // others in their cache.
             at(ServiceStops[0]).put(r->started);
             at(ServiceStops[1]).put(r->due);
             at(ServiceStops[2]).put(r->finished);
-            at(ServiceStops[3]).put(money(ServiceMoney::shown(r->price, dinars, 0.0f)));
+            at(ServiceStops[3]).put(money(Money::Amount::of(r->price)));
             at(ServiceStops[4]).put(percentOf(r->discount));
             at(ServiceStops[5]).put(percentOf(r->gst));
-            at(ServiceStops[6]).put(money(ServiceMoney::shown(r->paid, dinars, 0.0f)));
-            at(ServiceStops[7]).put(money(owed.remainder.cents()));
+            at(ServiceStops[6]).put(money(Money::Amount::of(r->paid)));
+            at(ServiceStops[7]).put(money(owed));
             end();
             at(10).put(QLatin1StringView("Service(s): ")).put(r->types).end();
             if (!r->typesOk)
@@ -542,7 +546,7 @@ public:
                       [&] { return reportDate(value); });
     }
     // Keyed by the exact amount; one beyond a qint64 of ten-thousandths is made each time.
-    Piece money(ServiceMoney::Money value)
+    Piece money(Money::Amount value)
     {
         const Formats::Decimal d = value.decimal();
         if (d.scale != 4)
@@ -558,6 +562,8 @@ public:
 
     const ReportOptions& opt;
     const QStringList& typeNames;
+    const bool dinars;
+    const float rate;
     TextFile::Builder& out;
     bool failed = false;
 
@@ -859,7 +865,7 @@ Result build(Database& db, int n, const ReportOptions& options, const Selection&
     const QVariantList serviceParams =
         onlyService ? QVariantList{serviceId(selection.serviceKey)} : QVariantList();
 
-    Writer w(options, serviceTypeNames, text);
+    Writer w(options, serviceTypeNames, selection, text);
     Rows customerRows;
     bool withComputers = options.IncludeComputers;
     for (qint64 from = 1; from <= order.last(); from += order.batchSize()) {

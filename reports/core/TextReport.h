@@ -17,13 +17,17 @@ class Database;
 
 namespace TextReport {
 
-/// What is selected in the main window: the pickers' keys (-1 none) and the services
-/// list's selected row key ("K" + ID, "" none).
+/// What the main window shows: the pickers' keys (-1 none), the services list's
+/// selected row key ("K" + ID, "" none) and the currency its amounts are in.
 struct Selection
 {
     qint64 customerId = -1;
     qint64 computerId = -1;
     QString serviceKey;
+    /// The services list shows dinars at rate: a service's Total is the amount owed it
+    /// shows, in euros at the rate, so that the report and the list give one figure.
+    bool dinars = false;
+    float rate = 0;
 };
 
 struct Result

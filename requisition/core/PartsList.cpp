@@ -2,6 +2,8 @@
 
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "money/RowNet.h"
+#include "money/ShownPrice.h"
 #include "records/core/Records.h"
 #include "resources/StringTable.h"
 #include "services/core/ServiceMoney.h"
@@ -77,10 +79,10 @@ Contents fill(Recordset& rs, bool dinars, float rate)
 {
     Contents c;
     QList<Row> inQueryOrder;
-    // The rows as the invoice sums its net: each quantity times its unit price as
-    // printed, exactly, rounded once at the end.
-    ServiceMoney::Net net;
-    const double factor = dinars ? Formats::storedSingle(rate) : 1.0;
+    // The total as the invoice sums its net: the rows' subtotals as printed, so that
+    // they add up to it.
+    Money::Net net;
+    const double factor = Money::shownFactor(dinars, rate);
     auto note = [&c](const QString& error) {
         if (c.ok)
             c.error = error;
@@ -122,12 +124,13 @@ Contents fill(Recordset& rs, bool dinars, float rate)
                 double cena = 0, stanje = 0;
                 const bool priceOk = number(cenaField, cena);
                 const bool quantityOk = number(stanjeField, stanje);
-                const ServiceMoney::Money price = ServiceMoney::unitPrice(cena, factor);
+                const Money::Amount price = Money::shownPrice(cena, factor, 2);
                 r.price = price.text();
                 if (quantityOk)
                     r.quantity = Formats::quantity(stanje);
-                r.subtotal = ServiceMoney::rowAmount(stanje, price).text();
-                net.add(stanje, price);
+                const Money::Amount subtotal = Money::rowNet(stanje, price);
+                r.subtotal = subtotal.text();
+                net.add(subtotal);
                 if (!priceOk || !quantityOk)
                     note(QStringLiteral("[13] Type mismatch (%1)")
                              .arg(priceOk ? QStringLiteral("Stanje") : QStringLiteral("Cena")));
@@ -141,7 +144,7 @@ Contents fill(Recordset& rs, bool dinars, float rate)
     // Shown in the reverse of the query's order.
     std::reverse(inQueryOrder.begin(), inQueryOrder.end());
     c.rows = std::move(inQueryOrder);
-    c.totalMoney = net.rounded(2);
+    c.totalMoney = net.total();
     c.total = c.totalMoney.text();
     c.totalForPayment = c.totalMoney.toDouble();
     std::sort(c.parts.rows.begin(), c.parts.rows.end(),

@@ -4,7 +4,7 @@
 // window shows them, their total, the sort state and the parts price list file.
 
 #include "catalogue/core/SortTag.h"
-#include "services/core/ServiceMoney.h"
+#include "money/Amount.h"
 
 #include <QList>
 #include <QString>
@@ -57,9 +57,9 @@ struct Contents
 {
     QList<Row> rows;
     QString total; ///< the total row's subtotal column, "#,##0.00"
-    /// The total: the rows summed as the invoice sums its net (each quantity times its
-    /// unit price as printed), rounded once to the cent: the invoice's net.
-    ServiceMoney::Money totalMoney;
+    /// The total: the sum of the rows' subtotals as shown (each quantity times its unit
+    /// price as printed, rounded once to the cent), as the invoice sums its net.
+    Money::Amount totalMoney;
     /// The same as a double (the cents read back).
     double totalForPayment = 0;
     Parts parts;    ///< the rows as stored

@@ -1,10 +1,10 @@
 #include "requisition/core/Requisition.h"
 
-#include "catalogue/core/CatalogueStore.h"
 #include "data/Database.h"
 #include "data/DbError.h"
+#include "money/ShownPrice.h"
+#include "money/StoredAmount.h"
 #include "resources/StringTable.h"
-#include "services/core/ServiceMoney.h"
 #include "services/core/ServiceRules.h"
 #include "shell/core/Formats.h"
 #include "shell/core/Prompter.h"
@@ -123,9 +123,9 @@ bool productAsShown(Database& db, qint64 id, Product& p)
     p.description = text("Opis");
     p.unit = text("JM");
     // As the catalogue's list shows it.
-    p.shownPrice = Formats::round(rs.field(QStringLiteral("Cena")).toDouble() *
-                                      CatalogueStore::priceFactor(CeneDinarske, KursKupovni),
-                                  2);
+    p.shownPrice = Money::shownPrice(rs.field(QStringLiteral("Cena")).toDouble(),
+                                     Money::shownFactor(CeneDinarske, KursKupovni), 2)
+                       .toDouble();
     p.shownStock = rs.field(QStringLiteral("Stanje")).toDouble();
     return true;
 }
@@ -158,17 +158,17 @@ bool storedPrice(double shown, bool dinars, float rate, double& price)
     // that shows as the shown price again, never narrowed to a Single.
     // The fewest decimals that the parts list and the invoice print as the shown price
     // again: the catalogue's 12345.67 at 117.5, not the quotient 12345.6700425532.
-    const ServiceMoney::Money wanted = ServiceMoney::Money::of(shown).cents();
-    const double factor = Formats::storedSingle(rate);
+    const Money::Amount wanted = Money::Amount::of(shown).cents();
+    const double factor = Money::shownFactor(true, rate);
     const double quotient = shown / factor;
     for (int decimals = 0; decimals <= 15; ++decimals) {
         const double candidate = Formats::storedDouble(Formats::round(quotient, decimals));
-        if (ServiceMoney::unitPrice(candidate, factor) == wanted) {
+        if (Money::shownPrice(candidate, factor, 2) == wanted) {
             price = candidate;
             return true;
         }
     }
-    const std::optional<double> euros = ServiceMoney::euroAmount(wanted, true, rate);
+    const std::optional<double> euros = Money::euroAmount(wanted, true, rate);
     if (!euros || !std::isfinite(*euros))
         return false;
     price = *euros;

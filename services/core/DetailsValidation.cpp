@@ -1,5 +1,6 @@
 #include "services/core/DetailsValidation.h"
 
+#include "money/StoredAmount.h"
 #include "services/core/ServiceMoney.h"
 #include "services/core/ServiceRules.h"
 #include "shell/core/Clock.h"
@@ -138,7 +139,7 @@ Result validate(const Boxes& b)
                                                Formats::money(ServiceMoney::LargestAmount)}}));
             continue;
         }
-        if (!ServiceMoney::stored(*typed, b.dinars, b.rate)) {
+        if (!Money::stored(*typed, b.dinars, b.rate)) {
             fail(c.box, c.notKept,
                  LoadResStringEx(c.notKept, {{QStringLiteral("%1"), c.text->trimmed()}}));
             continue;

@@ -65,7 +65,7 @@ bool sameNumber(const QString& a, const QString& b);
 /// format with a four-digit year (a time of day is kept); numbers are read with the
 /// user's separators (group separators accepted). Price and paid are written back as
 /// the decimals typed (no group separators), and only when the amount stored for them
-/// (ServiceMoney::stored, in the display currency given) shows as typed again; the
+/// (Money::stored, in the display currency given) shows as typed again; the
 /// discount (at most 100) and the tax (below 100) as Single texts.
 Result validate(const Boxes& boxes);
 

@@ -3,7 +3,8 @@
 #include "data/Database.h"
 #include "data/DbDate.h"
 #include "data/Recordset.h"
-#include "services/core/ServiceMoney.h"
+#include "money/AmountOwed.h"
+#include "money/ShownPrice.h"
 #include "services/core/ServiceTypeList.h"
 #include "shell/core/Formats.h"
 
@@ -204,10 +205,10 @@ ServiceRow ServiceRow::fromValues(qint64 id, const QVariant& started, const QVar
     r.texts = {ServiceDates::text(DbDate::fromStored(started)),
                ServiceDates::textIfSet(DbDate::fromStored(toBeFinished)),
                ServiceDates::textIfSet(finishedAt),
-               ServiceMoney::shown(price, dinars, rate).text(),
+               Money::shown(price, dinars, rate).text(),
                Formats::single(discount),
                Formats::single(gst),
-               ServiceMoney::shown(paid, dinars, rate).text()};
+               Money::shown(paid, dinars, rate).text()};
     r.stateKey = stateOf(finishedAt, price, discount, gst, paid, dinars, rate);
     r.tag = ServiceTag{types, comments}.text();
     return r;
@@ -216,7 +217,7 @@ ServiceRow ServiceRow::fromValues(qint64 id, const QVariant& started, const QVar
 QString ServiceRow::stateOf(const QDateTime& finishedAt, double price, float discount, float gst,
                             double paid, bool dinars, float rate)
 {
-    const ServiceMoney::Owed owed = ServiceMoney::listRow(price, discount, gst, paid, dinars, rate);
+    const Money::Owed owed = Money::owedOfStored(price, discount, gst, paid, dinars, rate);
     return ServiceState::key(ServiceState::isSet(finishedAt), owed.paid);
 }
 

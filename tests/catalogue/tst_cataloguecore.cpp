@@ -1,6 +1,7 @@
 #include "catalogue/core/CatalogueStore.h"
 #include "catalogue/core/ProductInput.h"
 #include "catalogue/core/SortTag.h"
+#include "money/ShownPrice.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 
@@ -131,9 +132,9 @@ private slots:
 
     void priceFactorIsTheRatesOwnText()
     {
-        QCOMPARE(priceFactor(false, 117.35f), 1.0);
-        QCOMPARE(priceFactor(true, 117.35f), 117.35);
-        QCOMPARE(priceFactor(true, 80.5f), 80.5);
+        QCOMPARE(Money::shownFactor(false, 117.35f), 1.0);
+        QCOMPARE(Money::shownFactor(true, 117.35f), 117.35);
+        QCOMPARE(Money::shownFactor(true, 80.5f), 80.5);
     }
 
     void productQueryBindsEveryValue()
@@ -146,7 +147,7 @@ private slots:
         const Query q = productQuery(f);
         QVERIFY(!q.sql.contains(QLatin1String("80")));
         QVERIFY(q.sql.contains(QLatin1String("ORDER BY Oprema.Cena*? DESC")));
-        QCOMPARE(q.params, (QVariantList{80.5, qint64(1), qint64(2), 80.5}));
+        QCOMPARE(q.params, (QVariantList{qint64(1), qint64(2), 80.5}));
         // A field that is no product column is never placed in the statement.
         f.sort = {true, QStringLiteral("Naziv; DELETE FROM Oprema"), QStringLiteral("ASC")};
         QVERIFY(!productQuery(f).sql.contains(QLatin1String("DELETE")));

@@ -2,7 +2,7 @@
 #include "documents/core/FooterText.h"
 #include "documents/core/InvoiceTotals.h"
 #include "documents/core/NumberToWords.h"
-#include "services/core/ServiceMoney.h"
+#include "money/AmountOwed.h"
 #include "shell/core/Formats.h"
 #include "shell/core/modMain.h"
 #include "tests/support/TestMain.h"
@@ -214,7 +214,7 @@ private slots:
             << 0 << 10.0f << 20.0f << 0.0f << QStringList{u"3;33.35"_s}
             << QStringList{u"100"_s, u"10"_s, u"90"_s, u"0"_s, u"90"_s, u"18"_s, u"=108"_s};
         QTest::newRow("one decimal")
-            << 1 << 0.0f << 18.0f << 5.0f << QStringList{u"2;12.34"_s, u"1;0.05"_s}
+            << 1 << 0.0f << 18.0f << 5.0f << QStringList{u"2;12.3"_s, u"1;0.1"_s}
             << QStringList{u"24,7"_s, u"0,0"_s, u"24,7"_s, u"1,2"_s,
                            u"25,9"_s, u"4,7"_s, u"=30,6"_s};
         // A tie on the cent is decided on the percentages as typed, not on their Singles
@@ -254,7 +254,7 @@ private slots:
                            u"1.450.616,22"_s, u"290.123,24"_s, u"=1.740.739,46"_s};
         QTest::newRow("large rows with discount and other costs")
             << 2 << 10.0f << 20.0f << 5.0f
-            << QStringList{u"1;1450616.2158203125"_s, u"3;98765.4321"_s}
+            << QStringList{u"1;1450616.2158203125"_s, u"3;98765.43"_s}
             << QStringList{u"1.746.912,51"_s, u"174.691,25"_s, u"1.572.221,26"_s, u"78.611,06"_s,
                            u"1.650.832,32"_s, u"330.166,46"_s, u"=1.980.998,78"_s};
     }
@@ -298,7 +298,7 @@ private slots:
         sums.add(1, price);
         const InvoiceTotals::Block b =
             InvoiceTotals::block(sums, rates, u"#,##0.00"_s, false, true);
-        const ServiceMoney::Owed owed = ServiceMoney::detailsResult(float(price), discount, vat, 0);
+        const Money::Owed owed = Money::owed(Money::Amount::of(float(price)), discount, vat, {});
         QCOMPARE(b.total, u'=' + Formats::money(owed.amount));
     }
 

@@ -101,19 +101,20 @@ private slots:
         QTest::addColumn<double>("vat");
         QTest::addColumn<double>("withVat");
         QTest::addColumn<double>("total");
-        // Unit price, VAT of one unit (8.5 %), price with VAT, row total (quantity 1 and 2).
+        // Unit price, VAT of one unit (8.5 %), price with VAT, row total (quantity 1 and 2),
+        // each as printed: the row total is its net plus the VAT of that net.
         QTest::newRow("euros, one unit") << false << 117.5f << u"Procesori, Intel, Core i5-12400"_s
-                                         << 180.5 << 15.3425 << 195.8425 << 195.8425;
+                                         << 180.5 << 15.34 << 195.84 << 195.84;
         QTest::newRow("euros, two units") << false << 117.5f << u"Memorije, Kingston, DDR4 16GB"_s
-                                          << 45.0 << 3.825 << 48.825 << 97.65;
+                                          << 45.0 << 3.83 << 48.83 << 97.65;
         QTest::newRow("dinars, one unit") << true << 117.5f << u"Procesori, Intel, Core i5-12400"_s
-                                          << 21208.75 << 1802.74375 << 23011.49375 << 23011.49375;
+                                          << 21208.75 << 1802.74 << 23011.49 << 23011.49;
         QTest::newRow("dinars, two units") << true << 117.5f << u"Memorije, Kingston, DDR4 16GB"_s
-                                           << 5287.5 << 449.4375 << 5736.9375 << 11473.875;
+                                           << 5287.5 << 449.44 << 5736.94 << 11473.88;
         // The rate as the Options dialog shows it, not the Single's neighbour 117.300003.
         QTest::newRow("dinars at a rate a Single cannot hold")
-            << true << 117.3f << u"Memorije, Kingston, DDR4 16GB"_s << 5278.5 << 448.6725
-            << 5727.1725 << 11454.345;
+            << true << 117.3f << u"Memorije, Kingston, DDR4 16GB"_s << 5278.5 << 448.67 << 5727.17
+            << 11454.35;
     }
     void pricesInTheShownCurrency()
     {
@@ -219,7 +220,7 @@ private slots:
         const QList<InvoiceRow> rows = printedRows(serviceOne(), &doc);
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.at(0).Stanje, 0.7);
-        QVERIFY2(same(rows.at(0).MedjuTotal, 8.715),
+        QVERIFY2(same(rows.at(0).MedjuTotal, 8.72),
                  qPrintable(QString::number(rows.at(0).MedjuTotal, 'g', 17)));
         const Report::Layout l = InvoiceReport::layOut(doc, rows);
         QCOMPARE(printed(l, u"txtStanje"_s), QStringList{u"0,7"_s});

@@ -1,4 +1,5 @@
 #include "documents/core/InvoiceReport.h"
+#include "documents/core/InvoiceTotals.h"
 #include "shell/core/modMain.h"
 #include "tests/support/PdfText.h"
 #include "tests/support/ReportChecks.h"
@@ -35,6 +36,7 @@ InvoiceDocument document(qint32 type)
     return d;
 }
 
+/// A row as the item query gives it: its figures at 18 % VAT, to the cent.
 InvoiceRow row(const QString& name, double qty, double price, const QString& sn = {})
 {
     InvoiceRow r;
@@ -42,10 +44,11 @@ InvoiceRow row(const QString& name, double qty, double price, const QString& sn 
     r.SN = sn;
     r.JM = u"kom"_s;
     r.Stanje = qty;
-    r.Cena1 = price;
-    r.PDV = price * 0.18;
-    r.PDVPrice = price * 1.18;
-    r.MedjuTotal = qty * price * 1.18;
+    const InvoiceTotals::Row figures = InvoiceTotals::row(qty, price, 1.0, 18.0f, 2);
+    r.Cena1 = figures.price;
+    r.PDV = figures.vat;
+    r.PDVPrice = figures.priceWithVat;
+    r.MedjuTotal = figures.total;
     return r;
 }
 

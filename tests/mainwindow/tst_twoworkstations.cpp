@@ -200,6 +200,8 @@ private slots:
     void movingToATabReadsIt();
     void pickOrAddFindsARecordDeletedElsewhere_data();
     void pickOrAddFindsARecordDeletedElsewhere();
+    void deleteFindsTheFollowingRecordDeletedElsewhere_data();
+    void deleteFindsTheFollowingRecordDeletedElsewhere();
     void requisitionIntoAServiceDeletedElsewhere_data();
     void requisitionIntoAServiceDeletedElsewhere();
     void fileHeldElsewhereIsSaidAndThePickerGoesBack();
@@ -852,6 +854,122 @@ void TestTwoWorkstations::pickOrAddFindsARecordDeletedElsewhere()
                  picker->currentKey());
         QCOMPARE(w->boxText(kind == 0 ? 0 : 19), shown.section(u',', 0, 0));
     }
+}
+
+void TestTwoWorkstations::deleteFindsTheFollowingRecordDeletedElsewhere_data()
+{
+    QTest::addColumn<int>("kind");           // 0 the customer tab, 1 the computer tab
+    QTest::addColumn<QString>("pick");       // keys pressed in the picker first ("": none)
+    QTest::addColumn<QString>("elsewhere");  // what the other workstation does meanwhile
+    QTest::addColumn<QString>("command");    // Delete: toolbar button or Database menu item
+    QTest::addColumn<QString>("named");      // the record the one message names; "": none
+    QTest::addColumn<QStringList>("listed"); // the picker's entries afterwards
+    QTest::addColumn<QString>("shown");      // the entry shown afterwards; "": none left
+    const QString petrovic = u"Petrović, Marko - Mare"_s;
+    const QString dambrosio = u"D'Ambrosio, Žaklina"_s;
+    const QString djordjevic = u"Računari Đorđević d.o.o."_s;
+    QTest::newRow("customer, the one that followed deleted elsewhere")
+        << 0 << QString() << u"DELETE FROM Customers WHERE CustID=2"_s << u"DeleteRecord"_s
+        << djordjevic << QStringList{dambrosio} << dambrosio;
+    // The last entry's follower is the first.
+    QTest::newRow("the last customer, the first deleted elsewhere")
+        << 0 << u"End"_s << u"DELETE FROM Customers WHERE CustID=3"_s << u"mnuDatabase_3"_s
+        << dambrosio << QStringList{petrovic} << petrovic;
+    QTest::newRow("customer, every other one deleted elsewhere")
+        << 0 << QString() << u"DELETE FROM Customers WHERE CustID<>1"_s << u"mnuDatabase_3"_s
+        << djordjevic << QStringList() << QString();
+    // Not the follower: nothing to say, and the picker lists the records as they are.
+    QTest::newRow("customer, another one deleted elsewhere")
+        << 0 << QString() << u"DELETE FROM Customers WHERE CustID=3"_s << u"DeleteRecord"_s
+        << QString() << QStringList{djordjevic} << djordjevic;
+    QTest::newRow("computer, the one that followed deleted elsewhere")
+        << 1 << QString() << u"DELETE FROM Computers WHERE MachineID=2"_s << u"DeleteRecord"_s
+        << u"Markov laptop"_s << QStringList() << QString();
+    QTest::newRow("computer, the one that followed deleted, another added elsewhere")
+        << 1 << QString()
+        << u"DELETE FROM Computers WHERE MachineID=2; INSERT INTO Computers (MachineID, CustID, "
+           u"MachineName, Processor) VALUES (4, 1, 'Markov tablet', 'ARM')"_s
+        << u"mnuDatabase_3"_s << u"Markov laptop"_s << QStringList{u"Markov tablet"_s}
+        << u"Markov tablet"_s;
+    QTest::newRow("the last computer, the first deleted elsewhere")
+        << 1 << u"Down"_s << u"DELETE FROM Computers WHERE MachineID=1"_s << u"DeleteRecord"_s
+        << u"Markov desktop"_s << QStringList() << QString();
+}
+
+// A record deleted here while another workstation has deleted the one that followed it
+// in the picker: the picker is read again, the record gone is said once, and the fields
+// show a record that exists (the one that now follows), or none, emptied and locked.
+void TestTwoWorkstations::deleteFindsTheFollowingRecordDeletedElsewhere()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, pick);
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, command);
+    QFETCH(QString, named);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, shown);
+    auto& p = ScriptedPrompter::current();
+    auto w = shownMainWindow();
+    if (kind == 1)
+        clickTab(*w, 2);
+    RecordPicker* picker = w->picker(kind);
+    if (!pick.isEmpty()) {
+        picker->setFocus();
+        QTest::keyClick(picker, QKeySequence(pick)[0].key());
+    }
+    {
+        OtherConnection other(databasePath(), TestDatabase::password());
+        QVERIFY2(other.exec(elsewhere), qPrintable(other.error()));
+    }
+    p.expectMessage(MsgResult::Yes, u"Do you wish to delete current record"_s);
+    if (!named.isEmpty())
+        p.expectMessage(MsgResult::Ok, u"Sorry, the record "_s + named +
+                                           u" was deleted at another workstation; the "
+                                           u"records are shown as they are now."_s);
+    if (QAction* button = w->toolbarButton(command))
+        QTest::mouseClick(w->toolbar()->widgetForAction(button), Qt::LeftButton);
+    else
+        TestWidgets::child<QAction>(w.get(), command.toLatin1().constData())->trigger();
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QVERIFY2(p.failures().isEmpty(), qPrintable(p.failures().join(u'\n')));
+    QCOMPARE(p.messages().size(), named.isEmpty() ? 1 : 2);
+    QCOMPARE(entries(picker), listed);
+    {
+        OtherConnection file(databasePath(), TestDatabase::password());
+        QCOMPARE(file.scalar(kind == 0 ? u"SELECT COUNT(*) FROM Customers"_s
+                                       : u"SELECT COUNT(*) FROM Computers WHERE CustID=1"_s),
+                 QString::number(listed.size()));
+    }
+    const int nameBox = kind == 0 ? 0 : 19;
+    const int otherBox = kind == 0 ? 12 : 20;
+    if (shown.isEmpty()) {
+        // None left: the fields show nothing, not the record deleted here.
+        QCOMPARE(picker->currentIndex(), -1);
+        QCOMPARE(w->tabCaption(kind + 1), kind == 0 ? u"Tarveli"_s : u"Kompjuteri"_s);
+        QCOMPARE(w->boxText(nameBox), QString());
+        QCOMPARE(w->boxText(otherBox), QString());
+        QVERIFY(TestWidgets::child<QLineEdit>(w.get(), u"Text1_%1"_s.arg(nameBox))->isReadOnly());
+    } else {
+        QCOMPARE(picker->currentText(), shown);
+        QCOMPARE(w->tabCaption(kind + 1), shown);
+        const QString key = kind == 0 ? u"CustID"_s : u"MachineID"_s;
+        QCOMPARE(w->data(kind)->Recordset().field(key).toInt(), picker->currentKey());
+        // The fields hold that record as the file stores it.
+        OtherConnection file(databasePath(), TestDatabase::password());
+        const auto stored = [&](const QString& field) {
+            return file.scalar(u"SELECT %1 FROM %2 WHERE %3=%4"_s.arg(
+                field, kind == 0 ? u"Customers"_s : u"Computers"_s, key,
+                QString::number(picker->currentKey())));
+        };
+        QCOMPARE(w->boxText(nameBox), stored(kind == 0 ? u"Surname"_s : u"MachineName"_s));
+        QCOMPARE(w->boxText(otherBox), stored(kind == 0 ? u"Phone"_s : u"Processor"_s));
+    }
+    QVERIFY(!w->recordChanged(kind));
+    // Said once: a refresh, and leaving, find nothing more to say.
+    QTest::keyClick(w.get(), Qt::Key_F5);
+    w->windowHandle()->close();
+    QVERIFY(w->unloaded());
+    QCOMPARE(p.messages().size(), named.isEmpty() ? 1 : 2);
 }
 
 void TestTwoWorkstations::requisitionIntoAServiceDeletedElsewhere_data()

@@ -107,6 +107,10 @@ QString createReport(const QStringList& a)
         if (service != -1)
             sel.serviceKey = QStringLiteral("K%1").arg(service);
     }
+    // The currency the program's services list shows, as it reads it at start.
+    sel.dinars =
+        SettingsStore::readBool(QStringLiteral("Settings"), QStringLiteral("CeneDinarske"), true);
+    sel.rate = GetExchangeRate();
     auto host = openHost();
     // The kinds of work as the main window loads them.
     const QStringList types = ServiceTypeList::load(host->db);

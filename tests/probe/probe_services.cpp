@@ -4,6 +4,7 @@
 
 #include "data/Database.h"
 #include "data/Recordset.h"
+#include "money/AmountOwed.h"
 #include "services/core/DetailsValidation.h"
 #include "services/core/ServiceMoney.h"
 #include "services/core/ServiceRules.h"
@@ -62,7 +63,7 @@ float percentArg(const QString& text, const QString& what)
     return *v;
 }
 
-QString result(const ServiceMoney::Owed& o, const QString& state)
+QString result(const Money::Owed& o, const QString& state)
 {
     return number(o.amount) + QLatin1Char('|') + state;
 }
@@ -80,7 +81,7 @@ QString serviceMoney(const QStringList& a)
              "ServiceMoney List PRICE DISCOUNT GST PAID FINISHED [RATE]: stored euro "
              "amounts, FINISHED yyyy-MM-dd or \"\", RATE shows dinars");
         const bool dinars = x.size() == 6;
-        const ServiceMoney::Owed o = ServiceMoney::listRow(
+        const Money::Owed o = Money::owedOfStored(
             toDouble(x[0], QStringLiteral("PRICE")), percentArg(x[1], QStringLiteral("DISCOUNT")),
             percentArg(x[2], QStringLiteral("GST")), toDouble(x[3], QStringLiteral("PAID")), dinars,
             dinars ? percentArg(x[5], QStringLiteral("RATE")) : 1.0f);
@@ -90,16 +91,17 @@ QString serviceMoney(const QStringList& a)
     }
     if (kind == QLatin1String("details")) {
         need(5, 5, "ServiceMoney Details PRICE DISCOUNT GST PAID FINISHED: the dialog's texts");
-        const ServiceMoney::Owed o = ServiceMoney::detailsResult(
-            localeAmount(x[0]), localePercent(x[1]), localePercent(x[2]), localeAmount(x[3]));
+        const Money::Owed o =
+            Money::owed(Money::Amount::of(localeAmount(x[0])), localePercent(x[1]),
+                        localePercent(x[2]), Money::Amount::of(localeAmount(x[3])));
         const auto finished = ServiceDates::parse(x[4]);
         return result(o, ServiceState::key(finished && ServiceState::isSet(*finished), o.paid));
     }
     if (kind == QLatin1String("price")) {
         need(5, 5, "ServiceMoney Price TOTAL DISCOUNT GST PAID OLDSTATE: the row's texts");
-        const ServiceMoney::Owed o =
-            ServiceMoney::priceUpdate(toDouble(x[0], QStringLiteral("TOTAL")), localePercent(x[1]),
-                                      localePercent(x[2]), localeAmount(x[3]));
+        const Money::Owed o = Money::owed(
+            Money::Amount::of(toDouble(x[0], QStringLiteral("TOTAL"))), localePercent(x[1]),
+            localePercent(x[2]), Money::Amount::of(localeAmount(x[3])));
         if (!ServiceState::keys().contains(x[4]))
             throw Error{QStringLiteral("OLDSTATE must be one of ") +
                         ServiceState::keys().join(QStringLiteral(", "))};
@@ -110,7 +112,7 @@ QString serviceMoney(const QStringList& a)
              "ServiceMoney Dialog PRICE DISCOUNT GST PAID [RATE]: the boxes' texts, "
              "RATE: typed in dinars");
         const bool dinars = x.size() == 5;
-        const ServiceMoney::Money total =
+        const Money::Amount total =
             ServiceMoney::liveTotal(x[0], x[1], x[2], x[3], dinars,
                                     dinars ? percentArg(x[4], QStringLiteral("RATE")) : 1.0f);
         return number(total.toDouble()) + QLatin1Char('|') + total.text();

@@ -8,6 +8,7 @@
 
 #include "data/DbInternal.h"
 #include "documents/core/InvoiceTotals.h"
+#include "money/StoredAmount.h"
 #include "reports/QuickFilters.h"
 #include "reports/core/TextReport.h"
 #include "services/core/ServiceMoney.h"
@@ -678,60 +679,83 @@ Comments: None
     // What a service owes is one figure in the service dialog, the report and the
     // invoice: the total worked out line by line as the invoice prints it (a discount of
     // 0,347 prints 0,35 and the tax is of the 3,12 left), less what was paid.
+    // Amounts in the display currency (dinars at rate, or euros), each figure worked by
+    // hand as the invoice prints it: the dialog's "for payment" (with and without what was
+    // paid), the invoice's total and the report's Total, which is the amount owed in euros.
     void oneFigureInTheDialogTheReportAndTheInvoice_data()
     {
+        QTest::addColumn<float>("rate"); // 0: euros
         QTest::addColumn<double>("price");
         QTest::addColumn<float>("discount");
         QTest::addColumn<float>("gst");
         QTest::addColumn<double>("paid");
         QTest::addColumn<QString>("invoice"); // its total
         QTest::addColumn<QString>("owed");
+        QTest::addColumn<QString>("report"); // in euros
         QTest::newRow("discount rounded first")
-            << 3.47 << 10.0f << 18.0f << 0.0 << u"=3,68"_s << u"3,68"_s;
+            << 0.0f << 3.47 << 10.0f << 18.0f << 0.0 << u"=3,68"_s << u"3,68"_s << u"3,68"_s;
         QTest::newRow("each line rounded once")
-            << 86.85 << 53.91f << 47.28f << 1.58 << u"=58,96"_s << u"57,38"_s;
+            << 0.0f << 86.85 << 53.91f << 47.28f << 1.58 << u"=58,96"_s << u"57,38"_s << u"57,38"_s;
         QTest::newRow("tax to half a cent")
-            << 1.15 << 0.0f << 10.0f << 0.0 << u"=1,27"_s << u"1,27"_s;
+            << 0.0f << 1.15 << 0.0f << 10.0f << 0.0 << u"=1,27"_s << u"1,27"_s << u"1,27"_s;
         QTest::newRow("discount, tax and paid")
-            << 100.0 << 10.0f << 20.0f << 50.0 << u"=108,00"_s << u"58,00"_s;
-        QTest::newRow("overpaid") << 99.99 << 0.0f << 8.5f << 120.0 << u"=108,49"_s << u"-11,51"_s;
+            << 0.0f << 100.0 << 10.0f << 20.0f << 50.0 << u"=108,00"_s << u"58,00"_s << u"58,00"_s;
+        QTest::newRow("overpaid") << 0.0f << 99.99 << 0.0f << 8.5f << 120.0 << u"=108,49"_s
+                                  << u"-11,51"_s << u"-11,51"_s;
+        // 1.200,00 din is 10,2345... EUR: worked again in euros it would owe 0,01 EUR.
+        QTest::newRow("paid exactly in dinars") << 117.25f << 1000.0 << 0.0f << 20.0f << 1200.0
+                                                << u"=1.200,00"_s << u"0,00"_s << u"0,00"_s;
+        // 1.699,99 din at 117,3 is 14,4926... EUR.
+        QTest::newRow("part paid in dinars at 117,3")
+            << 117.3f << 2499.99 << 10.0f << 20.0f << 1000.0 << u"=2.699,99"_s << u"1.699,99"_s
+            << u"14,49"_s;
+        QTest::newRow("overpaid in dinars at 0,5")
+            << 0.5f << 10.0 << 0.0f << 0.0f << 12.5 << u"=10,00"_s << u"-2,50"_s << u"-5,00"_s;
     }
     void oneFigureInTheDialogTheReportAndTheInvoice()
     {
+        QFETCH(float, rate);
         QFETCH(double, price);
         QFETCH(float, discount);
         QFETCH(float, gst);
         QFETCH(double, paid);
         QFETCH(QString, owed);
+        QFETCH(QString, report);
+        const bool dinars = rate != 0;
         const auto box = [](double v) { return Formats::plain(Formats::shortest(v)); };
         QCOMPARE(ServiceMoney::liveTotal(box(price), Formats::single(discount),
-                                         Formats::single(gst), box(paid), false, 1.0f)
+                                         Formats::single(gst), box(paid), dinars, rate)
                      .text(),
                  owed);
 
-        host->db.execute(
-            u"UPDATE Services SET Price=?, Discount=?, GST=?, Paid=? WHERE ID=100"_s,
-            {price, Formats::storedSingle(discount), Formats::storedSingle(gst), paid});
+        // Stored as the service dialog stores what was typed.
+        const auto stored = [&](double v) {
+            return Money::stored(Formats::Typed{Formats::shortest(v), false}, dinars, rate).value();
+        };
+        host->db.execute(u"UPDATE Services SET Price=?, Discount=?, GST=?, Paid=? WHERE ID=100"_s,
+                         {stored(price), Formats::storedSingle(discount),
+                          Formats::storedSingle(gst), stored(paid)});
         TextReport::Selection sel;
         sel.customerId = 1;
         sel.computerId = 10;
         sel.serviceKey = u"K100"_s;
+        sel.dinars = dinars;
+        sel.rate = rate;
         ReportOptions o;
         o.ShowOnlySelectedService = true;
         const QStringList l = TextReport::build(host->db, 1, o, sel, Types).lines();
         const qsizetype heading = l.indexOf(QRegularExpression(u" {9}Started .*"_s));
         QVERIFY(heading > 0);
-        QCOMPARE(l.value(heading + 2).mid(114), owed + QChar(0xA0) + QChar(0x20AC));
+        QCOMPARE(l.value(heading + 2).mid(114), report + QChar(0xA0) + QChar(0x20AC));
 
         InvoiceTotals::Sums sums;
         sums.add(1, price);
-        const InvoiceTotals::Block b =
-            InvoiceTotals::block(sums, {discount, gst, 0.0f}, u"#,##0.00"_s, false, false);
-        QTEST(b.total, "invoice");
-        QCOMPARE(ServiceMoney::liveTotal(box(price), Formats::single(discount),
-                                         Formats::single(gst), u"0"_s, false, 1.0f)
-                     .text(),
-                 b.total.mid(1));
+        QTEST(InvoiceTotals::block(sums, {discount, gst, 0.0f}, u"#,##0.00"_s, false, dinars).total,
+              "invoice");
+        QTEST(u'=' + ServiceMoney::liveTotal(box(price), Formats::single(discount),
+                                             Formats::single(gst), u"0"_s, dinars, rate)
+                         .text(),
+              "invoice");
     }
 
     // A comment's line break is the file's own line end (CR LF), never a bare LF.

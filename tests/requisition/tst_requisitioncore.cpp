@@ -5,9 +5,11 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 
+#include "catalogue/core/CatalogueStore.h"
 #include "catalogue/core/SortTag.h"
 #include "data/Database.h"
 #include "documents/core/InvoiceReport.h"
+#include "money/ShownPrice.h"
 #include "requisition/core/FailedList.h"
 #include "requisition/core/PartsList.h"
 #include "requisition/core/QuantityRules.h"
@@ -464,6 +466,48 @@ private slots:
         }
     }
 
+    // A product's price as the catalogue lists it, as it goes over to be requisitioned
+    // and as the parts list then shows it: the stored euro price times the rate, worked out
+    // exactly and rounded once to the cent.
+    void shownPriceIsOneFigure_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<float>("rate");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a half para") << 2994.06 << 117.25f << u"351.053,54"_s;
+        // 1,2049999... din, which a double would take to 1,205 and round up.
+        QTest::newRow("just below a half para") << 0.010277185501066098 << 117.25f << u"1,20"_s;
+        QTest::newRow("at a rate a Single cannot hold") << 45.0 << 117.3f << u"5.278,50"_s;
+    }
+    void shownPriceIsOneFigure()
+    {
+        QFETCH(double, stored);
+        QFETCH(float, rate);
+        QFETCH(QString, shown);
+        CeneDinarske = true;
+        KursKupovni = rate;
+        m_db.execute(u"UPDATE Oprema SET Cena=? WHERE ID=?"_s, {stored, Product});
+        CatalogueStore::ProductFilter f;
+        f.groupId = m_db.scalar(u"SELECT IDGrupe FROM Oprema WHERE ID=?"_s, {Product}).toLongLong();
+        f.allManufacturers = true;
+        f.priceFactor = Money::shownFactor(true, rate);
+        QStringList listed;
+        for (const CatalogueStore::ProductRow& r : CatalogueStore::loadProducts(m_db, f))
+            if (r.id == Product)
+                listed << Formats::money(r.cena1);
+        QCOMPARE(listed, QStringList{shown});
+
+        Requisition::Product p;
+        QVERIFY(Requisition::productAsShown(m_db, Product, p));
+        QCOMPARE(Formats::money(p.shownPrice), shown);
+        FakeHost host;
+        host.answers = {ok(1)};
+        Requisition::execute(m_db, Service, p, host);
+        const auto c = PartsList::load(m_db, Service, {}, true, rate);
+        QCOMPARE(c.rows.size(), 1);
+        QCOMPARE(c.rows.at(0).price, shown);
+    }
+
     // A row write that fails after the stock was lowered leaves the stock as it was.
     void failedRowWriteLeavesStock_data()
     {
@@ -655,16 +699,17 @@ private slots:
             QCOMPARE(c.rows.last().name, u"N1"_s); // sorted ascending, shown reversed
     }
 
-    // The parts list's total is the invoice's net ("Ukupno bez PDV-a") for the same parts,
-    // in euros and in dinars at 117,25, in either locale: each unit price as the invoice
-    // prints it (to the cent in the shown currency) times its quantity, summed exactly and
-    // rounded once. The parts price list file prints the invoice's unit price.
-    void totalIsTheInvoicesNet_data()
+    // A row's subtotal is its quantity times its unit price as the invoice prints it (to
+    // the cent in the shown currency), rounded once; the rows add up to the total, which is
+    // the price list file's "Ukupno", the price the service takes from the list and the
+    // invoice's net ("Ukupno bez PDV-a"), in euros and in dinars, in either locale.
+    void rowsAddUpToTheTotalAndTheInvoicesNet_data()
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<float>("rate");     // 0: euros
         QTest::addColumn<PriceRows>("rows"); // Cena, Stanje
         QTest::addColumn<QString>("firstPrice");
+        QTest::addColumn<QStringList>("subtotals"); // in the rows' order
         QTest::addColumn<QString>("total");
         using R = PriceRows;
         for (const QString& locale : {u"sr_RS"_s, u"en_US"_s}) {
@@ -675,49 +720,84 @@ private slots:
                 return sr;
             };
             const auto row = [&](const char* name, float rate, const R& rows, const char* first,
-                                 const char* total) {
+                                 const QStringList& subtotals, const char* total) {
+                QStringList s;
+                for (const QString& t : subtotals)
+                    s << shown(t);
                 QTest::addRow("%s, %s", qPrintable(locale), name)
-                    << locale << rate << rows << shown(QString::fromLatin1(first))
+                    << locale << rate << rows << shown(QString::fromLatin1(first)) << s
                     << shown(QString::fromLatin1(total));
             };
-            row("2,5 m of two cables at 1,01", 0, R{{1.01, 2.5}, {1.01, 2.5}}, "1,01", "5,05");
+            row("2,5 m of two cables at 1,01", 0, R{{1.01, 2.5}, {1.01, 2.5}}, "1,01",
+                {u"2,53"_s, u"2,53"_s}, "5,06");
+            row("2,5 m at 0,37 and 0,75 at 2.994,06", 0, R{{0.37, 2.5}, {2994.06, 0.75}}, "0,37",
+                {u"0,93"_s, u"2.245,55"_s}, "2.246,48");
+            row("two rows of 1,004", 0, R{{2.51, 0.4}, {2.51, 0.4}}, "2,51", {u"1,00"_s, u"1,00"_s},
+                "2,00");
+            row("two rows of 9,384 in dinars", 117.25f, R{{0.1, 0.8}, {0.1, 0.8}}, "11,73",
+                {u"9,38"_s, u"9,38"_s}, "18,76");
+            // 1,2049999... din, which a double would take to 1,205 and round up.
+            row("a part priced from 1,205 din", 117.25f, R{{0.010277185501066098, 1}}, "1,20",
+                {u"1,20"_s}, "1,20");
             row("two laptops and a cable in dinars", 117.25f, R{{10529.38, 2}, {1.5, 2.5}},
-                "1.234.569,81", "2.469.579,32");
-            row("ten at 1.234.567,89", 0, R{{1234567.89, 10}}, "1.234.567,89", "12.345.678,90");
+                "1.234.569,81", {u"2.469.139,62"_s, u"439,70"_s}, "2.469.579,32");
+            row("ten at 1.234.567,89", 0, R{{1234567.89, 10}}, "1.234.567,89", {u"12.345.678,90"_s},
+                "12.345.678,90");
             row("a laptop of 1.430 EUR in dinars", 117.25f, R{{1430.01, 1}}, "167.668,67",
-                "167.668,67");
+                {u"167.668,67"_s}, "167.668,67");
         }
     }
-    void totalIsTheInvoicesNet()
+    void rowsAddUpToTheTotalAndTheInvoicesNet()
     {
         QFETCH(QString, locale);
         QFETCH(float, rate);
         QFETCH(PriceRows, rows);
+        QFETCH(QStringList, subtotals);
+        QFETCH(QString, total);
         const ScopedLocale scoped(locale);
         const bool dinars = rate != 0;
+        const float shownRate = dinars ? rate : 1.0f;
         int id = 1;
         for (const auto& [cena, stanje] : rows)
             m_db.execute(u"INSERT INTO InvoiceData (ServiceID, OpremaID, Naziv, Stanje, Cena) "
                          u"VALUES (2, ?, ?, ?, ?)"_s,
                          {id, u"N%1"_s.arg(id), stanje, cena}),
                 ++id;
-        const auto c = PartsList::load(m_db, Service, {}, dinars, dinars ? rate : 1.0f);
+        const auto c = PartsList::load(m_db, Service, {}, dinars, shownRate);
         QVERIFY(c.ok);
-        QTEST(c.total, "total");
-        QTEST(c.rows.constLast().price, "firstPrice"); // shown in the reverse order
+        QStringList shown;
+        for (const auto& r : c.rows)
+            shown.prepend(r.subtotal); // shown in the reverse order
+        QCOMPARE(shown, subtotals);
+        QCOMPARE(c.total, total);
+        QTEST(c.rows.constLast().price, "firstPrice");
+
         const QStringList file = PartsList::priceListLines({}, c.rows, c.total);
         QVERIFY2(file.join(u'|').contains(c.rows.constLast().price), qPrintable(file.join(u'|')));
+        QCOMPARE(file.constLast(), u"Ukupno: "_s + total);
+
+        const PartsList::Pricing priced =
+            PartsList::priceService(m_db, Service, {}, dinars, shownRate);
+        QVERIFY(priced.written);
+        const double price =
+            m_db.scalar(u"SELECT Price FROM Services WHERE ID=?"_s, {Service}).toDouble();
+        QCOMPARE(Money::shown(price, dinars, shownRate).text(), total);
+
+        // Without VAT each invoice row's total is its net.
         InvoiceDocument doc;
         doc.PriceRoundUp = 2;
         doc.CeneDinarske = dinars;
         const Report::Layout l = InvoiceReport::layOut(
-            doc, InvoiceQuery::rows(m_db, Service, dinars ? Formats::storedSingle(rate) : 1.0, 0));
-        QStringList net;
+            doc, InvoiceQuery::rows(m_db, Service, Money::shownFactor(dinars, rate), 0, 2));
+        QStringList rowTotals, net;
         for (const Report::Page& p : l.pages)
             for (const Report::Item& it : p.items)
-                if (it.control == u"lblSumBezPDV"_s)
+                if (it.control == u"txtMedjuTotal"_s)
+                    rowTotals << it.text;
+                else if (it.control == u"lblSumBezPDV"_s)
                     net << it.text;
-        QCOMPARE(net, QStringList{c.total});
+        QCOMPARE(rowTotals, subtotals);
+        QCOMPARE(net, QStringList{total});
     }
 
     // A quantity shows as typed, also one the Single left with its binary tail.

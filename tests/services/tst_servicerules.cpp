@@ -1,6 +1,9 @@
 // The tables of cases read better with plain string literals.
 #undef QT_NO_CAST_FROM_ASCII
 
+#include "money/AmountOwed.h"
+#include "money/ShownPrice.h"
+#include "money/StoredAmount.h"
 #include "services/core/DetailsValidation.h"
 #include "services/core/ServiceMoney.h"
 #include "services/core/ServiceRules.h"
@@ -10,7 +13,7 @@
 
 #include <limits>
 
-using ServiceMoney::Owed;
+using Money::Owed;
 
 class TestServiceRules : public QObject
 {
@@ -102,12 +105,11 @@ private slots:
         QFETCH(bool, paid);
         Owed o;
         if (kind == QLatin1String("list"))
-            o = ServiceMoney::listRow(args[0], float(args[1]), float(args[2]), args[3],
-                                      args[4] != 0, float(args[5]));
-        else if (kind == QLatin1String("details"))
-            o = ServiceMoney::detailsResult(args[0], float(args[1]), float(args[2]), args[3]);
-        else
-            o = ServiceMoney::priceUpdate(args[0], float(args[1]), float(args[2]), args[3]);
+            o = Money::owedOfStored(args[0], float(args[1]), float(args[2]), args[3], args[4] != 0,
+                                    float(args[5]));
+        else // the dialog's amounts, or the parts list's total, in the shown currency
+            o = Money::owed(Money::Amount::of(args[0]), float(args[1]), float(args[2]),
+                            Money::Amount::of(args[3]));
         QCOMPARE(o.amount, amount);
         QCOMPARE(o.paid, paid);
     }
@@ -142,8 +144,8 @@ private slots:
     {
         QFETCH(QList<double>, args);
         const bool dinars = args[4] != 0;
-        const Owed o = ServiceMoney::listRow(args[0], float(args[1]), float(args[2]), args[3],
-                                             dinars, dinars ? float(args[4]) : 1.0f);
+        const Owed o = Money::owedOfStored(args[0], float(args[1]), float(args[2]), args[3], dinars,
+                                           dinars ? float(args[4]) : 1.0f);
         QTEST(qint64(o.remainder.units), "remainder");
         QTEST(o.amount, "amount");
         QTEST(o.paid, "paid");
@@ -172,8 +174,8 @@ private slots:
     {
         QFETCH(double, a);
         QFETCH(double, b);
-        const ServiceMoney::Money x = ServiceMoney::Money::of(a);
-        QTEST((x - ServiceMoney::Money::of(b)).text(), "difference");
+        const Money::Amount x = Money::Amount::of(a);
+        QTEST((x - Money::Amount::of(b)).text(), "difference");
         QTEST(x.cents().text(), "centsOfA");
     }
 
@@ -203,14 +205,13 @@ private slots:
         QFETCH(QString, price);
         const bool dinars = rate != 0;
         const std::optional<double> p = ServiceMoney::priceFromPartsTotal(
-            stored, ServiceMoney::Money::of(total), dinars, dinars ? rate : 1.0f);
+            stored, Money::Amount::of(total), dinars, dinars ? rate : 1.0f);
         QCOMPARE(p.has_value(), !price.isEmpty());
         if (!p)
             return;
         QCOMPARE(*p, price.toDouble()); // to the last bit
         // It shows the total again.
-        QCOMPARE(ServiceMoney::shown(*p, dinars, rate).text(),
-                 ServiceMoney::Money::of(total).text());
+        QCOMPARE(Money::shown(*p, dinars, rate).text(), Money::Amount::of(total).text());
     }
 
     void liveTotal_data()
@@ -281,17 +282,16 @@ private slots:
         const bool dinars = rate != 0;
         const auto stored = [&](const QString& text) {
             const std::optional<Formats::Typed> t = DetailsValidation::money(text);
-            const std::optional<double> v =
-                t ? ServiceMoney::stored(*t, dinars, rate) : std::nullopt;
+            const std::optional<double> v = t ? Money::stored(*t, dinars, rate) : std::nullopt;
             if (!v)
                 qFatal("%s is not kept", qPrintable(text));
             return *v;
         };
-        const ServiceMoney::Owed listed = ServiceMoney::listRow(
+        const Money::Owed listed = Money::owedOfStored(
             stored(boxes[0]), *DetailsValidation::amount(boxes[1]),
             *DetailsValidation::amount(boxes[2]), stored(boxes[3]), dinars, rate);
         QCOMPARE(listed.remainder.text(), total);
-        const ServiceMoney::Money live =
+        const Money::Amount live =
             ServiceMoney::liveTotal(boxes[0], boxes[1], boxes[2], boxes[3], dinars, rate);
         QVERIFY2(live == listed.remainder, qPrintable(live.text()));
     }
@@ -329,12 +329,11 @@ private slots:
         const bool dinars = rate != 0;
         const std::optional<Formats::Typed> t = DetailsValidation::money(typed);
         QVERIFY(t);
-        const std::optional<double> v = ServiceMoney::stored(*t, dinars, rate);
+        const std::optional<double> v = Money::stored(*t, dinars, rate);
         QCOMPARE(v ? QString::number(*v, 'g', 17) : QString(),
                  stored.isEmpty() ? QString() : QString::number(stored.toDouble(), 'g', 17));
         if (v) // shown as typed
-            QCOMPARE(ServiceMoney::shown(*v, dinars, rate).text(),
-                     ServiceMoney::Money::of(t->value).text());
+            QCOMPARE(Money::shown(*v, dinars, rate).text(), Money::Amount::of(t->value).text());
     }
 
     // --- The state rule.

@@ -1,0 +1,54 @@
+#include "money/StoredAmount.h"
+
+#include "money/ShownPrice.h"
+
+#include <cmath>
+
+namespace Money {
+
+std::optional<double> stored(const Formats::Typed& typed, bool dinars, float rate)
+{
+    // A double holds the typed decimal, or nothing is kept as typed.
+    const double amount = Formats::toDouble(typed.value);
+    if (typed.cut || Formats::shortest(amount) != typed.value)
+        return std::nullopt;
+    if (!dinars || amount == 0)
+        return amount;
+    const double r = shownFactor(dinars, rate);
+    if (!(r > 0) || !std::isfinite(r))
+        return std::nullopt;
+    // The quotient, or a neighbour of it where that shows the typed amount nearer: shown
+    // as typed to the cent (below some 10^11 dinars to the ten-thousandth). Far up,
+    // neighbouring doubles show amounts more than a cent apart, and some amounts no
+    // double shows.
+    const Amount wanted = Amount::of(typed.value);
+    const double q = amount / r;
+    double best = q;
+    Units bestDistance = -1;
+    for (double x : {q, std::nextafter(q, -HUGE_VAL), std::nextafter(q, HUGE_VAL)}) {
+        const Units d = (shown(x, true, rate) - wanted).units;
+        const Units distance = d < 0 ? -d : d;
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = x;
+            bestDistance = distance;
+        }
+    }
+    if (shown(best, true, rate).cents() != wanted.cents())
+        return std::nullopt;
+    return best;
+}
+
+std::optional<double> euroAmount(Amount amount, bool dinars, float rate)
+{
+    const Amount wanted = amount.cents();
+    const double divisor = shownFactor(dinars, rate);
+    if (divisor == 0)
+        return std::nullopt;
+    // The shortest form of the quotient, or else the double that shows the amount again.
+    const double quotient = Formats::storedDouble(wanted.toDouble() / divisor);
+    if (shown(quotient, dinars, rate).cents() == wanted)
+        return quotient;
+    return stored(Formats::Typed{wanted.decimal(), false}, dinars, rate).value_or(quotient);
+}
+
+} // namespace Money
