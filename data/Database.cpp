@@ -557,64 +557,6 @@ sqlite3* Database::handle() const
     return m_conn ? m_conn->db : nullptr;
 }
 
-void Database::compact(const QString& source, const QString& target, const QString& password)
-{
-    if (QFileInfo::exists(target))
-        throwLayer(DbErrorKind::Io, ErrFileExists,
-                   QStringLiteral("File '%1' already exists.").arg(target));
-    Database db = open(source, password);
-    if (db.inTransaction())
-        throwLayer(DbErrorKind::Busy, SQLITE_BUSY,
-                   QStringLiteral("The database cannot be compacted during a transaction."));
-    sqlite3* h = db.handle();
-    // The connection does not create files, and neither do its attachments: make the
-    // empty target here (refusing one that appeared meanwhile).
-    {
-        // With the source's permissions from the start: a copy of the database is never
-        // more open than the database (its journal takes the same).
-        const Files::PlainFile made =
-            Files::PlainFile::open(target, O_WRONLY | O_CREAT | O_EXCL, 0600);
-        // Anything standing there (a link too) is the file that already exists.
-        const bool exists = made.error() == EEXIST || made.notPlain();
-        if (!made.isOpen())
-            throwLayer(DbErrorKind::Io, exists ? ErrFileExists : SQLITE_CANTOPEN,
-                       exists ? QStringLiteral("File '%1' already exists.").arg(target)
-                              : QStringLiteral("Could not create file '%1'.").arg(target));
-        if (!Files::giveMode(made.fd(), Files::modeOfCopies(db.path()))) {
-            QFile::remove(target);
-            throwLayer(DbErrorKind::Io, SQLITE_CANTOPEN,
-                       QStringLiteral("Could not create file '%1'.").arg(target));
-        }
-    }
-    // The key travels as a bound value, never in the statement's text, and this copy
-    // of it is wiped once the statement is gone.
-    QByteArray key = password.toUtf8();
-    try {
-        Statement attach(h, QStringLiteral("ATTACH DATABASE ? AS dorvanel_compact KEY ?"));
-        attach.bind(1, target);
-        const int rc =
-            sqlite3_bind_text(attach.raw(), 2, key.constData(), int(key.size()), SQLITE_STATIC);
-        if (rc != SQLITE_OK)
-            throwEngine(h, rc);
-        attach.step();
-    } catch (...) {
-        key.fill('\0');
-        QFile::remove(target);
-        throw;
-    }
-    key.fill('\0');
-    try {
-        const qint64 version = db.scalar(QStringLiteral("PRAGMA main.user_version")).toLongLong();
-        runSql(h, QStringLiteral("SELECT sqlcipher_export('dorvanel_compact')"));
-        runSql(h, QStringLiteral("PRAGMA dorvanel_compact.user_version = %1").arg(version));
-        runSql(h, QStringLiteral("DETACH DATABASE dorvanel_compact"));
-    } catch (...) {
-        sqlite3_exec(h, "DETACH DATABASE dorvanel_compact", nullptr, nullptr, nullptr);
-        QFile::remove(target);
-        throw;
-    }
-}
-
 // --- Transactions ----------------------------------------------------------------
 
 Transaction::Transaction(Database& db)

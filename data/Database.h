@@ -129,9 +129,6 @@ public:
     sqlite3* handle() const;
     std::shared_ptr<DatabaseConnection> connection() const { return m_conn; }
 
-    /// Writes a compacted copy of the keyed file source to target (which must not
-    /// exist), keyed with the same password.
-    static void compact(const QString& source, const QString& target, const QString& password);
     /// Another instance of the program is connected to the file at path. A lock file
     /// that cannot be looked at (no plain file) counts as in use; refused, when given,
     /// then names it and what it is.

@@ -2,10 +2,7 @@
 
 #include "data/Database.h"
 #include "data/DbInternal.h"
-#include "data/Schema.h"
-#include "files/CopyMode.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -162,19 +159,14 @@ private:
 
 } // namespace
 
-QList<SalvageLoss> salvageDatabase(Database& source, const QString& target, const QString& password)
+QList<SalvageLoss> salvageDatabase(Database& source, Database& target)
 {
     sqlite3* from = source.handle();
-    if (!from)
+    sqlite3* to = target.handle();
+    if (!from || !to)
         throwLayer(DbErrorKind::Other, 3420, QStringLiteral("Object invalid or no longer set."));
-    // The rows copied in are the database's: the new file (and its journal) has its
-    // permissions from its first byte (a database kept 0600 is not readable through
-    // its salvage at any moment).
-    createNewDatabase(target, password, false, Files::modeOfCopies(source.path()));
-    sqlite3* to = nullptr;
     QList<SalvageLoss> losses;
     try {
-        to = openKeyed(target, password, false);
         run(to, QStringLiteral("PRAGMA foreign_keys=OFF"));
         run(to, QStringLiteral("BEGIN IMMEDIATE"));
         // The source's own counter row replaces the new file's.
@@ -251,22 +243,17 @@ QList<SalvageLoss> salvageDatabase(Database& source, const QString& target, cons
                 QStringLiteral("PRAGMA main.user_version = %1").arg(version.value(0).toLongLong()));
         }
         run(to, QStringLiteral("COMMIT"));
+        run(to, QStringLiteral("PRAGMA foreign_keys=ON"));
         Statement check(to, QStringLiteral("PRAGMA integrity_check"));
         check.step();
         const QString findings = check.value(0).toString();
         if (findings != QStringLiteral("ok"))
             throwLayer(DbErrorKind::Damaged, SQLITE_CORRUPT, findings);
     } catch (...) {
-        if (to)
-            sqlite3_close_v2(to);
-        QFile::remove(target);
-        QFile::remove(target + QStringLiteral("-journal"));
+        if (!sqlite3_get_autocommit(to))
+            sqlite3_exec(to, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(to, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
         throw;
-    }
-    const int rc = sqlite3_close(to);
-    if (rc != SQLITE_OK) {
-        QFile::remove(target);
-        throwLayer(DbErrorKind::Io, rc, QString::fromUtf8(sqlite3_errstr(rc)));
     }
     return losses;
 }

@@ -16,16 +16,15 @@ struct SalvageLoss
     qint64 rows = 0;
 };
 
-/// Copies every row of source that can still be read, table by table, into a new
-/// database file at target (which must not exist) made with the program's schema and
-/// keyed with password. Tables, columns and saved queries of source that the schema
-/// lacks are carried over too, as are the key counters. A row whose page is damaged
-/// is skipped and counted; the rows on either side of it are still copied. The copy
-/// is checked before it is kept. Returns the tables that lost rows (empty: nothing
-/// lost). Reads source through its own connection, so the caller may hold a lock on
-/// it. Throws DbException; the target is then removed.
-QList<SalvageLoss> salvageDatabase(Database& source, const QString& target,
-                                   const QString& password);
+/// Copies every row of source that can still be read, table by table, into target, a
+/// new database of the program's schema (fillNewDatabase). Tables, columns and saved
+/// queries of source that the schema lacks are carried over too, as are the key
+/// counters. A row whose page is damaged is skipped and counted; the rows on either
+/// side of it are still copied. The copy is checked once it is written. Returns the
+/// tables that lost rows (empty: nothing lost). Reads and writes through the callers'
+/// connections, so each keeps the locks it holds and the file it opened. Throws
+/// DbException; what target holds is then the caller's to drop.
+QList<SalvageLoss> salvageDatabase(Database& source, Database& target);
 
 /// The two document counters of table DocNumber (the last pro-forma invoice and the
 /// last invoice); a counter that could not be read is empty.

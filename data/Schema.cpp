@@ -1,6 +1,9 @@
 #include "data/Schema.h"
 
 #include "data/DbInternal.h"
+#include "files/FileCopy.h"
+#include "files/FileIdentity.h"
+#include "files/WritingMark.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -121,6 +124,13 @@ void run(sqlite3* db, const QString& sql, const QVariantList& params = {})
     }
 }
 
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
 /// Gives tmp the name path unless path exists; false when it does.
 bool renameNoReplace(const QString& tmp, const QString& path)
 {
@@ -146,42 +156,11 @@ bool renameNoReplace(const QString& tmp, const QString& path)
 
 } // namespace
 
-void createNewDatabase(const QString& path, const QString& password, bool withStartingLists,
-                       std::optional<unsigned> mode)
+void fillNewDatabase(const QString& path, const QString& password, bool withStartingLists)
 {
-    const QFileInfo target(path);
-    if (target.exists() || target.isSymLink())
-        refuseExisting(path);
-    if (!target.absoluteDir().exists())
-        throwLayer(DbErrorKind::Io, SQLITE_CANTOPEN,
-                   QStringLiteral("The folder '%1' does not exist.").arg(target.absolutePath()));
-    const QString tmp = target.absoluteDir().filePath(QStringLiteral(".%1.%2.new")
-                                                          .arg(target.fileName())
-                                                          .arg(QCoreApplication::applicationPid()));
-    QFile::remove(tmp);
-    QFile::remove(tmp + QStringLiteral("-journal"));
-    {
-        // Made here and not by the engine: when it cannot create a file it retries
-        // read-only and then reports that retry's "no such file", not the reason.
-        // The engine's journal takes the file's mode, so both have it from the start.
-        const int fd =
-            ::open(QFile::encodeName(tmp).constData(),
-                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode ? 0600 : 0644);
-        const int err =
-            fd < 0 ? errno : (mode && ::fchmod(fd, mode_t(*mode & 0777)) != 0 ? errno : 0);
-        if (fd >= 0)
-            ::close(fd);
-        if (err != 0) {
-            if (fd >= 0)
-                QFile::remove(tmp);
-            throwLayer(DbErrorKind::Io, SQLITE_CANTOPEN,
-                       QStringLiteral("Could not create file '%1': %2")
-                           .arg(path, QString::fromLocal8Bit(std::strerror(err))));
-        }
-    }
     sqlite3* db = nullptr;
     try {
-        db = openKeyed(tmp, password, true);
+        db = openKeyed(path, password, true);
         run(db, QStringLiteral("BEGIN IMMEDIATE"));
         for (const QString& s : Schema::statements())
             run(db, s);
@@ -197,13 +176,61 @@ void createNewDatabase(const QString& path, const QString& password, bool withSt
         db = nullptr;
         if (rc != SQLITE_OK)
             throwLayer(DbErrorKind::Io, rc, QString::fromUtf8(sqlite3_errstr(rc)));
-        if (!renameNoReplace(tmp, path))
-            refuseExisting(path);
     } catch (...) {
         if (db)
             sqlite3_close_v2(db);
-        QFile::remove(tmp);
-        QFile::remove(tmp + QStringLiteral("-journal"));
         throw;
+    }
+}
+
+void createNewDatabase(const QString& path, const QString& password, bool withStartingLists,
+                       std::optional<unsigned> mode)
+{
+    const QFileInfo target(path);
+    if (target.exists() || target.isSymLink())
+        refuseExisting(path);
+    if (!target.absoluteDir().exists())
+        throwLayer(DbErrorKind::Io, SQLITE_CANTOPEN,
+                   QStringLiteral("The folder '%1' does not exist.").arg(target.absolutePath()));
+    // Made here and not by the engine: when it cannot create a file it retries
+    // read-only and then reports that retry's "no such file", not the reason. Made
+    // through the checked open under a name of its own beside path (never over
+    // anything, never through a link), with its permissions from the first byte (the
+    // engine's journal takes the file's), and marked as being written until it has
+    // its name.
+    const QString stem =
+        target.absoluteDir().filePath(QLatin1Char('.') + target.fileName() + Files::kTemporaryMark);
+    QString working;
+    Files::PlainFile mark;
+    Files::FileFailure failure;
+    if (!Files::writeCopy(
+            stem, mode ? *mode & 0777 : 0644 & ~currentUmask(), [](const auto&) { return true; },
+            failure, &mark, &working))
+        throwLayer(DbErrorKind::Io, SQLITE_CANTOPEN,
+                   QStringLiteral("Could not create a file in the folder '%1': %2")
+                       .arg(QDir::toNativeSeparators(target.absolutePath()), failure.text));
+    const auto dropWorking = [&] {
+        // Only the file made here: whatever else took its name stays.
+        if (Files::stillNamed(mark.fd(), working))
+            QFile::remove(working);
+        QFile::remove(working + QStringLiteral("-journal"));
+    };
+    try {
+        fillNewDatabase(working, password, withStartingLists);
+    } catch (const DbException& e) {
+        dropWorking();
+        throwLayer(
+            e.kind(), e.number(),
+            QStringLiteral("%1 (%2)").arg(e.description(), QDir::toNativeSeparators(working)));
+    }
+    if (!Files::stillNamed(mark.fd(), working)) {
+        QFile::remove(working + QStringLiteral("-journal"));
+        throwLayer(DbErrorKind::Io, ErrFileExists,
+                   QStringLiteral("File '%1' is not the file written there.")
+                       .arg(QDir::toNativeSeparators(working)));
+    }
+    if (!renameNoReplace(working, path)) {
+        dropWorking();
+        refuseExisting(path);
     }
 }

@@ -26,9 +26,15 @@ QStringList startingUnits();
 /// Creates a new database file at path, keyed with password: the schema, the
 /// DocNumber row (0, 0) and, when withStartingLists, the starting kinds of work and
 /// units. Refuses an existing file (DbErrorKind::Io, the file is left alone). The
-/// file is written under a temporary name and then given its name, so a failure
-/// leaves no half-made file behind. mode: the permission bits the file has from its
-/// first byte (a copy of a database is never more open than the database); without
-/// it, a new file's usual ones (0644 less the umask). Throws DbException.
+/// file is written under a name of its own beside path (".<name>.dorvanel-" and six
+/// letters or digits, made through the checked open) and then given its name, so a
+/// failure leaves no half-made file behind. mode: the permission bits the file has
+/// from its first byte (a copy of a database is never more open than the database);
+/// without it, a new file's usual ones (0644 less the umask). Throws DbException,
+/// naming the file it failed on.
 void createNewDatabase(const QString& path, const QString& password, bool withStartingLists = true,
                        std::optional<unsigned> mode = std::nullopt);
+/// Writes what createNewDatabase writes into the empty file at path, which the caller
+/// made (and checks afterwards that the file written is its own), keyed with
+/// password. Throws DbException.
+void fillNewDatabase(const QString& path, const QString& password, bool withStartingLists);

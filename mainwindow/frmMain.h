@@ -233,6 +233,9 @@ private:
     void CreateQueryDefs();
     /// One attempt of the open: the three bindings on the file; throws on failure.
     void openBindings();
+    /// OpenDatabase; checkFirst: the start's check of the file runs before the
+    /// bindings open it, so a file damaged meanwhile goes to the repair.
+    bool openDatabase(QString& ErrText, bool checkFirst);
     void closeBindings();
     void reloadAfterOpen(const QString& failureHeading, bool bracketed, QString& ErrText, bool& ok);
     void Step_N(const QString& ErrText);

@@ -111,6 +111,11 @@ void frmMain::closeBindings()
 
 bool frmMain::OpenDatabase(QString& ErrText)
 {
+    return openDatabase(ErrText, false);
+}
+
+bool frmMain::openDatabase(QString& ErrText, bool checkFirst)
+{
     ErrText.clear();
     bool repaired = false;
     for (;;) {
@@ -119,6 +124,10 @@ bool frmMain::OpenDatabase(QString& ErrText)
         std::optional<DbException> failure;
         QString failureText;
         try {
+            if (checkFirst) {
+                checkFirst = false;
+                CheckDatabaseFile();
+            }
             openBindings();
         } catch (const DbException& e) {
             ok = false;
@@ -236,7 +245,9 @@ bool frmMain::ReopenDatabase(QString& ErrText)
     Prompter::instance().setWaitCursor(true);
     SetStatusText(LoadResStringEx(1046));
     QString openText;
-    if (!OpenDatabase(openText)) {
+    // The start's check first: a file damaged during the session is repaired now, not
+    // found by the first read.
+    if (!openDatabase(openText, true)) {
         Prompter::instance().setWaitCursor(false);
         SetStatusText(QString());
         ErrText = LoadResStringEx(1047) + QStringLiteral("\r\n") + openText;

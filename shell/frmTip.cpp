@@ -1,5 +1,6 @@
 #include "shell/frmTip.h"
 
+#include "files/LinkTrust.h"
 #include "files/PlainFile.h"
 
 #include "shell/core/Prompter.h"
@@ -259,10 +260,20 @@ bool frmTip::LoadTips(QString& ErrText, const QString& path)
     if (!info.exists() || info.isDir() || info.isHidden())
         return false;
 
+    // A link is followed only where no one else can have put it or changed it (the
+    // rule the settings file follows): another member of a shared folder's group could
+    // otherwise show this user's own private file as the tips.
+    QString why;
+    const QString target = Files::trustedPath(
+        path, QStringLiteral("%1 is a symbolic link %2: the tips are not read through it."), why);
+    if (target.isEmpty()) {
+        ErrText =
+            QStringLiteral("[%1] %2 in line: %3").arg(int(QFileDevice::OpenError)).arg(why).arg(1);
+        return false;
+    }
     // Opened once through the checked open: a FIFO under the name never holds the
     // window up, and is named.
-    const Files::PlainFile plain =
-        Files::PlainFile::open(path, O_RDONLY, 0, Files::PlainFile::Links::Followed);
+    const Files::PlainFile plain = Files::PlainFile::open(target, O_RDONLY, 0);
     if (!plain.isOpen()) {
         ErrText = QStringLiteral("[%1] %2 in line: %3")
                       .arg(int(QFileDevice::OpenError))

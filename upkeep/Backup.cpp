@@ -1,13 +1,14 @@
-// The backup: the database, after the full integrity check, copied within one read
-// transaction and renamed over Vamoris.bkp.
+// The backup: the database copied within one read transaction beside the backup under
+// a name of its own, that copy checked in full, then renamed over Vamoris.bkp.
 
 #include "data/Database.h"
 #include "files/CheckedFile.h"
-#include "shell/core/modMain.h"
 #include "upkeep/EngineHold.h"
+#include "upkeep/OwnCopy.h"
 #include "upkeep/UpkeepFiles.h"
 #include "upkeep/UpkeepLock.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -16,21 +17,26 @@ namespace Upkeep {
 
 namespace {
 
-bool backupDatabase(QString& ErrText, bool openedThisSession)
+bool backup(const Context& context, QString& ErrText, bool openedThisSession)
 {
-    const QString tmp = tempPath();
-    const QString bkp = backupPath();
-    const QString db = databasePath();
+    const QString bkp = backupPath(context);
+    const QString& db = context.databasePath;
 
+    // Anything but a plain file under the database's name is named, never copied.
+    const QString notDatabase = notDatabaseLine(db);
+    if (!notDatabase.isEmpty()) {
+        ErrText = text(1002) + kCrLf + notDatabase;
+        return false;
+    }
     if (!fileExists(db)) {
-        ErrText = LoadResStringEx(1001, {{QStringLiteral("%1"), db}});
+        ErrText = text(1001, {{QStringLiteral("%1"), db}});
         return false;
     }
     // A link there (to a stick, say) is neither written through nor replaced by a
     // local file: either way the backup would not be where the person keeps it.
     if (QFileInfo(bkp).isSymLink()) {
-        ErrText = LoadResStringEx(1002) + kCrLf +
-                  FileError{runtimeNumber(ELOOP), Files::linkRefused(bkp)}.line();
+        ErrText =
+            text(1002) + kCrLf + FileError{runtimeNumber(ELOOP), Files::linkRefused(bkp)}.line();
         return false;
     }
     const QString multiUser = QStringLiteral(
@@ -38,65 +44,104 @@ bool backupDatabase(QString& ErrText, bool openedThisSession)
         "is impossible to create backup database.");
     QString lockRefused;
     if (othersConnected(db, lockRefused)) {
-        ErrText = lockRefused.isEmpty() ? multiUser : LoadResStringEx(1002) + kCrLf + lockRefused;
+        ErrText = lockRefused.isEmpty() ? multiUser : text(1002) + kCrLf + lockRefused;
         return false;
     }
-    UpkeepLock upkeep;
+    UpkeepLock upkeep(context);
     if (!upkeep.take()) {
-        ErrText = LoadResStringEx(1002) + kCrLf + upkeep.refusalLine();
+        ErrText = text(1002) + kCrLf + upkeep.refusalLine();
         return false;
     }
 
+    // What an ended routine left under the temporary name goes (a folder there is no
+    // obstacle: nothing is written under that name).
+    killFile(tempPath(context));
+    // The copy, under a name of its own beside the backup: only the file written here
+    // is checked and becomes the backup.
+    OwnCopy copy(context);
     FileError error;
-    if (!removeFile(tmp, error)) {
-        ErrText = LoadResStringEx(1002) + kCrLf + error.line();
-        return false;
-    }
-
     bool copied = false;
     // A session that never saw the database open says so: its backup is refused for
-    // a reason the person may not expect.
+    // a reason the person may not expect. One that did finds the database damaged
+    // since: said as that, with what is on disk and what mends it.
     const int heading = openedThisSession ? 1002 : 1005;
+    const auto refuseDamaged = [&](const QString& line) {
+        if (!openedThisSession)
+            ErrText = text(1005) + kCrLf + line;
+        else if (fileExists(bkp))
+            ErrText = text(1033, {{QStringLiteral("%2"), QDir::toNativeSeparators(bkp)},
+                                  {QStringLiteral("%1"), QDir::toNativeSeparators(db)}}) +
+                      kCrLf + line;
+        else
+            ErrText =
+                text(1034, {{QStringLiteral("%1"), QDir::toNativeSeparators(db)}}) + kCrLf + line;
+        return false;
+    };
+    const auto damage = [](const DbException& e) {
+        return e.kind() == DbErrorKind::Damaged || e.kind() == DbErrorKind::Io;
+    };
     try {
-        PasswordCopy password;
+        PasswordCopy password(context);
         Database reader = Database::open(db, password.text(), OpenMode::Shared);
         // The shared lock: no one writes into the middle of the copy.
         ReadTransaction lock(reader);
-        // A damaged file must never take the place of the last good backup.
-        const QString findings = reader.integrityCheck();
-        if (findings != QStringLiteral("ok")) {
-            ErrText = LoadResStringEx(heading) + kCrLf + integrityLine(findings);
-            return false;
-        }
-        // The bytes just checked, within the same read transaction.
-        copied = copyDatabase(reader, tmp, Files::modeOfCopies(db), error);
+        copied =
+            copy.writeFrom(reader, besideBackupStem(context), Files::modeOfCopies(db), db, error);
         runUpkeepTestHook();
         lock.end();
         reader.close();
     } catch (const DbException& e) {
-        KillFile(tmp);
-        ErrText = LoadResStringEx(heading) + kCrLf + GetDAOErrors(e);
+        if (damage(e))
+            return refuseDamaged(engineLines(e));
+        ErrText = text(heading) + kCrLf + engineLines(e);
         return false;
     }
     if (!copied) {
-        ErrText = LoadResStringEx(1004) + kCrLf + error.line();
+        ErrText = text(1004) + kCrLf + error.line();
+        return false;
+    }
+    // The copy is checked in full, as it will stand under the backup's name: a damaged
+    // file must never take the place of the last good backup.
+    try {
+        copy.hold();
+        if (!copy.own()) {
+            ErrText = text(1004) + kCrLf + copy.notOwnLine(1039);
+            return false;
+        }
+        const QString findings = copy.db().integrityCheck();
+        if (findings != QStringLiteral("ok"))
+            return refuseDamaged(integrityLine(findings));
+    } catch (const DbException& e) {
+        if (!copy.own()) {
+            ErrText = text(1004) + kCrLf + copy.notOwnLine(1039);
+            return false;
+        }
+        // The copy holds the database's bytes: what keeps it from being read is the
+        // database's damage.
+        if (damage(e))
+            return refuseDamaged(engineLines(e));
+        ErrText = text(heading) + kCrLf + engineLines(e);
         return false;
     }
     // Anything else under the backup's name that is no plain file (a folder, a FIFO)
     // is not the person's backup: it is refused, named, and stays as it is.
     const QString notPlain = notPlainLine(bkp);
     if (!notPlain.isEmpty()) {
-        KillFile(tmp);
-        ErrText = LoadResStringEx(1004) + kCrLf + notPlain;
+        ErrText = text(1004) + kCrLf + notPlain;
         return false;
     }
-    if (!renameOver(tmp, bkp, error)) {
-        KillFile(tmp);
-        ErrText = LoadResStringEx(1004) + kCrLf + error.line();
+    runBeforeRenameHook();
+    if (!copy.own()) {
+        ErrText = text(1004) + kCrLf + copy.notOwnLine(1039);
         return false;
     }
+    if (!copy.rename(bkp, error)) {
+        ErrText = text(1004) + kCrLf + error.line();
+        return false;
+    }
+    copy.release();
     if (!syncFolderOf(bkp, error)) {
-        ErrText = LoadResStringEx(1004) + kCrLf + error.line();
+        ErrText = text(1004) + kCrLf + error.line();
         return false;
     }
     return true;
@@ -104,16 +149,10 @@ bool backupDatabase(QString& ErrText, bool openedThisSession)
 
 } // namespace
 
+bool backupDatabase(const Context& context, QString& ErrText, bool openedThisSession)
+{
+    return guarded(ErrText,
+                   [&](QString& said) { return backup(context, said, openedThisSession); });
+}
+
 } // namespace Upkeep
-
-bool BackupDatabase(QString& ErrText, bool openedThisSession)
-{
-    return Upkeep::guarded(ErrText, [openedThisSession](QString& text) {
-        return Upkeep::backupDatabase(text, openedThisSession);
-    });
-}
-
-bool BackupDatabase(QString& ErrText)
-{
-    return BackupDatabase(ErrText, DatabaseOpenedThisSession());
-}

@@ -1,8 +1,5 @@
 #include "upkeep/BackupOffer.h"
 
-#include "shell/core/Formats.h"
-#include "shell/core/Prompter.h"
-#include "shell/core/modMain.h"
 #include "upkeep/UpkeepFiles.h"
 
 #include <QDateTime>
@@ -10,97 +7,98 @@
 
 namespace Upkeep {
 
-QString backupText(int id)
+QString backupText(const Context& context, const Exchanges& exchanges, int id)
 {
-    const QDateTime made = QFileInfo(backupPath()).lastModified();
+    const QDateTime made = QFileInfo(backupPath(context)).lastModified();
     // The path last: a "%2" in it stays as it is.
-    return LoadResStringEx(id, {{QStringLiteral("%2"), Formats::dateText(made.date())},
-                                {QStringLiteral("%3"), Formats::clock(made.time(), false)},
-                                {QStringLiteral("%1"), shownBackupPath()}});
+    return text(id, {{QStringLiteral("%2"), exchanges.dateText(made.date())},
+                     {QStringLiteral("%3"), exchanges.timeText(made.time())},
+                     {QStringLiteral("%1"), shownBackupPath(context)}});
 }
 
-QString noBackupText()
+QString noBackupText(const Context& context)
 {
-    return LoadResStringEx(1035, {{QStringLiteral("%1"), backupPath()}});
+    return text(1035, {{QStringLiteral("%1"), backupPath(context)}});
 }
 
-bool restoreSaying(QString& restoreText)
+bool restoreSaying(const Context& context, Exchanges& exchanges, QString& restoreText)
 {
     bool restored = false;
-    if (RestoreBackupDatabaseEx(restoreText, restored))
+    if (restoreBackupDatabase(context, restoreText, restored))
         return true;
     if (restored)
-        msgBox(restoreText, MsgIcon::Exclamation);
+        exchanges.tell(restoreText);
     return restored;
 }
 
-} // namespace Upkeep
-
-using namespace Upkeep;
-
-DamageRemedy RepairOfferingBackup(QString& ErrText)
+DamageRemedy repairOfferingBackup(const Context& context, Exchanges& exchanges, QString& ErrText)
 {
     ErrText.clear();
     QString repairText;
-    bool replaced = false;
-    if (guarded(repairText, [&replaced](QString& t) { return repairDatabase(t, replaced); }))
+    RepairOutcome outcome;
+    if (guarded(repairText, [&](QString& said) { return repairReplacing(context, said, outcome); }))
         return DamageRemedy::Repaired;
-    if (!replaced) {
+    if (!outcome.replaced) {
         ErrText = repairText;
         return DamageRemedy::Failed;
     }
     // The repaired database stands in place: said as it is, with what the repair
     // could not carry over and where the original and the backup are kept; the backup
     // is offered instead, and declining goes on with the repaired database.
-    const QString heading = LoadResStringEx(1027) + kCrLf;
+    const QString heading = text(1027) + kCrLf;
     if (repairText.startsWith(heading))
         repairText.remove(0, heading.size());
-    const QString repaired = LoadResStringEx(1011) + QLatin1Char('\n') + repairText;
-    if (!fileExists(backupPath())) {
-        msgBox(repaired + QLatin1Char('\n') +
-                   LoadResStringEx(1091, {{QStringLiteral("%1"), shownBackupPath()}}),
-               MsgIcon::Exclamation);
+    // Nothing lost, only the folder not synced: the compacted file is in place, and the
+    // backup would only throw away what was done since.
+    if (!outcome.rowsLost) {
+        exchanges.tell(text(1030) + QLatin1Char('\n') + repairText);
         return DamageRemedy::Repaired;
     }
-    if (msgBox(repaired + QLatin1Char('\n') + backupText(1096), MsgIcon::Exclamation,
-               MsgButtons::YesNo, MsgResult::No) != MsgResult::Yes)
+    const QString repaired = text(1011) + QLatin1Char('\n') + repairText;
+    if (!fileExists(backupPath(context))) {
+        exchanges.tell(repaired + QLatin1Char('\n') +
+                       text(1091, {{QStringLiteral("%1"), shownBackupPath(context)}}));
+        return DamageRemedy::Repaired;
+    }
+    if (!exchanges.ask(repaired + QLatin1Char('\n') + backupText(context, exchanges, 1096), false))
         return DamageRemedy::Repaired;
     QString restoreText;
-    if (restoreSaying(restoreText))
+    if (restoreSaying(context, exchanges, restoreText))
         return DamageRemedy::Restored;
-    msgBox(LoadResStringEx(1014) + kCrLf + kCrLf + restoreText + kCrLf + kCrLf +
-               LoadResStringEx(1019),
-           MsgIcon::Exclamation);
+    exchanges.tell(text(1014) + kCrLf + kCrLf + restoreText + kCrLf + kCrLf + text(1019));
     return DamageRemedy::Repaired;
 }
 
-DamageRemedy RepairThenRestore(const QString& notice, const QString& restoreBreak, QString& ErrText)
+DamageRemedy repairThenRestore(const Context& context, Exchanges& exchanges, const QString& notice,
+                               const QString& restoreBreak, QString& ErrText)
 {
-    msgBox(notice, MsgIcon::Exclamation);
+    exchanges.tell(notice);
     QString repairText;
-    const DamageRemedy repair = RepairOfferingBackup(repairText);
+    const DamageRemedy repair = repairOfferingBackup(context, exchanges, repairText);
     if (repair != DamageRemedy::Failed)
         return repair;
-    if (!fileExists(backupPath())) {
+    if (!fileExists(backupPath(context))) {
         // Nothing to offer: the repair's failure is said with that, and it ends as
         // the restore of a missing backup would.
-        QString said = LoadResStringEx(1015, {{QStringLiteral("%1"), repairText}});
+        QString said = text(1015, {{QStringLiteral("%1"), repairText}});
         said.truncate(said.lastIndexOf(QLatin1Char('\n')) + 1);
-        msgBox(said + LoadResStringEx(1091, {{QStringLiteral("%1"), shownBackupPath()}}),
-               MsgIcon::Exclamation);
-        ErrText = LoadResStringEx(1014) + restoreBreak + noBackupText();
+        exchanges.tell(said + text(1091, {{QStringLiteral("%1"), shownBackupPath(context)}}));
+        ErrText = text(1014) + restoreBreak + noBackupText(context);
         return DamageRemedy::Failed;
     }
-    if (msgBox(LoadResStringEx(1015, {{QStringLiteral("%1"),
-                                       repairText + QLatin1Char('\n') + backupText(1090)}}),
-               MsgIcon::Exclamation, MsgButtons::YesNo, MsgResult::Yes) != MsgResult::Yes) {
-        ErrText = LoadResStringEx(1013);
+    if (!exchanges.ask(
+            text(1015, {{QStringLiteral("%1"),
+                         repairText + QLatin1Char('\n') + backupText(context, exchanges, 1090)}}),
+            true)) {
+        ErrText = text(1013);
         return DamageRemedy::Failed;
     }
     QString restoreText;
-    if (!restoreSaying(restoreText)) {
-        ErrText = LoadResStringEx(1014) + restoreBreak + restoreText;
+    if (!restoreSaying(context, exchanges, restoreText)) {
+        ErrText = text(1014) + restoreBreak + restoreText;
         return DamageRemedy::Failed;
     }
     return DamageRemedy::Restored;
 }
+
+} // namespace Upkeep

@@ -2,6 +2,8 @@
 
 // What the upkeep says of the backup when it offers it instead of a damaged database.
 
+#include "upkeep/DatabaseUpkeep.h"
+
 #include <QString>
 
 namespace Upkeep {
@@ -9,14 +11,21 @@ namespace Upkeep {
 /// The backup as a restore question shows it (the file, and when it was made: its last
 /// change) in string id: 1090, the line that says so and that everything changed since
 /// is lost; 1096, that line and the question whether to use it.
-QString backupText(int id);
+QString backupText(const Context& context, const Exchanges& exchanges, int id);
 /// What the restore says when there is no backup.
-QString noBackupText();
+QString noBackupText(const Context& context);
 /// Restores the backup; a restore that put the backup in place and then could not
 /// make its folder keep it counts as done, once the person has read what is on disk.
-bool restoreSaying(QString& restoreText);
-/// Repairs the database; replaced: the repaired copy stands in the database's place,
-/// whatever ErrText says of rows lost or of the folder.
-bool repairDatabase(QString& ErrText, bool& replaced);
+bool restoreSaying(const Context& context, Exchanges& exchanges, QString& restoreText);
+/// What a repair did, whatever ErrText says.
+struct RepairOutcome
+{
+    /// The repaired copy stands in the database's place.
+    bool replaced = false;
+    /// Rows could not be carried over (ErrText names them).
+    bool rowsLost = false;
+};
+/// Repairs the database, telling what it did in outcome.
+bool repairReplacing(const Context& context, QString& ErrText, RepairOutcome& outcome);
 
 } // namespace Upkeep

@@ -1,8 +1,6 @@
 #include "upkeep/EngineHold.h"
 
 #include "files/LockQuery.h"
-#include "shell/core/SettingsStore.h"
-#include "shell/core/modMain.h"
 #include "upkeep/UpkeepFiles.h"
 
 #include <QFileInfo>
@@ -11,11 +9,9 @@
 
 namespace Upkeep {
 
-PasswordCopy::PasswordCopy() : m_text(SettingsStore::databasePassword()) {}
-
-void EngineHold::take(const QString& path, OpenMode mode)
+void EngineHold::take(const Context& context, const QString& path, OpenMode mode)
 {
-    PasswordCopy password;
+    PasswordCopy password(context);
     m_db = Database::open(path, password.text(), mode);
     // The connection keeps every lock it takes until told otherwise, so the lock
     // stays between statements - also across a read that meets a damaged page,
@@ -56,28 +52,29 @@ QString integrityLine(const QString& findings)
     QStringList lines = findings.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (lines.size() > 5)
         lines = lines.mid(0, 5);
-    return QStringLiteral("[%1] ").arg(DbErrorNumber::Corrupt) + LoadResStringEx(1007) +
-           QLatin1Char(' ') + lines.join(QStringLiteral("; "));
+    return QStringLiteral("[%1] ").arg(DbErrorNumber::Corrupt) + text(1007) + QLatin1Char(' ') +
+           lines.join(QStringLiteral("; "));
 }
 
 void requireSound(const QString& findings)
 {
     if (findings != QStringLiteral("ok"))
         throw DbException(DbErrorKind::Damaged, DbErrorNumber::Corrupt,
-                          LoadResStringEx(1007) + QLatin1Char(' ') +
+                          text(1007) + QLatin1Char(' ') +
                               findings.section(QLatin1Char('\n'), 0, 0));
 }
 
-void useAside(const QString& path, const std::function<void(Database&)>& use)
+void useAside(const Context& context, const QString& path,
+              const std::function<void(Database&)>& use)
 {
     const QString lock = path + QStringLiteral(".lck");
     const bool lockStood = QFileInfo::exists(lock);
     auto dropLock = [&] {
         if (!lockStood)
-            KillFile(lock);
+            killFile(lock);
     };
     try {
-        PasswordCopy password;
+        PasswordCopy password(context);
         Database db = Database::open(path, password.text(), OpenMode::Shared);
         use(db);
         db.close();
@@ -88,12 +85,12 @@ void useAside(const QString& path, const std::function<void(Database&)>& use)
     }
 }
 
-bool opensWithPassword(const QString& path)
+bool opensWithPassword(const Context& context, const QString& path)
 {
     if (!fileExists(path))
         return false;
     try {
-        useAside(path, [](Database&) {});
+        useAside(context, path, [](Database&) {});
         return true;
     } catch (const DbException&) {
         return false;

@@ -3,16 +3,20 @@
 // The engine's hold on the database and the other files the upkeep opens.
 
 #include "data/Database.h"
+#include "upkeep/DatabaseUpkeep.h"
 
 #include <QString>
 
 namespace Upkeep {
 
-/// The database password from the settings, read once for the engine calls of one step.
+/// The database password, copied for the engine calls of one step and cleared after.
 class PasswordCopy
 {
 public:
-    PasswordCopy();
+    explicit PasswordCopy(const Context& context) : m_text(context.password) {}
+    ~PasswordCopy() { m_text.fill(QChar(0)); }
+    PasswordCopy(const PasswordCopy&) = delete;
+    PasswordCopy& operator=(const PasswordCopy&) = delete;
     const QString& text() const { return m_text; }
 
 private:
@@ -26,10 +30,10 @@ private:
 class EngineHold
 {
 public:
-    /// Opens the database (mode as given) and takes the lock. Throws DbException: Busy
-    /// (the engine's busy text) when another connection holds the file, Damaged when
-    /// it does not open at all.
-    void take(const QString& path, OpenMode mode);
+    /// Opens the database file at path with the context's password (mode as given) and
+    /// takes the lock. Throws DbException: Busy (the engine's busy text) when another
+    /// connection holds the file, Damaged when it does not open at all.
+    void take(const Context& context, const QString& path, OpenMode mode);
     bool held() const { return m_held; }
     Database& db() { return m_db; }
     /// Ends the lock and closes the handle: a later open of the path then finds the
@@ -56,8 +60,9 @@ void requireSound(const QString& findings);
 /// Opens a file that is not the database itself (the backup, a restored copy) and runs
 /// use on it. Such a file is not shared with other instances, so the presence lock its
 /// open makes is taken away again.
-void useAside(const QString& path, const std::function<void(Database&)>& use);
-/// The file at path (not the database itself) opens with the password in the settings.
-bool opensWithPassword(const QString& path);
+void useAside(const Context& context, const QString& path,
+              const std::function<void(Database&)>& use);
+/// The file at path (not the database itself) opens with the password.
+bool opensWithPassword(const Context& context, const QString& path);
 
 } // namespace Upkeep

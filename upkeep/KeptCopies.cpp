@@ -1,7 +1,8 @@
 #include "upkeep/KeptCopies.h"
 
 #include "files/FileCopy.h"
-#include "shell/core/modMain.h"
+#include "files/FileIdentity.h"
+#include "upkeep/OwnCopy.h"
 
 #include <QDate>
 #include <QDir>
@@ -43,7 +44,7 @@ bool openBackup(const QString& path, Files::PlainFile& file, FileError& error)
         return true;
     if (file.error() == ELOOP)
         error = {runtimeNumber(EINVAL),
-                 LoadResStringEx(1095, {{QStringLiteral("%1"), QDir::toNativeSeparators(path)}})};
+                 text(1095, {{QStringLiteral("%1"), QDir::toNativeSeparators(path)}})};
     else if (file.notPlain())
         error = {runtimeNumber(EINVAL), file.message()};
     else
@@ -88,26 +89,70 @@ QString keepDamaged(const QString& db, FileError& error, Database* open)
     return {};
 }
 
-QString keepBackup(FileError& error)
+QString keepBackup(const Context& context, FileError& error, Files::FileIdentity& file)
 {
     Files::PlainFile in;
-    if (!openBackup(backupPath(), in, error))
+    if (!openBackup(backupPath(context), in, error))
         return {};
-    const QString stem = backupPath() + QStringLiteral(".before-repair-") + today();
+    // Written whole beside the backup under a name of its own, then given its dated
+    // name, never over anything: a kill midway leaves no part-written file under a
+    // name the person is told to copy back. It holds the database's rows: it takes the
+    // database's permissions and group.
+    const QString& db = context.databasePath;
+    OwnCopy copy(context);
+    if (!copy.writeFrom(in.fd(), besideBackupStem(context), Files::modeOfCopies(db), db, error))
+        return {};
+    runKeepingHook(copy.name());
+    const QString stem = backupPath(context) + QStringLiteral(".before-repair-") + today();
     for (int n = 1; n < 1000; ++n) {
         const QString name = datedName(stem, n);
-        bool taken = false;
-        if (!claimName(name, error, taken)) {
-            if (taken)
-                continue;
+        const int err = copy.linkAs(name);
+        if (err == 0) {
+            file = copy.identity();
+            copy.release();
+            return name;
+        }
+        if (err != EEXIST) {
+            error = systemError(err);
             return {};
         }
-        if (!copyInto(in.fd(), name, Files::modeOfCopies(backupPath()), error))
-            return {};
-        return name;
     }
     error = systemError(EEXIST);
     return {};
+}
+
+void forgetKept(const QString& db, QString& kept, QString& ErrText)
+{
+    if (kept.isEmpty())
+        return;
+    // A second name of the database, which stays where it was, is no copy of it.
+    const std::optional<Files::FileIdentity> keptFile = Files::identityOf(kept);
+    const std::optional<Files::FileIdentity> dbFile = Files::identityOf(db);
+    if (keptFile && dbFile && keptFile->sameFile(*dbFile) && Files::removeEntry(kept) == 0) {
+        kept.clear();
+        return;
+    }
+    ErrText += kCrLf + text(1010, {{QStringLiteral("%1"), kept}});
+}
+
+void forgetKeptBackup(QString& kept, const Files::FileIdentity& file)
+{
+    if (kept.isEmpty())
+        return;
+    const std::optional<Files::FileIdentity> named = Files::identityOf(kept);
+    if (named && named->sameFile(file))
+        Files::removeEntry(kept);
+    kept.clear();
+}
+
+QStringList keptBackups(const Context& context)
+{
+    const QDir folder(context.programFolder);
+    QStringList found;
+    for (const QString& name : folder.entryList({QStringLiteral("Vamoris.bkp.before-repair-*")},
+                                                QDir::Files | QDir::System, QDir::Name))
+        found << folder.filePath(name);
+    return found;
 }
 
 } // namespace Upkeep

@@ -3,10 +3,12 @@
 // The copies the upkeep keeps beside what it replaces: the damaged database, the
 // backup before a repair that lost rows.
 
+#include "files/FileIdentity.h"
 #include "files/PlainFile.h"
 #include "upkeep/UpkeepFiles.h"
 
 #include <QString>
+#include <QStringList>
 
 class Database;
 
@@ -26,9 +28,20 @@ QString keepDamaged(const QString& db, FileError& error, Database* open);
 /// Keeps the backup as it stands under a dated name of its own beside it,
 /// "Vamoris.bkp.before-repair-" and today's date, with a counter when that name is
 /// taken: a repair lost rows the backup may still hold, and the next backup (at exit
-/// or on command) would replace it. No start-up and no later backup removes it; it
-/// opens with the database's password as the backup does. "" with error when it
-/// could not be kept.
-QString keepBackup(FileError& error);
+/// or on command) would replace it. The copy is written whole under a name of its own
+/// before it takes the dated one, with the database's permissions and group. No
+/// start-up and no later backup removes it; it opens with the database's password as
+/// the backup does. "" with error when it could not be kept.
+/// file: the kept file, to tell it from anything put under its name later.
+QString keepBackup(const Context& context, FileError& error, Files::FileIdentity& file);
+/// For a routine that kept the damaged database db as kept and then failed, the
+/// database staying where it was: a second name of it is removed (kept is then
+/// emptied), a copy is said at the end of ErrText.
+void forgetKept(const QString& db, QString& kept, QString& ErrText);
+/// Removes the backup kept as kept (the file file) by a repair that then failed: the
+/// backup it was kept from stays.
+void forgetKeptBackup(QString& kept, const Files::FileIdentity& file);
+/// The backups kept before a repair that lie in the program folder.
+QStringList keptBackups(const Context& context);
 
 } // namespace Upkeep

@@ -2,8 +2,6 @@
 
 #include "data/Database.h"
 #include "files/WritingMark.h"
-#include "shell/core/SettingsStore.h"
-#include "shell/core/modMain.h"
 #include "upkeep/UpkeepFiles.h"
 
 #include <QDir>
@@ -31,11 +29,11 @@ qint64 workingFileOwner(const QString& name)
     return ok && pid > 0 ? pid : 0;
 }
 
-void removeDebris()
+void removeDebris(const Context& context)
 {
-    KillFile(tempPath());
-    KillFile(tempPath() + QStringLiteral("-journal"));
-    const QDir folder(programFolder());
+    killFile(tempPath(context));
+    killFile(tempPath(context) + QStringLiteral("-journal"));
+    const QDir folder(context.programFolder);
     const QStringList names = folder.entryList({QStringLiteral(".Vamoris.$$1.*")},
                                                QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
@@ -45,55 +43,61 @@ void removeDebris()
         // A process that still runs (or that this one may not signal) keeps its files.
         if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
             continue;
-        KillFile(folder.filePath(name));
+        killFile(folder.filePath(name));
     }
 }
 
-void removeStaleLocks()
+void removeStaleLocks(const Context& context)
 {
-    const QString backupLock = backupPath() + QStringLiteral(".lck");
-    if (QFileInfo::exists(backupLock) && !Database::othersConnectedTo(backupPath()))
-        KillFile(backupLock);
-    const QString beside = besideDatabase(databasePath());
+    const QString backupLock = backupPath(context) + QStringLiteral(".lck");
+    if (QFileInfo::exists(backupLock) && !Database::othersConnectedTo(backupPath(context)))
+        killFile(backupLock);
+    const QString beside = besideDatabase(context.databasePath);
     const QString besideLock = beside + QStringLiteral(".lck");
     if (QFileInfo::exists(besideLock) && !Database::othersConnectedTo(beside))
-        KillFile(besideLock);
+        killFile(besideLock);
 }
 
-void removeAbandonedFiles()
+namespace {
+
+/// Removes the abandoned copies in folder whose names match names, and the engine's
+/// files of them: the copies first, then a journal or a lock file whose copy is gone.
+void removeCopiesIn(const QDir& folder, const QRegularExpression& names)
 {
-    const QRegularExpression textFiles =
-        Files::temporaryNames(QStringLiteral("Report\\.txt|PriceList\\.txt|TError\\.txt"));
-    const QRegularExpression pdfFiles = Files::temporaryNames(QStringLiteral("(?i:.+\\.pdf)"));
-    Files::removeAbandoned(programFolder(), textFiles);
-    Files::removeAbandoned(programFolder(), pdfFiles);
-    Files::removeAbandoned(pdfFolder(), pdfFiles);
-    SettingsStore::removeAbandonedCopies();
-    // The restore's copy, and its journal once the copy itself is gone.
-    const QString beside = besideDatabase(databasePath());
-    Files::removeIfAbandoned(beside);
-    if (!QFileInfo::exists(beside))
-        Files::removeIfAbandoned(beside + QStringLiteral("-journal"));
-    // The same for the copies under names of their own, copies first.
-    const QDir dbFolder = QFileInfo(databasePath()).dir();
-    QStringList names = dbFolder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    names.removeIf([](const QString& name) { return !besideCopyNames().match(name).hasMatch(); });
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+    QStringList found = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    found.removeIf([&names](const QString& name) { return !names.match(name).hasMatch(); });
+    std::sort(found.begin(), found.end(), [](const QString& a, const QString& b) {
         return a.size() < b.size() || (a.size() == b.size() && a < b);
     });
-    for (const QString& name : names) {
-        const QString path = dbFolder.filePath(name);
+    for (const QString& name : found) {
+        const QString path = folder.filePath(name);
         if (name.endsWith(QStringLiteral("-journal"))) {
             if (!QFileInfo::exists(path.chopped(8)))
                 Files::removeIfAbandoned(path);
         } else if (name.endsWith(QStringLiteral(".lck"))) {
             const QString copy = path.chopped(4);
             if (!QFileInfo::exists(copy) && !Database::othersConnectedTo(copy))
-                KillFile(path);
+                killFile(path);
         } else {
             Files::removeIfAbandoned(path);
         }
     }
+}
+
+} // namespace
+
+void removeAbandonedCopies(const Context& context)
+{
+    // The restore's copy under the one name earlier versions gave it, and its journal
+    // once the copy itself is gone.
+    const QString beside = besideDatabase(context.databasePath);
+    Files::removeIfAbandoned(beside);
+    if (!QFileInfo::exists(beside))
+        Files::removeIfAbandoned(beside + QStringLiteral("-journal"));
+    // The copies under names of their own: beside the database, the repair's and the
+    // restore's; beside the backup, the backup's and the backup kept before a repair.
+    removeCopiesIn(QFileInfo(context.databasePath).dir(), besideCopyNames());
+    removeCopiesIn(QDir(context.programFolder), copyNames(besideBackupStem(context)));
 }
 
 } // namespace Upkeep

@@ -2,6 +2,8 @@
 
 // The sweep of what ended routines and writers left behind.
 
+#include "upkeep/DatabaseUpkeep.h"
+
 #include <QString>
 
 namespace Upkeep {
@@ -14,20 +16,18 @@ qint64 workingFileOwner(const QString& name);
 /// Removes what a repair, backup or restore killed midway left in the program folder:
 /// the temporary file and its journal, and the working files of processes that have
 /// ended. Only with the upkeep lock held, so no running routine's files are touched.
-void removeDebris();
+void removeDebris(const Context& context);
 
 /// The lock files of the backup and of the old copy beside the database, left by a
 /// restore killed while it checked them; a process that has the file open holds them.
 /// Only with the upkeep lock held.
-void removeStaleLocks();
+void removeStaleLocks(const Context& context);
 
-/// Removes what a writer killed midway left under a temporary name, wherever the
-/// program writes: the text files' and PDFs' in the program folder (and the PDF
-/// export's own folder), the settings file's (beside it, and beside the file its links
-/// lead to), the restore's copy beside the database. Only names that carry the
-/// program's own mark go, and only plain files, never a link: a look-alike of anyone
-/// else's stays. A file some process (here or on another workstation) is still writing
-/// carries its writing mark and stays.
-void removeAbandonedFiles();
+/// Removes what an upkeep routine killed midway left under a temporary name: the
+/// restore's copy beside the database. Only names that carry the program's own mark
+/// go, and only plain files, never a link: a look-alike of anyone else's stays. A file
+/// some process (here or on another workstation) is still writing carries its writing
+/// mark and stays.
+void removeAbandonedCopies(const Context& context);
 
 } // namespace Upkeep

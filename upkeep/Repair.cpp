@@ -1,13 +1,15 @@
 // Repair and compact: every row that can be read goes into a new file of the program's
-// schema, which takes the database's place in one step.
+// schema, written beside the database under a name of its own, which takes the
+// database's place in one step.
 
 #include "data/Database.h"
 #include "data/Salvage.h"
-#include "shell/core/modMain.h"
+#include "data/Schema.h"
 #include "upkeep/BackupOffer.h"
 #include "upkeep/EngineHold.h"
 #include "upkeep/KeptCopies.h"
 #include "upkeep/Leftovers.h"
+#include "upkeep/OwnCopy.h"
 #include "upkeep/ReplacementCounters.h"
 #include "upkeep/UpkeepFiles.h"
 #include "upkeep/UpkeepLock.h"
@@ -18,44 +20,63 @@
 
 namespace Upkeep {
 
-bool repairDatabase(QString& ErrText, bool& replaced)
+bool repairReplacing(const Context& context, QString& ErrText, RepairOutcome& outcome)
 {
-    replaced = false;
-    const QString db = databasePath();
-    const QString tmp = tempPath();
-    const QString failed = LoadResStringEx(1027) + kCrLf;
+    outcome = {};
+    const QString& db = context.databasePath;
+    const QString failed = text(1027) + kCrLf;
 
     // A folder that cannot be written is named before its lock file is refused.
-    const QString unwritable = unwritableLine(replacedPaths(db));
+    const QString unwritable = unwritableLine(replacedPaths(context));
     if (!unwritable.isEmpty()) {
         ErrText = failed + unwritable;
         return false;
     }
-    // First the lock, then the temporary file: another instance's repair may be
-    // writing it right now.
-    UpkeepLock upkeep;
+    // First the lock, then the files: another instance's repair may be writing them
+    // right now.
+    UpkeepLock upkeep(context);
     if (!upkeep.take()) {
         ErrText = failed + upkeep.refusalLine();
         return false;
     }
+    // Anything but a plain file under the database's name is named, never repaired.
+    const QString notDatabase = notDatabaseLine(db);
+    if (!notDatabase.isEmpty()) {
+        ErrText = failed + notDatabase;
+        return false;
+    }
     if (!fileExists(db)) {
-        ErrText = LoadResStringEx(1025, {{QStringLiteral("%1"), db}});
+        ErrText = text(1025, {{QStringLiteral("%1"), db}});
         return false;
     }
 
     QList<SalvageLoss> losses;
     QString kept;
     QString keptBackup;
+    Files::FileIdentity keptBackupFile;
     std::optional<FileError> unsynced;
-    bool ownsTemp = false;
+    // The new file, written here and checked to be so before anything is done with it.
+    OwnCopy copy(context);
+    // Nothing replaced: the damaged database stays where it was, so a second name the
+    // repair gave it goes (a copy is said), and so does the backup it kept.
+    const auto fail = [&](const QString& said) {
+        ErrText = said;
+        forgetKept(db, kept, ErrText);
+        forgetKeptBackup(keptBackup, keptBackupFile);
+        return false;
+    };
+    const auto notOwnCopy = [&] {
+        const QString said = failed + copy.notOwnLine(1038);
+        copy.drop();
+        return fail(said);
+    };
     try {
         // No other instance connected (presence) and no connection at all using the
-        // file (the engine's lock) until the new file stands in its place; the
-        // temporary file is touched only once both are held.
+        // file (the engine's lock) until the new file stands in its place; the files of
+        // the program folder are touched only once both are held.
         EngineHold hold;
-        hold.take(db, OpenMode::Exclusive);
-        ownsTemp = true;
-        removeDebris();
+        hold.take(context, db, OpenMode::Exclusive);
+        removeDebris(context);
         bool sound = false;
         try {
             sound = hold.db().integrityCheck() == QStringLiteral("ok");
@@ -65,78 +86,84 @@ bool repairDatabase(QString& ErrText, bool& replaced)
                 throw;
         }
         // Every row that can be read goes into a new file of the program's schema: for
-        // a sound file that is the compact, for a damaged one the salvage.
-        {
-            PasswordCopy password;
-            losses = salvageDatabase(hold.db(), tmp, password.text());
-            if (!sound) {
-                // The document numbers of a damaged file: what the salvage and the file
-                // still show, never below the backup's; a counter lost is left unset.
-                DocumentCounters own = readDocumentCounters(tmp, password.text());
-                own.raiseTo(readDocumentCounters(hold.db()));
-                writeDocumentCounters(tmp, password.text(),
-                                      countersAfterReplacement(
-                                          own, readDocumentCounters(backupPath(), password.text()),
-                                          hasDocumentNumbers(hold.db()),
-                                          hasDocumentNumbers(backupPath())));
-            }
-        }
+        // a sound file that is the compact, for a damaged one the salvage. The file is
+        // made beside the database (so that it takes its place by a rename), with its
+        // permissions and group from the start, under a name no one else writes; the
+        // engine's connection that fills it must hold that very file.
         FileError error;
+        if (!copy.writeEmpty(besideCopyStem(db), Files::modeOfCopies(db), db, error)) {
+            ErrText = failed + error.line();
+            return false;
+        }
+        {
+            PasswordCopy password(context);
+            fillNewDatabase(copy.name(), password.text(), false);
+        }
+        copy.hold();
+        if (!copy.own())
+            return notOwnCopy();
+        losses = salvageDatabase(hold.db(), copy.db());
+        if (!sound) {
+            // The document numbers of a damaged file: what the salvage and the file
+            // still show, never below the backup's; a counter lost is left unset.
+            PasswordCopy password(context);
+            DocumentCounters own = readDocumentCounters(copy.db());
+            own.raiseTo(readDocumentCounters(hold.db()));
+            writeDocumentCounters(
+                copy.db(), countersAfterReplacement(
+                               own, readDocumentCounters(backupPath(context), password.text()),
+                               hasDocumentNumbers(hold.db()),
+                               hasDocumentNumbers(context, backupPath(context))));
+        }
+        if (!copy.own())
+            return notOwnCopy();
+        // Rows lost here may still be in the backup, which the next backup would
+        // replace: one that opens is kept as it stands before anything takes the
+        // database's place.
+        if (!losses.isEmpty() && opensWithPassword(context, backupPath(context))) {
+            keptBackup = keepBackup(context, error, keptBackupFile);
+            if (keptBackup.isEmpty())
+                return fail(failed + error.line());
+        }
         if (!sound) {
             // The damaged original stays, under a name of its own, before anything
             // takes its place.
             kept = keepDamaged(db, error, &hold.db());
-            if (kept.isEmpty()) {
-                KillFile(tmp);
-                ErrText = failed + error.line();
-                return false;
-            }
-        }
-        // Rows lost here may still be in the backup, which the next backup would
-        // replace: one that opens is kept as it stands before anything takes the
-        // database's place.
-        if (!losses.isEmpty() && opensWithPassword(backupPath())) {
-            keptBackup = keepBackup(error);
-            if (keptBackup.isEmpty()) {
-                KillFile(tmp);
-                ErrText = failed + error.line();
-                return false;
-            }
+            if (kept.isEmpty())
+                return fail(failed + error.line());
         }
         runUpkeepTestHook();
-        if (!replaceFile(tmp, db, error)) {
-            KillFile(tmp);
-            ErrText = LoadResStringEx(1026) + kCrLf + error.line();
-            return false;
-        }
-        replaced = true;
+        runBeforeRenameHook();
+        if (!copy.own())
+            return notOwnCopy();
+        if (!copy.rename(db, error))
+            return fail(text(1026) + kCrLf + error.line());
+        outcome.replaced = true;
         hold.release();
+        copy.release();
         if (!syncFolderOf(db, error))
             unsynced = error;
     } catch (const DbException& e) {
-        if (ownsTemp)
-            KillFile(tmp);
-        ErrText = failed + (DatabasePasswordRefused(e, db)
-                                ? QStringLiteral("[%1] ").arg(e.number()) + DatabasePasswordText(db)
-                                : GetDAOErrors(e));
-        return false;
+        return fail(failed +
+                    (passwordRefused(context, e, db)
+                         ? QStringLiteral("[%1] ").arg(e.number()) + passwordText(context, db)
+                         : engineLines(e)));
     }
     // The salvage is in place, but rows are gone (or its folder may not keep it): the
-    // caller must hear of it (and may still prefer the backup).
+    // caller must hear of it (and may still prefer the backup). Only what failed is
+    // numbered; where the copies were kept is told as it is.
+    outcome.rowsLost = !losses.isEmpty();
     QStringList lines;
     for (const SalvageLoss& loss : losses) {
         lines << QStringLiteral("[%1] ").arg(DbErrorNumber::Corrupt) +
-                     (loss.rows < 0 ? LoadResStringEx(1009, {{QStringLiteral("%1"), loss.table}})
-                                    : LoadResStringEx(1008, {{QStringLiteral("%1"), loss.table},
-                                                             {QStringLiteral("%2"), loss.rows}}));
+                     (loss.rows < 0 ? text(1009, {{QStringLiteral("%1"), loss.table}})
+                                    : text(1008, {{QStringLiteral("%1"), loss.table},
+                                                  {QStringLiteral("%2"), loss.rows}}));
     }
     if (!losses.isEmpty())
-        lines << QStringLiteral("[%1] ").arg(DbErrorNumber::Corrupt) +
-                     LoadResStringEx(1010, {{QStringLiteral("%1"), kept}});
+        lines << text(1010, {{QStringLiteral("%1"), kept}});
     if (!keptBackup.isEmpty())
-        lines << QStringLiteral("[%1] ").arg(DbErrorNumber::Corrupt) +
-                     LoadResStringEx(
-                         1099, {{QStringLiteral("%1"), QDir::toNativeSeparators(keptBackup)}});
+        lines << text(1099, {{QStringLiteral("%1"), QDir::toNativeSeparators(keptBackup)}});
     if (unsynced)
         lines << unsynced->line();
     if (lines.isEmpty())
@@ -145,11 +172,10 @@ bool repairDatabase(QString& ErrText, bool& replaced)
     return false;
 }
 
-} // namespace Upkeep
-
-bool RepairDatabase(QString& ErrText)
+bool repairDatabase(const Context& context, QString& ErrText)
 {
-    bool replaced = false;
-    return Upkeep::guarded(
-        ErrText, [&replaced](QString& text) { return Upkeep::repairDatabase(text, replaced); });
+    RepairOutcome outcome;
+    return guarded(ErrText, [&](QString& said) { return repairReplacing(context, said, outcome); });
 }
+
+} // namespace Upkeep

@@ -17,13 +17,13 @@ std::optional<bool> hasDocumentNumbers(Database& db)
     }
 }
 
-std::optional<bool> hasDocumentNumbers(const QString& path)
+std::optional<bool> hasDocumentNumbers(const Context& context, const QString& path)
 {
     if (!fileExists(path))
         return false;
     std::optional<bool> has;
     try {
-        useAside(path, [&](Database& db) { has = hasDocumentNumbers(db); });
+        useAside(context, path, [&](Database& db) { has = hasDocumentNumbers(db); });
     } catch (const DbException&) {
     }
     return has;

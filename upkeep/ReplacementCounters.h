@@ -3,6 +3,7 @@
 // The document numbers a replacement of the database carries on.
 
 #include "data/Salvage.h"
+#include "upkeep/DatabaseUpkeep.h"
 
 #include <QString>
 
@@ -16,7 +17,7 @@ namespace Upkeep {
 /// cannot be read.
 std::optional<bool> hasDocumentNumbers(Database& db);
 /// The same for a file that is not the database itself; false when there is none.
-std::optional<bool> hasDocumentNumbers(const QString& path);
+std::optional<bool> hasDocumentNumbers(const Context& context, const QString& path);
 
 /// The document counters for a replacement of the database: a counter the replaced
 /// file itself still shows (own), raised to what another copy (the backup) holds. A

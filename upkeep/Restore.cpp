@@ -5,9 +5,9 @@
 #include "data/Salvage.h"
 #include "files/FileIdentity.h"
 #include "files/LockQuery.h"
-#include "shell/core/modMain.h"
 #include "upkeep/EngineHold.h"
 #include "upkeep/KeptCopies.h"
+#include "upkeep/OwnCopy.h"
 #include "upkeep/ReplacementCounters.h"
 #include "upkeep/UpkeepFiles.h"
 #include "upkeep/UpkeepLock.h"
@@ -24,38 +24,54 @@ namespace {
 
 /// restored: the backup stands in the database's place, whatever ErrText says of the
 /// folder.
-bool restoreBackupDatabase(QString& ErrText, bool& restored)
+bool restoreBackup(const Context& context, QString& ErrText, bool& restored)
 {
     restored = false;
-    const QString tmp = tempPath();
-    const QString bkp = backupPath();
-    const QString db = databasePath();
+    const QString tmp = tempPath(context);
+    const QString bkp = backupPath(context);
+    const QString& db = context.databasePath;
 
     // Anything but a plain file under the backup's name is refused at once, named.
     const QString notPlain = notPlainLine(bkp);
     if (!notPlain.isEmpty()) {
-        ErrText = LoadResStringEx(1037) + kCrLf + notPlain;
+        ErrText = text(1037) + kCrLf + notPlain;
         return false;
     }
     if (!fileExists(bkp)) {
-        ErrText = LoadResStringEx(1035, {{QStringLiteral("%1"), bkp}});
+        ErrText = text(1035, {{QStringLiteral("%1"), bkp}});
         return false;
     }
-    const QString failed = LoadResStringEx(1037) + kCrLf;
-    // Only ever over the database itself, never over whatever file the setting names.
+    const QString failed = text(1037) + kCrLf;
+    // Only ever over the database itself, never over whatever file the setting names,
+    // nor over anything there that is no database (a FIFO, a folder, a link that
+    // leads nowhere): that is named, and stays.
     if (!hasDatabaseName(db)) {
-        ErrText = failed + LoadResStringEx(1003, {{QStringLiteral("%1"), db}});
+        ErrText = failed + text(1003, {{QStringLiteral("%1"), db}});
         return false;
     }
-    const QString unwritable = unwritableLine(replacedPaths(db));
+    const QString notDatabase = notDatabaseLine(db);
+    if (!notDatabase.isEmpty()) {
+        ErrText = failed + notDatabase;
+        return false;
+    }
+    const QString unwritable = unwritableLine(replacedPaths(context));
     if (!unwritable.isEmpty()) {
         ErrText = failed + unwritable;
         return false;
     }
-    UpkeepLock upkeep;
+    // Another instance at work on the database is no fault: said as the backup and
+    // the compact say it.
+    const QString multiUser = QStringLiteral(
+        "Database is opened in multiuser environment and at least one user is on line thus it "
+        "is impossible to restore backup database.");
+    UpkeepLock upkeep(context);
+    if (!upkeep.take()) {
+        ErrText = upkeep.heldByAnother() ? multiUser : failed + upkeep.refusalLine();
+        return false;
+    }
     QString lockRefused;
-    if (!upkeep.take() || othersConnected(db, lockRefused)) {
-        ErrText = failed + (lockRefused.isEmpty() ? upkeep.refusalLine() : lockRefused);
+    if (othersConnected(db, lockRefused)) {
+        ErrText = lockRefused.isEmpty() ? multiUser : failed + lockRefused;
         return false;
     }
     // The backup is read through this one descriptor: whatever takes its name later
@@ -70,12 +86,12 @@ bool restoreBackupDatabase(QString& ErrText, bool& restored)
     EngineHold hold;
     if (fileExists(db)) {
         try {
-            hold.take(db, OpenMode::Exclusive);
+            hold.take(context, db, OpenMode::Exclusive);
         } catch (const DbException& e) {
             // A file that does not open at all cannot be in use; any other refusal
             // (busy, locked, unreadable) leaves the database as it is.
             if (e.kind() != DbErrorKind::Damaged || Files::othersLock(db).others) {
-                ErrText = failed + GetDAOErrors(e);
+                ErrText = failed + engineLines(e);
                 return false;
             }
         }
@@ -92,55 +108,56 @@ bool restoreBackupDatabase(QString& ErrText, bool& restored)
     // file would drop the engine's locks on it.
     // The copy has a name no other restore uses (another workstation's, say, with a
     // program folder of its own): each restore checks and puts in place its own.
-    QString beside;
-    Files::PlainFile besideMark;
-    EngineHold copyHold;
-    // The copy's name, and the engine's files of it, go only while the name still
-    // holds the file written here: anything else put there is not the restore's.
-    const auto dropCopy = [&] {
-        copyHold.release();
-        const bool own = besideMark.isOpen() && Files::stillNamed(besideMark.fd(), beside);
-        if (own)
-            KillFile(beside);
-        besideMark = Files::PlainFile();
-        KillFile(beside + QStringLiteral("-journal"));
-        KillFile(beside + QStringLiteral(".lck"));
-    };
+    OwnCopy copy(context);
     const QString model = fileExists(db) ? db : bkp;
-    if (!copyInto(backup.fd(), besideCopyStem(db), Files::modeOfCopies(model), error, &besideMark,
-                  &beside)) {
+    if (!copy.writeFrom(backup.fd(), besideCopyStem(db), Files::modeOfCopies(model), model,
+                        error)) {
         ErrText = failed + error.line();
         return false;
     }
-    Files::keepGroup(model, besideMark.fd());
     backup = Files::PlainFile();
     // The file the engine opened, and the one under the copy's name, must be the one
     // written here: a file put under that name meanwhile is refused, never put in the
     // database's place.
-    const auto ownCopy = [&] {
-        return Files::stillNamed(besideMark.fd(), beside) && engineHolds(besideMark.fd());
-    };
     const auto notOwnCopy = [&] {
-        dropCopy();
-        ErrText = failed + QStringLiteral("[%1] ").arg(runtimeNumber(EEXIST)) +
-                  LoadResStringEx(1097, {{QStringLiteral("%1"), QDir::toNativeSeparators(beside)}});
+        ErrText = failed + copy.notOwnLine(1097);
+        copy.drop();
         return false;
     };
     // A backup that fails its check would only put one damaged file in place of
     // another; with a wrong password it does not open, and the database stays too.
     try {
-        copyHold.take(beside, OpenMode::Shared);
-        if (!ownCopy())
+        copy.hold();
+        if (!copy.own())
             return notOwnCopy();
-        requireSound(copyHold.db().integrityCheck());
+        requireSound(copy.db().integrityCheck());
     } catch (const DbException& e) {
-        dropCopy();
-        ErrText = failed + GetDAOErrors(e);
+        if (!copy.own())
+            return notOwnCopy();
+        copy.drop();
+        ErrText = failed + engineLines(e);
         return false;
     }
 
+    // Nothing is replaced: what the restore made goes, and the database stays as it
+    // was; a second name the restore gave it goes too (a copy is said).
+    QString kept;
+    const auto fail = [&](const QString& said) {
+        copy.drop();
+        killFile(tmp);
+        ErrText = said;
+        forgetKept(db, kept, ErrText);
+        return false;
+    };
+    // What stands under the temporary name and is no plain file is named.
+    const QString tmpInTheWay = notPlainLine(tmp);
+    if (!tmpInTheWay.isEmpty()) {
+        copy.drop();
+        ErrText = failed + tmpInTheWay;
+        return false;
+    }
     if (!removeFile(tmp, error)) {
-        dropCopy();
+        copy.drop();
         ErrText = failed + error.line();
         return false;
     }
@@ -160,60 +177,44 @@ bool restoreBackupDatabase(QString& ErrText, bool& restored)
     // A damaged database may hold the only copy of what was done since the backup: it
     // stays, under a name of its own, as a repair keeps it.
     Database* held = hold.held() ? &hold.db() : nullptr;
-    if (fileExists(db) && !sound && keepDamaged(db, error, held).isEmpty()) {
-        dropCopy();
-        ErrText = failed + error.line();
-        return false;
+    const bool replacing = fileExists(db);
+    if (replacing && !sound) {
+        kept = keepDamaged(db, error, held);
+        if (kept.isEmpty())
+            return fail(failed + error.line());
     }
     // The safety copy of the database: without it, nothing is touched. Read through
     // the held connection, so that its lock stays until the new file is in place.
-    if (fileExists(db) && !(held ? copyDatabase(*held, tmp, Files::modeOfCopies(db), error)
-                                 : copyFile(db, tmp, db, error))) {
-        dropCopy();
-        ErrText = failed + error.line();
-        return false;
-    }
+    if (replacing && !(held ? copyDatabase(*held, tmp, Files::modeOfCopies(db), error)
+                            : copyFile(db, tmp, db, error)))
+        return fail(failed + error.line());
     // The backup's numbers never roll back those of the file it replaces.
     try {
-        writeDocumentCounters(
-            copyHold.db(), countersAfterReplacement(own, readDocumentCounters(copyHold.db()),
-                                                    ownTable, hasDocumentNumbers(copyHold.db())));
+        writeDocumentCounters(copy.db(),
+                              countersAfterReplacement(own, readDocumentCounters(copy.db()),
+                                                       ownTable, hasDocumentNumbers(copy.db())));
     } catch (const DbException& e) {
-        dropCopy();
-        KillFile(tmp);
-        ErrText = failed + GetDAOErrors(e);
-        return false;
+        return fail(failed + engineLines(e));
     }
     const QString journal = db + QStringLiteral("-journal");
     if (!hold.held()) {
         // The damaged file's journal belongs to it alone; played into the restored
         // file it would damage that one too.
-        KillFile(journal);
+        killFile(journal);
     }
     // Anything else still standing under the journal's name (a folder, say, or a
     // journal that could not be removed) would keep the restored file from being read
     // in place, or be played into it. The held file's own journal, a plain file, is
     // no hot one: taking the hold rolled that back.
     const unsigned inTheWay = Files::typeAt(journal);
-    if (inTheWay != 0 && (!hold.held() || !S_ISREG(inTheWay))) {
-        dropCopy();
-        KillFile(tmp);
-        ErrText =
-            failed + QStringLiteral("[%1] ").arg(runtimeNumber(EEXIST)) +
-            LoadResStringEx(1094, {{QStringLiteral("%1"), QDir::toNativeSeparators(journal)}});
-        return false;
-    }
-    runRestoreRenameHook();
-    if (!ownCopy()) {
-        KillFile(tmp);
-        return notOwnCopy();
-    }
-    if (!renameOver(beside, db, error)) {
-        dropCopy();
-        KillFile(tmp);
-        ErrText = failed + error.line();
-        return false;
-    }
+    if (inTheWay != 0 && (!hold.held() || !S_ISREG(inTheWay)))
+        return fail(failed + QStringLiteral("[%1] ").arg(runtimeNumber(EEXIST)) +
+                    text(1094, {{QStringLiteral("%1"), QDir::toNativeSeparators(journal)}}));
+    runBeforeRenameHook();
+    if (!copy.own())
+        return fail(failed + copy.notOwnLine(1097));
+    if (!copy.rename(db, error))
+        return fail(failed + error.line());
     restored = true;
     runRestoreSwapHook();
     std::optional<FileError> unsynced;
@@ -223,14 +224,15 @@ bool restoreBackupDatabase(QString& ErrText, bool& restored)
     // held: a journal another program began on the restored file would look hot to
     // that connection's last read.
     hold.release();
-    copyHold.release();
-    besideMark = Files::PlainFile();
-    KillFile(beside + QStringLiteral("-journal"));
-    KillFile(beside + QStringLiteral(".lck"));
-    KillFile(tmp);
+    copy.release();
+    killFile(tmp);
     if (unsynced) {
-        // Said as it is on disk: the backup is in place, the replaced file is gone.
-        ErrText = LoadResStringEx(1098) + kCrLf + unsynced->line();
+        // Said as it is on disk: the backup is in place, and the replaced file is gone
+        // or kept as damaged.
+        const QString inPlace = !kept.isEmpty() ? text(1031, {{QStringLiteral("%1"), kept}})
+                                : replacing     ? text(1098)
+                                                : text(1032);
+        ErrText = inPlace + kCrLf + unsynced->line();
         return false;
     }
     return true;
@@ -238,18 +240,10 @@ bool restoreBackupDatabase(QString& ErrText, bool& restored)
 
 } // namespace
 
-} // namespace Upkeep
-
-bool RestoreBackupDatabase(QString& ErrText)
-{
-    bool restored = false;
-    return RestoreBackupDatabaseEx(ErrText, restored);
-}
-
-bool RestoreBackupDatabaseEx(QString& ErrText, bool& restored)
+bool restoreBackupDatabase(const Context& context, QString& ErrText, bool& restored)
 {
     restored = false;
-    return Upkeep::guarded(ErrText, [&restored](QString& text) {
-        return Upkeep::restoreBackupDatabase(text, restored);
-    });
+    return guarded(ErrText, [&](QString& said) { return restoreBackup(context, said, restored); });
 }
+
+} // namespace Upkeep

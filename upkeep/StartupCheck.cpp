@@ -4,11 +4,9 @@
 #include "data/CipherFormat.h"
 #include "data/Database.h"
 #include "data/Schema.h"
-#include "shell/core/Prompter.h"
-#include "shell/core/SettingsStore.h"
-#include "shell/core/modMain.h"
 #include "upkeep/BackupOffer.h"
 #include "upkeep/EngineHold.h"
+#include "upkeep/KeptCopies.h"
 #include "upkeep/Leftovers.h"
 #include "upkeep/UpkeepFiles.h"
 #include "upkeep/UpkeepLock.h"
@@ -24,23 +22,32 @@ namespace {
 
 bool g_databaseOpened = false;
 
+/// Opens the database at path the way every window opens it and runs the engine's
+/// quick check on it. Throws DbException.
+Database openChecked(const Context& context, const QString& path)
+{
+    PasswordCopy password(context);
+    Database db = Database::open(path, password.text(), OpenMode::Shared);
+    // The check reads each page once: a cache as big as the file would only stay with
+    // the process as memory nothing uses.
+    const QVariant cache = db.scalar(QStringLiteral("PRAGMA cache_size"));
+    db.scalar(QStringLiteral("PRAGMA cache_size=-2048"));
+    const QString findings = db.scalar(QStringLiteral("PRAGMA quick_check")).toString();
+    db.scalar(QStringLiteral("PRAGMA cache_size=") + QString::number(cache.toLongLong()));
+    requireSound(findings);
+    return db;
+}
+
 /// Test-opens the database the way every window opens it, with the engine's quick
 /// check, so a file damaged further in is found here and not at the first screen
 /// that reads there; true when it opened and passed and holds the program's tables.
 /// False with the engine's failure, or with the tables it lacks in missing.
-bool testOpen(const QString& path, std::optional<DbException>& failure, QStringList& missing)
+bool testOpen(const Context& context, const QString& path, std::optional<DbException>& failure,
+              QStringList& missing)
 {
     missing.clear();
     try {
-        PasswordCopy password;
-        Database db = Database::open(path, password.text(), OpenMode::Shared);
-        // The check reads each page once: a cache as big as the file would only stay
-        // with the process as memory nothing uses.
-        const QVariant cache = db.scalar(QStringLiteral("PRAGMA cache_size"));
-        db.scalar(QStringLiteral("PRAGMA cache_size=-2048"));
-        const QString findings = db.scalar(QStringLiteral("PRAGMA quick_check")).toString();
-        db.scalar(QStringLiteral("PRAGMA cache_size=") + QString::number(cache.toLongLong()));
-        requireSound(findings);
+        Database db = openChecked(context, path);
         // A sound file without the program's tables would fail at its first screen.
         const QStringList present = db.tableNames();
         db.close();
@@ -49,7 +56,7 @@ bool testOpen(const QString& path, std::optional<DbException>& failure, QStringL
                 missing << table;
         if (!missing.isEmpty())
             return false;
-        NoteDatabaseOpened();
+        noteDatabaseOpened();
         return true;
     } catch (const DbException& e) {
         failure = e;
@@ -57,92 +64,110 @@ bool testOpen(const QString& path, std::optional<DbException>& failure, QStringL
     }
 }
 
-bool checkDatabase(QString& ErrText)
+bool check(const Context& context, Exchanges& exchanges, QString& ErrText)
 {
-    if (!SettingsStore::readable(ErrText))
-        return false;
     {
         // What an ended repair, backup or restore left behind; never while another
         // instance may be working on the files.
-        UpkeepLock upkeep;
+        UpkeepLock upkeep(context);
         if (upkeep.take()) {
-            if (!Database::othersConnectedTo(databasePath()))
-                removeDebris();
-            removeStaleLocks();
+            if (!Database::othersConnectedTo(context.databasePath))
+                removeDebris(context);
+            removeStaleLocks(context);
         } else if (!upkeep.refused().isEmpty()) {
             ErrText = upkeep.refused();
             return false;
         }
     }
-    removeAbandonedFiles();
-    QString path = databasePath();
+    removeAbandonedCopies(context);
+    // A backup kept before a repair that does not open (cut short, damaged) would fail
+    // the person who copies it back: said, and left as it is.
+    for (const QString& kept : keptBackups(context)) {
+        try {
+            useAside(context, kept, [](Database& db) {
+                requireSound(db.scalar(QStringLiteral("PRAGMA quick_check")).toString());
+            });
+        } catch (const DbException& e) {
+            exchanges.tell(text(1036, {{QStringLiteral("%1"), QDir::toNativeSeparators(kept)}}) +
+                           kCrLf + engineLines(e));
+        }
+    }
+    QString path = context.databasePath;
     bool writeSetting = true;
 
     // Locate the file, asking the person until a "Vamoris.mdb" is picked or they give up.
     for (;;) {
+        // Something at the database's name that is no database (a FIFO, a folder, a
+        // link that leads nowhere) is named, never looked past.
+        const QString notDatabase = notDatabaseLine(path);
+        if (!notDatabase.isEmpty()) {
+            ErrText = text(1017) + kCrLf + notDatabase;
+            return false;
+        }
         if (fileExists(path)) {
             if (hasDatabaseName(path))
                 break;
-            msgBox(LoadResStringEx(112), MsgIcon::Exclamation);
+            exchanges.tell(text(112));
         }
-        const QList<FileFilter> filters{
+        const QList<std::pair<QString, QString>> filters{
             {QStringLiteral("Microsoft Access Baze Podataka (*.mdb)"), QStringLiteral("*.mdb")},
             {QStringLiteral("Svi Fajlovi (*.*)"), QStringLiteral("*.*")}};
         const std::optional<QString> chosen =
-            Prompter::instance().openFile(LoadResStringEx(110), filters, programFolder(), true);
+            exchanges.locate(text(110), filters, context.programFolder);
         if (chosen) {
             path = chosen->trimmed();
             continue;
         }
         // With no backup there is nothing to offer: said as the restore would say it.
-        if (!fileExists(backupPath())) {
-            ErrText = LoadResStringEx(1014) + kCrLf + kCrLf + noBackupText();
+        if (!fileExists(backupPath(context))) {
+            ErrText = text(1014) + kCrLf + kCrLf + noBackupText(context);
             return false;
         }
-        if (msgBox(backupText(1096), MsgIcon::Exclamation, MsgButtons::YesNo, MsgResult::Yes) !=
-            MsgResult::Yes) {
-            ErrText = LoadResStringEx(1013);
+        if (!exchanges.ask(backupText(context, exchanges, 1096), true)) {
+            ErrText = text(1013);
             return false;
         }
         QString restoreText;
-        if (!restoreSaying(restoreText)) {
-            ErrText = LoadResStringEx(1014) + kCrLf + kCrLf + restoreText;
+        if (!restoreSaying(context, exchanges, restoreText)) {
+            ErrText = text(1014) + kCrLf + kCrLf + restoreText;
             return false;
         }
-        path = databasePath();
+        path = context.databasePath;
         writeSetting = false;
         break;
     }
 
     if (writeSetting)
-        SettingsStore::write(QStringLiteral("Settings"), QStringLiteral("DatabasePath"), path);
+        exchanges.rememberDatabasePath(path);
+    // From here on the routines work on the database found.
+    Context found = context;
+    found.databasePath = path;
 
     bool repairTried = false;
     for (;;) {
         std::optional<DbException> failure;
         QStringList missing;
-        if (testOpen(path, failure, missing))
+        if (testOpen(found, path, failure, missing))
             return true;
         // Tables a repair cannot make up: said as it is, and the file stays untouched.
         if (!missing.isEmpty()) {
-            ErrText =
-                LoadResStringEx(1093, {{QStringLiteral("%2"), missing.join(QStringLiteral(", "))},
-                                       {QStringLiteral("%1"), QDir::toNativeSeparators(path)}});
+            ErrText = text(1093, {{QStringLiteral("%2"), missing.join(QStringLiteral(", "))},
+                                  {QStringLiteral("%1"), QDir::toNativeSeparators(path)}});
             return false;
         }
         // A repair cannot find the password: the file stays untouched.
-        if (DatabasePasswordRefused(*failure, path)) {
-            ErrText = DatabasePasswordText(path);
+        if (passwordRefused(found, *failure, path)) {
+            ErrText = passwordText(found, path);
             return false;
         }
         // Only a damaged file goes to repair and restore; a busy, locked or unreadable
         // one is reported as it is.
         if (repairTried || failure->kind() != DbErrorKind::Damaged) {
-            ErrText = LoadResStringEx(1017) + kCrLf + GetDAOErrors(*failure);
+            ErrText = text(1017) + kCrLf + engineLines(*failure);
             return false;
         }
         repairTried = true;
-        switch (RepairThenRestore(LoadResStringEx(1016), kCrLf + kCrLf, ErrText)) {
+        switch (repairThenRestore(found, exchanges, text(1016), kCrLf + kCrLf, ErrText)) {
         case DamageRemedy::Repaired:
             return true;
         case DamageRemedy::Failed:
@@ -155,26 +180,27 @@ bool checkDatabase(QString& ErrText)
 
 } // namespace
 
-} // namespace Upkeep
-
-using namespace Upkeep;
-
-bool CheckDatabase(QString& ErrText)
+bool checkDatabase(const Context& context, Exchanges& exchanges, QString& ErrText)
 {
-    return guarded(ErrText, checkDatabase);
+    return guarded(ErrText, [&](QString& said) { return check(context, exchanges, said); });
 }
 
-void NoteDatabaseOpened()
+void checkFile(const Context& context, const QString& path)
 {
-    Upkeep::g_databaseOpened = true;
+    openChecked(context, path).close();
 }
 
-bool DatabaseOpenedThisSession()
+void noteDatabaseOpened()
 {
-    return Upkeep::g_databaseOpened;
+    g_databaseOpened = true;
 }
 
-bool DatabasePasswordRefused(const DbException& e, const QString& path)
+bool databaseOpenedThisSession()
+{
+    return g_databaseOpened;
+}
+
+bool passwordRefused(const Context& context, const DbException& e, const QString& path)
 {
     // The key is proven by the first read: a file of some size that fails it is
     // ciphered with another password, or is damaged from its first page on. The two
@@ -183,14 +209,16 @@ bool DatabasePasswordRefused(const DbException& e, const QString& path)
     if (e.kind() != DbErrorKind::Damaged || e.number() != DbErrorNumber::NotADatabase ||
         QFileInfo(path).size() <= 0)
         return false;
-    return CipherFormat::isNewerFormatFile(path, PasswordCopy().text()) ||
-           !opensWithPassword(backupPath());
+    return CipherFormat::isNewerFormatFile(path, PasswordCopy(context).text()) ||
+           !opensWithPassword(context, backupPath(context));
 }
 
-QString DatabasePasswordText(const QString& path)
+QString passwordText(const Context& context, const QString& path)
 {
     const QString shown = QDir::toNativeSeparators(path);
-    if (CipherFormat::isNewerFormatFile(path, PasswordCopy().text()))
-        return LoadResStringEx(1092, {{QStringLiteral("%1"), shown}});
-    return LoadResStringEx(1018, {{QStringLiteral("%1"), shown}});
+    if (CipherFormat::isNewerFormatFile(path, PasswordCopy(context).text()))
+        return text(1092, {{QStringLiteral("%1"), shown}});
+    return text(1018, {{QStringLiteral("%1"), shown}});
 }
+
+} // namespace Upkeep

@@ -3,11 +3,13 @@
 #include "data/Database.h"
 #include "files/CheckedFile.h"
 #include "files/WritingMark.h"
-#include "shell/core/modMain.h"
+#include "resources/StringTable.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 
@@ -25,9 +27,15 @@ std::function<void()>& upkeepTestHook()
     return hook;
 }
 
-std::function<void()>& restoreRenameHook()
+std::function<void()>& beforeRenameHook()
 {
     static std::function<void()> hook;
+    return hook;
+}
+
+std::function<void(const QString&)>& keepingHook()
+{
+    static std::function<void(const QString&)> hook;
     return hook;
 }
 
@@ -74,14 +82,24 @@ FileError fileError(const Files::FileFailure& failure)
     return {runtimeNumber(failure.error), failure.text};
 }
 
-QString tempPath()
+QString text(int id, std::initializer_list<std::pair<QString, QVariant>> pairs)
 {
-    return programFile(QStringLiteral("Vamoris.$$1"));
+    return StringTable::fill(StringTable::text(id), pairs);
 }
 
-QString backupPath()
+QString engineLines(const DbException& e)
 {
-    return programFile(QStringLiteral("Vamoris.bkp"));
+    return DbEngine::errorLines(e.entries());
+}
+
+QString tempPath(const Context& context)
+{
+    return context.file(QStringLiteral("Vamoris.$$1"));
+}
+
+QString backupPath(const Context& context)
+{
+    return context.file(QStringLiteral("Vamoris.bkp"));
 }
 
 QString besideDatabase(const QString& dbPath)
@@ -94,17 +112,30 @@ QString besideCopyStem(const QString& dbPath)
     return QFileInfo(dbPath).dir().filePath(QStringLiteral(".Vamoris.$$2") + Files::kTemporaryMark);
 }
 
+QString besideBackupStem(const Context& context)
+{
+    return context.file(QStringLiteral(".Vamoris.bkp") + Files::kTemporaryMark);
+}
+
+QRegularExpression copyNames(const QString& stem)
+{
+    return QRegularExpression(
+        QRegularExpression::anchoredPattern(QRegularExpression::escape(QFileInfo(stem).fileName()) +
+                                            QStringLiteral("[A-Za-z0-9]{6}(-journal|\\.lck)?")));
+}
+
 QRegularExpression besideCopyNames()
 {
-    static const QRegularExpression names(QRegularExpression::anchoredPattern(
-        QStringLiteral("\\.Vamoris\\.\\$\\$2") + QRegularExpression::escape(Files::kTemporaryMark) +
-        QStringLiteral("[A-Za-z0-9]{6}(-journal|\\.lck)?")));
+    static const QRegularExpression names =
+        copyNames(QStringLiteral(".Vamoris.$$2") + Files::kTemporaryMark);
     return names;
 }
 
 bool hasDatabaseName(const QString& path)
 {
-    return GetFileName(path).compare(kDatabaseName, Qt::CaseInsensitive) == 0;
+    // The text after the last separator, whichever the path uses.
+    const QString name = path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
+    return name.compare(kDatabaseName, Qt::CaseInsensitive) == 0;
 }
 
 bool fileExists(const QString& path)
@@ -118,6 +149,23 @@ QString notPlainLine(const QString& path)
     if (type == 0 || S_ISREG(type) || S_ISLNK(type))
         return {};
     return QStringLiteral("[%1] ").arg(runtimeNumber(EINVAL)) + Files::notPlainFile(path, type);
+}
+
+QString notDatabaseLine(const QString& path)
+{
+    if (!S_ISLNK(Files::typeAt(path)))
+        return notPlainLine(path);
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+        return S_ISREG(st.st_mode) ? QString()
+                                   : QStringLiteral("[%1] ").arg(runtimeNumber(EINVAL)) +
+                                         Files::notPlainFile(path, st.st_mode);
+    if (errno != ENOENT)
+        return systemError(errno).line();
+    const QFileInfo link(path);
+    return QStringLiteral("[%1] ").arg(runtimeNumber(ENOENT)) +
+           text(1028, {{QStringLiteral("%2"), QDir::toNativeSeparators(link.symLinkTarget())},
+                       {QStringLiteral("%1"), QDir::toNativeSeparators(path)}});
 }
 
 bool syncFolderOf(const QString& file, FileError& error)
@@ -140,7 +188,8 @@ bool copyInto(int source, const QString& target, unsigned mode, FileError& error
     return false;
 }
 
-bool copyDatabase(Database& db, const QString& target, unsigned mode, FileError& error)
+bool copyDatabase(Database& db, const QString& target, unsigned mode, FileError& error,
+                  Files::PlainFile* held, QString* made)
 {
     std::optional<FileError> engine;
     Files::FileFailure failure;
@@ -154,7 +203,7 @@ bool copyDatabase(Database& db, const QString& target, unsigned mode, FileError&
                 return false;
             }
         },
-        failure);
+        failure, held, made);
     if (!copied)
         error = failure.error == 0 && engine ? *engine : fileError(failure);
     return copied;
@@ -181,15 +230,6 @@ bool removeFile(const QString& path, FileError& error)
     return false;
 }
 
-bool replaceFile(const QString& source, const QString& target, FileError& error)
-{
-    Files::FileFailure failure;
-    if (Files::replaceFile(source, target, besideCopyStem(target), failure))
-        return true;
-    error = fileError(failure);
-    return false;
-}
-
 bool renameOver(const QString& from, const QString& to, FileError& error)
 {
     const int err = Files::renameFile(from, to);
@@ -207,21 +247,22 @@ QString unwritableLine(const QStringList& paths)
         if (const int err = Files::writeAccess(path)) {
             const FileError error = systemError(err);
             return QStringLiteral("[%1] ").arg(error.number) +
-                   LoadResStringEx(1029, {{QStringLiteral("%1"), QDir::toNativeSeparators(path)},
-                                          {QStringLiteral("%2"), error.description}});
+                   text(1029, {{QStringLiteral("%1"), QDir::toNativeSeparators(path)},
+                               {QStringLiteral("%2"), error.description}});
         }
     }
     return {};
 }
 
-QStringList replacedPaths(const QString& db)
+QStringList replacedPaths(const Context& context)
 {
-    return {programFolder(), QFileInfo(db).absolutePath(), db};
+    const QString& db = context.databasePath;
+    return {context.programFolder, QFileInfo(db).absolutePath(), db};
 }
 
 QString othersConnectedLine()
 {
-    return QStringLiteral("[70] ") + LoadResStringEx(1006);
+    return QStringLiteral("[70] ") + text(1006);
 }
 
 bool othersConnected(const QString& db, QString& refused)
@@ -232,9 +273,9 @@ bool othersConnected(const QString& db, QString& refused)
     return others;
 }
 
-QString shownBackupPath()
+QString shownBackupPath(const Context& context)
 {
-    return QDir::toNativeSeparators(QFileInfo(backupPath()).absoluteFilePath());
+    return QDir::toNativeSeparators(QFileInfo(backupPath(context)).absoluteFilePath());
 }
 
 void runUpkeepTestHook()
@@ -243,10 +284,16 @@ void runUpkeepTestHook()
         upkeepTestHook()();
 }
 
-void runRestoreRenameHook()
+void runBeforeRenameHook()
 {
-    if (restoreRenameHook())
-        restoreRenameHook()();
+    if (beforeRenameHook())
+        beforeRenameHook()();
+}
+
+void runKeepingHook(const QString& copy)
+{
+    if (keepingHook())
+        keepingHook()(copy);
 }
 
 void runRestoreSwapHook()
@@ -262,9 +309,14 @@ void SetUpkeepTestHook(std::function<void()> hook)
     Upkeep::upkeepTestHook() = std::move(hook);
 }
 
-void SetRestoreRenameHook(std::function<void()> hook)
+void SetBeforeRenameHook(std::function<void()> hook)
 {
-    Upkeep::restoreRenameHook() = std::move(hook);
+    Upkeep::beforeRenameHook() = std::move(hook);
+}
+
+void SetKeepingHook(std::function<void(const QString&)> hook)
+{
+    Upkeep::keepingHook() = std::move(hook);
 }
 
 void SetRestoreSwapHook(std::function<void()> hook)
@@ -272,8 +324,17 @@ void SetRestoreSwapHook(std::function<void()> hook)
     Upkeep::restoreSwapHook() = std::move(hook);
 }
 
-void KillFile(const QString& path)
+namespace Upkeep {
+
+QString Context::file(const QString& name) const
+{
+    return QDir(programFolder).filePath(name);
+}
+
+void killFile(const QString& path)
 {
     // Files only: a folder of that name is left alone.
     Files::removeUnlessFolder(path);
 }
+
+} // namespace Upkeep

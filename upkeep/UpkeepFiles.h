@@ -4,11 +4,15 @@
 
 #include "data/DbError.h"
 #include "files/FileCopy.h"
-#include "shell/core/modMain.h"
+#include "upkeep/DatabaseUpkeep.h"
 
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <initializer_list>
+#include <utility>
 
 class Database;
 
@@ -32,19 +36,31 @@ FileError systemError(int err);
 /// A failure of the file layer as the upkeep reports it.
 FileError fileError(const Files::FileFailure& failure);
 
+/// Text id of the string table, its placeholders replaced pair after pair.
+QString text(int id, std::initializer_list<std::pair<QString, QVariant>> pairs = {});
+/// The engine's errors of e as "[n] description" lines joined by CR LF.
+QString engineLines(const DbException& e);
+
 /// The program folder's temporary file, Vamoris.$$1.
-QString tempPath();
+QString tempPath(const Context& context);
 /// The backup, Vamoris.bkp in the program folder.
-QString backupPath();
+QString backupPath(const Context& context);
 /// The one name earlier versions gave the copy written beside the database before it
 /// was renamed over it: what they left there is still cleared away.
 QString besideDatabase(const QString& dbPath);
-/// What the restore's copies beside the database are named: this stem and six letters
-/// or digits of their own, so that restores of several workstations (each with its own
-/// program folder) never work on one copy.
+/// What the repair's and the restore's copies beside the database are named: this stem
+/// and six letters or digits of their own, so that restores of several workstations (each with its
+/// own program folder) never work on one copy.
 QString besideCopyStem(const QString& dbPath);
-/// The restore's copies beside the database, and the engine's files of them.
+/// The names of copies under names of their own that begin with stem (its file name),
+/// and of the engine's files of them.
+QRegularExpression copyNames(const QString& stem);
+/// The repair's and the restore's copies beside the database, and the engine's files
+/// of them.
 QRegularExpression besideCopyNames();
+/// What the copies beside the backup (a new backup, the backup kept before a repair)
+/// are named until they take their own name: this stem and six letters or digits.
+QString besideBackupStem(const Context& context);
 /// The file is named Vamoris.mdb.
 bool hasDatabaseName(const QString& path);
 /// A file (not a folder) stands at path.
@@ -52,6 +68,9 @@ bool fileExists(const QString& path);
 /// The message that refuses what stands at path when it is neither missing nor a plain
 /// file (a FIFO, a folder, a socket, a device), naming it and what it is; "" otherwise.
 QString notPlainLine(const QString& path);
+/// The same for the database's path, which may be a link to the database: what the
+/// link leads to when it is no plain file, or the link itself when it leads nowhere.
+QString notDatabaseLine(const QString& path);
 
 /// Syncs the folder of file to disk once a file was put in place there: until then a
 /// power failure may still bring back the old name. False with the reason.
@@ -64,23 +83,22 @@ bool copyInto(int source, const QString& target, unsigned mode, FileError& error
 /// opening and closing the file once more would drop every lock this process holds on
 /// it, and another program could then write into a file that is about to be copied or
 /// replaced.
-bool copyDatabase(Database& db, const QString& target, unsigned mode, FileError& error);
+bool copyDatabase(Database& db, const QString& target, unsigned mode, FileError& error,
+                  Files::PlainFile* held = nullptr, QString* made = nullptr);
 /// Copies source to target; the copy takes the permission bits of the file at model.
 bool copyFile(const QString& source, const QString& target, const QString& model, FileError& error);
 /// Deletes the file at path when one stands there; false with the system's error when
 /// it stays (a folder of that name, or a file that may not be deleted).
 bool removeFile(const QString& path, FileError& error);
-/// Puts source in target's place in one step (Files::replaceFile).
-bool replaceFile(const QString& source, const QString& target, FileError& error);
 /// Renames from over to; false with the system's error.
 bool renameOver(const QString& from, const QString& to, FileError& error);
 
 /// "[n] <path> cannot be written (reason) ..." for the first of paths (folders or
 /// files) that this process may not write; empty when it may write them all.
 QString unwritableLine(const QStringList& paths);
-/// What a replacement of db writes: the program folder, the database's folder and the
-/// file.
-QStringList replacedPaths(const QString& db);
+/// What a replacement of the database writes: the program folder, the database's
+/// folder and the file.
+QStringList replacedPaths(const Context& context);
 /// "[n] description" for another running instance that holds the database open.
 QString othersConnectedLine();
 /// Another instance of the program is connected to db; refused names a lock file that
@@ -88,12 +106,13 @@ QString othersConnectedLine();
 bool othersConnected(const QString& db, QString& refused);
 
 /// The backup as the restore's questions show it.
-QString shownBackupPath();
+QString shownBackupPath(const Context& context);
 
 /// Test hooks (DatabaseUpkeep.h).
 void runUpkeepTestHook();
-void runRestoreRenameHook();
+void runBeforeRenameHook();
 void runRestoreSwapHook();
+void runKeepingHook(const QString& copy);
 
 /// The routines report every failure through ErrText and never raise one.
 template <typename Routine> bool guarded(QString& ErrText, Routine routine)
@@ -102,7 +121,7 @@ template <typename Routine> bool guarded(QString& ErrText, Routine routine)
     try {
         return routine(ErrText);
     } catch (const DbException& e) {
-        ErrText = GetDAOErrors(e);
+        ErrText = engineLines(e);
     } catch (const std::exception& e) {
         ErrText = QString::fromLocal8Bit(e.what());
     } catch (...) {

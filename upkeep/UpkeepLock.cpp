@@ -3,7 +3,6 @@
 #include "files/FileCopy.h"
 #include "files/FileIdentity.h"
 #include "files/LockQuery.h"
-#include "shell/core/modMain.h"
 #include "upkeep/UpkeepFiles.h"
 
 #include <cerrno>
@@ -12,9 +11,13 @@
 
 namespace Upkeep {
 
+UpkeepLock::UpkeepLock(const Context& context)
+    : m_path(context.file(QStringLiteral("Vamoris.$$1.lck"))), m_database(context.databasePath)
+{}
+
 bool UpkeepLock::take()
 {
-    const QString name = programFile(QStringLiteral("Vamoris.$$1.lck"));
+    const QString& name = m_path;
     const auto refuse = [this](int err, const QString& text) {
         m_failed = QStringLiteral("[%1] ").arg(runtimeNumber(err)) + text;
         return false;
@@ -25,7 +28,7 @@ bool UpkeepLock::take()
         if (S_ISLNK(Files::typeAt(name)))
             Files::removeEntry(name);
         bool made = false;
-        m_file = Files::openLockFile(name, databasePath(), &made);
+        m_file = Files::openLockFile(name, m_database, &made);
         // A FIFO, a folder or a socket under the lock's name is never waited on.
         if (m_file.notPlain()) {
             m_refused = QStringLiteral("[%1] ").arg(runtimeNumber(EINVAL)) + m_file.message();

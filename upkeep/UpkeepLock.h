@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/PlainFile.h"
+#include "upkeep/DatabaseUpkeep.h"
 
 #include <QString>
 
@@ -13,7 +14,8 @@ namespace Upkeep {
 class UpkeepLock
 {
 public:
-    UpkeepLock() = default;
+    /// The lock of the context's program folder, for a routine on its database.
+    explicit UpkeepLock(const Context& context);
     UpkeepLock(const UpkeepLock&) = delete;
     UpkeepLock& operator=(const UpkeepLock&) = delete;
     ~UpkeepLock();
@@ -25,11 +27,15 @@ public:
     bool take();
     /// "[n] <file> is <what>" when take() met no plain file; "" otherwise.
     const QString& refused() const { return m_refused; }
+    /// After a take() that failed: it failed because another instance holds the lock.
+    bool heldByAnother() const { return m_refused.isEmpty() && m_failed.isEmpty(); }
     /// Why take() failed, as the routines say it: another instance is working, what
     /// stands under the lock's name, or "[n] <file>: <the system's reason>".
     QString refusalLine() const;
 
 private:
+    QString m_path;
+    QString m_database;
     Files::PlainFile m_file;
     QString m_name;
     QString m_refused;

@@ -2,7 +2,6 @@
 
 // The common module: routines and process-wide values that every window uses.
 
-// The database file's upkeep (CheckDatabase, BackupDatabase, ...).
 #include "upkeep/DatabaseUpkeep.h"
 
 #include <QString>
@@ -95,6 +94,29 @@ QString FirmDataRefusal(const QString& text);
 bool WriteFirmData(const QString& key, const QString& text,
                    const QString& section = QStringLiteral("Settings"));
 QString ReadFirmData(const QString& key, const QString& section = QStringLiteral("Settings"));
+
+// --- The database file's upkeep (upkeep/), on the program folder, the database and the
+// password the settings name at the call, its exchanges through the Prompter seam.
+bool CheckDatabase(QString& ErrText);
+bool RepairDatabase(QString& ErrText);
+bool RestoreBackupDatabase(QString& ErrText);
+/// openedThisSession: the caller's session opened the database successfully.
+bool BackupDatabase(QString& ErrText, bool openedThisSession);
+/// BackupDatabase with DatabaseOpenedThisSession().
+bool BackupDatabase(QString& ErrText);
+void KillFile(const QString& path);
+/// The start-up check's test-open succeeded in this process.
+bool DatabaseOpenedThisSession();
+bool DatabasePasswordRefused(const DbException& e, const QString& path);
+QString DatabasePasswordText(const QString& path);
+/// Runs the start's check on the database: throws DbException for what it finds.
+void CheckDatabaseFile();
+DamageRemedy RepairOfferingBackup(QString& ErrText);
+DamageRemedy RepairThenRestore(const QString& notice, const QString& restoreBreak,
+                               QString& ErrText);
+/// What the upkeep routines are given: the program folder, the database and the
+/// password as the settings name them now.
+Upkeep::Context upkeepContext();
 
 // --- Exchanges with the person (through the Prompter seam).
 bool FindHelpFile();

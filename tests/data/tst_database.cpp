@@ -2,11 +2,14 @@
 #include "data/Database.h"
 #include "data/DbDate.h"
 #include "data/DbInternal.h"
+#include "data/Salvage.h"
 #include "data/Schema.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestWait.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -114,6 +117,7 @@ private slots:
     void droppedFailuresLeaveTheReportedOne();
     void oneThreadOnly();
     void compactKeepsRowsAndPassword();
+    void newDatabaseLeavesOthersFilesAlone();
     void copyFileBytesGivesOneCommittedState_data();
     void copyFileBytesGivesOneCommittedState();
     void copyFileBytesRefusedOnceTheReadTransactionWrote_data();
@@ -857,6 +861,28 @@ void TestDatabaseLayer::copyFileBytesRefusedOnceTheReadTransactionWrote()
     QCOMPARE(after, file.readAll());
 }
 
+void TestDatabaseLayer::newDatabaseLeavesOthersFilesAlone()
+{
+    // The new file is written under a name of its own made for it: a file of someone
+    // else's under the name new files once had stays, and nothing is left beside it.
+    const QDir folder(newFolder());
+    const QString path = folder.filePath(QStringLiteral("Vamoris.mdb"));
+    const QString theirs = folder.filePath(
+        QStringLiteral(".Vamoris.mdb.%1.new").arg(QCoreApplication::applicationPid()));
+    {
+        QFile f(theirs);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("someone else's");
+    }
+    createNewDatabase(path, password(), false);
+    QFile f(theirs);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("someone else's"));
+    QStringList left = folder.entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QCOMPARE(left, (QStringList{QFileInfo(theirs).fileName(), QStringLiteral("Vamoris.mdb")}));
+}
+
 void TestDatabaseLayer::compactKeepsRowsAndPassword()
 {
     const QString path = createFixture();
@@ -867,8 +893,14 @@ void TestDatabaseLayer::compactKeepsRowsAndPassword()
         db.execute(QStringLiteral("DELETE FROM Grupe WHERE Grupa='Kablovi'"));
         db.execute(QStringLiteral("PRAGMA user_version=7"));
     }
-    Database::compact(path, target, password());
-    QVERIFY_THROWS_EXCEPTION(DbException, Database::compact(path, target, password()));
+    // The compact: every row of a sound file salvaged into a new file of the schema.
+    createNewDatabase(target, password(), false);
+    QVERIFY_THROWS_EXCEPTION(DbException, createNewDatabase(target, password(), false));
+    {
+        Database source = Database::open(path, password());
+        Database copy = Database::open(target, password());
+        QVERIFY(salvageDatabase(source, copy).isEmpty());
+    }
     QVERIFY_THROWS_EXCEPTION(DbException, Database::open(target, QStringLiteral("wrong")));
     Database db = Database::open(target, password());
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM Customers")), Fixture::CustomerCount);

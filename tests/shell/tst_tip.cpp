@@ -6,10 +6,12 @@
 #include "tests/support/TestWidgets.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -215,6 +217,44 @@ private slots:
         QString err;
         QVERIFY(!tip.LoadTips(err, unreadable));
         QVERIFY2(err.startsWith(u'[') && err.contains(u" in line: "_s), qPrintable(err));
+    }
+
+    // A tips file that is a link is followed only where no one else can have put it
+    // there: in a folder the shop's group may write, another member's link would show
+    // this user's own private file as the tips.
+    void linkedTipsFile_data()
+    {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("program folder of the user's own") << 0700 << true;
+        QTest::newRow("program folder the group may write") << 02770 << false;
+    }
+    void linkedTipsFile()
+    {
+        QFETCH(int, folderMode);
+        QFETCH(bool, followed);
+        const QString secret = QDir(TestMain::root()).filePath(u"home/private.txt"_s);
+        {
+            QFile f(secret);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("Moja tajna\n");
+        }
+        QVERIFY(QFile::link(secret, tipsPath()));
+        const QByteArray folder = QFile::encodeName(programFolder());
+        struct stat st = {};
+        QCOMPARE(::stat(folder.constData(), &st), 0);
+        QCOMPARE(::chmod(folder.constData(), mode_t(folderMode)), 0);
+        frmTip tip;
+        ::chmod(folder.constData(), st.st_mode & 07777);
+        const QString text = shown(tip);
+        if (followed) {
+            QCOMPARE(text, u"Moja tajna"_s);
+        } else {
+            QVERIFY2(!text.contains(u"Moja tajna"_s), qPrintable(text));
+            QVERIFY2(text.contains(QDir::toNativeSeparators(tipsPath()) + u" is a symbolic link"_s),
+                     qPrintable(text));
+            QCOMPARE(tip.tips().size(), 0);
+        }
     }
 
     // Opening the tip window closes the splash window.

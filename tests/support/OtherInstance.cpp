@@ -3,48 +3,15 @@
 #include "data/Database.h"
 #include "shell/core/SettingsStore.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 bool OtherInstance::start(const QString& path, Mode mode)
 {
-    int ready[2];
-    int hold[2];
-    if (::pipe(ready) != 0 || ::pipe(hold) != 0)
-        return false;
-    m_pid = ::fork();
-    if (m_pid == 0) {
-        ::close(ready[0]);
-        ::close(hold[1]);
-        char ok = '0';
-        try {
-            Database db = Database::open(path, SettingsStore::databasePassword());
+    return OtherProcess::start(
+        [&] {
+            // Kept open until the process ends.
+            auto* db = new Database(Database::open(path, SettingsStore::databasePassword()));
             if (mode == Writing)
-                db.execute(QStringLiteral("BEGIN EXCLUSIVE"));
-            ok = '1';
-            (void)!::write(ready[1], &ok, 1);
-            char c;
-            (void)!::read(hold[0], &c, 1);
-        } catch (...) {
-            (void)!::write(ready[1], &ok, 1);
-        }
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(hold[0]);
-    m_release = hold[1];
-    char c = 0;
-    const bool got = ::read(ready[0], &c, 1) == 1;
-    ::close(ready[0]);
-    return m_pid > 0 && got && c == '1';
-}
-
-void OtherInstance::stop()
-{
-    if (m_release >= 0)
-        ::close(m_release);
-    m_release = -1;
-    if (m_pid > 0)
-        ::waitpid(m_pid, nullptr, 0);
-    m_pid = -1;
+                db->execute(QStringLiteral("BEGIN EXCLUSIVE"));
+            return true;
+        },
+        true);
 }

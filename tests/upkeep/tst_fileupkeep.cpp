@@ -10,6 +10,7 @@
 #include "data/Salvage.h"
 #include "data/Schema.h"
 #include "documents/core/DocumentNumber.h"
+#include "files/FileCopy.h"
 #include "files/WritingMark.h"
 #include "shell/core/Formats.h"
 #include "shell/core/SettingsStore.h"
@@ -25,6 +26,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <functional>
 
@@ -63,11 +65,17 @@ QString besideCopyStem()
 {
     return programFile(QStringLiteral(".Vamoris.$$2") + Files::kTemporaryMark);
 }
-/// path is one of the restore's copies beside the database (not a file of the
-/// engine's beside it) whose names begin with stem.
+/// path is one of the repair's or the restore's copies beside the database (not a file
+/// of the engine's beside it).
 bool isBesideCopy(const QString& path)
 {
     return path.startsWith(besideCopyStem()) && path.size() == besideCopyStem().size() + 6;
+}
+/// path is one of the copies the backup and the keeping of the backup write beside it.
+bool isBackupCopy(const QString& path)
+{
+    const QString stem = programFile(QStringLiteral(".Vamoris.bkp") + Files::kTemporaryMark);
+    return path.startsWith(stem) && path.size() == stem.size() + 6;
 }
 
 void setDatabasePath(const QString& path)
@@ -98,6 +106,21 @@ void makeDatabase(const QString& path, const QString& marker)
     Database db = Database::open(path, SettingsStore::databasePassword());
     db.execute(QStringLiteral("INSERT INTO JM (Naziv) VALUES (?)"), {marker});
     db.close();
+}
+
+/// The backup, a database with marker, as the person's program folder holds it: no
+/// lock file of an open beside it.
+void makeBackup(const QString& marker)
+{
+    makeDatabase(bkpPath(), marker);
+    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+}
+
+/// The files most tests start from: the database ("current") and its backup ("backup").
+void makeDatabaseAndBackup()
+{
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    makeBackup(QStringLiteral("backup"));
 }
 
 /// The marker of the database at path, or "" when it does not open.
@@ -172,7 +195,7 @@ mode_t modeOfFile(const QString& path)
 /// Another program's connection to the database, straight through the engine (no
 /// presence lock): holding a write transaction, or dying in the middle of one and
 /// leaving its journal behind.
-class RawWriter
+class RawWriter : public OtherProcess
 {
 public:
     enum Mode
@@ -180,65 +203,23 @@ public:
         Holding,
         Crashing
     };
-    ~RawWriter() { stop(); }
 
     bool start(const QString& path, Mode mode)
     {
-        int ready[2];
-        int hold[2];
-        if (::pipe(ready) != 0 || ::pipe(hold) != 0)
-            return false;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            ::close(hold[1]);
-            char ok = '0';
-            try {
+        return OtherProcess::start(
+            [&] {
                 sqlite3* h = DbInternal::openKeyed(path, SettingsStore::databasePassword(), false);
-                if (mode == Holding) {
-                    if (sqlite3_exec(h, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK)
-                        ok = '1';
-                    (void)!::write(ready[1], &ok, 1);
-                    char c;
-                    (void)!::read(hold[0], &c, 1);
-                } else {
-                    // A tiny cache makes the engine write changed pages into the file
-                    // before the commit; dying then leaves a hot journal.
-                    sqlite3_exec(h, "PRAGMA cache_size=2", nullptr, nullptr, nullptr);
-                    if (sqlite3_exec(h, "BEGIN; UPDATE JM SET Naziv = hex(randomblob(200));",
-                                     nullptr, nullptr, nullptr) == SQLITE_OK)
-                        ok = '1';
-                    (void)!::write(ready[1], &ok, 1);
-                }
-            } catch (...) {
-                (void)!::write(ready[1], &ok, 1);
-            }
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(hold[0]);
-        m_release = hold[1];
-        char c = 0;
-        const bool got = ::read(ready[0], &c, 1) == 1;
-        ::close(ready[0]);
-        if (mode == Crashing)
-            stop();
-        return m_pid != 0 && got && c == '1';
+                if (mode == Holding)
+                    return sqlite3_exec(h, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) ==
+                           SQLITE_OK;
+                // A tiny cache makes the engine write changed pages into the file before
+                // the commit; dying then leaves a hot journal.
+                sqlite3_exec(h, "PRAGMA cache_size=2", nullptr, nullptr, nullptr);
+                return sqlite3_exec(h, "BEGIN; UPDATE JM SET Naziv = hex(randomblob(200));",
+                                    nullptr, nullptr, nullptr) == SQLITE_OK;
+            },
+            mode == Holding);
     }
-
-    void stop()
-    {
-        if (m_release >= 0)
-            ::close(m_release);
-        m_release = -1;
-        if (m_pid > 0)
-            ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_release = -1;
 };
 
 /// A short busy timeout for the tests that meet a held lock.
@@ -337,62 +318,6 @@ QString runUnprivileged(bool (*routine)(QString&))
     ::waitpid(pid, nullptr, 0);
     return QString::fromUtf8(got);
 }
-
-/// Another process of the program that begins writing one of its files and then either
-/// dies there (as when it is killed midway) or goes on holding it until stop().
-class PartWriter
-{
-public:
-    ~PartWriter() { stop(); }
-
-    /// setup runs in the child; what it makes is never cleaned up there.
-    bool start(const std::function<bool()>& setup, bool keepRunning)
-    {
-        int ready[2];
-        int hold[2];
-        if (::pipe(ready) != 0 || ::pipe(hold) != 0)
-            return false;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            ::close(hold[1]);
-            char ok = '0';
-            try {
-                ok = setup() ? '1' : '0';
-            } catch (...) {
-            }
-            (void)!::write(ready[1], &ok, 1);
-            if (keepRunning) {
-                char c;
-                (void)!::read(hold[0], &c, 1);
-            }
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(hold[0]);
-        m_release = hold[1];
-        char c = 0;
-        const bool got = ::read(ready[0], &c, 1) == 1;
-        ::close(ready[0]);
-        if (!keepRunning)
-            stop();
-        return m_pid != 0 && got && c == '1';
-    }
-
-    void stop()
-    {
-        if (m_release >= 0)
-            ::close(m_release);
-        m_release = -1;
-        if (m_pid > 0)
-            ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_release = -1;
-};
 
 /// Another program beside the running routine (engine_writer): opened on the
 /// database, it tries to write when told and answers with what the engine said.
@@ -526,6 +451,12 @@ private slots:
     void restoreRefusesAFilePutUnderItsCopy();
     void restoreNamesWhatStandsAtItsCopysJournal_data();
     void restoreNamesWhatStandsAtItsCopysJournal();
+    void repairAndBackupRefuseAFilePutUnderTheirCopy_data();
+    void repairAndBackupRefuseAFilePutUnderTheirCopy();
+    void keptBackupIsWholeOrNothing_data();
+    void keptBackupIsWholeOrNothing();
+    void noDatabaseFileAtTheDatabasesNameIsNamed_data();
+    void noDatabaseFileAtTheDatabasesNameIsNamed();
 };
 
 void TestFileUpkeep::init()
@@ -597,12 +528,17 @@ void TestFileUpkeep::backup_data()
     QTest::newRow("other instance writing") << int(OtherWriting) << true << false << kMultiUser;
     QTest::newRow("backup name taken by a folder")
         << int(BackupNameIsFolder) << false << false << LoadResStringEx(1004) + kCrLf;
+    // The copy has a name of its own: a folder under the temporary name is no obstacle.
     QTest::newRow("temporary name taken by a folder")
-        << int(TempNameIsFolder) << true << false << LoadResStringEx(1002) + kCrLf;
+        << int(TempNameIsFolder) << true << true << none;
     QTest::newRow("backup name taken by a link")
         << int(BackupIsLink) << false << false << LoadResStringEx(1002) + kCrLf;
+    // Damaged since the session opened it: said as that, the last backup kept.
     QTest::newRow("damaged database")
-        << int(DamagedDatabase) << true << false << LoadResStringEx(1002) + kCrLf;
+        << int(DamagedDatabase) << true << false
+        << LoadResStringEx(1033, {{QStringLiteral("%2"), QDir::toNativeSeparators(bkpPath())},
+                                  {QStringLiteral("%1"), QDir::toNativeSeparators(dbPath())}}) +
+               kCrLf + QLatin1Char('[');
 }
 
 void TestFileUpkeep::backup()
@@ -695,7 +631,8 @@ void TestFileUpkeep::restore_data()
     QTest::newRow("safety copy fails") << int(TempNameIsFolder) << false << 1037;
     // The copy has a name of its own: a folder under the name copies once had is no obstacle.
     QTest::newRow("folder under the copy's old name") << int(BesideNameIsFolder) << true << 0;
-    QTest::newRow("other instance connected") << int(OtherConnected) << false << 1037;
+    // Another instance at work is no unexpected error: said as the backup says it.
+    QTest::newRow("other instance connected") << int(OtherConnected) << false << 0;
     QTest::newRow("path names another file") << int(PathNamesOtherFile) << false << 1037;
     QTest::newRow("backup does not open") << int(DamagedBackup) << false << 1037;
 }
@@ -727,8 +664,7 @@ void TestFileUpkeep::restore()
     if (setup == DamagedBackup) {
         writeBytes(bkpPath(), garbage());
     } else if (setup != NoBackup) {
-        makeDatabase(bkpPath(), QStringLiteral("backup"));
-        QFile::remove(bkpPath() + QStringLiteral(".lck"));
+        makeBackup(QStringLiteral("backup"));
     }
     if (setup == StaleTemp)
         writeBytes(tmpPath(), "left over");
@@ -760,11 +696,17 @@ void TestFileUpkeep::restore()
     } else {
         if (textId == 1035)
             QCOMPARE(err, LoadResStringEx(1035, {{QStringLiteral("%1"), bkpPath()}}));
+        else if (textId == 0)
+            QCOMPARE(err, QStringLiteral("Database is opened in multiuser environment and at "
+                                         "least one user is on line thus it is impossible to "
+                                         "restore backup database."));
         else
             QVERIFY2(err.startsWith(LoadResStringEx(textId) + kCrLf), qPrintable(err));
-        // A file that cannot be removed is reported with the system's own reason.
+        // What stands under the temporary name is named, with what it is.
         if (setup == TempNameIsFolder)
-            QVERIFY2(err.contains(QString::fromLocal8Bit(std::strerror(EISDIR))), qPrintable(err));
+            QVERIFY2(
+                err.contains(QDir::toNativeSeparators(tmpPath()) + QStringLiteral(" is a folder")),
+                qPrintable(err));
         // The database (or whatever file the setting names) is never lost.
         QCOMPARE(bytesOf(db), dbBytes);
     }
@@ -784,7 +726,8 @@ void TestFileUpkeep::repair_data()
     QTest::newRow("truncated") << int(TruncatedDatabase) << false << 1027;
     QTest::newRow("other instance connected") << int(OtherConnected) << false << 1027;
     QTest::newRow("other instance writing") << int(OtherWriting) << false << 1027;
-    QTest::newRow("temporary name taken by a folder") << int(TempNameIsFolder) << false << 1027;
+    // The copy has a name of its own: a folder under the temporary name is no obstacle.
+    QTest::newRow("temporary name taken by a folder") << int(TempNameIsFolder) << true << 0;
     QTest::newRow("another password") << int(WrongPassword) << false << 1027;
 }
 
@@ -1027,8 +970,7 @@ void TestFileUpkeep::checkDatabaseDialogAndMessages()
     makeDatabase(dbPath(), QStringLiteral("current"));
     fillUnits(dbPath(), 500);
     damageMiddlePage(dbPath());
-    makeDatabase(bkpPath(), QStringLiteral("backup"));
-    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    makeBackup(QStringLiteral("backup"));
 
     auto& p = ScriptedPrompter::current();
     p.expectMessage(MsgResult::Ok);
@@ -1236,7 +1178,8 @@ void TestFileUpkeep::repairSalvagesReadableRows()
     // What was lost is said, table by table, under the repair's own heading.
     QVERIFY2(err.startsWith(LoadResStringEx(1027) + kCrLf + QStringLiteral("[11] Table JM: ")),
              qPrintable(err));
-    QVERIFY2(err.endsWith(LoadResStringEx(1010, {{QStringLiteral("%1"), kept}})), qPrintable(err));
+    QVERIFY2(err.endsWith(kCrLf + LoadResStringEx(1010, {{QStringLiteral("%1"), kept}})),
+             qPrintable(err));
     const int lost = err.section(QStringLiteral("Table JM: "), 1).section(u' ', 0, 0).toInt();
     QVERIFY2(lost > 0 && lost < 100, qPrintable(err));
     // The salvage stands in place: sound, with every other row.
@@ -1278,8 +1221,7 @@ void TestFileUpkeep::restoreRefusesBackupDamagedInside()
     // The test-open of the backup leaves no presence lock of its own behind.
     QVERIFY(!QFileInfo::exists(bkpPath() + QStringLiteral(".lck")));
 
-    makeDatabase(bkpPath(), QStringLiteral("backup"));
-    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    makeBackup(QStringLiteral("backup"));
     QVERIFY2(RestoreBackupDatabase(err), qPrintable(err));
     QCOMPARE(markerOf(dbPath()), QStringLiteral("backup"));
     QVERIFY(!QFileInfo::exists(bkpPath() + QStringLiteral(".lck")));
@@ -1291,8 +1233,7 @@ void TestFileUpkeep::restoreRefusedWhileTheJournalNameIsTaken()
     // folder: the emptied database (damaged, so replaced without the engine's lock)
     // never reads that journal, the restored file could not be read in place past it.
     // The database stays as it is.
-    makeDatabase(bkpPath(), QStringLiteral("backup"));
-    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    makeBackup(QStringLiteral("backup"));
     writeBytes(dbPath(), QByteArray());
     QVERIFY(QDir().mkpath(dbPath() + QStringLiteral("-journal")));
 
@@ -1318,9 +1259,7 @@ void TestFileUpkeep::replacementWaitsForTheEngineLock_data()
 void TestFileUpkeep::replacementWaitsForTheEngineLock()
 {
     QFETCH(bool, restore);
-    makeDatabase(dbPath(), QStringLiteral("current"));
-    makeDatabase(bkpPath(), QStringLiteral("backup"));
-    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    makeDatabaseAndBackup();
     const QByteArray dbBytes = bytesOf(dbPath());
     ShortBusyTimeout quick;
     RawWriter writer;
@@ -1349,8 +1288,7 @@ void TestFileUpkeep::hotJournalIsNeverPlayedIntoTheReplacement()
     QFETCH(bool, restore);
     makeDatabase(dbPath(), QStringLiteral("current"));
     fillUnits(dbPath(), 2000);
-    makeDatabase(bkpPath(), QStringLiteral("backup"));
-    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    makeBackup(QStringLiteral("backup"));
     RawWriter crashed;
     QVERIFY(crashed.start(dbPath(), RawWriter::Crashing));
     QVERIFY(QFileInfo::exists(dbPath() + QStringLiteral("-journal")));
@@ -1372,39 +1310,18 @@ void TestFileUpkeep::repairLeavesAnotherRepairsTemporaryFile()
     // Another instance is in the middle of its repair: it holds the database alone and
     // is writing the temporary file.
     makeDatabase(dbPath(), QStringLiteral("current"));
-    int ready[2];
-    int hold[2];
-    QVERIFY(::pipe(ready) == 0 && ::pipe(hold) == 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(ready[0]);
-        ::close(hold[1]);
-        char ok = '0';
-        try {
-            Database db =
-                Database::open(dbPath(), SettingsStore::databasePassword(), OpenMode::Exclusive);
+    OtherProcess other;
+    const bool started = other.start(
+        [] {
+            new Database(
+                Database::open(dbPath(), SettingsStore::databasePassword(), OpenMode::Exclusive));
             QFile f(tmpPath());
-            if (f.open(QIODevice::WriteOnly) && f.write("half written") > 0) {
-                f.close();
-                ok = '1';
-            }
-            (void)!::write(ready[1], &ok, 1);
-            char c;
-            (void)!::read(hold[0], &c, 1);
-        } catch (...) {
-            (void)!::write(ready[1], &ok, 1);
-        }
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(hold[0]);
-    char c = 0;
-    const bool started = ::read(ready[0], &c, 1) == 1 && c == '1';
-    ::close(ready[0]);
+            return f.open(QIODevice::WriteOnly) && f.write("half written") > 0;
+        },
+        true);
     QString err;
     const bool result = started && RepairDatabase(err);
-    ::close(hold[1]);
-    ::waitpid(pid, nullptr, 0);
+    other.stop();
     QVERIFY(started);
     QVERIFY(!result);
     QVERIFY2(err.startsWith(LoadResStringEx(1027) + kCrLf + QLatin1Char('[')), qPrintable(err));
@@ -1443,8 +1360,7 @@ void TestFileUpkeep::startupCheckFindsDamagedPage()
     if (unusable) {
         writeBytes(bkpPath(), garbage());
     } else {
-        makeDatabase(bkpPath(), QStringLiteral("backup"));
-        QFile::remove(bkpPath() + QStringLiteral(".lck"));
+        makeBackup(QStringLiteral("backup"));
     }
     auto& p = ScriptedPrompter::current();
     p.expectMessage(MsgResult::Ok, LoadResStringEx(1016));
@@ -1463,11 +1379,11 @@ void TestFileUpkeep::startupCheckFindsDamagedPage()
     // A backup that opens is kept under a dated name of its own, and named.
     const QString keptBackup = bkpPath() + QStringLiteral(".before-repair-") +
                                QDate::currentDate().toString(u"yyyy-MM-dd");
-    const QString keptLine = unusable
-                                 ? QString()
-                                 : kCrLf + QStringLiteral("[11] ") +
-                                       LoadResStringEx(1099, {{QStringLiteral("%1"), keptBackup}});
-    QVERIFY2(repaired.contains(LoadResStringEx(1010, {{QStringLiteral("%1"), keptPath(dbPath())}}) +
+    // Where the copies were kept is no failure: those lines carry no error number.
+    const QString keptLine =
+        unusable ? QString() : kCrLf + LoadResStringEx(1099, {{QStringLiteral("%1"), keptBackup}});
+    QVERIFY2(repaired.contains(kCrLf +
+                               LoadResStringEx(1010, {{QStringLiteral("%1"), keptPath(dbPath())}}) +
                                keptLine + QLatin1Char('\n')),
              qPrintable(repaired));
     QCOMPARE(QFileInfo::exists(keptBackup), !unusable);
@@ -1504,15 +1420,20 @@ void TestFileUpkeep::copiesAndLocksKeepTheDatabaseMode()
     QCOMPARE(int(modeOfFile(bkpPath())), mode);
     // The presence lock: as open as the database, never writable by everyone.
     QCOMPARE(int(modeOfFile(dbPath() + QStringLiteral(".lck"))), mode);
-    QVERIFY2(RepairDatabase(err), qPrintable(err));
+    // The repair's copy has the mode already while the rows go in.
+    QList<int> copyModes;
+    DbInternal::setOpenObserver([&](const char* path, int fd) {
+        struct stat st = {};
+        if (isBesideCopy(QFile::decodeName(path)) && ::fstat(fd, &st) == 0)
+            copyModes << int(st.st_mode & 07777);
+    });
+    const bool repaired = RepairDatabase(err);
+    DbInternal::setOpenObserver({});
+    QVERIFY2(repaired, qPrintable(err));
     QCOMPARE(int(modeOfFile(dbPath())), mode);
-    // The repair's temporary copy has the mode already while the rows go in.
-    {
-        Database db = Database::open(dbPath(), SettingsStore::databasePassword());
-        salvageDatabase(db, tmpPath(), SettingsStore::databasePassword());
-    }
-    QCOMPARE(int(modeOfFile(tmpPath())), mode);
-    QFile::remove(tmpPath());
+    QVERIFY(!copyModes.isEmpty());
+    for (const int seen : copyModes)
+        QCOMPARE(seen, mode);
 }
 
 void TestFileUpkeep::copiesAreNeverMoreOpenWhileWritten_data()
@@ -1524,7 +1445,7 @@ void TestFileUpkeep::copiesAreNeverMoreOpenWhileWritten_data()
     QTest::newRow("repair, group shared") << "repair" << 0660;
     QTest::newRow("restore") << "restore" << 0600;
     QTest::newRow("backup") << "backup" << 0600;
-    QTest::newRow("engine compact") << "engine compact" << 0600;
+    QTest::newRow("new database") << "new database" << 0600;
 }
 
 void TestFileUpkeep::copiesAreNeverMoreOpenWhileWritten()
@@ -1539,8 +1460,7 @@ void TestFileUpkeep::copiesAreNeverMoreOpenWhileWritten()
     fillUnits(dbPath(), 300);
     if (routine == QStringLiteral("repair"))
         damageMiddlePage(dbPath());
-    makeDatabase(bkpPath(), QStringLiteral("backup"));
-    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    makeBackup(QStringLiteral("backup"));
     for (const QString& file : {dbPath(), bkpPath()})
         QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(mode)) == 0);
 
@@ -1566,13 +1486,13 @@ void TestFileUpkeep::copiesAreNeverMoreOpenWhileWritten()
     else if (routine == QStringLiteral("backup"))
         QVERIFY2(BackupDatabase(err, true), qPrintable(err));
     else
-        Database::compact(dbPath(), tmpPath(), SettingsStore::databasePassword());
+        createNewDatabase(tmpPath(), SettingsStore::databasePassword(), false, mode);
     DbInternal::setOpenObserver({});
     ::umask(oldMask);
     QVERIFY(seen > 0);
     QVERIFY2(tooOpen.isEmpty(), qPrintable(tooOpen.join(u'\n')));
     QCOMPARE(int(modeOfFile(dbPath())), mode);
-    if (routine == QStringLiteral("engine compact"))
+    if (routine == QStringLiteral("new database"))
         QCOMPARE(int(modeOfFile(tmpPath())), mode);
     QFile::remove(tmpPath());
 }
@@ -1605,8 +1525,12 @@ void TestFileUpkeep::backupRefusesWhatTheFullCheckFinds()
     writeBytes(bkpPath(), "last good backup");
     QString err;
     QVERIFY(!BackupDatabase(err, true));
-    QVERIFY2(err.startsWith(LoadResStringEx(1002) + kCrLf + QStringLiteral("[11] ")),
-             qPrintable(err));
+    QVERIFY2(
+        err.startsWith(
+            LoadResStringEx(1033, {{QStringLiteral("%2"), QDir::toNativeSeparators(bkpPath())},
+                                   {QStringLiteral("%1"), QDir::toNativeSeparators(dbPath())}}) +
+            kCrLf + QStringLiteral("[11] ")),
+        qPrintable(err));
     QCOMPARE(bytesOf(bkpPath()), QByteArray("last good backup"));
     QVERIFY(!QFileInfo(tmpPath()).isFile());
 }
@@ -1787,9 +1711,7 @@ void TestFileUpkeep::debrisOfEndedRoutinesIsRemoved()
 {
     QFETCH(QString, routine);
     QFETCH(bool, removes);
-    makeDatabase(dbPath(), QStringLiteral("current"));
-    makeDatabase(bkpPath(), QStringLiteral("backup"));
-    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    makeDatabaseAndBackup();
     // What a repair killed midway leaves: its new database's working file and journal,
     // and the temporary file's journal. A process still running keeps its own.
     const QString dead = QStringLiteral(".Vamoris.$$1.%1.new").arg(endedProcess());
@@ -1837,9 +1759,7 @@ void TestFileUpkeep::unwritableFolderIsNamed()
 {
     QFETCH(bool, restore);
     QFETCH(bool, fileOnly);
-    makeDatabase(dbPath(), QStringLiteral("current"));
-    makeDatabase(bkpPath(), QStringLiteral("backup"));
-    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    makeDatabaseAndBackup();
     const QByteArray dbBytes = bytesOf(dbPath());
     const QByteArray root = QFile::encodeName(TestMain::root());
     const QByteArray folder = QFile::encodeName(programFolder());
@@ -1894,9 +1814,7 @@ void TestFileUpkeep::unsyncedFolderIsReported()
     QFETCH(bool, openFails);
     QFETCH(int, heading);
     QFETCH(QString, marker);
-    makeDatabase(dbPath(), QStringLiteral("current"));
-    makeDatabase(bkpPath(), QStringLiteral("backup"));
-    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    makeDatabaseAndBackup();
     const int error = openFails ? EACCES : EIO;
     if (openFails)
         Files::Faults::failFolderOpen(error);
@@ -1973,9 +1891,7 @@ void TestFileUpkeep::abandonedFilesAreRemovedAtStart()
     QFETCH(QString, file);
     QFETCH(QString, writer);
     QFETCH(bool, running);
-    makeDatabase(dbPath(), QStringLiteral("current"));
-    makeDatabase(bkpPath(), QStringLiteral("backup"));
-    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    makeDatabaseAndBackup();
     // The PDF export's folder, as the desktop's user folders name it.
     const QString documents = QDir(TestMain::root()).filePath(QStringLiteral("documents"));
     QDir(documents).removeRecursively();
@@ -1996,7 +1912,7 @@ void TestFileUpkeep::abandonedFilesAreRemovedAtStart()
         writeBytes(folder.filePath(name), "the person's own");
     const QStringList before = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
 
-    PartWriter other;
+    OtherProcess other;
     QVERIFY(other.start(
         [&] {
             if (writer == QStringLiteral("checked")) {
@@ -2036,9 +1952,7 @@ void TestFileUpkeep::restoreMarksItsCopyUntilItIsInPlace()
 {
     // Another workstation starting while the restore works on the copy beside the
     // database finds it marked as being written and leaves it alone.
-    makeDatabase(dbPath(), QStringLiteral("current"));
-    makeDatabase(bkpPath(), QStringLiteral("backup"));
-    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    makeDatabaseAndBackup();
     int looked = 0;
     bool leftAlone = true;
     DbInternal::setOpenObserver([&](const char* path, int) {
@@ -2164,9 +2078,7 @@ void TestFileUpkeep::restorePutsInPlaceTheBackupItOpened()
 {
     // Once the restore has the backup open, its name is taken by a link to another
     // database: the database never takes the link's content.
-    makeDatabase(dbPath(), QStringLiteral("current"));
-    makeDatabase(bkpPath(), QStringLiteral("backup"));
-    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    makeDatabaseAndBackup();
     const QString elsewhere =
         QDir(TestMain::root()).filePath(QStringLiteral("someone/else/Vamoris.mdb"));
     QDir().mkpath(QFileInfo(elsewhere).path());
@@ -2230,8 +2142,7 @@ void TestFileUpkeep::restoreQuestionNamesTheBackup()
         }
         const QDateTime made(QDate(2026, 3, 12), QTime(20, 23, 41));
         if (backup) {
-            makeDatabase(bkpPath(), QStringLiteral("backup"));
-            QFile::remove(bkpPath() + QStringLiteral(".lck"));
+            makeBackup(QStringLiteral("backup"));
             QFile file(bkpPath());
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.setFileTime(made, QFileDevice::FileModificationTime));
@@ -2325,8 +2236,7 @@ void TestFileUpkeep::backupTakenAfterARepairWhoseFolderIsNotSynced()
     makeDatabase(dbPath(), QStringLiteral("current"));
     fillUnits(dbPath(), 2000);
     damageMiddlePage(dbPath());
-    makeDatabase(bkpPath(), QStringLiteral("backup"));
-    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    makeBackup(QStringLiteral("backup"));
     auto& p = ScriptedPrompter::current();
     p.reset();
     p.expectMessage(MsgResult::Ok, LoadResStringEx(1016));
@@ -2357,8 +2267,7 @@ void TestFileUpkeep::twoRestoresAtOnceKeepTheirOwnCopies()
     const QString db = QDir(shared).filePath(QStringLiteral("Vamoris.mdb"));
     setDatabasePath(db);
     writeBytes(db, garbage());
-    makeDatabase(bkpPath(), QStringLiteral("first"));
-    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    makeBackup(QStringLiteral("first"));
     const QString secondBackup = QDir(second).filePath(QStringLiteral("Vamoris.bkp"));
     makeDatabase(secondBackup, QStringLiteral("second"));
     QFile::remove(secondBackup + QStringLiteral(".lck"));
@@ -2446,9 +2355,7 @@ void TestFileUpkeep::restoreRefusesAFilePutUnderItsCopy()
     // Another database put under the name of the restore's copy is never put in the
     // database's place: the restore is refused and the database stays as it was.
     QFETCH(bool, atOpen);
-    makeDatabase(dbPath(), QStringLiteral("current"));
-    makeDatabase(bkpPath(), QStringLiteral("backup"));
-    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    makeDatabaseAndBackup();
     const QString planted = programFile(QStringLiteral("planted.mdb"));
     makeDatabase(planted, QStringLiteral("planted"));
     QFile::remove(planted + QStringLiteral(".lck"));
@@ -2467,11 +2374,11 @@ void TestFileUpkeep::restoreRefusesAFilePutUnderItsCopy()
             plant();
     });
     if (!atOpen)
-        SetRestoreRenameHook(plant);
+        SetBeforeRenameHook(plant);
     QString err;
     const bool ok = RestoreBackupDatabase(err);
     DbInternal::setOpenObserver({});
-    SetRestoreRenameHook({});
+    SetBeforeRenameHook({});
     QVERIFY(!copy.isEmpty());
     QVERIFY2(!ok, qPrintable(err));
     QVERIFY2(err.startsWith(LoadResStringEx(1037) + kCrLf + QStringLiteral("[58] ")),
@@ -2494,9 +2401,7 @@ void TestFileUpkeep::restoreNamesWhatStandsAtItsCopysJournal()
     // A FIFO, folder or socket put where the journal of the restore's copy goes ends
     // the restore at once with a message naming it; the database stays as it was.
     QFETCH(QString, kind);
-    makeDatabase(dbPath(), QStringLiteral("current"));
-    makeDatabase(bkpPath(), QStringLiteral("backup"));
-    QFile::remove(bkpPath() + QStringLiteral(".lck"));
+    makeDatabaseAndBackup();
     const QByteArray dbBytes = bytesOf(dbPath());
 
     QString journal;
@@ -2521,6 +2426,187 @@ void TestFileUpkeep::restoreNamesWhatStandsAtItsCopysJournal()
              qPrintable(err));
     QCOMPARE(bytesOf(dbPath()), dbBytes);
     QCOMPARE(markerOf(dbPath()), QStringLiteral("current"));
+}
+
+void TestFileUpkeep::repairAndBackupRefuseAFilePutUnderTheirCopy_data()
+{
+    QTest::addColumn<QString>("routine"); // compact, repair (of a damaged file), backup
+    QTest::addColumn<bool>("atOpen");     // else just before the rename
+    for (const char* routine : {"compact", "repair", "backup"}) {
+        QTest::addRow("%s, put there once the engine opened the copy", routine)
+            << QString::fromLatin1(routine) << true;
+        QTest::addRow("%s, put there just before the rename", routine)
+            << QString::fromLatin1(routine) << false;
+    }
+}
+
+void TestFileUpkeep::repairAndBackupRefuseAFilePutUnderTheirCopy()
+{
+    // Another member of the shop's group renames her own database (same password) over
+    // the copy the routine writes: it is never put in place. The routine is refused,
+    // names the copy, and the database and the backup stay as they were, with nothing
+    // of the routine's own left (no second name of the database, no backup kept).
+    QFETCH(QString, routine);
+    QFETCH(bool, atOpen);
+    const bool backup = routine == QStringLiteral("backup");
+    makeDatabaseAndBackup();
+    if (routine == QStringLiteral("repair")) {
+        fillUnits(dbPath(), 2000);
+        damageMiddlePage(dbPath());
+    }
+    const QString planted = programFile(QStringLiteral("planted.mdb"));
+    makeDatabase(planted, QStringLiteral("planted"));
+    QFile::remove(planted + QStringLiteral(".lck"));
+    const QByteArray dbBytes = bytesOf(dbPath());
+    const QByteArray bkpBytes = bytesOf(bkpPath());
+
+    QString copy;
+    // Her program: a process of its own that renames her file over the copy.
+    const auto plant = [&] {
+        OtherProcess her;
+        QVERIFY(her.start(
+            [&] {
+                return ::rename(QFile::encodeName(planted).constData(),
+                                QFile::encodeName(copy).constData()) == 0;
+            },
+            false));
+    };
+    DbInternal::setOpenObserver([&](const char* path, int) {
+        const QString opened = QFile::decodeName(path);
+        if (!copy.isEmpty() || !(backup ? isBackupCopy(opened) : isBesideCopy(opened)))
+            return;
+        copy = opened;
+        if (atOpen)
+            plant();
+    });
+    if (!atOpen)
+        SetBeforeRenameHook(plant);
+    QString err;
+    const bool ok = backup ? BackupDatabase(err, true) : RepairDatabase(err);
+    DbInternal::setOpenObserver({});
+    SetBeforeRenameHook({});
+    QVERIFY(!copy.isEmpty());
+    QVERIFY2(!ok, qPrintable(err));
+    QVERIFY2(
+        err.startsWith(LoadResStringEx(backup ? 1004 : 1027) + kCrLf + QStringLiteral("[58] ")),
+        qPrintable(err));
+    QVERIFY2(err.contains(QDir::toNativeSeparators(copy)), qPrintable(err));
+    QCOMPARE(bytesOf(dbPath()), dbBytes);
+    QCOMPARE(bytesOf(bkpPath()), bkpBytes);
+    QCOMPARE(markerOf(copy), QStringLiteral("planted"));
+    QStringList expected{QFileInfo(copy).fileName(), QStringLiteral("Vamoris.bkp"),
+                         QStringLiteral("Vamoris.mdb")};
+    expected.sort();
+    QCOMPARE(programFolderFiles(), expected);
+}
+
+void TestFileUpkeep::keptBackupIsWholeOrNothing_data()
+{
+    QTest::addColumn<bool>("killed"); // else a part-written one found at the start
+    QTest::newRow("repair killed while it keeps the backup") << true;
+    QTest::newRow("part-written kept backup found at the start") << false;
+}
+
+void TestFileUpkeep::keptBackupIsWholeOrNothing()
+{
+    // The backup kept before a repair that lost rows is what the person is told to
+    // copy back: under its dated name it is whole, or it is not there. One that does
+    // not open (left by an earlier version) is said at the start and left as it is.
+    QFETCH(bool, killed);
+    makeDatabase(dbPath(), QStringLiteral("current"));
+    fillUnits(dbPath(), 3);
+    // Shared with the shop's group, the backup not: the kept copy is as open as the
+    // database, for it holds its rows.
+    QVERIFY(::chmod(QFile::encodeName(dbPath()).constData(), 0660) == 0);
+    QString err;
+    QVERIFY2(BackupDatabase(err, true), qPrintable(err));
+    QVERIFY(::chmod(QFile::encodeName(bkpPath()).constData(), 0644) == 0);
+    TestDatabase::damageTablePage(dbPath(), QStringLiteral("JM"));
+    const QByteArray damaged = bytesOf(dbPath());
+    const QString kept = bkpPath() + QStringLiteral(".before-repair-") +
+                         QDate::currentDate().toString(u"yyyy-MM-dd");
+    const QByteArray cutShort = bytesOf(bkpPath()).left(5000);
+    auto& p = ScriptedPrompter::current();
+    if (killed) {
+        OtherProcess repair;
+        QVERIFY(!repair.start(
+            [] {
+                SetKeepingHook([](const QString&) { ::raise(SIGKILL); });
+                QString said;
+                RepairDatabase(said);
+                return true;
+            },
+            false));
+        QVERIFY(!QFileInfo::exists(kept));
+        QCOMPARE(bytesOf(dbPath()), damaged);
+        QVERIFY(
+            !QDir(programFolder())
+                 .entryList({QStringLiteral(".Vamoris.bkp.dorvanel-*")}, QDir::Files | QDir::Hidden)
+                 .isEmpty());
+    } else {
+        writeBytes(kept, cutShort);
+        p.expectMessage(MsgResult::Ok, LoadResStringEx(1036, {{QStringLiteral("%1"), kept}}));
+    }
+
+    // The next start repairs again and keeps the backup whole.
+    p.expectMessage(MsgResult::Ok, LoadResStringEx(1016));
+    p.expectMessage(MsgResult::No, LoadResStringEx(1011));
+    QVERIFY2(CheckDatabase(err), qPrintable(err));
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    const QString keptNow = killed ? kept : kept + QStringLiteral("-2");
+    QVERIFY2(p.messages().last().contains(LoadResStringEx(1099, {{QStringLiteral("%1"), keptNow}})),
+             qPrintable(p.messages().last()));
+    QCOMPARE(countOf(keptNow, QStringLiteral("SELECT count(*) FROM JM")), 4);
+    QCOMPARE(int(modeOfFile(keptNow)), 0660);
+    if (!killed)
+        QCOMPARE(bytesOf(kept), cutShort);
+    QVERIFY(QDir(programFolder())
+                .entryList({QStringLiteral(".Vamoris.*.dorvanel-*")}, QDir::Files | QDir::Hidden)
+                .isEmpty());
+}
+
+void TestFileUpkeep::noDatabaseFileAtTheDatabasesNameIsNamed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("routine"); // the start-up check, the restore
+    for (const char* kind : {"fifo", "socket", "folder", "dangling link"}) {
+        QTest::addRow("%s, start", kind) << QString::fromLatin1(kind) << "check";
+        QTest::addRow("%s, restore", kind) << QString::fromLatin1(kind) << "restore";
+    }
+}
+
+void TestFileUpkeep::noDatabaseFileAtTheDatabasesNameIsNamed()
+{
+    // What stands at the database's name and is no database is named: no dialog, no
+    // backup offered, and it is never replaced by the backup.
+    QFETCH(QString, kind);
+    QFETCH(QString, routine);
+    makeBackup(QStringLiteral("backup"));
+    const QByteArray bkpBytes = bytesOf(bkpPath());
+    const QString nowhere = programFile(QStringLiteral("moved/Vamoris.mdb"));
+    if (kind == QStringLiteral("dangling link"))
+        QVERIFY(QFile::link(nowhere, dbPath()));
+    else
+        QVERIFY(NoFile::make(kind, dbPath()));
+    const auto removeIt = qScopeGuard([] {
+        QDir(dbPath()).removeRecursively();
+        QFile::remove(dbPath());
+    });
+    const unsigned type = Files::typeAt(dbPath());
+
+    QString err;
+    const bool ok =
+        routine == QStringLiteral("check") ? CheckDatabase(err) : RestoreBackupDatabase(err);
+    QVERIFY2(!ok, qPrintable(err));
+    QVERIFY2(err.startsWith(LoadResStringEx(routine == QStringLiteral("check") ? 1017 : 1037) +
+                            kCrLf + QLatin1Char('[')),
+             qPrintable(err));
+    QVERIFY2(err.contains(QDir::toNativeSeparators(dbPath()) + QStringLiteral(" is ")),
+             qPrintable(err));
+    if (kind == QStringLiteral("dangling link"))
+        QVERIFY2(err.contains(QDir::toNativeSeparators(nowhere)), qPrintable(err));
+    QCOMPARE(Files::typeAt(dbPath()), type);
+    QCOMPARE(bytesOf(bkpPath()), bkpBytes);
 }
 
 DORVANEL_TEST_MAIN(TestFileUpkeep)

@@ -1,0 +1,124 @@
+#include "upkeep/OwnCopy.h"
+
+#include "files/FileIdentity.h"
+
+#include <QDir>
+
+#include <cerrno>
+
+namespace Upkeep {
+
+bool OwnCopy::made(bool written, const QString& model, const Files::FileFailure& failure,
+                   FileError& error)
+{
+    if (!written) {
+        error = fileError(failure);
+        return false;
+    }
+    Files::keepGroup(model, m_mark.fd());
+    return true;
+}
+
+bool OwnCopy::write(const QString& stem, unsigned mode, const QString& model,
+                    const Files::CopyFill& fill, FileError& error)
+{
+    Files::FileFailure failure;
+    return made(Files::writeCopy(stem, mode, fill, failure, &m_mark, &m_name), model, failure,
+                error);
+}
+
+bool OwnCopy::writeFrom(int source, const QString& stem, unsigned mode, const QString& model,
+                        FileError& error)
+{
+    Files::FileFailure failure;
+    return made(Files::copyInto(source, stem, mode, failure, &m_mark, &m_name), model, failure,
+                error);
+}
+
+bool OwnCopy::writeFrom(Database& db, const QString& stem, unsigned mode, const QString& model,
+                        FileError& error)
+{
+    if (!copyDatabase(db, stem, mode, error, &m_mark, &m_name))
+        return false;
+    Files::keepGroup(model, m_mark.fd());
+    return true;
+}
+
+bool OwnCopy::writeEmpty(const QString& stem, unsigned mode, const QString& model, FileError& error)
+{
+    return write(
+        stem, mode, model, [](const auto&) { return true; }, error);
+}
+
+void OwnCopy::hold()
+{
+    m_hold.take(m_context, m_name, OpenMode::Shared);
+}
+
+bool OwnCopy::own() const
+{
+    return m_mark.isOpen() && Files::stillNamed(m_mark.fd(), m_name) &&
+           (!m_hold.held() || engineHolds(m_mark.fd()));
+}
+
+QString OwnCopy::notOwnLine(int id) const
+{
+    return QStringLiteral("[%1] ").arg(runtimeNumber(EEXIST)) +
+           text(id, {{QStringLiteral("%1"), QDir::toNativeSeparators(m_name)}});
+}
+
+bool OwnCopy::rename(const QString& target, FileError& error)
+{
+    return renameOver(m_name, target, error);
+}
+
+int OwnCopy::linkAs(const QString& target)
+{
+    int err = Files::linkFile(m_name, target);
+    if (err == EPERM || err == ENOTSUP || err == EOPNOTSUPP || err == EMLINK) {
+        // Folders without hard links (some network shares): check, then rename.
+        if (Files::typeAt(target) != 0)
+            return EEXIST;
+        return Files::renameFile(m_name, target);
+    }
+    if (err != 0)
+        return err;
+    // The second name must be the file written here: another file put under the
+    // copy's name just before is not kept under a name of the program's.
+    const std::optional<Files::FileIdentity> named = Files::identityOf(target);
+    if (!named || !named->sameFile(Files::FileIdentity::of(m_mark.status()))) {
+        Files::removeEntry(target);
+        return EEXIST;
+    }
+    if (Files::stillNamed(m_mark.fd(), m_name))
+        Files::removeEntry(m_name);
+    return 0;
+}
+
+void OwnCopy::forgetEngineFiles()
+{
+    if (m_name.isEmpty())
+        return;
+    killFile(m_name + QStringLiteral("-journal"));
+    killFile(m_name + QStringLiteral(".lck"));
+}
+
+void OwnCopy::release()
+{
+    m_hold.release();
+    forgetEngineFiles();
+    m_mark = Files::PlainFile();
+    m_name.clear();
+}
+
+void OwnCopy::drop()
+{
+    m_hold.release();
+    if (m_mark.isOpen() && Files::stillNamed(m_mark.fd(), m_name))
+        killFile(m_name);
+    forgetEngineFiles();
+    m_mark = Files::PlainFile();
+    m_name.clear();
+}
+
+} // namespace Upkeep

@@ -1,0 +1,80 @@
+#pragma once
+
+// The copy a routine writes before it puts it in place: under a name of its own, made
+// exclusively, marked as being written, and checked to be the file written here before
+// anything is done with it.
+
+#include "files/FileCopy.h"
+#include "files/PlainFile.h"
+#include "upkeep/EngineHold.h"
+#include "upkeep/UpkeepFiles.h"
+
+#include <QString>
+
+namespace Upkeep {
+
+class OwnCopy
+{
+public:
+    explicit OwnCopy(const Context& context) : m_context(context) {}
+    ~OwnCopy() { drop(); }
+    OwnCopy(const OwnCopy&) = delete;
+    OwnCopy& operator=(const OwnCopy&) = delete;
+
+    /// Writes the copy under a new name, stem and six letters or digits, never over
+    /// anything (Files::writeCopy): fill hands over its bytes, and it has the
+    /// permission bits mode from its first byte and the group of the file at model.
+    /// False with error.
+    bool write(const QString& stem, unsigned mode, const QString& model,
+               const Files::CopyFill& fill, FileError& error);
+    /// The same with the bytes of the file open at source, read from its start.
+    bool writeFrom(int source, const QString& stem, unsigned mode, const QString& model,
+                   FileError& error);
+    /// The same with the database that db has open, read through the engine's own
+    /// descriptor (copyDatabase).
+    bool writeFrom(Database& db, const QString& stem, unsigned mode, const QString& model,
+                   FileError& error);
+    /// The same with an empty file, which fillNewDatabase then makes a database of.
+    bool writeEmpty(const QString& stem, unsigned mode, const QString& model, FileError& error);
+
+    const QString& name() const { return m_name; }
+    /// The file written here.
+    Files::FileIdentity identity() const { return m_mark.identity(); }
+    /// Opens the copy through the engine and takes its lock (EngineHold). Throws
+    /// DbException.
+    void hold();
+    Database& db() { return m_hold.db(); }
+    /// The copy's name still holds the file written here and, while the engine holds
+    /// the copy, the engine's connection opened that very file: anything put under
+    /// the name meanwhile is another's, never checked, put in place or removed.
+    bool own() const;
+    /// "[58] " and message id (its "%1" the copy's name): the file under the copy's
+    /// name is not the one written here.
+    QString notOwnLine(int id) const;
+    /// Gives the copy the name target, replacing what stands there (its check by own()
+    /// is the caller's, just before). False with the system's error.
+    bool rename(const QString& target, FileError& error);
+    /// Gives the copy the second name target, never over anything, and lets its own
+    /// name go: the system's error number (EEXIST for a name taken), 0 when done. Where
+    /// the file system has no such names, the copy is renamed, unless target exists.
+    int linkAs(const QString& target);
+    /// Lets go of the copy once it has its new name: the engine's hold first, then its
+    /// journal and lock files, then the mark (closing it before would drop the engine's
+    /// locks on the file).
+    void release();
+    /// Removes the copy, only while its name still holds the file written here, with
+    /// its journal and lock files. Nothing when it was released or never written.
+    void drop();
+
+private:
+    bool made(bool written, const QString& model, const Files::FileFailure& failure,
+              FileError& error);
+    void forgetEngineFiles();
+
+    Context m_context;
+    QString m_name;
+    Files::PlainFile m_mark;
+    EngineHold m_hold;
+};
+
+} // namespace Upkeep
