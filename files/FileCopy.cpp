@@ -109,37 +109,6 @@ bool copyInto(int source, const QString& target, unsigned mode, FileFailure& fai
     return copied;
 }
 
-bool replaceFile(const QString& source, const QString& target, const QString& besideStem,
-                 FileFailure& failure)
-{
-    keepPermissions(target, source);
-    const int err = renameFile(source, target);
-    if (err == 0)
-        return true;
-    if (err != EXDEV) {
-        failure = FileFailure::of(err);
-        return false;
-    }
-    // Under a name of its own: another writer beside the same target never meets it.
-    QString beside;
-    const PlainFile in = PlainFile::open(source);
-    if (!in.isOpen()) {
-        failure = {in.error(), in.notPlain() ? in.message() : systemText(in.error())};
-        return false;
-    }
-    if (!copyInto(in.fd(), besideStem, modeOfCopies(target), failure, nullptr, &beside))
-        return false;
-    keepPermissions(target, beside);
-    const int renamed = renameFile(beside, target);
-    if (renamed != 0) {
-        failure = FileFailure::of(renamed);
-        removeUnlessFolder(beside);
-        return false;
-    }
-    removeUnlessFolder(source);
-    return true;
-}
-
 int renameFile(const QString& from, const QString& to)
 {
     return ::rename(nativePath(from).constData(), nativePath(to).constData()) == 0 ? 0 : errno;

@@ -41,12 +41,6 @@ bool writeCopy(const QString& target, unsigned mode, const CopyFill& fill, FileF
 bool copyInto(int source, const QString& target, unsigned mode, FileFailure& failure,
               PlainFile* held = nullptr, QString* made = nullptr);
 
-/// Puts source in target's place in one step (target, when it exists, is replaced,
-/// never deleted first), with the permissions copies of target take and its group. When the two lie
-/// on different file systems, source is first copied beside target under a name of its own starting
-/// with besideStem and that copy renamed over it; source is then removed.
-bool replaceFile(const QString& source, const QString& target, const QString& besideStem,
-                 FileFailure& failure);
 /// Renames from to to, replacing what stands there; the system's error number, 0 when
 /// done.
 int renameFile(const QString& from, const QString& to);
