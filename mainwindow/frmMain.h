@@ -281,9 +281,10 @@ private:
     bool customerDatesRead();
     /// The key of the row the binding of kind k stands on (-1 when none).
     qint64 bindingKey(int k) const;
-    /// Moving to the right to tab to: the computers binding and picker for the picked
-    /// customer (either found deleted elsewhere is said), the services for the picked
-    /// computer.
+    /// Moving to tab to, from either side: the customer shown looked up, and up to that
+    /// tab the computers binding and picker for the picked customer and the services
+    /// for the picked computer read again (a customer or computer found deleted
+    /// elsewhere is said once they are shown).
     void rebuildChain(int to);
     /// The display text of the record shown on the tab of kind k, as its picker entry
     /// names it (or its boxes, when it has none).
@@ -294,10 +295,10 @@ private:
     /// that followed the lost record). A failure to read them is reported; the window
     /// stays usable. message, when given, is said in place of the usual text.
     void recordDeletedElsewhere(int k, int wantedKey = -1, const QString& message = QString());
-    /// Says message once (nothing when it is empty) and shows the records of kind k as
-    /// they now are: the binding and its picker read again, dropping what was typed,
-    /// with the entry of wantedKey shown, or else the one that followed lostKey's entry
-    /// (else the first row, as the fill shows it). A failure to read is reported.
+    /// Shows the records of kind k as they now are, then says message once (nothing
+    /// when it is empty): the binding and its picker read again, dropping what was
+    /// typed, with the entry of wantedKey shown, or else the one that followed lostKey's
+    /// entry (else the first row, as the fill shows it). A failure to read is reported.
     void showRecordsAsTheyAre(int k, int lostKey, int wantedKey, const QString& message);
     /// The key of the entry after key's in picker k (the first after the last one); -1
     /// when there is none.
@@ -313,8 +314,9 @@ private:
     /// key is not listed or already shown.
     void showListedRecord(int k, int key);
     /// The computers of the customer picked, read again (the record shown stays shown
-    /// while it is listed; one deleted elsewhere is said and its follower shown).
-    void readComputersOfPicked();
+    /// while it is listed; one deleted elsewhere gives way to its follower). Returns
+    /// what is to be said of the one deleted elsewhere ("" when nothing).
+    QString readComputersOfPicked();
     /// A new computer could not be written because its customer was deleted at another
     /// workstation: drops it, says so, and shows the customers and computers as they
     /// now are.

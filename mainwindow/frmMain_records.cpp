@@ -353,6 +353,16 @@ qint32 frmMain::runSave(bool onSelect, int tab)
             // A pick stays where the records now stand; any other caller goes on.
             return onSelect ? 0 : 1;
         }
+        if (written && !s.writeNew) {
+            // Shown as stored: another workstation may have changed its other fields
+            // meanwhile. Not read again, it stays shown as written.
+            try {
+                Data1[k]->UpdateControls();
+            } catch (const std::exception& e) {
+                gone = RecordBinding::rowDeletedElsewhere(e);
+            }
+            DbEngine::clearErrors();
+        }
         s = gone ? Records::afterRecordDeleted(ctx)
                  : Records::afterWrite(ctx, written, GetDAOErrors());
         DbEngine::clearErrors();
@@ -607,14 +617,15 @@ void frmMain::showRecordsAsTheyAre(int k, int lostKey, int wantedKey, const QStr
     DbEngine::clearErrors();
     // The entry that followed the lost one takes its place, as after a delete here.
     const int followingKey = followingEntry(k, lostKey);
-    if (!message.isEmpty())
-        msgBox(message, MsgIcon::Exclamation, MsgButtons::Ok);
     RecordChanged[k] = false;
     readPickerAgain(k, wantedKey, followingKey);
     // Another customer: the computers follow at the next move to their tab.
     if (k == 0)
         setTabCaption(2, LoadResStringEx(102));
     UpdateToolbarButtons();
+    // Said over the records as they now are: nothing of the lost one stays behind it.
+    if (!message.isEmpty())
+        msgBox(message, MsgIcon::Exclamation, MsgButtons::Ok);
 }
 
 int frmMain::followingEntry(int k, int key) const
@@ -683,9 +694,8 @@ void frmMain::newComputerOwnerGone()
     RecordChanged[1] = false;
     AddNewMode = false;
     SetStatusText(QString());
-    // Said while the new computer is still shown, then dropped.
-    recordDeletedElsewhere(0, Records::NoKey,
-                           Records::ownerDeletedElsewhereText(shownRecordText(0)));
+    const QString message = Records::ownerDeletedElsewhereText(shownRecordText(0));
+    showRecordsAsTheyAre(0, Combo1[0]->shownKey(), Records::NoKey, QString());
     try {
         Data1[1]->CancelUpdate();
     } catch (const std::exception&) {
@@ -696,6 +706,8 @@ void frmMain::newComputerOwnerGone()
     // is saved for the customer the person sees.
     readComputersAgain();
     UpdateToolbarButtons();
+    // Said once the new computer is dropped and the records are shown as they now are.
+    msgBox(message, MsgIcon::Exclamation, MsgButtons::Ok);
 }
 
 bool frmMain::shownCustomerGone()
@@ -774,18 +786,22 @@ void frmMain::refreshBinding(int k, const QString& source)
 {
     // A change the flags do not track (a date) is written before the rows are read
     // again, as a move would write it.
+    QString gone;
     if (Data1[k]->anyDataChanged() && !Data1[k]->noCurrentRow()) {
         try {
             Data1[k]->UpdateRecord();
         } catch (const std::exception& e) {
             if (k > 1 || !RecordBinding::rowDeletedElsewhere(e))
                 throw;
-            // Its record is gone; the rows are read again below.
+            // Its record is gone; the rows are read again below, and then it is said.
             DbEngine::clearErrors();
-            msgBox(Records::deletedElsewhereText(shownRecordText(k)), MsgIcon::Exclamation,
-                   MsgButtons::Ok);
+            gone = Records::deletedElsewhereText(shownRecordText(k));
         }
     }
+    const auto sayGone = [&gone] {
+        if (!gone.isEmpty())
+            msgBox(gone, MsgIcon::Exclamation, MsgButtons::Ok);
+    };
     const QString previous = Data1[k]->RecordSource();
     Data1[k]->setRecordSource(source);
     DbEngine::idle();
@@ -797,12 +813,14 @@ void frmMain::refreshBinding(int k, const QString& source)
         // Not read (the file held elsewhere, say): the source names the rows still held,
         // so that the next move to the tab reads them again.
         Data1[k]->setRecordSource(previous);
+        sayGone();
         throw;
     }
     FillingControls = false;
+    sayGone();
 }
 
-void frmMain::readComputersOfPicked()
+QString frmMain::readComputersOfPicked()
 {
     const QString q = computersQuery();
     RecordPicker* c = Combo1[1];
@@ -817,35 +835,54 @@ void frmMain::readComputersOfPicked()
     // (the binding has read only their keys).
     fillPicker(1, true);
     if (shown == Records::NoKey)
-        return;
-    if (c->rowOfKey(shown) < 0)
-        msgBox(Records::goneElsewhereText(shownText), MsgIcon::Exclamation, MsgButtons::Ok);
-    showListedRecord(1, c->rowOfKey(shown) >= 0 ? shown : following);
+        return {};
+    const bool listed = c->rowOfKey(shown) >= 0;
+    showListedRecord(1, listed ? shown : following);
+    return listed ? QString() : Records::goneElsewhereText(shownText);
 }
 
 void frmMain::rebuildChain(int to)
 {
-    // Every move to the right reads again the records left of the tab it goes to,
-    // whichever tab it starts from, for the same customer or computer too: another
-    // workstation may have added or deleted them. A customer deleted elsewhere has no
-    // computers to show: said so, and the computers are those of the customer that
-    // followed it. A computer deleted elsewhere is said by the reading of its
-    // customer's computers, which shows the one that followed it.
+    // Every move, left or right, looks up the customer shown and reads again the
+    // computers and services up to the tab it goes to, whichever tab it starts from,
+    // for the same customer or computer too: another workstation may have added or
+    // deleted them. A customer deleted elsewhere has no computers to show: the
+    // customers are read again, and the computers are those of the customer that
+    // followed it. A computer deleted elsewhere is found by the reading of its
+    // customer's computers, which shows the one that followed it. Either is said once,
+    // when the tab moved to shows the records as they now are.
     SetStatusText(QStringLiteral("Working... Please Wait..."));
-    if (shownCustomerGone())
-        recordDeletedElsewhere(0, Records::NoKey, Records::goneElsewhereText(shownRecordText(0)));
-    readComputersOfPicked();
-    if (to == 3) {
-        const QString s = servicesQuery();
-        // The same computer's services keep the row selected.
-        const QString selected = s.compare(Data1[2]->RecordSource(), Qt::CaseInsensitive) == 0
-                                     ? m_services->SelectedKey()
-                                     : QString();
-        refreshBinding(2, s);
-        FillServicesListView(selected);
-        UpdateServiceButtons();
+    QString gone;
+    if (shownCustomerGone()) {
+        gone = Records::goneElsewhereText(shownRecordText(0));
+        showRecordsAsTheyAre(0, Combo1[0]->shownKey(), Records::NoKey, QString());
+    }
+    const auto sayGone = [&gone] {
+        if (!gone.isEmpty())
+            msgBox(gone, MsgIcon::Exclamation, MsgButtons::Ok);
+    };
+    try {
+        if (to >= 2) {
+            const QString computerGone = readComputersOfPicked();
+            if (gone.isEmpty())
+                gone = computerGone;
+        }
+        if (to == 3) {
+            const QString s = servicesQuery();
+            // The same computer's services keep the row selected.
+            const QString selected = s.compare(Data1[2]->RecordSource(), Qt::CaseInsensitive) == 0
+                                         ? m_services->SelectedKey()
+                                         : QString();
+            refreshBinding(2, s);
+            FillServicesListView(selected);
+            UpdateServiceButtons();
+        }
+    } catch (...) {
+        sayGone();
+        throw;
     }
     SetStatusText(QString());
+    sayGone();
 }
 
 void frmMain::TabStrip1_Click()
@@ -886,10 +923,10 @@ void frmMain::TabStrip1_Click()
     Picture1[now - 1]->show();
     step([&] { UpdateToolbarButtons(); });
 
-    // A move to the right rebuilds the chain up to the tab moved to: the computers of
-    // the customer shown and, on the services tab, the services of the computer shown.
-    if (now > old)
-        step([&] { rebuildChain(now); });
+    // Every move rebuilds the chain up to the tab moved to: the customer shown is looked
+    // up, and the computers of the customer shown and, on the services tab, the
+    // services of the computer shown are read again.
+    step([&] { rebuildChain(now); });
     CurrentTab = now;
     if (!pending.isEmpty()) {
         SetStatusText(QString());

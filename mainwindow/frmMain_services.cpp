@@ -13,6 +13,7 @@
 #include "shell/core/Prompter.h"
 #include "shell/core/modMain.h"
 #include "widgets/DataControl.h"
+#include "widgets/RecordPicker.h"
 
 #include <QAction>
 
@@ -86,14 +87,14 @@ void frmMain::createServicesList()
 void frmMain::serviceComputerGone()
 {
     DbEngine::clearErrors();
-    const QString computer = shownRecordText(1);
+    const QString message = Records::deletedElsewhereText(shownRecordText(1));
     if (shownCustomerGone()) {
         // The computer went with its customer: the customers are read again, then the
         // computers of the one now shown.
-        recordDeletedElsewhere(0, Records::NoKey, Records::deletedElsewhereText(computer));
+        showRecordsAsTheyAre(0, Combo1[0]->shownKey(), Records::NoKey, QString());
         readComputersAgain();
     } else {
-        recordDeletedElsewhere(1);
+        showRecordsAsTheyAre(1, Combo1[1]->shownKey(), Records::NoKey, QString());
     }
     // The services are those of the computer now shown, so that the next new service is
     // saved for the computer the person sees.
@@ -107,6 +108,8 @@ void frmMain::serviceComputerGone()
     }
     UpdateServiceButtons();
     UpdateToolbarButtons();
+    // Said once the records are shown as they now are.
+    msgBox(message, MsgIcon::Exclamation, MsgButtons::Ok);
 }
 
 ServicesList* frmMain::servicesList() const

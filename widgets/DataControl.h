@@ -28,8 +28,9 @@ class QWidget;
 ///   person corrects the box. A date box that keeps a mistyped text
 ///   (DateBox::setKeepsMistyped) fails the write the same way until it reads as a date
 ///   or is emptied.
-/// - UpdateRecord writes without moving; UpdateControls reloads, dropping changes;
-///   CancelUpdate drops a pending new row and shows the row that was current before.
+/// - UpdateRecord writes without moving; UpdateControls reloads the row as the file
+///   holds it now, dropping changes; CancelUpdate drops a pending new row and shows the
+///   row that was current before.
 /// - Refresh() refuses to drop unsaved changes: it fails with DbException number
 ///   RecordBindingError::UnsavedChanges and changes nothing. A caller that rebinds
 ///   (a quick filter, a sort) settles them first: UpdateRecord() to keep them,

@@ -561,6 +561,20 @@ void RecordBinding::commitBeforeMove()
 
 void RecordBinding::UpdateControls()
 {
+    // The row as the file holds it now: another workstation may have changed it since
+    // it was read. A row that cannot be read again is shown as it was read last.
+    if (m_rs.isOpen() && m_rs.editMode() == EditMode::None && !m_currentDeleted &&
+        m_rs.absolutePosition() >= 0) {
+        try {
+            m_rs.move(0);
+        } catch (...) {
+            const std::exception_ptr failure = std::current_exception();
+            if (handlingRowGone())
+                m_currentDeleted = true;
+            load();
+            std::rethrow_exception(failure);
+        }
+    }
     load();
 }
 

@@ -144,7 +144,9 @@ public:
     void setLoadedHandler(std::function<void()> handler) { m_onLoaded = std::move(handler); }
 
     // --- Records.
-    /// Reloads the current row, dropping changes.
+    /// Reloads the current row as the file holds it now, dropping changes. When it
+    /// cannot be read again, the slots show it as it was last read and the failure is
+    /// thrown (a row deleted elsewhere: the slots show no row).
     void UpdateControls();
     /// Writes the changes without moving (and a pending new row).
     void UpdateRecord();

@@ -8,6 +8,7 @@
 
 #include "data/Database.h"
 #include "mainwindow/frmMain.h"
+#include "services/ServicesList.h"
 #include "shell/core/Formats.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
@@ -20,11 +21,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabBar>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <memory>
 
 using TestDatabase::OtherConnection;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -74,6 +77,44 @@ QString stored(const QString& sql)
     return other.scalar(sql);
 }
 
+/// Clicks tab n (1 Tarveli, 2 Kompjuteri, 3 Usluge) of the window's tab strip.
+void clickTab(frmMain& w, int n)
+{
+    auto* tabs = TestWidgets::child<QTabBar>(&w, "TabStrip1Tabs");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(n - 1).center());
+}
+
+/// Does what a person does, one step a text: "tab n" clicks tab n, "type n text" types
+/// text over box Text1(n), any other text triggers the toolbar button of that key.
+void act(frmMain& w, const QString& step)
+{
+    const QStringList words = step.split(u' ');
+    if (words.first() == QLatin1String("tab")) {
+        clickTab(w, words.at(1).toInt());
+    } else if (words.first() == QLatin1String("type")) {
+        QLineEdit* e = box(w, words.at(1).toInt());
+        e->setFocus();
+        TestWidgets::retype(e, step.section(u' ', 2));
+    } else {
+        QAction* button = w.toolbarButton(step);
+        QVERIFY2(button && button->isEnabled(), qPrintable(step));
+        button->trigger();
+    }
+}
+
+/// What the tab shown shows of its record: the surname, the computer's name, or the
+/// keys of the services listed.
+QString shownOnTab(const frmMain& w)
+{
+    if (w.selectedTab() == 3) {
+        QStringList keys;
+        for (int i = 0; i < w.listView()->topLevelItemCount(); ++i)
+            keys << ServicesList::itemKey(w.listView()->topLevelItem(i));
+        return keys.join(u',');
+    }
+    return w.boxText(w.selectedTab() == 1 ? 0 : 19);
+}
+
 } // namespace
 
 class TestFrmMainRecords : public QObject
@@ -89,6 +130,10 @@ private slots:
     void saveRoutinesDiffer();
     void failedWriteKeepsTypedValues_data();
     void failedWriteKeepsTypedValues();
+    void saveShowsTheRecordAsStored_data();
+    void saveShowsTheRecordAsStored();
+    void goneRecordIsSaidOverTheRecordsAsTheyAre_data();
+    void goneRecordIsSaidOverTheRecordsAsTheyAre();
     void deleteCustomerTakesComputersAndServices();
     void deletingTheLastRecordEmptiesItsFields_data();
     void deletingTheLastRecordEmptiesItsFields();
@@ -266,6 +311,109 @@ void TestFrmMainRecords::failedWriteKeepsTypedValues()
     QCOMPARE(w->SaveRecord(1), 1);
     QCOMPARE(stored(QStringLiteral("SELECT City FROM Customers WHERE CustID=1")),
              QStringLiteral("Zemun"));
+}
+
+void TestFrmMainRecords::saveShowsTheRecordAsStored_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("typed");     // a step of act()
+    QTest::addColumn<bool>("dropped");      // No to the question of the missing field
+    QTest::addColumn<QString>("elsewhere"); // changed by another workstation meanwhile
+    QTest::addColumn<QStringList>("shown"); // "n=text": box Text1(n) afterwards
+
+    const QString customer =
+        u"UPDATE Customers SET City='Zemun', Comments='Preselio se' WHERE CustID=1"_s;
+    const QString computer =
+        u"UPDATE Computers SET RAMMem='32 GB', Comments='Nov disk' WHERE MachineID=1"_s;
+    QTest::newRow("customer saved")
+        << 1 << u"type 12 011/999-000"_s << false << customer
+        << QStringList{u"8=Zemun"_s, u"18=Preselio se"_s, u"12=011/999-000"_s};
+    QTest::newRow("customer, No to fixing it")
+        << 1 << u"type 10 "_s << true << customer
+        << QStringList{u"8=Zemun"_s, u"18=Preselio se"_s, u"10=11000"_s};
+    QTest::newRow("computer saved")
+        << 2 << u"type 20 Core i7"_s << false << computer
+        << QStringList{u"23=32 GB"_s, u"36=Nov disk"_s, u"20=Core i7"_s};
+    QTest::newRow("computer, No to fixing it")
+        << 2 << u"type 19 "_s << true << computer
+        << QStringList{u"23=32 GB"_s, u"36=Nov disk"_s, u"19=Markov desktop"_s};
+}
+
+// A save, or No to correcting the record, shows the record as the file now holds it,
+// with what another workstation changed in its other fields meanwhile.
+void TestFrmMainRecords::saveShowsTheRecordAsStored()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, typed);
+    QFETCH(bool, dropped);
+    QFETCH(QString, elsewhere);
+    QFETCH(QStringList, shown);
+    auto w = openWindow();
+    auto& p = ScriptedPrompter::current();
+    if (tab == 2)
+        clickTab(*w, 2);
+    act(*w, typed);
+    {
+        OtherConnection other(databasePath(), TestDatabase::password());
+        QVERIFY(other.exec(elsewhere));
+    }
+    if (dropped)
+        p.expectMessage(MsgResult::No, u"Do you want to fix"_s);
+    act(*w, u"SaveRecord"_s);
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    for (const QString& s : shown) {
+        const int i = s.section(u'=', 0, 0).toInt();
+        QCOMPARE(w->boxText(i), s.section(u'=', 1));
+    }
+    QVERIFY(!w->recordChanged(tab - 1));
+    QVERIFY(!w->data(tab - 1)->hasUnsavedChanges());
+}
+
+void TestFrmMainRecords::goneRecordIsSaidOverTheRecordsAsTheyAre_data()
+{
+    QTest::addColumn<QStringList>("before"); // steps of act()
+    QTest::addColumn<QString>("deleted");    // by another workstation
+    QTest::addColumn<QString>("then");       // the step that finds it gone
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("behind"); // shown on the tab while the message is up
+
+    const QString customer = u"DELETE FROM Customers WHERE CustID=1"_s;
+    const QString said = u"was deleted at another workstation"_s;
+    QTest::newRow("the customer saved") << QStringList{u"type 12 011/999-000"_s} << customer
+                                        << u"SaveRecord"_s << said << u"Đorđević"_s;
+    QTest::newRow("the customer's computers")
+        << QStringList() << customer << u"tab 2"_s << said << u"Kancelarija 1"_s;
+    QTest::newRow("the computer's services")
+        << QStringList{u"tab 3"_s, u"tab 1"_s} << u"DELETE FROM Computers WHERE MachineID=1"_s
+        << u"tab 3"_s << said << QString();
+    QTest::newRow("a new computer of the customer")
+        << QStringList{u"tab 2"_s, u"NewRecord"_s, u"type 19 Novi"_s} << customer << u"SaveRecord"_s
+        << u"so the new computer can not be saved"_s << u"Kancelarija 1"_s;
+}
+
+// While a record deleted at another workstation is said, the tab behind the message
+// shows the records as they now are, nothing of the one that is gone.
+void TestFrmMainRecords::goneRecordIsSaidOverTheRecordsAsTheyAre()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, deleted);
+    QFETCH(QString, then);
+    QFETCH(QString, message);
+    QFETCH(QString, behind);
+    auto w = openWindow();
+    auto& p = ScriptedPrompter::current();
+    for (const QString& step : before)
+        act(*w, step);
+    {
+        OtherConnection other(databasePath(), TestDatabase::password());
+        QVERIFY(other.exec(deleted));
+    }
+    QString shownBehind;
+    p.expectMessage(MsgResult::Ok, message, [&] { shownBehind = shownOnTab(*w); });
+    act(*w, then);
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QCOMPARE(shownBehind, behind);
+    QCOMPARE(shownOnTab(*w), behind);
 }
 
 void TestFrmMainRecords::deleteCustomerTakesComputersAndServices()

@@ -699,7 +699,7 @@ void TestTwoWorkstations::movingToATabReadsIt_data()
     QTest::addColumn<QString>("change");        // the other workstation's
     QTest::addColumn<QList<int>>("tabs");       // clicked next, from the Usluge tab
     QTest::addColumn<QStringList>("computers"); // the computer picker's entries then
-    QTest::addColumn<QString>("shown");         // the computer shown
+    QTest::addColumn<QString>("shown");         // the record shown on the last tab clicked
     QTest::addColumn<QStringList>("services");  // the services listed, by key
     QTest::addColumn<QString>("message");       // said once; "": nothing said
     const QString service =
@@ -735,11 +735,30 @@ void TestTwoWorkstations::movingToATabReadsIt_data()
         << u"DELETE FROM Customers WHERE CustID=1"_s << QList<int>{2, 3}
         << QStringList{u"Kancelarija 1"_s} << u"Kancelarija 1"_s << QStringList{u"K3"_s}
         << u"Sorry, the record Petrović, Marko - Mare was deleted at another workstation"_s;
+    // Moves to the left look up the record of the tab moved to as well.
+    QTest::newRow("the customer shown deleted, Tarveli")
+        << u"DELETE FROM Customers WHERE CustID=1"_s << QList<int>{1} << QStringList()
+        << u"Računari Đorđević d.o.o."_s << QStringList()
+        << u"Sorry, the record Petrović, Marko - Mare was deleted at another workstation"_s;
+    QTest::newRow("the customer shown deleted, Kompjuteri")
+        << u"DELETE FROM Customers WHERE CustID=1"_s << QList<int>{2}
+        << QStringList{u"Kancelarija 1"_s} << u"Kancelarija 1"_s << QStringList()
+        << u"Sorry, the record Petrović, Marko - Mare was deleted at another workstation"_s;
+    QTest::newRow("the computer shown deleted, Kompjuteri")
+        << u"DELETE FROM Computers WHERE MachineID=1"_s << QList<int>{2}
+        << QStringList{u"Markov laptop"_s} << u"Markov laptop"_s << QStringList()
+        << u"Sorry, the record Markov desktop was deleted at another workstation"_s;
+    QTest::newRow("a computer added, Kompjuteri")
+        << u"INSERT INTO Computers (MachineID, CustID, MachineName) VALUES (4, 1, 'Markov "
+           u"tablet')"_s
+        << QList<int>{2} << (markov + QStringList{u"Markov tablet"_s}) << u"Markov desktop"_s
+        << QStringList() << QString();
 }
 
-// Another workstation adds or deletes services or computers of the customer shown here:
-// a move to the Kompjuteri or Usluge tab shows them as they now are, without F5, and
-// keeps the computer and the service selected while they are still there.
+// Another workstation adds or deletes services, computers or customers shown here: a move
+// to another tab, left or right, shows them as they now are, without F5, says a record
+// shown that is gone once, and keeps the computer and the service selected while they
+// are still there.
 void TestTwoWorkstations::movingToATabReadsIt()
 {
     QFETCH(QString, change);
@@ -764,11 +783,21 @@ void TestTwoWorkstations::movingToATabReadsIt()
         clickTab(*w, tab);
     QVERIFY2(p.done(), qPrintable(p.pending()));
     QCOMPARE(p.messages().size(), message.isEmpty() ? 0 : 1);
-    QCOMPARE(w->selectedTab(), 3);
+    const int tab = tabs.last();
+    QCOMPARE(w->selectedTab(), tab);
+    // Picker, caption and fields name the record shown on the tab.
+    const int k = tab == 1 ? 0 : 1;
+    QCOMPARE(w->picker(k)->currentText(), shown);
+    QCOMPARE(w->tabCaption(k + 1), shown);
+    Recordset& row = w->data(k)->Recordset();
+    QCOMPARE(row.field(k == 0 ? u"CustID"_s : u"MachineID"_s).toInt(), w->picker(k)->currentKey());
+    QCOMPARE(w->boxText(k == 0 ? 0 : 19),
+             row.field(k == 0 ? u"Surname"_s : u"MachineName"_s).toString());
+    if (tab == 1)
+        return;
     QCOMPARE(entries(w->picker(1)), computers);
-    QCOMPARE(w->picker(1)->currentText(), shown);
-    QCOMPARE(w->tabCaption(2), shown);
-    QCOMPARE(w->data(1)->Recordset().field(u"MachineID"_s).toInt(), w->picker(1)->currentKey());
+    if (tab == 2)
+        return;
     QCOMPARE(serviceKeys(*w), services);
     // The service selected before is still selected.
     if (services.contains(u"K2"_s))

@@ -94,6 +94,13 @@ void ScriptedPrompter::expectMessage(MsgResult answer, const QString& textContai
     m_queue << a;
 }
 
+void ScriptedPrompter::expectMessage(MsgResult answer, const QString& textContains,
+                                     std::function<void()> whileShown)
+{
+    expectMessage(answer, textContains);
+    m_queue.last().whileShown = std::move(whileShown);
+}
+
 void ScriptedPrompter::expectInput(const QString& text, const QString& promptContains)
 {
     Answer a{Kind::Input};
@@ -258,6 +265,8 @@ MsgResult ScriptedPrompter::message(const QString& text, const QString& title, M
             text + QLatin1Char('"'));
         return safe;
     }
+    if (a->whileShown)
+        a->whileShown();
     return a->message;
 }
 

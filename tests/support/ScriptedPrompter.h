@@ -75,6 +75,10 @@ public:
     /// A message box answered with answer; when textContains is given, the shown text
     /// must contain it (the test fails otherwise).
     void expectMessage(MsgResult answer, const QString& textContains = {});
+    /// The same, and whileShown runs while the message is up (before it is answered), to
+    /// look at the windows behind it.
+    void expectMessage(MsgResult answer, const QString& textContains,
+                       std::function<void()> whileShown);
     /// An input box answered with text ("" stands for Cancel).
     void expectInput(const QString& text, const QString& promptContains = {});
     /// An open-file dialog answered with a path, or cancelled (nullopt).
@@ -139,6 +143,7 @@ private:
         OpenTargetResult target = OpenTargetResult::Failed;
         std::function<int(QDialog*)> driver{};
         bool dismiss = false;
+        std::function<void()> whileShown{};
     };
 
     /// Takes the next answer when it is of kind; otherwise fails the test with what
