@@ -39,6 +39,30 @@ void step(bool trap, const std::function<void()>& f)
     }
 }
 
+// Takes the one read of the file that every later step of a command reads, so they all
+// see one state of it. When another program holds the file, it is said in the engine's
+// words after one busy wait, with the status text and pointer put back, and false is
+// returned: nothing has been read again or changed. Any other failure (no database
+// open) is left to the steps, which each meet it.
+bool readOnce(FiltersHost& h, std::optional<ReadTransaction>& read)
+{
+    try {
+        read.emplace(h.filtersDatabase());
+    } catch (const std::exception& e) {
+        const auto* db = dynamic_cast<const DbException*>(&e);
+        if (db && db->kind() == DbErrorKind::Busy) {
+            const QString text = errorText(e);
+            DbEngine::clearErrors();
+            h.SetStatusText(QString(), false);
+            Prompter::instance().setWaitCursor(false);
+            msgBox(text, MsgIcon::Critical);
+            return false;
+        }
+        DbEngine::clearErrors();
+    }
+    return true;
+}
+
 } // namespace
 
 QuickFilters::QuickFilters(FiltersHost* host, QObject* parent) : QObject(parent), m_host(host) {}
@@ -75,18 +99,25 @@ bool QuickFilters::QuickFilter(qint16 Index)
     Prompter& p = Prompter::instance();
     h.SetStatusText(LoadResStringEx(8001), false);
     p.setWaitCursor(true);
+    // One state of the file from the keys to the lists, as for a refresh; ended before
+    // any message, which must not keep other workstations from saving.
+    std::optional<ReadTransaction> read;
+    if (!readOnce(h, read))
+        return false;
     const int n = h.QueryDefIndex();
     Database& db = h.filtersDatabase();
     QStringList previous;
     FilterCounts counts;
     // The set of key tables the saved queries do not read now.
     const KeyTables next{n, m_keySet == 0 ? 1 : 0};
+    bool rebinding = false;
     try {
         previous = savedQueries(db, n);
         counts = fillKeyTables(db, next, Index, h.DueDateDiff(), Clock::today());
         DbEngine::idle();
         if (counts.empty()) {
             step(true, [&] { dropKeyTables(db, next); });
+            read.reset();
             h.SetStatusText(QString(), false);
             p.setWaitCursor(false);
             msgBox(LoadResStringEx(8002), MsgIcon::Information);
@@ -97,14 +128,18 @@ bool QuickFilters::QuickFilter(qint16 Index)
             db.setQueryDefSql(queryName(k, n), filteredSql(k, next));
         }
         DbEngine::idle();
+        rebinding = true;
         reload(false);
     } catch (const std::exception& e) {
         const QString text = errorText(e);
-        // Back to what was shown before: the saved queries, then the bindings over them.
+        // Back to what was shown before: the saved queries, then the bindings over them
+        // when they were read anew. Before that nothing shown was read again.
         if (!previous.isEmpty())
             step(true, [&] { restoreQueries(db, n, previous); });
         step(true, [&] { dropKeyTables(db, next); });
-        reload(true);
+        if (rebinding)
+            reload(true);
+        read.reset();
         DbEngine::clearErrors();
         h.SetStatusText(QString(), false);
         p.setWaitCursor(false);
@@ -113,6 +148,7 @@ bool QuickFilters::QuickFilter(qint16 Index)
     }
     // The keys of the filter before are read by nothing now.
     step(true, [&] { dropKeyTables(db, KeyTables{n, m_keySet}); });
+    read.reset();
     m_keySet = next.set;
     h.SetStatusText(QString(), false);
     CurrentFilter = Index;
@@ -132,21 +168,8 @@ void QuickFilters::removeOrRefresh(int statusText, bool refresh)
     // program that holds the file is met once, after one busy wait, and then nothing
     // has been read again or changed, so the tabs and the filter stay as they were.
     std::optional<ReadTransaction> read;
-    try {
-        read.emplace(h.filtersDatabase());
-    } catch (const std::exception& e) {
-        const auto* db = dynamic_cast<const DbException*>(&e);
-        if (db && db->kind() == DbErrorKind::Busy) {
-            const QString text = errorText(e);
-            DbEngine::clearErrors();
-            h.SetStatusText(QString(), false);
-            Prompter::instance().setWaitCursor(false);
-            msgBox(text, MsgIcon::Critical);
-            return;
-        }
-        // Anything else (no database open): each step below meets it and is skipped.
-        DbEngine::clearErrors();
-    }
+    if (!readOnce(h, read))
+        return;
     const int n = h.QueryDefIndex();
     int whole = 0;
     for (Kind k : AllKinds)

@@ -19,9 +19,11 @@ class QuickFilters : public QObject
 public:
     explicit QuickFilters(FiltersHost* host, QObject* parent = nullptr);
 
-    /// Applies filter Index (0 to 4). False when it matched nothing (the filter in force
-    /// and everything shown stay as they were) or when it failed: the saved queries and
-    /// bindings are put back and the error is shown. Leaves the toolbar to the caller.
+    /// Applies filter Index (0 to 4), reading one state of the file from the keys to the
+    /// lists. False when it matched nothing or the file is held elsewhere (the filter in
+    /// force and everything shown stay as they were), or when it failed: the saved
+    /// queries, and the bindings if they were read anew, are put back and the error is
+    /// shown. Leaves the toolbar to the caller.
     bool QuickFilter(qint16 Index);
     /// Back to the whole tables; shows no message and lets no failure through.
     void RemoveFilters();

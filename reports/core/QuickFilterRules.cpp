@@ -3,6 +3,8 @@
 #include "data/Database.h"
 #include "shell/core/modMain.h"
 
+#include <optional>
+
 namespace QuickFilterRules {
 
 namespace {
@@ -126,8 +128,11 @@ FilterCounts fillKeyTables(Database& db, const KeyTables& t, int index, int dueD
     if (condition.isEmpty())
         return {};
     // Every statement reads one state of the file: another workstation's save waits
-    // until the keys are taken, so the customers found own the computers found.
-    ReadTransaction read(db);
+    // until the keys are taken, so the customers found own the computers found. A
+    // transaction the caller holds already keeps that state.
+    std::optional<ReadTransaction> read;
+    if (!db.inTransaction())
+        read.emplace(db);
     dropKeyTables(db, t);
     const QString services = QStringLiteral("temp.") + t.name(Kind::Services);
     const QString computers = QStringLiteral("temp.") + t.name(Kind::Computers);

@@ -62,8 +62,9 @@ struct KeyTables
 
 /// Fills the key tables with what filter index matches (what they held is dropped):
 /// the matching services whose computer and customer exist, those computers and their
-/// customers, all read from one state of the file (a ReadTransaction: not inside a
-/// Transaction). Throws DbException; the tables may then be left half filled.
+/// customers, all read from one state of the file (the caller's transaction, or else a
+/// ReadTransaction of its own). Throws DbException; the tables may then be left half
+/// filled.
 FilterCounts fillKeyTables(Database& db, const KeyTables& tables, int index, int dueDays,
                            const QDate& today);
 /// Drops the key tables that exist.

@@ -1,7 +1,8 @@
 // The main window's quick filter, filter removal and refresh settle a changed record
 // first, by the save rules: what is written, whether the command runs, and what the
 // filter state shows afterwards. Every command that leaves the record writes a changed
-// date too. The text report made from the window.
+// date too. Each reads one state of the file, and one that another program holds stops
+// it with nothing changed. The text report made from the window.
 
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
@@ -12,16 +13,21 @@
 #include "reports/core/ReportOptions.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "widgets/DataControl.h"
 #include "widgets/DateBox.h"
 #include "widgets/RecordPicker.h"
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
+
+#include <sqlite3.h>
 
 using TestDatabase::OtherConnection;
 
@@ -244,20 +250,34 @@ private slots:
         QVERIFY2(p.done(), qPrintable(p.pending()));
     }
 
-    // F5 or Remove Filter while another program holds the file: one busy wait, then the
-    // engine's words; nothing was read again, so the filter and the lists stay as they
-    // were, and the window is ready for the next command, which works once the file is
-    // let go.
+    // F5, Remove Filter or a quick filter while another program holds the file: one
+    // busy wait, then the engine's words; nothing was read again, so the filter and the
+    // lists stay as they were, and the window is ready for the next command, which works
+    // once the file is let go.
     void fileHeldElsewhereStopsTheRefresh_data()
     {
-        QTest::addColumn<QString>("command"); // an action's name, or the key pressed
-        QTest::newRow("F5") << "F5";
-        QTest::newRow("Refresh button") << "Refresh";
-        QTest::newRow("Remove Filter") << "RemoveFilter";
+        QTest::addColumn<QString>("command");    // an action's name, or the key pressed
+        QTest::addColumn<QString>("afterwards"); // its message once the file is let go
+        QTest::addColumn<int>("filter");         // the filter in force then
+        const QString none;
+        const QString found = QStringLiteral("Filtering the database suceeded");
+        const QString nothing = QStringLiteral("Quick filtering didn't result with any data.");
+        QTest::newRow("F5") << "F5" << none << -1;
+        QTest::newRow("Refresh button") << "Refresh" << none << -1;
+        QTest::newRow("Remove Filter") << "RemoveFilter" << none << -1;
+        // The fixture's one service still owed is not finished and was due before today;
+        // no service not finished is paid.
+        QTest::newRow("finished, not paid") << "mnuQuickSearch_2" << nothing << 1;
+        QTest::newRow("not finished, not paid") << "mnuQuickSearch_3" << found << 1;
+        QTest::newRow("not finished, paid") << "mnuQuickSearch_4" << nothing << 1;
+        QTest::newRow("not finished, not paid, due") << "mnuQuickSearch_5" << found << 3;
+        QTest::newRow("not finished, paid, due") << "mnuQuickSearch_6" << nothing << 1;
     }
     void fileHeldElsewhereStopsTheRefresh()
     {
         QFETCH(QString, command);
+        QFETCH(QString, afterwards);
+        QFETCH(int, filter);
         auto& p = ScriptedPrompter::current();
         auto w = openWithFilter1();
         QApplication::setActiveWindow(w.get());
@@ -267,9 +287,24 @@ private slots:
                 out << w->picker(k)->itemText(i);
             return out;
         };
+        auto services = [&w] {
+            QStringList out;
+            QTreeWidget* list = w->listView();
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                for (int c = 0; c < list->columnCount(); ++c)
+                    out << list->topLevelItem(i)->text(c);
+            return out;
+        };
+        auto caption = [&w] {
+            auto* panel = w->findChild<QLabel*>(QStringLiteral("Filter"));
+            return panel ? panel->text() : QString();
+        };
         const QStringList customers = entries(0);
         const QStringList computers = entries(1);
-        const int services = w->listView()->topLevelItemCount();
+        const QStringList rows = services();
+        QVERIFY(!rows.isEmpty());
+        const QString filterCaption = caption();
+        QVERIFY(!filterCaption.isEmpty());
         auto run = [&] {
             if (command == QLatin1String("F5"))
                 QTest::keyClick(w.get(), Qt::Key_F5);
@@ -277,28 +312,148 @@ private slots:
                 action(*w, command)->trigger();
         };
 
+        // Each wait for the file counted; the wait itself is given up at once.
+        Database& db = w->data(0)->Database();
+        int waits = 0;
+        sqlite3_busy_handler(
+            db.handle(),
+            [](void* count, int tries) {
+                if (tries == 0)
+                    ++*static_cast<int*>(count);
+                return 0;
+            },
+            &waits);
         OtherConnection other(databasePath(), TestDatabase::password());
         QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
         p.expectMessage(MsgResult::Ok, QStringLiteral("[5] database is locked"));
         run();
         QVERIFY2(p.done(), qPrintable(p.pending()));
+        QCOMPARE(waits, 1);
         QCOMPARE(p.last().icon, MsgIcon::Critical);
         QCOMPARE(p.messages().filter(QStringLiteral("locked")).size(), 1);
         QCOMPARE(w->currentFilter(), 1);
         QVERIFY(w->statusPanels().contains(QStringLiteral("Filter")));
+        QCOMPARE(caption(), filterCaption);
         QVERIFY(action(*w, QStringLiteral("RemoveFilter"))->isEnabled());
         QCOMPARE(entries(0), customers);
         QCOMPARE(entries(1), computers);
-        QCOMPARE(w->listView()->topLevelItemCount(), services);
+        QCOMPARE(services(), rows);
+        QCOMPARE(w->statusText(), QStringLiteral("Ready"));
+        QVERIFY(!Prompter::instance().waitCursor());
+
+        db.setBusyTimeout(Database::defaultBusyTimeout());
+        QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+        if (!afterwards.isEmpty())
+            p.expectMessage(MsgResult::Ok, afterwards);
+        run();
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        QCOMPARE(p.messages().filter(QStringLiteral("locked")).size(), 1);
+        QCOMPARE(w->currentFilter(), filter);
+        QCOMPARE(w->statusPanels().contains(QStringLiteral("Filter")), filter != -1);
+        if (filter == -1)
+            QCOMPARE(entries(0).size(), TestDatabase::Fixture::CustomerCount);
+        w->close();
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+    }
+
+    // A filter reads one state of the file from its keys to the lists it shows: another
+    // workstation's save waits until the lists are read, so the computer the filter found
+    // is listed under its customer.
+    void filterReadsOneStateOfTheFile()
+    {
+        auto& p = ScriptedPrompter::current();
+        ShowTipsAtStartup = false;
+        auto w = std::make_unique<frmMain>();
+        w->Display();
+        OtherConnection other(databasePath(), TestDatabase::password());
+        // The other workstation moves the found computer (1, customer 1's) to customer 2
+        // once the filter has its keys, as it rewrites the saved queries.
+        struct Mid
+        {
+            OtherConnection* other;
+            int tries = 0;
+            bool saved = false;
+        } mid{&other};
+        sqlite3* handle = w->data(0)->Database().handle();
+        sqlite3_trace_v2(
+            handle, SQLITE_TRACE_STMT,
+            [](unsigned, void* context, void*, void* sql) -> int {
+                auto* m = static_cast<Mid*>(context);
+                const char* text = static_cast<const char*>(sql);
+                if (m->tries == 0 && std::strstr(text, "VIEW") &&
+                    std::strstr(text, "QDComputers")) {
+                    ++m->tries;
+                    m->saved = m->other->exec(
+                        QStringLiteral("UPDATE Computers SET CustID=2 WHERE MachineID=1"));
+                }
+                return 0;
+            },
+            &mid);
+        p.expectMessage(MsgResult::Ok, QStringLiteral("Filtering the database suceeded"));
+        action(*w, QStringLiteral("mnuQuickSearch_3"))->trigger();
+        sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        QCOMPARE(mid.tries, 1);
+        QVERIFY2(!mid.saved, "saved while the filter read");
+        QCOMPARE(w->currentFilter(), 1);
+        QCOMPARE(w->selectedKey(0), 1);
+        QCOMPARE(w->picker(1)->count(), 1);
+        QCOMPARE(w->selectedKey(1), 1);
+        QCOMPARE(w->listView()->topLevelItemCount(), 1);
+        // Once the filter has read, the other workstation saves.
+        QVERIFY2(other.exec(QStringLiteral("UPDATE Computers SET CustID=2 WHERE MachineID=1")),
+                 qPrintable(other.error()));
+        w->close();
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+    }
+
+    // Saved queries kept in the file (as an older program left them) are made the
+    // window's own by its first filter, which writes the file. When another workstation
+    // holds the file for a save just then, the filter stops with the engine's words and
+    // shows nothing it read: a customer saved meanwhile is not listed beside "locked".
+    void filterThatCannotWriteShowsNothingNew()
+    {
+        {
+            Database db = Database::open(databasePath(), TestDatabase::password());
+            for (const char* base : {"QDCustomers", "QDComputers", "QDServices"})
+                db.createQueryDef(QString::fromLatin1(base) + u'1',
+                                  QStringLiteral("SELECT * FROM ") + QLatin1String(base + 2));
+        }
+        auto& p = ScriptedPrompter::current();
+        ShowTipsAtStartup = false;
+        auto w = std::make_unique<frmMain>();
+        w->Display();
+        OtherConnection other(databasePath(), TestDatabase::password());
+        QCOMPARE(other.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
+                                             "type='view' AND name LIKE 'QD%") +
+                              QString::number(w->queryDefIndex()) + u'\''),
+                 QStringLiteral("3"));
+        auto customers = [&w] {
+            QStringList out;
+            for (int i = 0; i < w->picker(0)->count(); ++i)
+                out << w->picker(0)->itemText(i);
+            return out;
+        };
+        const QStringList shown = customers();
+        QCOMPARE(shown.size(), TestDatabase::Fixture::CustomerCount);
+        QVERIFY(other.exec(
+            QStringLiteral("INSERT INTO Customers (CustID, Surname) VALUES (99, 'Novak')")));
+
+        QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        p.expectMessage(MsgResult::Ok, QStringLiteral("[5] database is locked"));
+        action(*w, QStringLiteral("mnuQuickSearch_3"))->trigger();
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        QCOMPARE(customers(), shown);
+        QCOMPARE(w->currentFilter(), -1);
+        QVERIFY(!w->statusPanels().contains(QStringLiteral("Filter")));
         QCOMPARE(w->statusText(), QStringLiteral("Ready"));
         QVERIFY(!Prompter::instance().waitCursor());
 
         QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
-        run();
-        QCOMPARE(p.messages().filter(QStringLiteral("locked")).size(), 1);
-        QCOMPARE(w->currentFilter(), -1);
-        QVERIFY(!w->statusPanels().contains(QStringLiteral("Filter")));
-        QCOMPARE(entries(0).size(), TestDatabase::Fixture::CustomerCount);
+        p.expectMessage(MsgResult::Ok, QStringLiteral("Filtering the database suceeded"));
+        action(*w, QStringLiteral("mnuQuickSearch_3"))->trigger();
+        QVERIFY2(p.done(), qPrintable(p.pending()));
+        QCOMPARE(w->currentFilter(), 1);
         w->close();
         QVERIFY2(p.done(), qPrintable(p.pending()));
     }
