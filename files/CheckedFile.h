@@ -132,6 +132,10 @@ int syncFolder(const QString& folder);
 QString folderNotSynced(const QString& folder, int err);
 
 /// Test hooks: make the writer fail as a full disk does, where no full disk can be had.
+/// One write(2) of the program's own file code (a checked file, a copy): fails as
+/// Faults::failWriteAfter() says.
+ssize_t checkedWrite(int fd, const char* data, size_t size);
+
 namespace Faults {
 /// The write after `writes` successful ones fails with err; a negative count ends it.
 void failWriteAfter(int writes, int err);
