@@ -2,7 +2,6 @@
 #include "data/CipherFormat.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include <QDateTime>
 #include <QFile>
@@ -371,33 +370,30 @@ qint64 cacheKiB(qint64 fileBytes)
     return std::clamp<qint64>((fileBytes + fileBytes / 8) / 1024, 32 * 1024, 256 * 1024);
 }
 
-sqlite3* openKeyed(const QString& givenPath, const QString& password, bool create)
+sqlite3* openKeyed(const QString& givenPath, const QString& password, bool empty)
 {
     guardEngineFiles();
     const QString path = databaseFilePath(givenPath);
     refuseLink(path);
-    if (!create && !QFileInfo::exists(path))
+    if (!QFileInfo::exists(path))
         throwLayer(DbErrorKind::Missing, ErrFileMissing,
                    QStringLiteral("Could not find file '%1'.").arg(givenPath));
     // The engine takes an empty file for a new database under any key, so an emptied
     // file (a copy cut short, a full disc) would open as a database without tables.
-    if (!create && QFileInfo(path).isFile() && QFileInfo(path).size() == 0)
+    if (!empty && QFileInfo(path).isFile() && QFileInfo(path).size() == 0)
         throwLayer(DbErrorKind::Damaged, SQLITE_NOTADB,
                    QString::fromUtf8(sqlite3_errstr(SQLITE_NOTADB)));
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    // Never made by the engine, not even a file the caller made just before: a name
+    // another program removed meanwhile would be made again with the engine's own
+    // permissions (0644 less the umask), and filled.
+    int rc =
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     try {
         if (rc != SQLITE_OK) {
-            if ((rc & 0xff) == SQLITE_CANTOPEN && !create && !QFileInfo::exists(path))
+            if ((rc & 0xff) == SQLITE_CANTOPEN && !QFileInfo::exists(path))
                 throwLayer(DbErrorKind::Missing, ErrFileMissing,
                            QStringLiteral("Could not find file '%1'.").arg(givenPath));
-            // A file that cannot be made: say why (no permission, no space, ...).
-            if ((rc & 0xff) == SQLITE_CANTOPEN && create && db && sqlite3_system_errno(db) != 0)
-                throwLayer(DbErrorKind::Io, rc,
-                           QStringLiteral("Could not create file '%1': %2")
-                               .arg(givenPath, QString::fromLocal8Bit(
-                                                   std::strerror(sqlite3_system_errno(db)))));
             throwEngine(db, rc);
         }
         QByteArray key = password.toUtf8();

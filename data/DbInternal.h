@@ -175,8 +175,10 @@ QString databaseFilePath(const QString& path);
 using OpenObserver = std::function<void(const char* path, int fd)>;
 void setOpenObserver(OpenObserver observer);
 
-/// Opens path (optionally creating it), keys it, proves the key with a first read
-/// and sets up the connection. Throws on failure (the handle is then closed).
-sqlite3* openKeyed(const QString& path, const QString& password, bool create);
+/// Opens the file at path, keys it, proves the key with a first read and sets up the
+/// connection. Never creates a file: a missing one fails (DbErrorKind::Missing). empty:
+/// the caller made the file just before, empty, to become a new database; otherwise an
+/// empty file is refused as no database. Throws on failure (the handle is then closed).
+sqlite3* openKeyed(const QString& path, const QString& password, bool empty);
 
 } // namespace DbInternal

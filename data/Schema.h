@@ -36,5 +36,6 @@ void createNewDatabase(const QString& path, const QString& password, bool withSt
                        std::optional<unsigned> mode = std::nullopt);
 /// Writes what createNewDatabase writes into the empty file at path, which the caller
 /// made (and checks afterwards that the file written is its own), keyed with
-/// password. Throws DbException.
+/// password. A file no longer there is never made again (DbErrorKind::Missing). Throws
+/// DbException.
 void fillNewDatabase(const QString& path, const QString& password, bool withStartingLists);

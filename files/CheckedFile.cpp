@@ -81,18 +81,6 @@ bool isLinkAt(int dir, const QByteArray& name)
     return ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
-ssize_t checkedWrite(int fd, const char* data, size_t size)
-{
-    if (g_writesBeforeFault == 0) {
-        g_writesBeforeFault = -1;
-        errno = g_writeFault;
-        return -1;
-    }
-    if (g_writesBeforeFault > 0)
-        --g_writesBeforeFault;
-    return ::write(fd, data, size);
-}
-
 int checkedSync(int fd)
 {
     if (g_syncFault != 0) {
@@ -157,6 +145,18 @@ mode_t otherThanFileAt(int dir, const QByteArray& name)
 }
 
 } // namespace
+
+ssize_t checkedWrite(int fd, const char* data, size_t size)
+{
+    if (g_writesBeforeFault == 0) {
+        g_writesBeforeFault = -1;
+        errno = g_writeFault;
+        return -1;
+    }
+    if (g_writesBeforeFault > 0)
+        --g_writesBeforeFault;
+    return ::write(fd, data, size);
+}
 
 namespace Faults {
 void failWriteAfter(int writes, int err)

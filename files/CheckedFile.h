@@ -131,6 +131,10 @@ int syncFolder(const QString& folder);
 /// The message for a folder that syncFolder() could not sync (err its error number).
 QString folderNotSynced(const QString& folder, int err);
 
+/// One write(2) of the program's own file code (a checked file, a copy): fails as
+/// Faults::failWriteAfter() says.
+ssize_t checkedWrite(int fd, const char* data, size_t size);
+
 /// Test hooks: make the writer fail as a full disk does, where no full disk can be had.
 namespace Faults {
 /// The write after `writes` successful ones fails with err; a negative count ends it.

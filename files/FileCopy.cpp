@@ -1,5 +1,6 @@
 #include "files/FileCopy.h"
 
+#include "files/CheckedFile.h"
 #include "files/WritingMark.h"
 
 #include <QDir>
@@ -51,7 +52,8 @@ bool writeCopy(const QString& target, unsigned mode, const CopyFill& fill, FileF
     const auto put = [&](QByteArrayView block) {
         qsizetype done = 0;
         while (done < block.size()) {
-            const ssize_t n = ::write(out.fd(), block.data() + done, size_t(block.size() - done));
+            const ssize_t n =
+                checkedWrite(out.fd(), block.data() + done, size_t(block.size() - done));
             if (n < 0) {
                 if (errno == EINTR)
                     continue;

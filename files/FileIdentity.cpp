@@ -3,6 +3,10 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
 
 namespace Files {
 
@@ -64,6 +68,32 @@ bool stillNamed(int fd, int dir, const QByteArray& name)
 bool stillNamed(int fd, const QString& path)
 {
     return stillNamed(fd, AT_FDCWD, QFile::encodeName(path));
+}
+
+std::optional<QString> nameOf(int fd)
+{
+    QByteArray target(4096, Qt::Uninitialized);
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), target.data(), size_t(target.size()));
+    if (n <= 0 || n >= target.size())
+        return std::nullopt;
+    target.truncate(n);
+    // The system's name of an open file that lost its last name ends in " (deleted)":
+    // only a name that leads to the file itself counts.
+    const QString path = QFile::decodeName(target);
+    if (!path.startsWith(QLatin1Char('/')) || !stillNamed(fd, path))
+        return std::nullopt;
+    return path;
+}
+
+QString userName(uid_t uid)
+{
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QString::fromLocal8Bit(found->pw_name);
+    return QStringLiteral("user %1").arg(uid);
 }
 
 bool sameVersion(const std::optional<FileIdentity>& a, const std::optional<FileIdentity>& b)

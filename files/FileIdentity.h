@@ -42,6 +42,11 @@ std::optional<FileIdentity> identityOfDescriptor(int fd);
 bool stillNamed(int fd, int dir, const QByteArray& name);
 /// The descriptor is still the file named path (not through a link).
 bool stillNamed(int fd, const QString& path);
+/// Where the file open at fd stands now, as the system follows it through renames:
+/// its path, when a name still leads to that very file; nothing otherwise.
+std::optional<QString> nameOf(int fd);
+/// The name of the user uid, or "user " and the number when the system knows none.
+QString userName(uid_t uid);
 /// Both optional identities are the same version of one file, or both are missing.
 bool sameVersion(const std::optional<FileIdentity>& a, const std::optional<FileIdentity>& b);
 

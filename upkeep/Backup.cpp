@@ -130,14 +130,18 @@ bool backup(const Context& context, QString& ErrText, bool openedThisSession)
         ErrText = text(1004) + kCrLf + notPlain;
         return false;
     }
-    runBeforeRenameHook();
-    if (!copy.own()) {
+    switch (copy.putInPlace(bkp, error)) {
+    case OwnCopy::Placing::NotOwn:
         ErrText = text(1004) + kCrLf + copy.notOwnLine(1039);
         return false;
-    }
-    if (!copy.rename(bkp, error)) {
+    case OwnCopy::Placing::Failed:
         ErrText = text(1004) + kCrLf + error.line();
         return false;
+    case OwnCopy::Placing::Exchanged:
+        ErrText = text(1004) + kCrLf + copy.exchanged(bkp).line();
+        return false;
+    case OwnCopy::Placing::Done:
+        break;
     }
     copy.release();
     if (!syncFolderOf(bkp, error)) {

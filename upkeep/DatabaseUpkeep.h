@@ -1,7 +1,9 @@
 #pragma once
 
 // The database file's upkeep: the start-up check, repair and compact, the backup and
-// its restore. Each routine reports every failure through ErrText and never raises one.
+// its restore. The routines that take an ErrText report every failure through it and
+// never raise one; checkFile() raises what it finds (DbException), as do the steps
+// inside the upkeep that the routines catch (the engine's hold, OwnCopy::hold()).
 // The upkeep includes nothing of the shell: what it needs of the program around it is
 // passed in, the places and the password as a Context, the exchanges with the person
 // through Exchanges.
@@ -118,8 +120,17 @@ void SetUpkeepTestHook(std::function<void()> hook);
 /// database's name, while the restore still holds it. An empty function ends it.
 void SetRestoreSwapHook(std::function<void()> hook);
 /// Test hook: runs in the repair, the restore and the backup just before the copy each
-/// wrote takes its name. An empty function ends it.
+/// wrote takes its name, before the last check that the copy's name still holds it. An
+/// empty function ends it.
 void SetBeforeRenameHook(std::function<void()> hook);
+/// Test hook: runs in the repair, the restore and the backup after that last check,
+/// right before the rename itself: another program's exchange of the copy's name with
+/// a file of its own there is seen only once the copy has taken its new name. An empty
+/// function ends it.
+void SetRenameGapHook(std::function<void()> hook);
+/// Test hook: runs with the name of each copy the upkeep writes, once it is written and
+/// before the engine opens it. An empty function ends it.
+void SetCopyWrittenHook(std::function<void(const QString& copy)> hook);
 /// Test hook: runs while a repair keeps the backup, with the path of the copy it is
 /// writing, before the copy takes its dated name. An empty function ends it.
 void SetKeepingHook(std::function<void(const QString& copy)> hook);

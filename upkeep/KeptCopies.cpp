@@ -112,6 +112,10 @@ QString keepBackup(const Context& context, FileError& error, Files::FileIdentity
             copy.release();
             return name;
         }
+        if (err == OwnCopy::kExchanged) {
+            error = copy.exchanged(name);
+            return {};
+        }
         if (err != EEXIST) {
             error = systemError(err);
             return {};

@@ -3,8 +3,12 @@
 #include "files/FileIdentity.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace Upkeep {
 
@@ -16,6 +20,7 @@ bool OwnCopy::made(bool written, const QString& model, const Files::FileFailure&
         return false;
     }
     Files::keepGroup(model, m_mark.fd());
+    runCopyWrittenHook(m_name);
     return true;
 }
 
@@ -41,6 +46,7 @@ bool OwnCopy::writeFrom(Database& db, const QString& stem, unsigned mode, const 
     if (!copyDatabase(db, stem, mode, error, &m_mark, &m_name))
         return false;
     Files::keepGroup(model, m_mark.fd());
+    runCopyWrittenHook(m_name);
     return true;
 }
 
@@ -67,9 +73,36 @@ QString OwnCopy::notOwnLine(int id) const
            text(id, {{QStringLiteral("%1"), QDir::toNativeSeparators(m_name)}});
 }
 
-bool OwnCopy::rename(const QString& target, FileError& error)
+OwnCopy::Placing OwnCopy::putInPlace(const QString& target, FileError& error)
 {
-    return renameOver(m_name, target, error);
+    runBeforeRenameHook();
+    if (!own())
+        return Placing::NotOwn;
+    runRenameGapHook();
+    if (!renameOver(m_name, target, error))
+        return Placing::Failed;
+    const std::optional<Files::FileIdentity> placed =
+        Files::identityAt(AT_FDCWD, QFile::encodeName(target));
+    return placed && placed->sameFile(identity()) ? Placing::Done : Placing::Exchanged;
+}
+
+FileError OwnCopy::exchanged(const QString& target) const
+{
+    const QString shown = QDir::toNativeSeparators(target);
+    const QString copyName = QDir::toNativeSeparators(m_name);
+    struct stat st = {};
+    const QString standing =
+        ::lstat(QFile::encodeName(target).constData(), &st) == 0
+            ? text(1020, {{QStringLiteral("%3"), copyName},
+                          {QStringLiteral("%2"), Files::userName(st.st_uid)},
+                          {QStringLiteral("%1"), shown}})
+            : text(1021, {{QStringLiteral("%2"), copyName}, {QStringLiteral("%1"), shown}});
+    // The system follows the open file through renames: found where the exchange put it.
+    const std::optional<QString> written = Files::nameOf(m_mark.fd());
+    return {runtimeNumber(EEXIST),
+            standing + kCrLf +
+                (written ? text(1022, {{QStringLiteral("%1"), QDir::toNativeSeparators(*written)}})
+                         : text(1023))};
 }
 
 int OwnCopy::linkAs(const QString& target)
@@ -79,7 +112,11 @@ int OwnCopy::linkAs(const QString& target)
         // Folders without hard links (some network shares): check, then rename.
         if (Files::typeAt(target) != 0)
             return EEXIST;
-        return Files::renameFile(m_name, target);
+        if (const int renamed = Files::renameFile(m_name, target))
+            return renamed;
+        const std::optional<Files::FileIdentity> named =
+            Files::identityAt(AT_FDCWD, QFile::encodeName(target));
+        return named && named->sameFile(identity()) ? 0 : kExchanged;
     }
     if (err != 0)
         return err;

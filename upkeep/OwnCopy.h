@@ -51,13 +51,30 @@ public:
     /// "[58] " and message id (its "%1" the copy's name): the file under the copy's
     /// name is not the one written here.
     QString notOwnLine(int id) const;
-    /// Gives the copy the name target, replacing what stands there (its check by own()
-    /// is the caller's, just before). False with the system's error.
-    bool rename(const QString& target, FileError& error);
+    /// What became of putting the copy in place.
+    enum class Placing
+    {
+        Done,     ///< target holds the file written here
+        NotOwn,   ///< the copy's name no longer held it: nothing was renamed
+        Failed,   ///< the rename failed, with the system's error
+        Exchanged ///< target holds another file now (exchangedLines())
+    };
+    /// Gives the copy the name target, replacing what stands there, while the copy's
+    /// name still holds the file written here (own()); then looks at what target holds.
+    /// A rename by name puts in place whatever holds the name at that moment, and in a
+    /// folder others may write, another program can exchange it with a file of its own
+    /// between the check and the rename: that is never taken for done.
+    Placing putInPlace(const QString& target, FileError& error);
+    /// After Exchanged: [58] with what stands at target now (its owner, that it is not
+    /// the copy written here, that another program exchanged it), and on a line of its
+    /// own where the copy written here stands, if a name still leads to it.
+    FileError exchanged(const QString& target) const;
     /// Gives the copy the second name target, never over anything, and lets its own
     /// name go: the system's error number (EEXIST for a name taken), 0 when done. Where
-    /// the file system has no such names, the copy is renamed, unless target exists.
+    /// the file system has no such names, the copy is renamed, unless target exists,
+    /// and kExchanged when target then holds another file (exchanged() says what).
     int linkAs(const QString& target);
+    static constexpr int kExchanged = -1;
     /// Lets go of the copy once it has its new name: the engine's hold first, then its
     /// journal and lock files, then the mark (closing it before would drop the engine's
     /// locks on the file).

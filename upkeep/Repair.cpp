@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "data/Salvage.h"
 #include "data/Schema.h"
+#include "files/FileIdentity.h"
 #include "upkeep/BackupOffer.h"
 #include "upkeep/EngineHold.h"
 #include "upkeep/KeptCopies.h"
@@ -20,7 +21,9 @@
 
 namespace Upkeep {
 
-bool repairReplacing(const Context& context, QString& ErrText, RepairOutcome& outcome)
+namespace {
+
+bool repair(const Context& context, QString& ErrText, RepairOutcome& outcome)
 {
     outcome = {};
     const QString& db = context.databasePath;
@@ -133,11 +136,25 @@ bool repairReplacing(const Context& context, QString& ErrText, RepairOutcome& ou
                 return fail(failed + error.line());
         }
         runUpkeepTestHook();
-        runBeforeRenameHook();
-        if (!copy.own())
+        switch (copy.putInPlace(db, error)) {
+        case OwnCopy::Placing::NotOwn:
             return notOwnCopy();
-        if (!copy.rename(db, error))
+        case OwnCopy::Placing::Failed:
             return fail(text(1026) + kCrLf + error.line());
+        case OwnCopy::Placing::Exchanged: {
+            // Another's file stands in the database's place: what the repair kept
+            // stays, and is named, with where the repaired copy went.
+            QStringList lines{failed + copy.exchanged(db).line()};
+            if (!kept.isEmpty())
+                lines << text(1010, {{QStringLiteral("%1"), kept}});
+            if (!keptBackup.isEmpty())
+                lines << text(1024, {{QStringLiteral("%1"), QDir::toNativeSeparators(keptBackup)}});
+            ErrText = lines.join(kCrLf);
+            return false;
+        }
+        case OwnCopy::Placing::Done:
+            break;
+        }
         outcome.replaced = true;
         hold.release();
         copy.release();
@@ -169,6 +186,22 @@ bool repairReplacing(const Context& context, QString& ErrText, RepairOutcome& ou
     if (lines.isEmpty())
         return true;
     ErrText = failed + lines.join(kCrLf);
+    return false;
+}
+
+} // namespace
+
+bool repairReplacing(const Context& context, QString& ErrText, RepairOutcome& outcome)
+{
+    const QString& db = context.databasePath;
+    const std::optional<Files::FileIdentity> before = Files::identityOf(db);
+    if (repair(context, ErrText, outcome))
+        return true;
+    // A full disk is said in plain words, with the database as it stands.
+    if (!outcome.replaced && ErrText.startsWith(text(1027) + kCrLf) && saysDiskFull(ErrText) &&
+        Files::sameVersion(before, Files::identityOf(db)))
+        ErrText += kCrLf + text(1054) + QLatin1Char(' ') +
+                   text(1056, {{QStringLiteral("%1"), QDir::toNativeSeparators(db)}});
     return false;
 }
 

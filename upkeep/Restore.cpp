@@ -13,7 +13,10 @@
 #include "upkeep/UpkeepLock.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
+#include <cerrno>
 #include <optional>
 
 #include <sys/stat.h>
@@ -39,6 +42,14 @@ bool restoreBackup(const Context& context, QString& ErrText, bool& restored)
     }
     if (!fileExists(bkp)) {
         ErrText = text(1035, {{QStringLiteral("%1"), bkp}});
+        // A link there that leads nowhere is said as that.
+        struct stat st = {};
+        if (S_ISLNK(Files::typeAt(bkp)) && ::stat(QFile::encodeName(bkp).constData(), &st) != 0 &&
+            errno == ENOENT)
+            ErrText += kCrLf + QStringLiteral("[%1] ").arg(runtimeNumber(ENOENT)) +
+                       text(1057, {{QStringLiteral("%2"),
+                                    QDir::toNativeSeparators(QFileInfo(bkp).symLinkTarget())},
+                                   {QStringLiteral("%1"), QDir::toNativeSeparators(bkp)}});
         return false;
     }
     const QString failed = text(1037) + kCrLf;
@@ -210,11 +221,19 @@ bool restoreBackup(const Context& context, QString& ErrText, bool& restored)
     if (inTheWay != 0 && (!hold.held() || !S_ISREG(inTheWay)))
         return fail(failed + QStringLiteral("[%1] ").arg(runtimeNumber(EEXIST)) +
                     text(1094, {{QStringLiteral("%1"), QDir::toNativeSeparators(journal)}}));
-    runBeforeRenameHook();
-    if (!copy.own())
+    switch (copy.putInPlace(db, error)) {
+    case OwnCopy::Placing::NotOwn:
         return fail(failed + copy.notOwnLine(1097));
-    if (!copy.rename(db, error))
+    case OwnCopy::Placing::Failed:
         return fail(failed + error.line());
+    case OwnCopy::Placing::Exchanged:
+        // Another's file stands in the database's place: the damaged database the
+        // restore kept stays (fail() names it), and so does the backup.
+        return fail(failed + copy.exchanged(db).line() + kCrLf +
+                    text(1052, {{QStringLiteral("%1"), shownBackupPath(context)}}));
+    case OwnCopy::Placing::Done:
+        break;
+    }
     restored = true;
     runRestoreSwapHook();
     std::optional<FileError> unsynced;
@@ -243,7 +262,26 @@ bool restoreBackup(const Context& context, QString& ErrText, bool& restored)
 bool restoreBackupDatabase(const Context& context, QString& ErrText, bool& restored)
 {
     restored = false;
-    return guarded(ErrText, [&](QString& said) { return restoreBackup(context, said, restored); });
+    const QString& db = context.databasePath;
+    const QString bkp = backupPath(context);
+    const std::optional<Files::FileIdentity> dbBefore = Files::identityOf(db);
+    const std::optional<Files::FileIdentity> bkpBefore = Files::identityOf(bkp);
+    if (guarded(ErrText, [&](QString& said) { return restoreBackup(context, said, restored); }))
+        return true;
+    // A failure under the restore's heading that left both files as they were says so,
+    // with the reason in plain words when it is a full disk or the database in use.
+    if (!restored && ErrText.startsWith(text(1037) + kCrLf) &&
+        Files::sameVersion(dbBefore, Files::identityOf(db)) &&
+        Files::sameVersion(bkpBefore, Files::identityOf(bkp))) {
+        QString line = text(1053, {{QStringLiteral("%2"), QDir::toNativeSeparators(bkp)},
+                                   {QStringLiteral("%1"), QDir::toNativeSeparators(db)}});
+        if (saysDiskFull(ErrText))
+            line = text(1054) + QLatin1Char(' ') + line;
+        else if (saysInUse(ErrText))
+            line = text(1055) + QLatin1Char(' ') + line;
+        ErrText += kCrLf + line;
+    }
+    return false;
 }
 
 } // namespace Upkeep

@@ -33,6 +33,18 @@ std::function<void()>& beforeRenameHook()
     return hook;
 }
 
+std::function<void()>& renameGapHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+std::function<void(const QString&)>& copyWrittenHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
 std::function<void(const QString&)>& keepingHook()
 {
     static std::function<void(const QString&)> hook;
@@ -273,6 +285,31 @@ bool othersConnected(const QString& db, QString& refused)
     return others;
 }
 
+namespace {
+
+bool hasLineOf(const QString& lines, std::initializer_list<int> numbers)
+{
+    for (const QString& line : lines.split(kCrLf)) {
+        for (const int n : numbers) {
+            if (line.startsWith(QStringLiteral("[%1] ").arg(n)))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool saysDiskFull(const QString& lines)
+{
+    return hasLineOf(lines, {runtimeNumber(ENOSPC), 13});
+}
+
+bool saysInUse(const QString& lines)
+{
+    return hasLineOf(lines, {DbErrorNumber::Busy, 6, DbErrorNumber::InUse});
+}
+
 QString shownBackupPath(const Context& context)
 {
     return QDir::toNativeSeparators(QFileInfo(backupPath(context)).absoluteFilePath());
@@ -288,6 +325,18 @@ void runBeforeRenameHook()
 {
     if (beforeRenameHook())
         beforeRenameHook()();
+}
+
+void runRenameGapHook()
+{
+    if (renameGapHook())
+        renameGapHook()();
+}
+
+void runCopyWrittenHook(const QString& copy)
+{
+    if (copyWrittenHook())
+        copyWrittenHook()(copy);
 }
 
 void runKeepingHook(const QString& copy)
@@ -312,6 +361,16 @@ void SetUpkeepTestHook(std::function<void()> hook)
 void SetBeforeRenameHook(std::function<void()> hook)
 {
     Upkeep::beforeRenameHook() = std::move(hook);
+}
+
+void SetRenameGapHook(std::function<void()> hook)
+{
+    Upkeep::renameGapHook() = std::move(hook);
+}
+
+void SetCopyWrittenHook(std::function<void(const QString&)> hook)
+{
+    Upkeep::copyWrittenHook() = std::move(hook);
 }
 
 void SetKeepingHook(std::function<void(const QString&)> hook)

@@ -105,12 +105,21 @@ QString othersConnectedLine();
 /// cannot be looked at (no plain file), which counts as in use.
 bool othersConnected(const QString& db, QString& refused);
 
+/// One of lines (the upkeep's "[n] description" lines) says the disk is full: the
+/// run-time error 61 (no space, no quota left) or the engine's 13 (SQLITE_FULL).
+bool saysDiskFull(const QString& lines);
+/// One of lines says the database is in use elsewhere: the engine's busy (5) or locked
+/// (6), or the data layer's in use (3356).
+bool saysInUse(const QString& lines);
+
 /// The backup as the restore's questions show it.
 QString shownBackupPath(const Context& context);
 
 /// Test hooks (DatabaseUpkeep.h).
 void runUpkeepTestHook();
 void runBeforeRenameHook();
+void runRenameGapHook();
+void runCopyWrittenHook(const QString& copy);
 void runRestoreSwapHook();
 void runKeepingHook(const QString& copy);
 

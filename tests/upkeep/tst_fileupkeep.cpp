@@ -10,6 +10,7 @@
 #include "data/Salvage.h"
 #include "data/Schema.h"
 #include "documents/core/DocumentNumber.h"
+#include "files/CheckedFile.h"
 #include "files/FileCopy.h"
 #include "files/WritingMark.h"
 #include "shell/core/Formats.h"
@@ -27,8 +28,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -457,6 +460,12 @@ private slots:
     void keptBackupIsWholeOrNothing();
     void noDatabaseFileAtTheDatabasesNameIsNamed_data();
     void noDatabaseFileAtTheDatabasesNameIsNamed();
+    void exchangeBeforeTheRenameIsSaid_data();
+    void exchangeBeforeTheRenameIsSaid();
+    void repairNeverMakesItsRemovedCopyAgain_data();
+    void repairNeverMakesItsRemovedCopyAgain();
+    void failuresSayWhatIsOnDisk_data();
+    void failuresSayWhatIsOnDisk();
 };
 
 void TestFileUpkeep::init()
@@ -1785,10 +1794,16 @@ void TestFileUpkeep::unwritableFolderIsNamed()
         QSKIP(qPrintable(unreachable));
 
     const QString named = fileOnly ? dbPath() : programFolder();
+    // A restore also says that the database and the backup are as they were.
+    const QString asTheyWere =
+        restore ? kCrLf + LoadResStringEx(1053, {{QStringLiteral("%2"), bkpPath()},
+                                                 {QStringLiteral("%1"), dbPath()}})
+                : QString();
     QCOMPARE(err, LoadResStringEx(restore ? 1037 : 1027) + kCrLf + QStringLiteral("[70] ") +
                       LoadResStringEx(1029, {{QStringLiteral("%1"), named},
                                              {QStringLiteral("%2"),
-                                              QString::fromLocal8Bit(std::strerror(EACCES))}}));
+                                              QString::fromLocal8Bit(std::strerror(EACCES))}}) +
+                      asTheyWere);
     QCOMPARE(bytesOf(dbPath()), dbBytes);
     QCOMPARE(markerOf(dbPath()), QStringLiteral("current"));
 }
@@ -2607,6 +2622,279 @@ void TestFileUpkeep::noDatabaseFileAtTheDatabasesNameIsNamed()
         QVERIFY2(err.contains(QDir::toNativeSeparators(nowhere)), qPrintable(err));
     QCOMPARE(Files::typeAt(dbPath()), type);
     QCOMPARE(bytesOf(bkpPath()), bkpBytes);
+}
+
+namespace {
+
+using namespace Qt::StringLiterals;
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+/// The files a routine keeps in the program folder: the damaged database, the backup
+/// kept before a repair.
+QStringList keptFiles()
+{
+    const QDir folder(programFolder());
+    QStringList kept;
+    for (const QString& name : folder.entryList({QStringLiteral("Vamoris.mdb.damaged-*"),
+                                                 QStringLiteral("Vamoris.bkp.before-repair-*")},
+                                                QDir::Files))
+        kept << folder.filePath(name);
+    return kept;
+}
+
+/// While it lives, every write of the engine fails as on a full disk (ENOSPC): the
+/// engine's own file layer, whose system calls may be replaced.
+class EngineDiskFull
+{
+public:
+    EngineDiskFull()
+    {
+        for (const auto& [name, full] : kCalls) {
+            if (m_vfs->xGetSystemCall(m_vfs, name))
+                m_vfs->xSetSystemCall(m_vfs, name, full);
+        }
+    }
+    ~EngineDiskFull()
+    {
+        for (const auto& call : kCalls)
+            m_vfs->xSetSystemCall(m_vfs, call.first, nullptr);
+    }
+    EngineDiskFull(const EngineDiskFull&) = delete;
+    EngineDiskFull& operator=(const EngineDiskFull&) = delete;
+
+private:
+    static ssize_t write(int, const void*, size_t)
+    {
+        errno = ENOSPC;
+        return -1;
+    }
+    static ssize_t pwrite(int, const void*, size_t, off_t)
+    {
+        errno = ENOSPC;
+        return -1;
+    }
+    static ssize_t pwrite64(int, const void*, size_t, off64_t)
+    {
+        errno = ENOSPC;
+        return -1;
+    }
+    static inline const std::pair<const char*, sqlite3_syscall_ptr> kCalls[] = {
+        {"write", reinterpret_cast<sqlite3_syscall_ptr>(&write)},
+        {"pwrite", reinterpret_cast<sqlite3_syscall_ptr>(&pwrite)},
+        {"pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(&pwrite64)}};
+
+    sqlite3_vfs* m_vfs = sqlite3_vfs_find("unix");
+};
+
+} // namespace
+
+void TestFileUpkeep::exchangeBeforeTheRenameIsSaid_data()
+{
+    QTest::addColumn<QString>("routine"); // backup, restore, compact, repair (of a damaged file)
+    for (const char* routine : {"backup", "restore", "compact", "repair"})
+        QTest::newRow(routine) << QString::fromLatin1(routine);
+}
+
+void TestFileUpkeep::exchangeBeforeTheRenameIsSaid()
+{
+    // Another member of the shop's group exchanges the copy's name with her own database
+    // in one step, in the instant between the routine's last check and its rename: the
+    // rename puts her file in place. The routine never says it is done: it names what
+    // stands there now and whose it is, where its own copy went, and what it kept.
+    QFETCH(QString, routine);
+    const bool backup = routine == QStringLiteral("backup");
+    const bool restore = routine == QStringLiteral("restore");
+    const bool damaged = routine == QStringLiteral("repair");
+    makeDatabaseAndBackup();
+    if (damaged) {
+        fillUnits(dbPath(), 2000);
+        damageMiddlePage(dbPath());
+    }
+    const QString hers = programFile(QStringLiteral("hers.mdb"));
+    makeDatabase(hers, QStringLiteral("hers"));
+    QFile::remove(hers + QStringLiteral(".lck"));
+    const QString target = backup ? bkpPath() : dbPath();
+    const QByteArray dbBytes = bytesOf(dbPath());
+    const QByteArray bkpBytes = bytesOf(bkpPath());
+
+    QString copy;
+    SetRenameGapHook([&] {
+        const QDir folder(programFolder());
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+            const QString path = folder.filePath(name);
+            if (backup ? isBackupCopy(path) : isBesideCopy(path))
+                copy = path;
+        }
+        QVERIFY(!copy.isEmpty());
+        QCOMPARE(::renameat2(AT_FDCWD, QFile::encodeName(hers).constData(), AT_FDCWD,
+                             QFile::encodeName(copy).constData(), RENAME_EXCHANGE),
+                 0);
+    });
+    QString err;
+    const bool ok = backup    ? BackupDatabase(err, true)
+                    : restore ? RestoreBackupDatabase(err)
+                              : RepairDatabase(err);
+    SetRenameGapHook({});
+    QVERIFY(!copy.isEmpty());
+    QVERIFY2(!ok, qPrintable(err));
+    const QString heading = LoadResStringEx(backup ? 1004 : restore ? 1037 : 1027);
+    const QString standing = LoadResStringEx(1020, {{QStringLiteral("%3"), shown(copy)},
+                                                    {QStringLiteral("%2"), QFileInfo(hers).owner()},
+                                                    {QStringLiteral("%1"), shown(target)}});
+    const QString copyFound = LoadResStringEx(1022, {{QStringLiteral("%1"), shown(hers)}});
+    QVERIFY2(
+        err.startsWith(heading + kCrLf + QStringLiteral("[58] ") + standing + kCrLf + copyFound),
+        qPrintable(err));
+    // On disk as said: her file in the routine's place, the routine's own copy under her
+    // file's old name.
+    QCOMPARE(markerOf(target), QStringLiteral("hers"));
+    QCOMPARE(markerOf(hers), restore ? QStringLiteral("backup") : QStringLiteral("current"));
+    QVERIFY(!QFileInfo::exists(copy));
+    if (backup)
+        QCOMPARE(bytesOf(dbPath()), dbBytes);
+    else
+        QCOMPARE(bytesOf(bkpPath()), bkpBytes);
+    if (restore)
+        QVERIFY2(err.contains(LoadResStringEx(1052, {{QStringLiteral("%1"), shown(bkpPath())}})),
+                 qPrintable(err));
+    // What the repair kept stays, and the message names it.
+    const QStringList kept = keptFiles();
+    QCOMPARE(kept.isEmpty(), !damaged);
+    for (const QString& file : kept)
+        QVERIFY2(err.contains(shown(file)), qPrintable(err));
+    if (damaged)
+        QCOMPARE(bytesOf(keptPath(dbPath())), dbBytes);
+}
+
+void TestFileUpkeep::repairNeverMakesItsRemovedCopyAgain_data()
+{
+    QTest::addColumn<bool>("damaged"); // else a compact
+    QTest::newRow("compact") << false;
+    QTest::newRow("repair of a damaged file") << true;
+}
+
+void TestFileUpkeep::repairNeverMakesItsRemovedCopyAgain()
+{
+    // Another program removes the repair's new file once it is made and before the
+    // engine opens it to write the database into it: the engine never makes a file of
+    // that name again (it would have the engine's own permissions, not the database's).
+    QFETCH(bool, damaged);
+    makeDatabaseAndBackup();
+    if (damaged) {
+        fillUnits(dbPath(), 2000);
+        damageMiddlePage(dbPath());
+    }
+    const QByteArray dbBytes = bytesOf(dbPath());
+    QString removed;
+    SetCopyWrittenHook([&](const QString& copy) {
+        if (!removed.isEmpty() || !isBesideCopy(copy))
+            return;
+        removed = copy;
+        QVERIFY(QFile::remove(copy));
+    });
+    QString err;
+    const bool ok = RepairDatabase(err);
+    SetCopyWrittenHook({});
+    QVERIFY(!removed.isEmpty());
+    QVERIFY2(!ok, qPrintable(err));
+    QVERIFY(!QFileInfo::exists(removed));
+    QVERIFY2(err.startsWith(LoadResStringEx(1027) + kCrLf + QStringLiteral("[3024] ")),
+             qPrintable(err));
+    QVERIFY2(err.contains(removed), qPrintable(err));
+    QCOMPARE(bytesOf(dbPath()), dbBytes);
+    QVERIFY(keptFiles().isEmpty());
+}
+
+void TestFileUpkeep::failuresSayWhatIsOnDisk_data()
+{
+    QTest::addColumn<QString>("routine");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("cause"); // how the line below the heading begins
+    QTest::addColumn<int>("reason");    // the plain reason's text id, 0 for none
+
+    QTest::newRow("restore, full disk") << u"restore"_s << u"full disk"_s << u"[61] "_s << 1054;
+    QTest::newRow("restore, database held by another program")
+        << u"restore"_s << u"held"_s << u"[5] "_s << 1055;
+    QTest::newRow("restore, FIFO at the database") << u"restore"_s << u"fifo"_s << u"[75] "_s << 0;
+    QTest::newRow("restore, backup does not open")
+        << u"restore"_s << u"damaged backup"_s << u"[26] "_s << 0;
+    QTest::newRow("restore, link to nothing at the backup")
+        << u"restore"_s << u"dangling link"_s << u"[53] "_s << 0;
+    QTest::newRow("repair, full disk") << u"repair"_s << u"full disk"_s << u"[13] "_s << 1054;
+}
+
+void TestFileUpkeep::failuresSayWhatIsOnDisk()
+{
+    // A restore or a repair that fails for a reason one can expect says it in plain
+    // words below its heading and the system's line, and says that the files are as
+    // they were, which they are.
+    QFETCH(QString, routine);
+    QFETCH(QString, fault);
+    QFETCH(QString, cause);
+    QFETCH(int, reason);
+    const bool restore = routine == u"restore";
+    makeDatabaseAndBackup();
+    fillUnits(dbPath(), 300);
+    const QString nowhere = programFile(u"stick/Vamoris.bkp"_s);
+    if (fault == u"fifo") {
+        QFile::remove(dbPath());
+        QVERIFY(NoFile::make(fault, dbPath()));
+    } else if (fault == u"damaged backup") {
+        writeBytes(bkpPath(), garbage());
+    } else if (fault == u"dangling link") {
+        QFile::remove(bkpPath());
+        QVERIFY(QFile::link(nowhere, bkpPath()));
+    }
+    const bool fifo = fault == u"fifo";
+    const QByteArray dbBytes = fifo ? QByteArray() : bytesOf(dbPath());
+    const QByteArray bkpBytes = bytesOf(bkpPath());
+    RawWriter writer;
+    ShortBusyTimeout shortWait;
+    if (fault == u"held")
+        QVERIFY(writer.start(dbPath(), RawWriter::Holding));
+    // A full disk: the copy of the backup cannot be written, nor can the engine write
+    // the repair's new database.
+    std::optional<EngineDiskFull> engineFull;
+    if (fault == u"full disk" && restore)
+        Files::Faults::failWriteAfter(0, ENOSPC);
+    if (fault == u"full disk" && !restore)
+        engineFull.emplace();
+
+    QString err;
+    const bool ok = restore ? RestoreBackupDatabase(err) : RepairDatabase(err);
+    engineFull.reset();
+    Files::Faults::failWriteAfter(-1, 0);
+    writer.stop();
+    QVERIFY2(!ok, qPrintable(err));
+
+    const QStringList lines = err.split(kCrLf);
+    if (fault == u"dangling link") {
+        QCOMPARE(err, LoadResStringEx(1035, {{u"%1"_s, bkpPath()}}) + kCrLf + cause +
+                          LoadResStringEx(
+                              1057, {{u"%2"_s, shown(nowhere)}, {u"%1"_s, shown(bkpPath())}}));
+    } else {
+        QString state =
+            restore
+                ? LoadResStringEx(1053, {{u"%2"_s, shown(bkpPath())}, {u"%1"_s, shown(dbPath())}})
+                : LoadResStringEx(1056, {{u"%1"_s, shown(dbPath())}});
+        if (reason != 0)
+            state = LoadResStringEx(reason) + u' ' + state;
+        QCOMPARE(lines.first(), LoadResStringEx(restore ? 1037 : 1027));
+        QVERIFY2(lines.value(1).startsWith(cause), qPrintable(err));
+        QCOMPARE(lines.last(), state);
+    }
+    if (fifo)
+        QVERIFY(S_ISFIFO(Files::typeAt(dbPath())));
+    else
+        QCOMPARE(bytesOf(dbPath()), dbBytes);
+    QCOMPARE(bytesOf(bkpPath()), bkpBytes);
+    QVERIFY(keptFiles().isEmpty());
+    if (fifo)
+        QFile::remove(dbPath());
 }
 
 DORVANEL_TEST_MAIN(TestFileUpkeep)
