@@ -95,6 +95,25 @@ Decimal rounded(const Decimal& value, int decimals)
     return whole == 0 ? Decimal{} : Decimal{qint64(whole), scale};
 }
 
+double rounded(double value, int decimals)
+{
+    if (!std::isfinite(value) || decimals < 0 || decimals > 15)
+        return value;
+    const Decimal d = decimal(value);
+    if (d.digits == 0)
+        return value;
+    // Digits kept: those worth at least one unit of the last decimal.
+    int count = 1; // of the 15 digits
+    while (Units(d.digits < 0 ? -d.digits : d.digits) >= power10(count))
+        ++count;
+    if (count - d.scale + decimals >= 15)
+        return value; // nothing below the last decimal
+    const Decimal r = rounded(d, decimals);
+    if (r.digits == 0)
+        return value < 0 ? -0.0 : 0.0;
+    return toDouble(r);
+}
+
 std::optional<float> asSingle(double value)
 {
     if (!(std::abs(value) <= double(std::numeric_limits<float>::max())))

@@ -37,6 +37,12 @@ Decimal shortest(double value);
 double toDouble(const Decimal& value);
 /// value rounded once to decimals (0 or more), half away from zero, on its digits.
 Decimal rounded(const Decimal& value, int decimals);
+/// value rounded to decimals (0 to 15), half away from zero, the half decided on its
+/// first 15 significant digits (decimal()): 2.675 (held as 2.67499...) and 1502.825 round
+/// up as a person computing by hand would, and no nudge lifts a whole amount such as
+/// 5,000,000.00 by a cent. A value with no digit below the decimals among those 15 comes
+/// back as it is.
+double rounded(double value, int decimals);
 
 /// value as a Single; nothing beyond a Single's range (nor NaN), where converting a
 /// double to a Single is undefined. The one narrowing of a double to a Single.

@@ -53,7 +53,7 @@ std::optional<double> euroAmount(Amount amount, bool dinars, float rate)
 
 double euroPrice(double shown, bool dinars, float rate, int decimals)
 {
-    return toDouble(rounded(decimal(shown / shownFactor(dinars, rate)), decimals));
+    return storedDouble(rounded(shown / shownFactor(dinars, rate), decimals));
 }
 
 std::optional<double> storedPrice(double shown, bool dinars, float rate)

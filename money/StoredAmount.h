@@ -19,9 +19,10 @@ std::optional<double> stored(const Typed& typed, bool dinars, float rate);
 std::optional<double> euroAmount(Amount amount, bool dinars, float rate);
 
 /// A price shown in the shown currency in euros: in dinars divided by rate (read as its
-/// shortest decimal, as typed), in euros the price itself; the quotient's first 15
-/// significant digits rounded once to decimals (0 to 15), half away from zero. The euro
-/// price the product dialog shows (to the cent) and the candidates of storedPrice().
+/// shortest decimal, as typed), in euros the price itself; rounded to decimals (0 to 15)
+/// as rounded() rounds a double, and kept as the database keeps a computed amount
+/// (storedDouble()). The euro price the product dialog shows (to the cent) and the
+/// candidates of storedPrice().
 double euroPrice(double shown, bool dinars, float rate, int decimals);
 
 /// The euro price to store for a price shown in the shown currency (to the cent): in

@@ -636,7 +636,7 @@ QString currency(const Formats::Decimal& exact)
 
 QString currency(double value)
 {
-    return currency(Money::shortest(value));
+    return currency(Money::shortest(Money::rounded(value, 2)));
 }
 
 QString percent(float value)

@@ -28,36 +28,11 @@ constexpr std::array<qint64, 19> powers10 = [] {
     return p;
 }();
 
-int digitCount(qint64 magnitude)
-{
-    int n = 1;
-    while (n < 19 && magnitude >= powers10[n])
-        ++n;
-    return n;
-}
-
 } // namespace
 
 double round(double value, int decimals)
 {
-    if (!std::isfinite(value) || decimals < 0 || decimals > 15)
-        return value;
-    // The half is decided on the value's first 15 significant digits, the digits a
-    // double always holds faithfully: 2.675 (held as 2.67499...) and 1502.825 round up
-    // as a person computing by hand would, and no nudge lifts a whole amount such as
-    // 5,000,000.00 by a cent.
-    const Decimal d = decimal(value);
-    if (d.digits == 0)
-        return value;
-    const qint64 magnitude = d.digits < 0 ? -d.digits : d.digits;
-    const int exponent = digitCount(magnitude) - 1 - d.scale; // of the first digit
-    // Digits kept: those worth at least one unit of the last decimal.
-    if (exponent + 1 + decimals >= 15)
-        return value; // nothing below the last decimal
-    const Decimal r = Money::rounded(d, decimals);
-    if (r.digits == 0)
-        return value < 0 ? -0.0 : 0.0;
-    return toDouble(r);
+    return Money::rounded(value, decimals);
 }
 
 double decimalSum(double a, double b)

@@ -3,6 +3,7 @@
 #include "money/MoneyText.h"
 #include "money/RowNet.h"
 #include "money/ShownPrice.h"
+#include "money/StoredAmount.h"
 #include "money/TotalsBlock.h"
 #include "tests/support/TestMain.h"
 
@@ -203,6 +204,30 @@ private slots:
                                 b.other.text(), b.withOther.text(), b.vat.text(),
                                 b.total.text()};
         QTEST(lines, "lines");
+    }
+
+    // A price shown in dinars in euros, at the rate as set (117.3, not its Single): to the
+    // cent as the product dialog shows it, and as a requisition stores it, at the fewest
+    // decimals that show the shown price again.
+    void shownPriceInEuros_data()
+    {
+        QTest::addColumn<double>("shown");
+        QTest::addColumn<float>("rate"); // 0: shown in euros
+        QTest::addColumn<double>("toTheCent");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("a large price") << 44353449.02 << 117.3f << 378119.77 << 378119.77;
+        QTest::newRow("five decimals to show it again") << 1000.0 << 117.3f << 8.53 << 8.52515;
+        QTest::newRow("euros, half a cent") << 12.345 << 0.0f << 12.35 << 12.345;
+    }
+    void shownPriceInEuros()
+    {
+        QFETCH(double, shown);
+        QFETCH(float, rate);
+        const bool dinars = rate != 0;
+        QTEST(Money::euroPrice(shown, dinars, rate, 2), "toTheCent");
+        const std::optional<double> stored = Money::storedPrice(shown, dinars, rate);
+        QVERIFY(stored);
+        QTEST(*stored, "stored");
     }
 
     // Half a cent goes away from zero, both ways, on the exact digits: an amount's cents
