@@ -6,6 +6,7 @@
 #include "catalogue/frmKonfigInput.h"
 #include "catalogue/frmKonfiguratorEx.h"
 #include "data/DbError.h"
+#include "money/StoredAmount.h"
 #include "shell/core/Formats.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/modMain.h"
@@ -366,7 +367,7 @@ void CatalogueMaintenance::EditProduct()
     else
         Formats::parseNumber(item->text(4), shownStock);
     if (CeneDinarske && KursKupovni != 0)
-        Formats::parseNumber(Formats::money(shownPrice / double(KursKupovni)), shownPrice);
+        shownPrice = Money::euroPrice(shownPrice, true, KursKupovni, 2);
     auto dlg = std::make_unique<frmKonfigInput>(&w);
     dlg->ParentForm(&w);
     dlg->setOpenMode(1);

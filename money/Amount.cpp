@@ -1,5 +1,7 @@
 #include "money/Amount.h"
 
+#include "money/MoneyText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -46,11 +48,11 @@ Amount Amount::of(double value)
         return end(value > 0);
     if (!(std::abs(value) >= Negligible))
         return {};
-    const Formats::Decimal d = Formats::shortest(value);
+    const Decimal d = shortest(value);
     return unitsOf(d.digits, d.scale);
 }
 
-Amount Amount::of(const Formats::Decimal& exact)
+Amount Amount::of(const Decimal& exact)
 {
     return unitsOf(exact.digits, exact.scale);
 }
@@ -71,7 +73,7 @@ Amount Amount::end(bool positive)
     return {positive ? End : -End};
 }
 
-Formats::Decimal Amount::decimal() const
+Decimal Amount::decimal() const
 {
     // Trailing zeros go first, so that an amount past a qint64 of units stays exact;
     // only one of more than 18 digits is rounded.
@@ -87,12 +89,12 @@ Formats::Decimal Amount::decimal() const
 
 double Amount::toDouble() const
 {
-    return Formats::toDouble(decimal());
+    return Money::toDouble(decimal());
 }
 
 QString Amount::text() const
 {
-    return Formats::money(cents().decimal());
+    return Money::text(cents().decimal());
 }
 
 Amount Amount::cents() const

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "money/Decimal.h"
 #include "money/Units.h"
-#include "shell/core/Formats.h"
 
 #include <QString>
 
@@ -28,7 +28,7 @@ struct Amount
     /// at the double's full precision); a tie goes to the even unit.
     static Amount of(double value);
     /// The nearest value to an exact decimal, ties to the even unit.
-    static Amount of(const Formats::Decimal& exact);
+    static Amount of(const Decimal& exact);
     /// digits × 10^-scale rounded once to decimals (0 to 4), half away from zero, as a
     /// document prints it.
     static Amount ofDigits(Units digits, int scale, int decimals);
@@ -37,7 +37,7 @@ struct Amount
 
     double toDouble() const;
     /// The exact decimal (for a value beyond 9 × 10^14, the nearest double's).
-    Formats::Decimal decimal() const;
+    Decimal decimal() const;
     /// "#,##0.00", to the cent from the exact value.
     QString text() const;
     /// Rounded to whole cents, half away from zero, as the currency text shows it.

@@ -8,7 +8,7 @@ Amount rowNet(double quantity, Amount unitPrice, int decimals)
 {
     if (unitPrice.units == 0 || !std::isfinite(quantity))
         return {};
-    const Formats::Decimal q = Formats::shortest(Formats::storedQuantity(quantity));
+    const Decimal q = shortest(storedQuantity(quantity));
     if (q.digits == 0)
         return {};
     // unitPrice.units × q.digits × 10^-(4 + q.scale), exactly, then rounded once.

@@ -4,7 +4,7 @@
 
 namespace Money {
 
-/// A row's net: its quantity (as stored: Formats::storedQuantity reads it) times its
+/// A row's net: its quantity (as stored: storedQuantity() reads it) times its
 /// unit price as printed, rounded once to decimals, as the parts list and a document
 /// print it.
 Amount rowNet(double quantity, Amount unitPrice, int decimals = 2);

@@ -6,7 +6,7 @@ namespace Money {
 
 double shownFactor(bool dinars, float rate)
 {
-    return dinars ? Formats::storedSingle(rate) : 1.0;
+    return dinars ? storedSingle(rate) : 1.0;
 }
 
 Amount shownPrice(double stored, double factor, int decimals)
@@ -16,8 +16,8 @@ Amount shownPrice(double stored, double factor, int decimals)
         return {};
     if (std::abs(stored) * std::abs(factor) >= Beyond)
         return Amount::end((stored > 0) == (factor > 0));
-    const Formats::Decimal a = Formats::shortest(stored);
-    const Formats::Decimal b = Formats::shortest(factor);
+    const Decimal a = shortest(stored);
+    const Decimal b = shortest(factor);
     // Two decimals of at most 17 digits: their product fits the 128 bits.
     return Amount::ofDigits(Units(a.digits) * b.digits, a.scale + b.scale, decimals);
 }
@@ -34,7 +34,7 @@ Amount inEuros(Amount amount, bool dinars, float rate)
         return amount.cents();
     // amount.units × 10^-4 / (d.digits × 10^-d.scale), in cents:
     // amount.units × 10^d.scale / (d.digits × 100).
-    const Formats::Decimal d = Formats::shortest(r);
+    const Decimal d = shortest(r);
     Units divisor = Units(d.digits) * 100;
     int scale = d.scale;
     for (; scale < 0; ++scale)

@@ -6,11 +6,11 @@
 
 namespace Money {
 
-std::optional<double> stored(const Formats::Typed& typed, bool dinars, float rate)
+std::optional<double> stored(const Typed& typed, bool dinars, float rate)
 {
     // A double holds the typed decimal, or nothing is kept as typed.
-    const double amount = Formats::toDouble(typed.value);
-    if (typed.cut || Formats::shortest(amount) != typed.value)
+    const double amount = toDouble(typed.value);
+    if (typed.cut || shortest(amount) != typed.value)
         return std::nullopt;
     if (!dinars || amount == 0)
         return amount;
@@ -45,10 +45,38 @@ std::optional<double> euroAmount(Amount amount, bool dinars, float rate)
     if (divisor == 0)
         return std::nullopt;
     // The shortest form of the quotient, or else the double that shows the amount again.
-    const double quotient = Formats::storedDouble(wanted.toDouble() / divisor);
+    const double quotient = storedDouble(wanted.toDouble() / divisor);
     if (shown(quotient, dinars, rate).cents() == wanted)
         return quotient;
-    return stored(Formats::Typed{wanted.decimal(), false}, dinars, rate).value_or(quotient);
+    return stored(Typed{wanted.decimal(), false}, dinars, rate).value_or(quotient);
+}
+
+double euroPrice(double shown, bool dinars, float rate, int decimals)
+{
+    return storedDouble(rounded(shown / shownFactor(dinars, rate), decimals));
+}
+
+std::optional<double> storedPrice(double shown, bool dinars, float rate)
+{
+    if (!std::isfinite(shown))
+        return std::nullopt;
+    if (!dinars)
+        return storedDouble(shown);
+    if (!(rate > 0))
+        return std::nullopt;
+    // Never narrowed to a Single; the fewest decimals that the parts list and the
+    // invoice print as the shown price again.
+    const Amount wanted = Amount::of(shown).cents();
+    const double factor = shownFactor(true, rate);
+    for (int decimals = 0; decimals <= 15; ++decimals) {
+        const double candidate = euroPrice(shown, true, rate, decimals);
+        if (shownPrice(candidate, factor, 2) == wanted)
+            return candidate;
+    }
+    const std::optional<double> euros = euroAmount(wanted, true, rate);
+    if (!euros || !std::isfinite(*euros))
+        return std::nullopt;
+    return euros;
 }
 
 } // namespace Money

@@ -12,12 +12,12 @@ namespace {
 /// type's end.
 Amount percentOf(Amount base, float percent, int decimals)
 {
-    const double p = Formats::storedSingle(percent);
+    const double p = storedSingle(percent);
     if (base.units == 0 || !(std::abs(p) >= Negligible))
         return {};
     if (!std::isfinite(p) || std::abs(p) >= 1e15)
         return Amount::end((base.units > 0) == (p > 0));
-    const Formats::Decimal d = Formats::shortest(p);
+    const Decimal d = shortest(p);
     Units digits = d.digits;
     int scale = d.scale;
     for (; scale < 0; ++scale)

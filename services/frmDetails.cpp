@@ -1,5 +1,6 @@
 #include "services/frmDetails.h"
 
+#include "money/Amount.h"
 #include "requisition/frmInvoiceEx.h"
 #include "services/core/DetailsValidation.h"
 #include "services/core/ServiceMoney.h"
@@ -545,7 +546,7 @@ void frmDetails::Label3_Click()
         // when the dialog is cancelled.
         if (!m_partsBefore)
             m_partsBefore = parts.PartsAsOpened();
-        m_partsTotal = Formats::round(parts.TotalForPayment(), 2);
+        m_partsTotal = Money::Amount::of(parts.TotalForPayment()).cents().toDouble();
         m_partsTotalText = Formats::number(*m_partsTotal, 2, false);
         Text1[5]->setText(m_partsTotalText);
     }

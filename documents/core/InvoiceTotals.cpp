@@ -1,6 +1,7 @@
 #include "documents/core/InvoiceTotals.h"
 
 #include "documents/core/NumberToWords.h"
+#include "money/Decimal.h"
 #include "money/RowNet.h"
 #include "money/ShownPrice.h"
 #include "money/TotalsBlock.h"
@@ -48,7 +49,7 @@ QString format(double value, const QString& outputFormat)
         return l.toString(value == 0 ? 0.0 : value, 'g', 15);
     }
     const int decimals = decimalsOf(outputFormat);
-    double r = Formats::round(value, decimals);
+    double r = Money::toDouble(Money::rounded(Money::shortest(value), decimals));
     if (r == 0)
         r = 0; // no "-0"
     if (!outputFormat.contains(u','))

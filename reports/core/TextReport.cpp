@@ -6,6 +6,7 @@
 #include "data/RepeatedStatement.h"
 #include "data/RowBlock.h"
 #include "money/AmountOwed.h"
+#include "money/Decimal.h"
 #include "money/ShownPrice.h"
 #include "reports/core/QuickFilterRules.h"
 #include "services/core/ServiceRules.h"
@@ -635,7 +636,7 @@ QString currency(const Formats::Decimal& exact)
 
 QString currency(double value)
 {
-    return currency(Formats::shortest(Formats::round(value, 2)));
+    return currency(Money::shortest(Money::rounded(value, 2)));
 }
 
 QString percent(float value)

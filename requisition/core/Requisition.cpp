@@ -144,37 +144,6 @@ QString mergeSerial(const QString& old, const QString& entered, bool append)
     return entered;
 }
 
-bool storedPrice(double shown, bool dinars, float rate, double& price)
-{
-    if (!std::isfinite(shown))
-        return false;
-    if (!dinars) {
-        price = Formats::storedDouble(shown);
-        return true;
-    }
-    if (!(rate > 0))
-        return false;
-    // The rate as the person set it (117.3, not the Single's 117.300003); the euro price
-    // that shows as the shown price again, never narrowed to a Single.
-    // The fewest decimals that the parts list and the invoice print as the shown price
-    // again: the catalogue's 12345.67 at 117.5, not the quotient 12345.6700425532.
-    const Money::Amount wanted = Money::Amount::of(shown).cents();
-    const double factor = Money::shownFactor(true, rate);
-    const double quotient = shown / factor;
-    for (int decimals = 0; decimals <= 15; ++decimals) {
-        const double candidate = Formats::storedDouble(Formats::round(quotient, decimals));
-        if (Money::shownPrice(candidate, factor, 2) == wanted) {
-            price = candidate;
-            return true;
-        }
-    }
-    const std::optional<double> euros = Money::euroAmount(wanted, true, rate);
-    if (!euros || !std::isfinite(*euros))
-        return false;
-    price = *euros;
-    return true;
-}
-
 Result execute(Database& db, qint64 serviceId, const Product& p, Host& host)
 {
     Result result;
@@ -187,14 +156,14 @@ Result execute(Database& db, qint64 serviceId, const Product& p, Host& host)
     }
     // The price is checked before anything is asked: with dinar prices and no rate
     // above 0 it cannot be stored in euros.
-    double price = 0;
     if (CeneDinarske && !(KursKupovni > 0)) {
         msgBox(LoadResStringEx(53008, {{QStringLiteral("|1"), stockText(KursKupovni)}}),
                MsgIcon::Exclamation);
         result.outcome = Outcome::BadRate;
         return result;
     }
-    if (!storedPrice(p.shownPrice, CeneDinarske, KursKupovni, price)) {
+    const std::optional<double> price = Money::storedPrice(p.shownPrice, CeneDinarske, KursKupovni);
+    if (!price) {
         msgBox(LoadResStringEx(53009, {{QStringLiteral("|1"), Formats::money(p.shownPrice)}}),
                MsgIcon::Exclamation);
         result.outcome = Outcome::BadPrice;
@@ -313,7 +282,7 @@ Result execute(Database& db, qint64 serviceId, const Product& p, Host& host)
                                           "Proizvodjac, Grupa, Naziv, Opis, Stanje, Cena) VALUES "
                                           "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                            {serviceId, p.id, p.unit, answer.serial, p.manufacturer, p.group, p.name,
-                            p.description, quantity, price});
+                            p.description, quantity, *price});
                 result.outcome = Outcome::Inserted;
                 rowWasMissing = merge;
             }

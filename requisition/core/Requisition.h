@@ -68,11 +68,6 @@ struct Result
 /// as empty); else appended after ", " when append is set; else replaced.
 QString mergeSerial(const QString& old, const QString& entered, bool append);
 
-/// The euro price stored for a shown price: in euros the shown price, in dinars the
-/// euro price that shows as it again (to the cent); false when it is not a finite
-/// number or, with dinar prices, the rate is not above 0.
-bool storedPrice(double shown, bool dinars, float rate, double& price);
-
 /// Requisitions product into the service: asks the quantity (again while the stock
 /// does not suffice), checks the stock, lowers it and adds or merges the service's row
 /// in one transaction, and refreshes both lists unless it stopped before writing.

@@ -1,6 +1,7 @@
 #include "shell/core/Formats.h"
 
 #include "data/DbDate.h"
+#include "money/MoneyText.h"
 
 #include <QLocale>
 
@@ -27,118 +28,11 @@ constexpr std::array<qint64, 19> powers10 = [] {
     return p;
 }();
 
-int digitCount(qint64 magnitude)
-{
-    int n = 1;
-    while (n < 19 && magnitude >= powers10[n])
-        ++n;
-    return n;
-}
-
-/// The double nearest to digits × 10^-scale: one correctly rounded conversion.
-double nearest(qint64 digits, int scale)
-{
-    char text[48];
-    char* end = std::to_chars(text, text + 24, digits).ptr;
-    *end++ = 'e';
-    end = std::to_chars(end, text + sizeof text, -scale).ptr;
-    double v = 0;
-    std::from_chars(text, end, v);
-    return v;
-}
-
 } // namespace
-
-namespace {
-
-/// The decimal of "-d.ddde±x", a double written in scientific form.
-Decimal fromScientific(const char* text, const char* end)
-{
-    Decimal d;
-    const char* p = text;
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    int count = 0;
-    qint64 digits = 0;
-    for (; p < end && *p != 'e'; ++p) {
-        if (*p == '.')
-            continue;
-        digits = digits * 10 + (*p - '0');
-        ++count;
-    }
-    int exponent = 0;
-    std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
-    d.scale = count - 1 - exponent;
-    // Trailing zeros say nothing.
-    while (digits != 0 && digits % 10 == 0) {
-        digits /= 10;
-        --d.scale;
-    }
-    d.digits = negative ? -digits : digits;
-    return d;
-}
-
-} // namespace
-
-Decimal decimal(double value)
-{
-    if (!std::isfinite(value) || value == 0)
-        return {};
-    char text[32];
-    const auto written =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 14);
-    return fromScientific(text, written.ptr);
-}
-
-Decimal shortest(double value)
-{
-    if (!std::isfinite(value) || value == 0)
-        return {};
-    char text[32];
-    const auto written =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
-    return fromScientific(text, written.ptr);
-}
-
-double toDouble(const Decimal& value)
-{
-    return value.digits == 0 ? 0.0 : nearest(value.digits, value.scale);
-}
-
-std::optional<float> asSingle(double value)
-{
-    if (!(std::abs(value) <= double(std::numeric_limits<float>::max())))
-        return std::nullopt;
-    return float(value);
-}
 
 double round(double value, int decimals)
 {
-    if (!std::isfinite(value) || decimals < 0 || decimals > 15)
-        return value;
-    // The half is decided on the value's first 15 significant digits, the digits a
-    // double always holds faithfully: 2.675 (held as 2.67499...) and 1502.825 round up
-    // as a person computing by hand would, and no nudge lifts a whole amount such as
-    // 5,000,000.00 by a cent.
-    const Decimal d = decimal(value);
-    if (d.digits == 0)
-        return value;
-    const qint64 magnitude = d.digits < 0 ? -d.digits : d.digits;
-    const int exponent = digitCount(magnitude) - 1 - d.scale; // of the first digit
-    // Digits kept: those worth at least one unit of the last decimal.
-    if (exponent + 1 + decimals >= 15)
-        return value; // nothing below the last decimal
-    qint64 whole = 0; // at most 15 digits: exact in a double
-    if (d.scale <= decimals) {
-        whole = magnitude * powers10[decimals - d.scale];
-    } else if (d.scale - decimals <= 15) {
-        const qint64 unit = powers10[d.scale - decimals];
-        whole = magnitude / unit + (2 * (magnitude % unit) >= unit ? 1 : 0);
-    }
-    // One correctly rounded division: the double nearest to the decimal result.
-    const double r = double(whole) / double(powers10[decimals]);
-    return value < 0 ? -r : r;
+    return Money::rounded(value, decimals);
 }
 
 double decimalSum(double a, double b)
@@ -148,9 +42,9 @@ double decimalSum(double a, double b)
     Decimal x = decimal(a);
     Decimal y = decimal(b);
     if (x.digits == 0)
-        return y.digits == 0 ? 0.0 : nearest(y.digits, y.scale);
+        return toDouble(y);
     if (y.digits == 0)
-        return nearest(x.digits, x.scale);
+        return toDouble(x);
     if (x.scale > y.scale)
         std::swap(x, y); // y has the finer last digit
     // Far below the other's fifteenth digit a figure only decides nothing: kept to 21
@@ -197,85 +91,13 @@ double decimalSum(double a, double b)
         }
     }
     const qint64 digits = qint64(sum);
-    return nearest(negative ? -digits : digits, scale);
+    return toDouble(Decimal{negative ? -digits : digits, scale});
 }
-
-namespace {
-
-/// "#,##0.00" written directly from a whole number of cents: a list fill writes
-/// hundreds. Used for a locale only when it writes a set of sample amounts exactly as
-/// QLocale does (digits, separators, grouping and the minus sign alike); any other
-/// locale keeps QLocale.
-struct MoneyForm
-{
-    QLocale locale;
-    bool ready = false;
-    bool direct = false;
-    QString point;
-    QString group;
-    QString minus;
-
-    /// An amount written without QLocale, from the digits of its whole part (no sign, no
-    /// leading zeros but a lone 0) and its cents.
-    QString write(bool negative, const QString& whole, int cents) const
-    {
-        QString out;
-        out.reserve(whole.size() + whole.size() / 3 + 4);
-        if (negative)
-            out += minus;
-        for (qsizetype i = 0; i < whole.size(); ++i) {
-            if (i > 0 && (whole.size() - i) % 3 == 0)
-                out += group;
-            out += whole.at(i);
-        }
-        out += point;
-        out += QLatin1Char(char('0' + cents / 10));
-        out += QLatin1Char(char('0' + cents % 10));
-        return out;
-    }
-    QString write(qint64 cents) const
-    {
-        const qint64 magnitude = cents < 0 ? -cents : cents;
-        return write(cents < 0, QString::number(magnitude / 100), int(magnitude % 100));
-    }
-
-    /// The locale's own writing of an amount, never through a double where the whole part
-    /// fits a qint64.
-    QString written(bool negative, const QString& whole, int cents) const
-    {
-        if (direct)
-            return write(negative, whole, cents);
-        bool fits = false;
-        const qlonglong w = whole.toLongLong(&fits);
-        const QString wholeText =
-            fits ? locale.toString(w) : locale.toString(whole.toDouble(), 'f', 0);
-        return (negative ? locale.negativeSign() : QString()) + wholeText + point +
-               locale.toString(cents / 10) + locale.toString(cents % 10);
-    }
-
-    void build()
-    {
-        point = locale.decimalPoint();
-        group = locale.groupSeparator();
-        minus = locale.negativeSign();
-        direct = locale.zeroDigit() == QLatin1String("0");
-        const double samples[] = {0,          0.5,      1.05,       999.99,          1000,
-                                  1234.5,     12345.67, 123456.7,   1234567.89,      100000,
-                                  10000,      99999.99, 1234567890, 123456789012.34, -0.5,
-                                  -1234567.89};
-        for (double v : samples)
-            if (direct && write(qRound64(v * 100.0)) != locale.toString(v, 'f', 2))
-                direct = false;
-        ready = true;
-    }
-};
-
-} // namespace
 
 QString money(double value)
 {
     const double rounded = round(value, 2);
-    const MoneyForm& form = perLocale<MoneyForm>();
+    const Money::MoneyForm& form = Money::moneyForm();
     if (form.direct && rounded >= 0 && rounded < 1e13)
         return form.write(qRound64(rounded * 100.0));
     return form.locale.toString(rounded, 'f', 2);
@@ -283,27 +105,7 @@ QString money(double value)
 
 QString money(const Decimal& exact)
 {
-    // The whole part and the cents, rounded half away from zero on the digits themselves.
-    const qint64 magnitude = exact.digits < 0 ? -exact.digits : exact.digits;
-    QString whole;
-    int cents = 0;
-    if (exact.scale <= 2) {
-        // digits × 10^(2 - scale) cents: the digits and the zeros, written out.
-        const QString all = QString::number(magnitude) + QString(2 - exact.scale, QLatin1Char('0'));
-        whole = all.size() > 2 ? all.left(all.size() - 2) : QStringLiteral("0");
-        cents = all.right(2).toInt();
-    } else {
-        qint64 c = 0;
-        if (exact.scale - 2 <= 18) {
-            const qint64 unit = powers10[exact.scale - 2];
-            const qint64 rest = magnitude % unit;
-            c = magnitude / unit + (rest >= unit - rest ? 1 : 0);
-        }
-        whole = QString::number(c / 100);
-        cents = int(c % 100);
-    }
-    const bool negative = exact.digits < 0 && (cents != 0 || whole != QLatin1String("0"));
-    return perLocale<MoneyForm>().written(negative, whole, cents);
+    return Money::text(exact);
 }
 
 QString number(double value, int decimals, bool groupSeparators)
@@ -324,33 +126,10 @@ QString single(float value)
     // Seven significant digits, no group separators, trailing zeros dropped.
     QString s = QString::number(double(value), 'g', 7);
     // The separator as the money texts have it, read once per locale.
-    const QString& point = perLocale<MoneyForm>().point;
+    const QString& point = Money::moneyForm().point;
     if (point != QLatin1String("."))
         s.replace(QLatin1Char('.'), point);
     return s;
-}
-
-double storedSingle(float value)
-{
-    if (!std::isfinite(value))
-        return double(value);
-    // The shortest text that reads back as the same Single, then that decimal.
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, value);
-    double v = 0;
-    std::from_chars(text, written.ptr, v);
-    return v;
-}
-
-double storedQuantity(double stored)
-{
-    // A Single's binary value, or its first 15 digits as a text of it kept them.
-    const std::optional<float> f = asSingle(stored);
-    if (!f)
-        return stored;
-    const Decimal a = decimal(stored);
-    const Decimal b = decimal(double(*f));
-    return a.digits == b.digits && a.scale == b.scale ? storedSingle(*f) : stored;
 }
 
 QString quantity(double value)
@@ -366,11 +145,6 @@ QString quantity(double value)
     s.replace(QLatin1Char('.'), l.decimalPoint());
     s.replace(QLatin1Char('-'), l.negativeSign());
     return s;
-}
-
-double storedDouble(double value)
-{
-    return QString::number(value, 'g', 15).toDouble();
 }
 
 namespace {

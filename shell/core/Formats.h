@@ -1,5 +1,7 @@
 #pragma once
 
+#include "money/Decimal.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
@@ -25,28 +27,17 @@ template <typename Form> Form& perLocale()
     return form;
 }
 
-/// A decimal number: digits × 10^-scale, trailing zeros dropped.
-struct Decimal
-{
-    qint64 digits = 0; ///< at most 18 of them (15 from decimal()), with the number's sign
-    int scale = 0;
-    bool operator==(const Decimal&) const = default;
-};
-/// A number as the decimal its first 15 significant digits give (the digits a double
-/// always holds faithfully). 0 for 0 and for a value that is not finite. The reading
-/// rounding and the stock's arithmetic start from: what a computation left past the
-/// fifteenth digit does not count.
-Decimal decimal(double value);
-/// The shortest decimal that reads back as the same double (up to 17 significant
-/// digits): a double at its full precision, as the money type reads it. A typed decimal
-/// a double holds comes back as typed; unlike decimal(), no digit of the double is lost.
-Decimal shortest(double value);
-/// The double nearest to a decimal.
-double toDouble(const Decimal& value);
-
-/// value as a Single; nothing beyond a Single's range (nor NaN), where converting a
-/// double to a Single is undefined. The one narrowing of a double to a Single.
-std::optional<float> asSingle(double value);
+// The exact decimal and the readings of doubles and Singles as decimals live below
+// the money type; the program's code knows them as Formats' own.
+using Money::asSingle;
+using Money::Decimal;
+using Money::decimal;
+using Money::shortest;
+using Money::storedDouble;
+using Money::storedQuantity;
+using Money::storedSingle;
+using Money::toDouble;
+using Money::Typed;
 
 /// Rounds half away from zero to the given number of decimals (2 for money).
 double round(double value, int decimals = 2);
@@ -67,20 +58,6 @@ QString number(double value, int decimals, bool groupSeparators);
 /// The shortest text of a Single as shown in boxes (up to 7 significant digits, the
 /// user's decimal separator, no group separators).
 QString single(float value);
-/// A Single as the database keeps it: the shortest decimal that reads back as the same
-/// Single (up to 9 significant digits), so that 1234.57 is stored as 1234.57 and not as
-/// the Single's binary neighbour 1234.56994628906, and 123456.79 stays 123456.79.
-double storedSingle(float value);
-/// A stored quantity as the decimal it stands for. Rows stored before quantities were
-/// kept as typed hold a Single's binary value (0.699999988079071 for 0.7, to 15 digits
-/// or more): such a value is taken as that Single's shortest decimal (storedSingle);
-/// any other as it is.
-double storedQuantity(double stored);
-/// A computed amount as the database keeps it: the number of its shortest text of up
-/// to 15 significant digits, so that 20510.04 / 80 is stored as 256.3755 and not as
-/// the double's neighbour a division leaves.
-double storedDouble(double value);
-
 /// A quantity as documents and lists show it: the shortest text that reads back as the
 /// same Single (3.93 for a stored 3.9300000667572), the user's decimal separator, no
 /// group separators and no exponent.
@@ -90,13 +67,6 @@ QString quantity(double value);
 /// optional group separators. Returns false for anything that is not a number.
 bool parseNumber(const QString& text, double& value);
 
-/// A number read from a text exactly as typed, not through a double: its first 18
-/// significant digits, and whether more (not all zeros) followed.
-struct Typed
-{
-    Decimal value;
-    bool cut = false; ///< digits beyond the 18 were dropped
-};
 /// Reads what parseNumber reads (the same texts), exactly. nullopt where parseNumber
 /// gives false.
 std::optional<Typed> parseTyped(const QString& text);
