@@ -1,5 +1,6 @@
 #include "data/Database.h"
 #include "documents/core/DocumentNumber.h"
+#include "files/LockQuery.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
 #include "tests/support/OtherProcess.h"
@@ -9,7 +10,10 @@
 #include "tests/support/TestWait.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
+
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -269,6 +273,25 @@ private slots:
         other.stop();
         QCOMPARE(DocumentNumber::set(path, pw(), 1, 41).number, 41);
         QCOMPARE(stored(path), u"0;41"_s);
+    }
+
+    void settingIsRefusedWhenOthersCannotBeTold()
+    {
+        // No lock file to be had here: whether another workstation is connected cannot
+        // be told, and the change is refused as while one is, saying why.
+        const QString path = databaseWith({});
+        const QString before = stored(path);
+        {
+            Files::Faults::failLockFile(EACCES);
+            const auto noFault = qScopeGuard([] { Files::Faults::failLockFile(0); });
+            const DocumentNumber::Outcome refused = DocumentNumber::set(path, pw(), 1, 41);
+            QCOMPARE(refused.number, -1);
+            QVERIFY2(refused.message.startsWith(LoadResStringEx(57001) + u"\r\n"_s) &&
+                         refused.message.contains(QFileInfo(path).fileName() + u".lck: "_s),
+                     qPrintable(refused.message));
+            QCOMPARE(refused.icon, MsgIcon::Exclamation);
+        }
+        QCOMPARE(stored(path), before);
     }
 
     void twoWorkstationsNeverShareANumber()
