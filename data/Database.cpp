@@ -55,14 +55,20 @@ QString lockPathFor(const QString& databasePath)
     return databasePath + QStringLiteral(".lck");
 }
 
+/// The presence lock is held by the lock file's one open in this process, so that no
+/// other descriptor of the file closed here (a look at it) drops it.
 bool setLock(int fd, short type)
 {
-    struct flock fl = {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 0;
-    return ::fcntl(fd, F_SETLK, &fl) == 0;
+    return Files::takeOpenLock(fd, type, {}, Files::LockWait::DontWait);
+}
+
+/// Whether another process holds the lock file that lock has open (its own lock never
+/// counts); not knowing is no "no".
+Files::LockQuery othersBeside(const PresenceLock& lock, const QString& canonical)
+{
+    if (lock.fd < 0)
+        return {true, lock.untold};
+    return Files::othersLock(lock.fd, Files::LockSeen::ByOtherOpens, lockPathFor(canonical));
 }
 
 /// The folder resolved, the name kept: a link at the database's own path is refused,
@@ -116,6 +122,8 @@ std::shared_ptr<PresenceLock> presenceLockFor(const QString& canonical, const QS
         throwLayer(DbErrorKind::Io, SQLITE_CANTOPEN, linkRefusedText(lockPath));
     if (!file.isOpen() && file.notPlain())
         throwLayer(DbErrorKind::Io, SQLITE_CANTOPEN, file.message());
+    if (!file.isOpen())
+        lock->untold = Files::holdersUntold(file.message());
     lock->fd = file.release();
     if (lock->fd >= 0) {
         bool locked = false;
@@ -213,7 +221,11 @@ Database Database::open(const QString& path, const QString& password, OpenMode m
                            .arg(path));
         PresenceLock& lock = *conn->presence;
         if (lock.exclusiveHolds == 0) {
-            if (lock.fd < 0 || !setLock(lock.fd, F_WRLCK))
+            if (lock.fd < 0)
+                throwLayer(DbErrorKind::Busy, ErrInUse,
+                           QStringLiteral("The database '%1' cannot be opened exclusively: %2")
+                               .arg(path, lock.untold));
+            if (!setLock(lock.fd, F_WRLCK))
                 throwLayer(DbErrorKind::Busy, ErrInUse,
                            QStringLiteral("The database '%1' is in use by other users and "
                                           "cannot be opened exclusively.")
@@ -473,25 +485,29 @@ void Database::createLongTable(const QString& name, const QStringList& fields)
 
 // --- Other workstations, upkeep --------------------------------------------------
 
-bool Database::othersConnected() const
+bool Database::othersConnected(QString* refused) const
 {
-    if (!m_conn || !m_conn->presence || m_conn->presence->fd < 0)
+    if (refused)
+        refused->clear();
+    if (!m_conn || !m_conn->presence)
         return false;
-    return Files::lockHolder(m_conn->presence->fd, Files::LockSeen::ByOtherProcesses).held;
+    const Files::LockQuery query = othersBeside(*m_conn->presence, m_conn->path);
+    if (refused)
+        *refused = query.refused;
+    return query.others;
 }
 
 bool Database::othersConnectedTo(const QString& path, QString* refused)
 {
     const QString canonical = canonicalPath(path);
-    if (auto lock = livePresenceLock(canonical))
-        return lock->fd >= 0 && Files::lockHolder(lock->fd, Files::LockSeen::ByOtherProcesses).held;
-    // Not connected here, so this process holds no lock that closing could drop.
-    // A lock file that cannot be looked at (no regular file) is taken for one in use:
-    // nothing is replaced under a workstation that may hold it.
-    const Files::LockQuery query = Files::othersLock(lockPathFor(canonical));
+    // A lock file that cannot be looked at (no regular file, unreadable) is taken for one
+    // in use: nothing is replaced under a workstation that may hold it.
+    const auto lock = livePresenceLock(canonical);
+    const Files::LockQuery query =
+        lock ? othersBeside(*lock, canonical) : Files::othersLock(lockPathFor(canonical));
     if (refused)
         *refused = query.refused;
-    return query.others || !query.refused.isEmpty();
+    return query.others;
 }
 
 QString Database::integrityCheck()

@@ -103,9 +103,11 @@ public:
     /// Creates a table of 32-bit integer fields.
     void createLongTable(const QString& name, const QStringList& fields);
 
-    /// Another running instance of the program holds this file open (presence lock).
-    bool othersConnected() const;
-    /// No other running instance holds this file open.
+    /// Another running instance of the program holds this file open (presence lock), or
+    /// whether one does cannot be told (no lock file to be had here): refused, when
+    /// given, then says why; "" otherwise.
+    bool othersConnected(QString* refused = nullptr) const;
+    /// No other running instance holds this file open, as far as can be told.
     bool exclusiveAccess() const { return !othersConnected(); }
 
     /// "ok", or the integrity check's findings joined by line feeds.
@@ -130,8 +132,8 @@ public:
     std::shared_ptr<DatabaseConnection> connection() const { return m_conn; }
 
     /// Another instance of the program is connected to the file at path. A lock file
-    /// that cannot be looked at (no plain file) counts as in use; refused, when given,
-    /// then names it and what it is.
+    /// that cannot be looked at (no plain file, unreadable, no locks on its file system)
+    /// counts as in use; refused, when given, then names it and why.
     static bool othersConnectedTo(const QString& path, QString* refused = nullptr);
 
 private:

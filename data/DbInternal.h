@@ -21,8 +21,8 @@
 #include <sys/types.h>
 
 /// The presence lock ("<file>.lck") of one database file, shared by every connection
-/// of this process to that file: closing any descriptor of a file drops all of the
-/// process's locks on it, so there is only one descriptor.
+/// of this process to that file: a lock of the lock file's one open here (an open-file
+/// lock), which other descriptors of the file opened and closed here never drop.
 class PresenceLock
 {
 public:
@@ -33,6 +33,8 @@ public:
 
     int fd = -1;            ///< open while any connection of this process uses the file
     int exclusiveHolds = 0; ///< handles opened exclusively
+    /// Why there is no lock file open (fd -1): whether others are connected cannot be told.
+    QString untold;
 };
 
 /// What a recordset needs to know of the table it writes to.

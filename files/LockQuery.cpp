@@ -2,6 +2,7 @@
 
 #include "files/CopyMode.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -117,12 +118,36 @@ PlainFile openLockFile(const QString& path, const QString& model, bool* made)
     return file;
 }
 
+QString holdersUntold(const QString& reason)
+{
+    return reason + QStringLiteral(". Whether another workstation has the database open cannot "
+                                   "be told.");
+}
+
+LockQuery othersLock(int fd, LockSeen seen, const QString& path)
+{
+    const LockHolder holder = lockHolder(fd, seen);
+    if (!holder.known)
+        return {true, holdersUntold(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path),
+                                                                 systemText(errno)))};
+    return {holder.held, {}};
+}
+
+LockQuery othersLock(const PlainFile& file)
+{
+    if (file.notPlain() || file.error() == ELOOP)
+        return {true, file.message()};
+    if (file.missing() || file.error() == ENOTDIR)
+        return {};
+    return {true, holdersUntold(file.message())};
+}
+
 LockQuery othersLock(const QString& path)
 {
     const PlainFile file = PlainFile::open(path);
     if (!file.isOpen())
-        return {false, file.notPlain() || file.error() == ELOOP ? file.message() : QString()};
-    return {lockHolder(file.fd(), LockSeen::ByOtherProcesses).held, {}};
+        return othersLock(file);
+    return othersLock(file.fd(), LockSeen::ByOtherProcesses, path);
 }
 
 } // namespace Files

@@ -67,20 +67,35 @@ int tryLockWhole(int fd);
 /// system's reason, when it cannot be had (a full disk, no permission).
 PlainFile openLockFile(const QString& path, const QString& model, bool* made = nullptr);
 
-/// What a look at a lock file found.
+/// What a look at a lock file found. An answer that cannot be had is no "no": a file that
+/// cannot be looked at counts as held by others.
 struct LockQuery
 {
-    /// Another process holds a lock on it.
+    /// Another holds a lock on it, or whether one does cannot be told (refused says why).
     bool others = false;
-    /// Why the file could not be looked at (it is no regular file, a link), naming it;
-    /// "" when it could, or when there is none.
+    /// Why the file could not be looked at (it is no regular file, a link, it cannot be
+    /// read, the system cannot say who locks it), naming it; "" when it could, or when
+    /// there is none.
     QString refused;
 };
+
+/// Why whether another holds a lock on a file cannot be told; reason names the file and
+/// what kept it from being looked at.
+QString holdersUntold(const QString& reason);
+
+/// Looks through the open at fd whether another holds a lock on the file, seen as
+/// lockHolder() sees it; path names the file when the system cannot say.
+LockQuery othersLock(int fd, LockSeen seen, const QString& path);
+
+/// What a lock file that did not open (file as the open left it) tells: held by no one
+/// when nothing stands at its name, else held as far as anyone can tell, and why.
+LockQuery othersLock(const PlainFile& file);
 
 /// Looks whether another process holds a lock on the file at path, opened through the
 /// checked open (read-only, never waiting, no link). A missing file is held by no one.
 /// This process must not hold the file open elsewhere: closing the look's descriptor
-/// would drop this process's locks on it.
+/// would drop this process's own locks on it, and a lock of another open of it here
+/// (takeOpenLock()) counts as another's.
 LockQuery othersLock(const QString& path);
 
 /// Test hooks: make a lock file fail as a full disk or a refusal does.

@@ -328,11 +328,15 @@ void frmMain::mnuUtilities_Click(int Index)
             return;
         // Refused for another instance or program on line: the multi-user message. Any
         // other failure in the repair's own words: the rows it lost and the name of the
-        // kept original, or why it could not run.
+        // kept original, or why it could not run (whether others are on line cannot be
+        // told, say).
+        QString untold;
+        const bool othersNow = Database::othersConnectedTo(databasePath(), &untold);
         const bool othersOnLine =
-            ErrText.contains(QStringLiteral("[%1] ").arg(DbErrorNumber::InUse)) ||
-            ErrText.contains(QStringLiteral("[%1] ").arg(DbErrorNumber::OpenedExclusively)) ||
-            ErrText.contains(LoadResStringEx(1006)) || Database::othersConnectedTo(databasePath());
+            untold.isEmpty() &&
+            (ErrText.contains(QStringLiteral("[%1] ").arg(DbErrorNumber::InUse)) ||
+             ErrText.contains(QStringLiteral("[%1] ").arg(DbErrorNumber::OpenedExclusively)) ||
+             ErrText.contains(LoadResStringEx(1006)) || othersNow);
         if (othersOnLine)
             msgBox(QStringLiteral(
                        "Database is opened in multiuser environment and at least one user is "

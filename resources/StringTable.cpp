@@ -1,14 +1,14 @@
 #include "resources/StringTable.h"
 
-#include "shell/core/Formats.h"
-#include "shell/core/SettingsStore.h"
-#include "shell/core/modMain.h"
-
-#include <QDate>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QLocale>
+
+#include <string>
+
+MissingStringError::MissingStringError(int id)
+    : std::runtime_error("String " + std::to_string(id) + " is missing from the string table"),
+      m_id(id)
+{}
 
 namespace StringTable {
 
@@ -42,45 +42,13 @@ const Loaded& loaded()
 
 } // namespace
 
-QString valueText(const QVariant& value)
+QString plainText(const QVariant& value)
 {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return SettingsStore::boolText(value.toBool());
-    case QMetaType::Int:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::SChar:
-        return QString::number(value.toLongLong());
-    case QMetaType::UInt:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-        return QString::number(value.toULongLong());
-    case QMetaType::Float:
-        return SettingsStore::singleText(value.toFloat());
-    case QMetaType::Double: {
-        const double d = value.toDouble();
-        if (d == 0.0)
-            return QStringLiteral("0");
-        return locale.toString(d, 'g', 15);
-    }
-    case QMetaType::QDate:
-        return Formats::dateText(value.toDate());
-    case QMetaType::QDateTime: {
-        const QDateTime t = value.toDateTime();
-        return Formats::dateText(t.date()) + QLatin1Char(' ') + Formats::clock(t.time(), false);
-    }
-    default:
-        return value.toString();
-    }
+    return value.toString();
 }
 
-QString fill(QString text, std::initializer_list<std::pair<QString, QVariant>> pairs)
+QString fill(QString text, std::initializer_list<std::pair<QString, QVariant>> pairs,
+             ValueText valueText)
 {
     for (const auto& [placeholder, value] : pairs) {
         if (!placeholder.isEmpty())

@@ -6,7 +6,19 @@
 #include <QVariant>
 
 #include <initializer_list>
+#include <stdexcept>
 #include <utility>
+
+/// Thrown when a string number has no text in the string table.
+class MissingStringError : public std::runtime_error
+{
+public:
+    explicit MissingStringError(int id);
+    int id() const { return m_id; }
+
+private:
+    int m_id;
+};
 
 /// The program's texts by number. Every file resources/strings/*.txt is compiled in
 /// as ":/strings/<file>": UTF-8, one entry per line "<number><TAB><text>", with the
@@ -23,15 +35,18 @@ const QHash<int, QString>& all();
 /// that is not "<number><TAB><text>". Empty when the table is sound.
 const QStringList& problems();
 
-/// A value as the user's locale writes it: whole numbers as plain digits, decimal
-/// numbers with the user's decimal separator and no group separators, Booleans
-/// "True"/"False", dates in the locale's short form, texts as they are.
-QString valueText(const QVariant& value);
+/// How fill writes a value in place of its placeholder.
+using ValueText = QString (*)(const QVariant& value);
+
+/// A value as it stands: whole numbers as plain digits, texts as they are. The user's
+/// forms of decimals and dates are the shell's (PlaceholderText).
+QString plainText(const QVariant& value);
 
 /// Replaces, pair after pair, every occurrence of each placeholder (exact, case
-/// sensitive) by its value. A pair never searches the text it has just inserted, but a
-/// later pair does; an empty placeholder changes nothing.
-QString fill(QString text, std::initializer_list<std::pair<QString, QVariant>> pairs);
+/// sensitive) by its value as valueText writes it. A pair never searches the text it
+/// has just inserted, but a later pair does; an empty placeholder changes nothing.
+QString fill(QString text, std::initializer_list<std::pair<QString, QVariant>> pairs,
+             ValueText valueText);
 
 /// Turns the escapes of a string file into the characters they stand for; an unknown
 /// escape is kept as written.

@@ -96,7 +96,7 @@ FileError fileError(const Files::FileFailure& failure)
 
 QString text(int id, std::initializer_list<std::pair<QString, QVariant>> pairs)
 {
-    return StringTable::fill(StringTable::text(id), pairs);
+    return StringTable::fill(StringTable::text(id), pairs, StringTable::plainText);
 }
 
 QString engineLines(const DbException& e)

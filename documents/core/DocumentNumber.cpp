@@ -217,9 +217,14 @@ Outcome setOnce(const QString& path, const QString& password, qint32 openType, q
         // The connection may be the main window's: its own timeout comes back after.
         const BusyTimeout wait(db, deadline.remainingTime());
         // Replacing a counter others may be printing from is refused while another
-        // workstation has the file open.
-        if (!raise && db.othersConnected())
-            return failure(57001);
+        // workstation has the file open, or may have it open as far as can be told.
+        QString untold;
+        if (!raise && db.othersConnected(&untold)) {
+            Outcome refused = failure(57001);
+            if (!untold.isEmpty())
+                refused.message += QStringLiteral("\r\n") + untold;
+            return refused;
+        }
         step = 2;
         Transaction t(db);
         if (!db.tableNames().contains(Table))

@@ -2,6 +2,7 @@
 
 // The common module: routines and process-wide values that every window uses.
 
+#include "resources/StringTable.h"
 #include "upkeep/DatabaseUpkeep.h"
 
 #include <QString>
@@ -42,19 +43,12 @@ QString databasePath();
 /// folder, else the home folder.
 QString pdfFolder();
 
-// --- Strings (the string table lives in resources/).
-/// Thrown when a string number has no text in the string table.
-class MissingStringError : public std::runtime_error
-{
-public:
-    explicit MissingStringError(int id);
-    int id() const { return m_id; }
-
-private:
-    int m_id;
-};
-
+// --- Strings (the string table and its MissingStringError live in resources/).
 using Placeholder = std::pair<QString, QVariant>;
+/// A value as the user's locale writes it in a message: whole numbers as plain digits,
+/// decimal numbers with the user's decimal separator and no group separators, Booleans
+/// "True"/"False", dates in the locale's short form, texts as they are.
+QString PlaceholderText(const QVariant& value);
 /// Loads string id and replaces each placeholder by its value, pair after pair.
 /// Throws MissingStringError for an unknown id.
 QString LoadResStringEx(int id, std::initializer_list<Placeholder> pairs = {});

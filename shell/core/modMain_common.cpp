@@ -5,9 +5,12 @@
 
 #include "data/DbError.h"
 #include "resources/StringTable.h"
+#include "shell/core/Formats.h"
 #include "shell/core/SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -170,14 +173,47 @@ QString databasePath()
 
 // --- Strings ------------------------------------------------------------------------
 
-MissingStringError::MissingStringError(int id)
-    : std::runtime_error("String " + std::to_string(id) + " is missing from the string table"),
-      m_id(id)
-{}
+QString PlaceholderText(const QVariant& value)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return SettingsStore::boolText(value.toBool());
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::SChar:
+        return QString::number(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        return QString::number(value.toULongLong());
+    case QMetaType::Float:
+        return SettingsStore::singleText(value.toFloat());
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        if (d == 0.0)
+            return QStringLiteral("0");
+        return locale.toString(d, 'g', 15);
+    }
+    case QMetaType::QDate:
+        return Formats::dateText(value.toDate());
+    case QMetaType::QDateTime: {
+        const QDateTime t = value.toDateTime();
+        return Formats::dateText(t.date()) + QLatin1Char(' ') + Formats::clock(t.time(), false);
+    }
+    default:
+        return value.toString();
+    }
+}
 
 QString LoadResStringEx(int id, std::initializer_list<Placeholder> pairs)
 {
-    return StringTable::fill(StringTable::text(id), pairs);
+    return StringTable::fill(StringTable::text(id), pairs, PlaceholderText);
 }
 
 QString GetDAOErrors()

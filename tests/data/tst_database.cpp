@@ -4,6 +4,10 @@
 #include "data/DbInternal.h"
 #include "data/Salvage.h"
 #include "data/Schema.h"
+#include "files/LockQuery.h"
+#include "tests/support/NoFile.h"
+#include "tests/support/OtherProcess.h"
+#include "tests/support/OtherUsers.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestWait.h"
@@ -16,10 +20,14 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <thread>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,58 +35,27 @@ using namespace TestDatabase;
 
 namespace {
 
-/// Runs a child process that holds the database open (exclusively when asked) until
-/// it is told to go. Nothing of this process's connections may be open on the file
-/// when it is started: the child must make its own.
-class OtherInstance
+/// Another instance in a child process that holds the database open (exclusively when
+/// asked) until it is told to go. Nothing of this process's connections may be open on
+/// the file when it is started: the child must make its own.
+class HoldingInstance
 {
 public:
-    OtherInstance(const QString& path, OpenMode mode)
-    {
-        if (::pipe(m_ready) != 0 || ::pipe(m_go) != 0)
-            qFatal("pipe");
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            char result = '1';
-            try {
-                Database db = Database::open(path, password(), mode);
-            } catch (...) {
-                result = '0';
-            }
-            // Keep it open while the parent looks.
-            Database held;
-            if (result == '1')
-                held = Database::open(path, password(), mode);
-            [[maybe_unused]] auto w = ::write(m_ready[1], &result, 1);
-            char c;
-            [[maybe_unused]] auto r = ::read(m_go[0], &c, 1);
-            held.close();
-            ::_exit(0);
-        }
-        char c = 0;
-        [[maybe_unused]] auto r = ::read(m_ready[0], &c, 1);
-        m_opened = c == '1';
-    }
-    ~OtherInstance() { stop(); }
+    HoldingInstance(const QString& path, OpenMode mode)
+        : m_opened(m_process.start(
+              [&] {
+                  // Kept open while the parent looks.
+                  new Database(Database::open(path, password(), mode));
+                  return true;
+              },
+              true))
+    {}
     bool opened() const { return m_opened; }
-    void stop()
-    {
-        if (m_pid <= 0)
-            return;
-        char c = 'x';
-        [[maybe_unused]] auto w = ::write(m_go[1], &c, 1);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        for (int fd : {m_ready[0], m_ready[1], m_go[0], m_go[1]})
-            ::close(fd);
-    }
+    void stop() { m_process.stop(); }
 
 private:
-    pid_t m_pid = -1;
-    int m_ready[2] = {-1, -1};
-    int m_go[2] = {-1, -1};
-    bool m_opened = false;
+    OtherProcess m_process;
+    bool m_opened;
 };
 
 int count(Database& db, const QString& sql, const QVariantList& params = {})
@@ -110,6 +87,9 @@ private slots:
     void instancesQueriesArePrivate();
     void tableDefs();
     void presenceLockAcrossProcesses();
+    void presenceNotToBeToldCountsAsOthers_data();
+    void presenceNotToBeToldCountsAsOthers();
+    void presenceHoldsWhileItsFileIsLookedAt();
     void exclusiveOpenKeepsOthersOut();
     void exclusiveOpenRefusedWhileThisProgramUsesTheFile_data();
     void exclusiveOpenRefusedWhileThisProgramUsesTheFile();
@@ -545,7 +525,7 @@ void TestDatabaseLayer::presenceLockAcrossProcesses()
     const QString path = createFixture();
     QVERIFY(!Database::othersConnectedTo(path));
     {
-        OtherInstance other(path, OpenMode::Shared);
+        HoldingInstance other(path, OpenMode::Shared);
         QVERIFY(other.opened());
         QVERIFY(Database::othersConnectedTo(path));
         Database db = Database::open(path, password());
@@ -562,11 +542,100 @@ void TestDatabaseLayer::presenceLockAcrossProcesses()
     QVERIFY(!a.othersConnected());
 }
 
+void TestDatabaseLayer::presenceNotToBeToldCountsAsOthers_data()
+{
+    // lockFile: what keeps the lock file from being looked at; reason: what the answer
+    // says of it, besides its name.
+    QTest::addColumn<QString>("lockFile");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("connected here, no lock file to be had")
+        << "not to be had" << QString::fromLocal8Bit(std::strerror(EACCES));
+    QTest::newRow("a lock file its user may not read")
+        << "unreadable" << QString::fromLocal8Bit(std::strerror(EACCES));
+    QTest::newRow("a named pipe at the lock file's name") << "fifo"
+                                                          << "is a named pipe (FIFO)";
+}
+
+void TestDatabaseLayer::presenceNotToBeToldCountsAsOthers()
+{
+    // Whether another instance is connected cannot be told: that is no "no one", and
+    // the answer says why.
+    QFETCH(QString, lockFile);
+    QFETCH(QString, reason);
+    const QString path = createFixture();
+    const QString lock = path + QStringLiteral(".lck");
+    const auto noFault = qScopeGuard([] { Files::Faults::failLockFile(0); });
+    bool others = false;
+    QString why;
+    if (lockFile == QLatin1String("not to be had")) {
+        Files::Faults::failLockFile(EACCES);
+        {
+            Database db = Database::open(path, password());
+            others = db.othersConnected(&why);
+            QString said;
+            QVERIFY(Database::othersConnectedTo(path, &said));
+            QCOMPARE(said, why);
+        }
+        // Nor is the file had alone.
+        try {
+            Database::open(path, password(), OpenMode::Exclusive);
+            QFAIL("opened exclusively with no lock file");
+        } catch (const DbException& e) {
+            QVERIFY2(e.description().contains(why), qPrintable(e.description()));
+        }
+    } else if (lockFile == QLatin1String("fifo")) {
+        QFile::remove(lock);
+        QVERIFY(NoFile::make(lockFile, lock));
+        others = Database::othersConnectedTo(path, &why);
+    } else {
+        // A lock file left by a workstation, which this user may not read: the superuser
+        // reads every file, so the look is made by a process of another user.
+        Database::open(path, password()).close();
+        QVERIFY(QFileInfo::exists(lock));
+        QCOMPARE(::chmod(QFile::encodeName(lock).constData(), 0600), 0);
+        const auto account = OtherUsers::account("dorvanel-other");
+        const uid_t uid = account ? account->first : 46002;
+        const gid_t gid = account ? account->second : 46002;
+        OtherProcess look;
+        QVERIFY(look.run([&](OtherProcess::Child& child) {
+            if (::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+                return 126;
+            QString said;
+            const bool answer = Database::othersConnectedTo(path, &said);
+            child.tell((answer ? "1" : "0") + said.toUtf8());
+            return 0;
+        }));
+        QByteArray told;
+        QCOMPARE(look.finish(&told), 0);
+        others = told.startsWith('1');
+        why = QString::fromUtf8(told.mid(1));
+    }
+    QVERIFY(others);
+    QVERIFY2(why.contains(QStringLiteral("Vamoris.mdb.lck")) && why.contains(reason),
+             qPrintable(why));
+}
+
+void TestDatabaseLayer::presenceHoldsWhileItsFileIsLookedAt()
+{
+    // The presence lock is the lock file's own open's: another open of the file here,
+    // closed again (a look at it), leaves it held.
+    const QString path = createFixture();
+    const QString lock = path + QStringLiteral(".lck");
+    Database db = Database::open(path, password());
+    {
+        QFile look(lock);
+        QVERIFY(look.open(QIODevice::ReadOnly));
+    }
+    OtherProcess other;
+    QVERIFY(other.start([&] { return Files::othersLock(lock).others; }, false));
+}
+
 void TestDatabaseLayer::exclusiveOpenKeepsOthersOut()
 {
     const QString path = createFixture();
     {
-        OtherInstance other(path, OpenMode::Shared);
+        HoldingInstance other(path, OpenMode::Shared);
         QVERIFY(other.opened());
         try {
             Database::open(path, password(), OpenMode::Exclusive);
@@ -589,13 +658,13 @@ void TestDatabaseLayer::exclusiveOpenKeepsOthersOut()
     }
     // The exclusive hold ends when its handle closes; while held, others stay out.
     {
-        OtherInstance holder(path, OpenMode::Exclusive);
+        HoldingInstance holder(path, OpenMode::Exclusive);
         QVERIFY(holder.opened());
         QVERIFY(Database::othersConnectedTo(path));
-        OtherInstance second(path, OpenMode::Shared);
+        HoldingInstance second(path, OpenMode::Shared);
         QVERIFY(!second.opened());
     }
-    OtherInstance later(path, OpenMode::Shared);
+    HoldingInstance later(path, OpenMode::Shared);
     QVERIFY(later.opened());
 }
 

@@ -1,17 +1,19 @@
 #include "data/Database.h"
 #include "documents/core/DocumentNumber.h"
+#include "files/LockQuery.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "tests/support/OtherProcess.h"
 #include "tests/support/ScriptedPrompter.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestWait.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -46,94 +48,46 @@ QString stored(const QString& path)
 class Child
 {
 public:
-    ~Child() { stop(); }
-
     bool hold(const QString& path)
     {
-        return start(
-            [path](int wait) {
-                Database db = Database::open(path, pw());
-                char c;
-                return ::read(wait, &c, 1) >= 0;
+        return m_process.start(
+            [path] {
+                // Kept open until the process ends.
+                new Database(Database::open(path, pw()));
+                return true;
             },
             true);
     }
     bool raise(const QString& path, int count, const QString& out)
     {
-        return start(
-            [=](int wait) {
-                // Every raise is to succeed, however loaded the machine: a wait as long
-                // as it takes.
-                Database::setDefaultBusyTimeout(TestWait::Deadline);
-                // The main window keeps the file open while the dialog prints.
-                Database db = Database::open(path, pw());
-                QFile f(out);
-                char c;
-                if (!f.open(QIODevice::WriteOnly) || ::read(wait, &c, 1) != 1)
-                    return false;
-                for (int i = 0; i < count; ++i) {
-                    const DocumentNumber::Outcome o = DocumentNumber::set(path, pw(), 1, -1);
-                    f.write(QByteArray::number(o.number) + '\n');
-                    if (!o.ok())
-                        f.write(o.message.toUtf8() + '\n');
-                }
-                return true;
-            },
-            true);
+        return m_process.run([=](OtherProcess::Child& child) {
+            // Every raise is to succeed, however loaded the machine: a wait as long
+            // as it takes.
+            Database::setDefaultBusyTimeout(TestWait::Deadline);
+            // The main window keeps the file open while the dialog prints.
+            Database db = Database::open(path, pw());
+            QFile f(out);
+            child.ready(f.open(QIODevice::WriteOnly));
+            if (!f.isOpen())
+                return 1;
+            child.waitForRelease();
+            for (int i = 0; i < count; ++i) {
+                const DocumentNumber::Outcome o = DocumentNumber::set(path, pw(), 1, -1);
+                f.write(QByteArray::number(o.number) + '\n');
+                if (!o.ok())
+                    f.write(o.message.toUtf8() + '\n');
+            }
+            return 0;
+        }) && m_process.waitForReady();
     }
     /// Lets a raising child run.
-    void go()
-    {
-        const char c = 'g';
-        (void)!::write(m_release, &c, 1);
-    }
+    void go() { m_process.release(); }
     /// Waits for the child to end; true when it ended normally.
-    bool finish()
-    {
-        if (m_release >= 0)
-            ::close(m_release);
-        m_release = -1;
-        int status = 0;
-        const bool ok = m_pid > 0 && ::waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status) &&
-                        WEXITSTATUS(status) == 0;
-        m_pid = -1;
-        return ok;
-    }
+    bool finish() { return m_process.finish() == 0; }
     void stop() { finish(); }
 
 private:
-    /// Forks; the child signals once it has the file open, then runs work.
-    template <typename F> bool start(F work, bool)
-    {
-        int ready[2];
-        int wait[2];
-        if (::pipe(ready) != 0 || ::pipe(wait) != 0)
-            return false;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            ::close(wait[1]);
-            bool done = false;
-            try {
-                const char ok = '1';
-                (void)!::write(ready[1], &ok, 1);
-                done = work(wait[0]);
-            } catch (const std::exception& e) {
-                qWarning("child: %s", e.what());
-            }
-            ::_exit(done ? 0 : 1);
-        }
-        ::close(ready[1]);
-        ::close(wait[0]);
-        m_release = wait[1];
-        char c = 0;
-        const bool got = ::read(ready[0], &c, 1) == 1;
-        ::close(ready[0]);
-        return m_pid > 0 && got;
-    }
-
-    pid_t m_pid = -1;
-    int m_release = -1;
+    OtherProcess m_process;
 };
 
 } // namespace
@@ -319,6 +273,25 @@ private slots:
         other.stop();
         QCOMPARE(DocumentNumber::set(path, pw(), 1, 41).number, 41);
         QCOMPARE(stored(path), u"0;41"_s);
+    }
+
+    void settingIsRefusedWhenOthersCannotBeTold()
+    {
+        // No lock file to be had here: whether another workstation is connected cannot
+        // be told, and the change is refused as while one is, saying why.
+        const QString path = databaseWith({});
+        const QString before = stored(path);
+        {
+            Files::Faults::failLockFile(EACCES);
+            const auto noFault = qScopeGuard([] { Files::Faults::failLockFile(0); });
+            const DocumentNumber::Outcome refused = DocumentNumber::set(path, pw(), 1, 41);
+            QCOMPARE(refused.number, -1);
+            QVERIFY2(refused.message.startsWith(LoadResStringEx(57001) + u"\r\n"_s) &&
+                         refused.message.contains(QFileInfo(path).fileName() + u".lck: "_s),
+                     qPrintable(refused.message));
+            QCOMPARE(refused.icon, MsgIcon::Exclamation);
+        }
+        QCOMPARE(stored(path), before);
     }
 
     void twoWorkstationsNeverShareANumber()

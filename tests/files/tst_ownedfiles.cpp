@@ -1,3 +1,4 @@
+#include "tests/support/OtherProcess.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/TestMain.h"
 
@@ -15,14 +16,12 @@
 #include <QSettings>
 #include <QtTest>
 
-#include <csignal>
 #include <functional>
 #include <optional>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 // The start's clean-up takes only what is the program's own: the temporary files its
@@ -128,72 +127,23 @@ public:
     /// Runs write in the child; true once the child stands before its rename.
     bool start(const std::function<bool()>& write)
     {
-        int toParent[2];
-        int toChild[2];
-        if (::pipe(toParent) != 0 || ::pipe(toChild) != 0)
-            return false;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(toParent[0]);
-            ::close(toChild[1]);
-            const int report = toParent[1];
-            const int hold = toChild[0];
-            Files::Faults::beforeRename([report, hold](const QString&) {
-                (void)!::write(report, "r", 1);
-                char c;
-                (void)!::read(hold, &c, 1);
+        return m_process.run([&write](OtherProcess::Child& child) {
+            Files::Faults::beforeRename([&child](const QString&) {
+                child.ready();
+                child.waitForRelease();
             });
-            bool ok = false;
-            try {
-                ok = write();
-            } catch (...) {
-            }
-            (void)!::write(report, ok ? "1" : "0", 1);
-            ::_exit(0);
-        }
-        ::close(toParent[1]);
-        ::close(toChild[0]);
-        m_report = toParent[0];
-        m_hold = toChild[1];
-        char c = 0;
-        return m_pid > 0 && ::read(m_report, &c, 1) == 1 && c == 'r';
+            return write() ? 0 : 1;
+        }) && m_process.waitForReady();
     }
 
     /// Ends the child where it stands.
-    void kill()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        m_pid = -1;
-        closePipes();
-    }
+    void kill() { m_process.kill(); }
 
     /// Lets the child rename its file and end; true when its writer reported success.
-    bool finish()
-    {
-        ::close(std::exchange(m_hold, -1));
-        char c = 0;
-        const bool ok = ::read(m_report, &c, 1) == 1 && c == '1';
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-        closePipes();
-        return ok;
-    }
+    bool finish() { return m_process.finish() == 0; }
 
 private:
-    void closePipes()
-    {
-        if (m_report >= 0)
-            ::close(std::exchange(m_report, -1));
-        if (m_hold >= 0)
-            ::close(std::exchange(m_hold, -1));
-    }
-
-    pid_t m_pid = -1;
-    int m_report = -1;
-    int m_hold = -1;
+    OtherProcess m_process;
 };
 
 /// The write of one of the program's writers of path, as it runs in the program.
@@ -584,14 +534,14 @@ void TestOwnedFiles::fileStaysMarkedUntilItHasItsName()
     bool tempStayed = false;
     Files::Faults::beforeRename([&](const QString& temp) {
         ++starts;
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            QString err;
-            ::_exit(CheckDatabase(err) ? 0 : 1);
-        }
-        int status = -1;
-        ::waitpid(pid, &status, 0);
-        tempStayed = WIFEXITED(status) && WEXITSTATUS(status) == 0 && QFileInfo::exists(temp);
+        OtherProcess start;
+        const bool started = start.start(
+            [] {
+                QString err;
+                return CheckDatabase(err);
+            },
+            false);
+        tempStayed = started && QFileInfo::exists(temp);
     });
     const bool written = writerOf(writer, path)();
     Files::Faults::beforeRename({});

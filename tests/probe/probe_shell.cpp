@@ -24,7 +24,7 @@ QString loadResStringEx(const QStringList& a)
     // applies them in the same order, each to the text so far.
     QString text = LoadResStringEx(id);
     for (const Placeholder& p : pairs)
-        text = StringTable::fill(text, {p});
+        text = StringTable::fill(text, {p}, PlaceholderText);
     return text;
 }
 

@@ -140,25 +140,27 @@ void TestModMain::fill()
     QString r = text;
     // The pairs one at a time is what a list of them does.
     for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
-        r = StringTable::fill(r, {{pairs.at(i).toString(), pairs.at(i + 1)}});
+        r = StringTable::fill(r, {{pairs.at(i).toString(), pairs.at(i + 1)}}, PlaceholderText);
     QCOMPARE(r, expected);
     if (pairs.size() == 6) {
-        QCOMPARE(StringTable::fill(text, {{pairs.at(0).toString(), pairs.at(1)},
-                                          {pairs.at(2).toString(), pairs.at(3)},
-                                          {pairs.at(4).toString(), pairs.at(5)}}),
+        QCOMPARE(StringTable::fill(text,
+                                   {{pairs.at(0).toString(), pairs.at(1)},
+                                    {pairs.at(2).toString(), pairs.at(3)},
+                                    {pairs.at(4).toString(), pairs.at(5)}},
+                                   PlaceholderText),
                  expected);
     }
 }
 
 void TestModMain::valueTextFollowsTheLocale()
 {
-    QCOMPARE(StringTable::valueText(12.5), u"12,5"_s);
-    QCOMPARE(StringTable::valueText(81.5f), u"81,5"_s);
-    QCOMPARE(StringTable::valueText(true), u"True"_s);
-    QCOMPARE(StringTable::valueText(-3), u"-3"_s);
+    QCOMPARE(PlaceholderText(12.5), u"12,5"_s);
+    QCOMPARE(PlaceholderText(81.5f), u"81,5"_s);
+    QCOMPARE(PlaceholderText(true), u"True"_s);
+    QCOMPARE(PlaceholderText(-3), u"-3"_s);
     LocaleScope point(kPoint);
-    QCOMPARE(StringTable::valueText(12.5), u"12.5"_s);
-    QCOMPARE(StringTable::valueText(12345.25), u"12345.25"_s);
+    QCOMPARE(PlaceholderText(12.5), u"12.5"_s);
+    QCOMPARE(PlaceholderText(12345.25), u"12345.25"_s);
 }
 
 void TestModMain::getDAOErrors()

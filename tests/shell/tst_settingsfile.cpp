@@ -5,6 +5,7 @@
 // instance's write.
 
 #include "tests/support/NoFile.h"
+#include "tests/support/OtherProcess.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestWait.h"
@@ -952,19 +953,18 @@ private slots:
         // A socket, not a pipe: a byte sent after the editor ended is no signal.
         int writes[2];
         QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, writes), 0);
-        const pid_t editor = ::fork();
-        QVERIFY(editor >= 0);
-        if (editor == 0) {
+        OtherProcess editor;
+        QVERIFY(editor.run([&](OtherProcess::Child&) {
             ::close(writes[1]);
-            ::_exit(editorAddingLines(file.constData(), temp.constData(), Lines, writes[0]));
-        }
+            return editorAddingLines(file.constData(), temp.constData(), Lines, writes[0]);
+        }));
         ::close(writes[0]);
         int tries = 0;
         int written = 0;
         QString last;
         for (bool done = false; !done;) {
             int status = 0;
-            done = ::waitpid(editor, &status, WNOHANG) == editor;
+            done = editor.ended(&status);
             if (done)
                 QCOMPARE(status, 0);
             last = u"Ulica %1"_s.arg(++tries);

@@ -279,11 +279,10 @@ QString countersOf(const QString& path)
 /// The id of a process that has ended.
 qint64 endedProcess()
 {
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        ::_exit(0);
-    ::waitpid(pid, nullptr, 0);
-    return pid;
+    OtherProcess ended;
+    ended.run([](OtherProcess::Child&) { return 0; });
+    ended.finish();
+    return ended.pid();
 }
 
 /// Runs routine as a user who may not write what another user owns, and returns its
@@ -296,29 +295,20 @@ QString runUnprivileged(bool (*routine)(QString&))
         routine(err);
         return err;
     }
-    int out[2];
-    if (::pipe(out) != 0)
-        return QStringLiteral("<no pipe>");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(out[0]);
+    OtherProcess unprivileged;
+    const bool started = unprivileged.run([&err, routine](OtherProcess::Child& child) {
         err = QStringLiteral("<still the superuser>");
         if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
             err.clear();
             routine(err);
         }
-        const QByteArray bytes = err.toUtf8();
-        (void)!::write(out[1], bytes.constData(), size_t(bytes.size()));
-        ::_exit(0);
-    }
-    ::close(out[1]);
+        child.tell(err.toUtf8());
+        return 0;
+    });
+    if (!started)
+        return QStringLiteral("<no pipe>");
     QByteArray got;
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
-        got.append(buffer, n);
-    ::close(out[0]);
-    ::waitpid(pid, nullptr, 0);
+    unprivileged.finish(&got);
     return QString::fromUtf8(got);
 }
 
@@ -2287,69 +2277,45 @@ void TestFileUpkeep::twoRestoresAtOnceKeepTheirOwnCopies()
     makeDatabase(secondBackup, QStringLiteral("second"));
     QFile::remove(secondBackup + QStringLiteral(".lck"));
 
-    // Each restore runs in a process of its own; its ErrText comes back through a pipe.
-    struct Restore
-    {
-        pid_t pid = -1;
-        int result = -1;
-    };
-    int paused[2];
-    int resume[2];
-    QVERIFY(::pipe(paused) == 0 && ::pipe(resume) == 0);
-    const auto start = [](const std::function<void()>& before) {
-        int out[2];
-        if (::pipe(out) != 0)
-            return Restore{};
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(out[0]);
-            before();
+    // Each restore runs in a process of its own; its ErrText comes back as it tells it.
+    const auto start = [](OtherProcess& restore,
+                          const std::function<void(OtherProcess::Child&)>& before) {
+        return restore.run([&before](OtherProcess::Child& child) {
+            before(child);
             QString err;
             const bool ok = RestoreBackupDatabase(err);
-            const QByteArray bytes = (ok ? QStringLiteral("True") : err).toUtf8();
-            (void)!::write(out[1], bytes.constData(), size_t(bytes.size()));
-            ::_exit(0);
-        }
-        ::close(out[1]);
-        return Restore{pid, out[0]};
+            child.tell((ok ? QStringLiteral("True") : err).toUtf8());
+            return 0;
+        });
     };
-    const auto finish = [](Restore r) {
+    const auto finish = [](OtherProcess& restore) {
         QByteArray got;
-        char buffer[4096];
-        ssize_t n = 0;
-        while ((n = ::read(r.result, buffer, sizeof buffer)) > 0)
-            got.append(buffer, n);
-        ::close(r.result);
-        ::waitpid(r.pid, nullptr, 0);
+        restore.finish(&got);
         return QString::fromUtf8(got);
     };
     // The copy, whatever its name (not the engine's files beside it).
     const QRegularExpression copyName(
         QStringLiteral("/\\.?Vamoris\\.\\$\\$2(\\.dorvanel-[A-Za-z0-9]{6})?$"));
-    const Restore first = start([&] {
+    OtherProcess first;
+    QVERIFY(start(first, [&](OtherProcess::Child& child) {
         DbInternal::setOpenObserver([&, once = true](const char* path, int) mutable {
             if (!once || !copyName.match(QFile::decodeName(path)).hasMatch())
                 return;
             once = false;
-            char c = '1';
-            (void)!::write(paused[1], &c, 1);
-            (void)!::read(resume[0], &c, 1);
+            child.ready();
+            child.waitForRelease();
         });
-    });
-    ::close(paused[1]);
-    char c = 0;
-    if (::read(paused[0], &c, 1) != 1) {
-        ::close(resume[1]);
+    }));
+    if (!first.waitForReady())
         QFAIL(qPrintable(QStringLiteral("the first restore never opened its copy: ") +
                          finish(first)));
-    }
-    const Restore other =
-        start([&] { ::setenv("DORVANEL_PROGRAM_FOLDER", qPrintable(second), 1); });
+    OtherProcess other;
+    start(other, [&](OtherProcess::Child&) {
+        ::setenv("DORVANEL_PROGRAM_FOLDER", qPrintable(second), 1);
+    });
     const QString otherSaid = finish(other);
-    QVERIFY(::write(resume[1], &c, 1) == 1);
+    first.release();
     const QString firstSaid = finish(first);
-    for (int fd : {paused[0], resume[0], resume[1]})
-        ::close(fd);
 
     QCOMPARE(otherSaid, QStringLiteral("True"));
     QCOMPARE(firstSaid, QStringLiteral("True"));
