@@ -1,6 +1,7 @@
 #include "files/LinkTrust.h"
 
 #include "files/Folder.h"
+#include "files/PlainFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,9 +23,18 @@ namespace {
 /// The most links a path may pass through, as the system allows (MAXSYMLINKS).
 constexpr int MaxLinks = 40;
 
-} // namespace
+/// Whose links a walk follows: only those the link-trust rule allows, or any.
+enum class Trust
+{
+    UserOrRoot,
+    Anyone
+};
 
-QString trustedPath(const QString& path, const QString& refusal, QString& why)
+/// Walks path one name at a time, following its links (see trustedPath() and
+/// followedPath()); notFolder, when given, names what stands where the path needs a
+/// folder ("%1" what stands there, "%2" what it is).
+QString walk(const QString& path, const QString& refusal, const QString& notFolder, Trust trust,
+             QString& why)
 {
     const auto refused = [&refusal](const QString& link, const QString& reason) {
         return refusal.arg(QDir::toNativeSeparators(link), reason);
@@ -63,28 +73,41 @@ QString trustedPath(const QString& path, const QString& refusal, QString& why)
             return {};
         }
         if (!S_ISLNK(st.st_mode)) {
+            if (!S_ISDIR(st.st_mode) && !rest.isEmpty() && !notFolder.isEmpty()) {
+                const QString kind = kindText(st.st_mode);
+                // The end of a link's target: the link is what the person put there.
+                why = !following.isEmpty() && rest.size() == following.last().second
+                          ? refused(following.last().first,
+                                    QStringLiteral("to %1, which is %2, not a folder")
+                                        .arg(QDir::toNativeSeparators(at), kind))
+                          : notFolder.arg(QDir::toNativeSeparators(at), kind);
+                return {};
+            }
             done = at;
             continue;
         }
-        const QString folder = done.isEmpty() ? QStringLiteral("/") : done;
-        struct stat holder = {};
-        if (::stat(QFile::encodeName(folder).constData(), &holder) != 0) {
-            why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder), systemText(errno));
-            return {};
-        }
-        if (!trusted(st.st_uid)) {
-            why = refused(at, QStringLiteral("of another user"));
-            return {};
-        }
-        if (!trusted(holder.st_uid)) {
-            why = refused(at, QStringLiteral("in %1, a folder of another user")
-                                  .arg(QDir::toNativeSeparators(folder)));
-            return {};
-        }
-        if ((holder.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-            why = refused(at, QStringLiteral("in %1, a folder other users may write")
-                                  .arg(QDir::toNativeSeparators(folder)));
-            return {};
+        if (trust == Trust::UserOrRoot) {
+            const QString folder = done.isEmpty() ? QStringLiteral("/") : done;
+            struct stat holder = {};
+            if (::stat(QFile::encodeName(folder).constData(), &holder) != 0) {
+                why = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder),
+                                                   systemText(errno));
+                return {};
+            }
+            if (!trusted(st.st_uid)) {
+                why = refused(at, QStringLiteral("of another user"));
+                return {};
+            }
+            if (!trusted(holder.st_uid)) {
+                why = refused(at, QStringLiteral("in %1, a folder of another user")
+                                      .arg(QDir::toNativeSeparators(folder)));
+                return {};
+            }
+            if ((holder.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+                why = refused(at, QStringLiteral("in %1, a folder other users may write")
+                                      .arg(QDir::toNativeSeparators(folder)));
+                return {};
+            }
         }
         if (++links > MaxLinks) {
             why = refused(at, QStringLiteral("in a loop of links"));
@@ -104,6 +127,19 @@ QString trustedPath(const QString& path, const QString& refusal, QString& why)
         rest = next.split(u'/', Qt::SkipEmptyParts) + rest;
     }
     return done.isEmpty() ? QStringLiteral("/") : done;
+}
+
+} // namespace
+
+QString trustedPath(const QString& path, const QString& refusal, QString& why)
+{
+    return walk(path, refusal, {}, Trust::UserOrRoot, why);
+}
+
+QString followedPath(const QString& path, const QString& refusal, const QString& notFolder,
+                     QString& why)
+{
+    return walk(path, refusal, notFolder, Trust::Anyone, why);
 }
 
 } // namespace Files

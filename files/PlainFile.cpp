@@ -21,6 +21,8 @@ QString kindText(mode_t mode)
         return QStringLiteral("a socket");
     if (S_ISLNK(mode))
         return QStringLiteral("a symbolic link");
+    if (S_ISREG(mode))
+        return QStringLiteral("a file");
     return QStringLiteral("a device");
 }
 

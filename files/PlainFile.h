@@ -10,8 +10,8 @@
 
 namespace Files {
 
-/// What stands at a path when it is no regular file, for messages: "a named pipe
-/// (FIFO)", "a folder", "a socket", "a device", "a symbolic link".
+/// What stands at a path, for messages: "a named pipe (FIFO)", "a folder", "a socket",
+/// "a device", "a symbolic link", "a file".
 QString kindText(mode_t mode);
 /// The message that refuses what stands at path (of the type in mode), naming both.
 QString notPlainFile(const QString& path, mode_t mode);

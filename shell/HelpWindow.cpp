@@ -22,6 +22,7 @@
 #include <QTextDocumentFragment>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -52,6 +53,11 @@ HelpWindow* HelpWindow::instance()
 
 HelpWindow* HelpWindow::open(const QString& helpFile)
 {
+    // A viewer that is no longer on the screen, though never closed (its window was
+    // destroyed from outside, with no close event), would take the topic and show
+    // nothing: a new one takes its place.
+    if (HelpWindow* held = theViewer().data(); held && !held->onScreen())
+        closeInstance();
     HelpWindow* viewer = theViewer().data();
     const bool fresh = viewer == nullptr;
     if (fresh)
@@ -73,15 +79,33 @@ HelpWindow* HelpWindow::open(const QString& helpFile)
     if (viewer->parentWidget() != modal) {
         const QRect place = viewer->geometry();
         viewer->setParent(modal, Qt::Window);
+        viewer->m_exposed = false; // hidden by the move, until it is shown again
         if (!fresh)
             viewer->setGeometry(place);
     }
     if (fresh)
         viewer->placeOnScreen();
     viewer->show();
+    // Its window tells when it is on the screen.
+    if (QWindow* window = viewer->windowHandle())
+        window->installEventFilter(viewer);
     viewer->raise();
     viewer->activateWindow();
     return viewer;
+}
+
+bool HelpWindow::onScreen() const
+{
+    // Not yet exposed after a show counts as on the screen: the window system shows it
+    // in a moment.
+    return !m_exposed || testAttribute(Qt::WA_Mapped) || isMinimized();
+}
+
+bool HelpWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed())
+        m_exposed = true;
+    return QWidget::eventFilter(watched, event);
 }
 
 void HelpWindow::placeOnScreen()

@@ -61,6 +61,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit HelpWindow(QWidget* parent = nullptr);
@@ -68,12 +69,18 @@ private:
     bool load(const QString& helpFile);
     /// Gives a new viewer its place: whole on the screen of the window that asked.
     void placeOnScreen();
+    /// Shown on the screen (or minimized there, or not shown there yet): its window has
+    /// not gone.
+    bool onScreen() const;
     void goToAnchor(const QString& anchor);
     void filterIndex(const QString& text);
     void runSearch(const QString& text);
 
     QString m_file;
     QDateTime m_loadedAt;
+    /// Its window has been on the screen since the viewer was made or moved to another
+    /// owner.
+    bool m_exposed = false;
     QList<Topic> m_topics;
     QList<IndexEntry> m_index;
     QStringList m_anchors;

@@ -44,6 +44,16 @@ StepFailure failureOf(const std::exception& e, int step)
     return {number, QString::fromLocal8Bit(e.what()), step};
 }
 
+/// The tips file: the program folder's whenever anything stands under its name there,
+/// so that one that is no regular file, or a link that leads nowhere, is said rather
+/// than passed over for the tips installed with the program.
+QString tipsFile()
+{
+    const QString own = programFile(kTipsFile);
+    const QFileInfo info(own);
+    return info.exists() || info.isSymLink() ? own : programDataFile(kTipsFile);
+}
+
 QPixmap tipIcon()
 {
     QPixmap pixmap(32, 32);
@@ -208,7 +218,7 @@ void frmTip::Form_Load()
 
     bool loaded = false;
     QString ErrText;
-    step(4, [&] { loaded = LoadTips(ErrText, programDataFile(kTipsFile)); });
+    step(4, [&] { loaded = LoadTips(ErrText, tipsFile()); });
     step(5, [&] {
         if (loaded)
             return;
@@ -256,8 +266,10 @@ bool frmTip::LoadTips(QString& ErrText, const QString& path)
     ErrText.clear();
     if (path.isEmpty())
         return false;
+    // Nothing under the name: no tips. Anything else that is no regular file (a folder,
+    // a FIFO, a link that leads nowhere) is named below.
     const QFileInfo info(path);
-    if (!info.exists() || info.isDir() || info.isHidden())
+    if ((!info.exists() && !info.isSymLink()) || info.isHidden())
         return false;
 
     // A link is followed only where no one else can have put it or changed it (the

@@ -9,9 +9,9 @@ class QLabel;
 class QPushButton;
 
 /// The tip of the day: one hint at a time from tipoftheday.txt in the program's
-/// folder. Shown modally by the main window (Prompter::instance().execDialog) when
-/// ShowTipsAtStartup is on; the two check boxes write their settings at once.
-/// Object names: lblTipText, cmdNextTip, cmdPreviousTip, cmdOK,
+/// folder (else the one installed with the program). Shown modally by the main window
+/// (Prompter::instance().execDialog) when ShowTipsAtStartup is on; the two check boxes write their
+/// settings at once. Object names: lblTipText, cmdNextTip, cmdPreviousTip, cmdOK,
 /// chkLoadTipsAtStartup, chkShowTipsAtRandom.
 class frmTip : public QDialog
 {
@@ -21,7 +21,9 @@ public:
     explicit frmTip(QWidget* owner = nullptr);
 
     /// Reads the tips file at path and shows the first tip. False with ErrText "" when
-    /// the path is empty or names no file; false with ErrText set when reading failed.
+    /// the path is empty or nothing stands there; false with ErrText set, naming the
+    /// file, when it is no regular file (a folder, a FIFO), a link that is not followed
+    /// or leads nowhere, or when reading failed.
     bool LoadTips(QString& ErrText, const QString& path);
     /// Shows the tip at CurrentTip; nothing while there are no tips.
     void DisplayCurrentTip();

@@ -32,6 +32,10 @@
 #include <utility>
 #include <vector>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using Files::systemText;
@@ -87,14 +91,70 @@ QString notRegularFile(const Files::PlainFile& file)
                                   {QStringLiteral("%2"), Files::kindText(file.status().st_mode)}});
 }
 
-/// Why the settings file at path is not read: it is no regular file (its links
-/// followed, as a settings reader follows them), and opening a FIFO would hold the
-/// program up for good. "" for a regular file, and when there is none.
+/// The settings file at path as a settings reader opens it: its links followed.
+Files::PlainFile openToRead(const QString& path)
+{
+    return Files::PlainFile::open(path, O_RDONLY, 0, Files::PlainFile::Links::Followed);
+}
+
+/// Who owns a file the user may not read, for messages.
+QString ownerText(uid_t owner)
+{
+    if (owner == ::geteuid())
+        return QStringLiteral("your own file, which you may not read");
+    const struct passwd* account = ::getpwuid(owner);
+    const QString name =
+        account ? QString::fromLocal8Bit(account->pw_name) : QString::number(owner);
+    return QStringLiteral("a file of user %1 that you may not read").arg(name);
+}
+
+/// Why the settings file that file failed to open cannot be read, naming what is in
+/// the way: a link that leads nowhere or to no folder, something other than a folder
+/// where the settings folder belongs, a file the user may not read. "" when nothing
+/// stands there: the settings are then the defaults, and a write makes the file.
+QString cannotOpen(const Files::PlainFile& file)
+{
+    QString why;
+    const QString target = Files::followedPath(
+        file.path(),
+        QStringLiteral("%1 is a symbolic link %2: the settings are neither read nor written "
+                       "through it."),
+        QStringLiteral("%1 is %2, not a folder: the settings are neither read nor written. "
+                       "Remove it, or put a folder in its place."),
+        why);
+    if (target.isEmpty())
+        return why;
+    if (file.missing())
+        return {};
+    struct stat st = {};
+    const bool forbidden =
+        file.error() == EACCES && ::stat(QFile::encodeName(target).constData(), &st) == 0;
+    const QString path = nativePath(file.path());
+    if (QFileInfo(file.path()).isSymLink())
+        return QStringLiteral("%1 is a symbolic link to %2, %3: the settings are neither read nor "
+                              "written through it.")
+            .arg(path, nativePath(target),
+                 forbidden
+                     ? ownerText(st.st_uid)
+                     : QStringLiteral("which cannot be read (%1)").arg(systemText(file.error())));
+    return forbidden ? QStringLiteral("%1 is %2: the settings are neither read from it nor "
+                                      "written to it.")
+                           .arg(path, ownerText(st.st_uid))
+                     : QStringLiteral("%1 cannot be read (%2): the settings are neither read "
+                                      "from it nor written to it.")
+                           .arg(path, systemText(file.error()));
+}
+
+/// Why the settings file at path is not read, naming it: it is no regular file (its
+/// links followed, as a settings reader follows them), and opening a FIFO would hold
+/// the program up for good; or it cannot be opened (see cannotOpen()). "" for a
+/// regular file that can be read, and when there is none.
 QString notReadable(const QString& path)
 {
-    const Files::PlainFile file =
-        Files::PlainFile::open(path, O_RDONLY, 0, Files::PlainFile::Links::Followed);
-    return file.notPlain() ? notRegularFile(file) : QString();
+    const Files::PlainFile file = openToRead(path);
+    if (file.notPlain())
+        return notRegularFile(file);
+    return file.isOpen() ? QString() : cannotOpen(file);
 }
 
 using IniValues = QMap<QString, QVariant>;
@@ -564,12 +624,21 @@ bool writePendingValues(const QString& fileName, bool showWait)
 bool syncStore(bool showWait)
 {
     const Store s;
-    // A system-wide file that is no regular file fails a write as the user's own does:
-    // the settings as a whole cannot be read.
-    const QString system = pendingValues().isEmpty() ? QString() : notReadable(s.paths().system);
-    if (!system.isEmpty())
-        lastWriteError() = system;
-    const bool written = system.isEmpty() && writePendingValues(s.fileName(), showWait);
+    // Settings that cannot be read are not written either, and the write says why as
+    // the start does. A user's file that is no regular file is the write's own to name
+    // (at the file a link leads to); a system-wide one fails a write as the user's own
+    // does: the settings as a whole cannot be read.
+    QString unreadable;
+    if (!pendingValues().isEmpty()) {
+        const Files::PlainFile user = openToRead(s.fileName());
+        if (!user.isOpen() && !user.notPlain())
+            unreadable = cannotOpen(user);
+        if (unreadable.isEmpty())
+            unreadable = notReadable(s.paths().system);
+    }
+    if (!unreadable.isEmpty())
+        lastWriteError() = unreadable;
+    const bool written = unreadable.isEmpty() && writePendingValues(s.fileName(), showWait);
     // Takes in what others wrote (QSettings, with nothing of its own to write, reads
     // the file again).
     s.sync();

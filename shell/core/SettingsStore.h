@@ -9,8 +9,9 @@
 /// configuration folder, application "Dorvanel", every value stored as text. Values
 /// missing there are read from the system-wide file of the same name (an
 /// administrator's defaults, such as the database password).
-/// A settings file that is no regular file (a FIFO, a folder) is never read: its values
-/// read as missing, and readable() says why.
+/// A settings file that is no regular file (a FIFO, a folder) is never read, and one
+/// that cannot be read gives no values: readable() says why, and a write fails with
+/// the same message.
 namespace SettingsStore {
 
 QString read(const QString& section, const QString& key, const QString& defaultValue = {});
@@ -67,9 +68,12 @@ bool sync();
 /// The system's reason the last sync could not write the file; "" after a good one.
 QString lastError();
 
-/// The settings files are regular files, or missing. False, with why naming the one
-/// that is something else (a FIFO, a folder, a socket, a device), which the program
-/// neither reads nor writes: opening a FIFO would hold it up for good.
+/// The settings files are regular files the user may read, or missing. False, with
+/// why naming the one that is something else (a FIFO, a folder, a socket, a device),
+/// which the program neither reads nor writes: opening a FIFO would hold it up for
+/// good; or one that cannot be read, naming what is in the way (a link to nothing, a
+/// file the user may not read, something other than a folder in the settings folder's
+/// place). Such settings are never taken for missing ones.
 bool readable(QString& why);
 
 /// The start's clean-up: removes what a write killed midway left under a temporary name,

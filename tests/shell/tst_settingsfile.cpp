@@ -321,6 +321,7 @@ private slots:
         // Whatever a test left in the settings folder (a file kept aside, a FIFO), and
         // the folders of its scene.
         const QString settingsFolder = QFileInfo(iniPath()).path();
+        QFile::remove(settingsFolder); // a FIFO, a socket or a link in the folder's place
         QDir(settingsFolder).removeRecursively();
         QFile::remove(rootPath(u"system-config/Dorvanel/Dorvanel.ini"_s));
         QDir(rootPath(u"shared"_s)).removeRecursively();
@@ -863,12 +864,15 @@ private slots:
         }
     }
 
-    // A settings file that is no regular file: the start, a read and a write of the
-    // settings each end at once with a message that names it and says what it is (a
-    // FIFO would hold them up for good), in a program just started and in one running.
+    // A settings file that is no regular file, or settings that cannot be read (a link
+    // to nothing, something other than a folder in the settings folder's place): the
+    // start, a read and a write of the settings each end at once with a message that
+    // names it and says what it is (a FIFO would hold them up for good; missing settings
+    // would be taken for a wrong database password), in a program just started and in
+    // one running.
     void aSettingsFileThatIsNoFileIsRefused_data()
     {
-        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("kind");    // also "link to nothing", "link to a file"
         QTest::addColumn<QString>("place");   // under the root; the settings file links there
                                               // when it is not the settings file itself
         QTest::addColumn<QString>("named");   // what the start's and a read's message names
@@ -884,6 +888,21 @@ private slots:
         QTest::newRow("folder") << u"folder"_s << settings << settings << settings << u"a folder"_s;
         QTest::newRow("socket") << u"socket"_s << settings << settings << settings << u"a socket"_s;
         QTest::newRow("system-wide FIFO") << u"fifo"_s << system << system << system << fifo;
+        const QString folder = u"config/Dorvanel"_s;
+        const QString toNothing =
+            u"a symbolic link to %1, which does not exist"_s.arg(rootPath(u"shared/gone"_s));
+        QTest::newRow("link to nothing")
+            << u"link to nothing"_s << settings << settings << settings << toNothing;
+        QTest::newRow("folder: FIFO")
+            << u"fifo"_s << folder << folder << folder << u"a named pipe (FIFO), not a folder"_s;
+        QTest::newRow("folder: socket")
+            << u"socket"_s << folder << folder << folder << u"a socket, not a folder"_s;
+        QTest::newRow("folder: link to nothing")
+            << u"link to nothing"_s << folder << folder << folder << toNothing;
+        QTest::newRow("folder: link to a file")
+            << u"link to a file"_s << folder << folder << folder
+            << u"a symbolic link to %1, which is a file, not a folder"_s.arg(
+                   rootPath(u"shared/notes.txt"_s));
     }
 
     void aSettingsFileThatIsNoFileIsRefused()
@@ -899,7 +918,18 @@ private slots:
         QFile::remove(iniPath());
         QVERIFY(QDir().mkpath(QFileInfo(rootPath(place)).path()));
         QFile::remove(rootPath(place));
-        QVERIFY(NoFile::make(kind, rootPath(place)));
+        QVERIFY(QDir(rootPath(place)).removeRecursively());
+        QVERIFY(QDir().mkpath(rootPath(u"shared"_s)));
+        if (kind == u"link to nothing"_s) {
+            QVERIFY(QFile::link(rootPath(u"shared/gone"_s), rootPath(place)));
+        } else if (kind == u"link to a file"_s) {
+            QFile notes(rootPath(u"shared/notes.txt"_s));
+            QVERIFY(notes.open(QIODevice::WriteOnly));
+            notes.close();
+            QVERIFY(QFile::link(notes.fileName(), rootPath(place)));
+        } else {
+            QVERIFY(NoFile::make(kind, rootPath(place)));
+        }
         if (place.startsWith(u"shared/"_s))
             QVERIFY(QFile::link(rootPath(place), iniPath()));
         const auto says = [&](const QString& text, const QString& file) {
@@ -938,6 +968,80 @@ private slots:
             QVERIFY2(says(SettingsStore::lastError(), written),
                      qPrintable(SettingsStore::lastError()));
         }
+    }
+
+    // Settings another user keeps to himself, run as a user who may not read them: the
+    // start and a write name the file and whose it is (never a wrong database password),
+    // and the file stays as it was.
+    void settingsTheUserMayNotReadAreSaid_data()
+    {
+        QTest::addColumn<bool>("throughLink"); // else the file itself stands there
+        QTest::newRow("another user's file") << false;
+        QTest::newRow("link to another user's file") << true;
+    }
+
+    void settingsTheUserMayNotReadAreSaid()
+    {
+        QFETCH(bool, throughLink);
+        const std::optional<TwoUsers> users = twoUsers();
+        if (!users)
+            QSKIP("Only root can act as two users of one machine.");
+        if (probePath().isEmpty())
+            QFAIL("dorvanel-probe is not built beside the tests");
+        QString unreachable;
+        const QString probe = OtherUsers::runnableCopy(probePath(), unreachable);
+        if (probe.isEmpty())
+            QFAIL(qPrintable(unreachable));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        unreachable = OtherUsers::cannotReach(users->user, users->userGroup, dir.path(), X_OK);
+        if (!unreachable.isEmpty())
+            QSKIP(qPrintable(unreachable));
+        for (const QString& folder :
+             {u"home"_s, u"home/program"_s, u"home/config"_s, u"home/config/Dorvanel"_s}) {
+            QVERIFY(QDir().mkpath(dir.filePath(folder)));
+            const QByteArray native = QFile::encodeName(dir.filePath(folder));
+            QCOMPARE(::chown(native.constData(), users->user, users->userGroup), 0);
+            QCOMPARE(::chmod(native.constData(), 0700), 0);
+        }
+        const QString ini = dir.filePath(u"home/config/Dorvanel/Dorvanel.ini"_s);
+        const QString file = throughLink ? dir.filePath(u"shop.ini"_s) : ini;
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Settings]\nDatabasePassword=private\n");
+        }
+        const QByteArray native = QFile::encodeName(file);
+        QCOMPARE(::chown(native.constData(), users->other, users->otherGroup), 0);
+        QCOMPARE(::chmod(native.constData(), 0600), 0);
+        if (throughLink) {
+            QVERIFY(QFile::link(file, ini));
+            QCOMPARE(::lchown(QFile::encodeName(ini).constData(), users->user, users->userGroup),
+                     0);
+        }
+        const QString said = throughLink
+                                 ? u"%1 is a symbolic link to %2, a file of user "_s.arg(ini, file)
+                                 : u"%1 is a file of user "_s.arg(ini);
+
+        const QProcessEnvironment env =
+            probeEnvironment(dir.filePath(u"home"_s), dir.filePath(u"home/config"_s),
+                             dir.filePath(u"home/none"_s), dir.filePath(u"home/program"_s));
+        for (const QStringList& args :
+             {QStringList{u"CheckDatabase"_s},
+              QStringList{u"WriteFirmData"_s, u"frmSettAdresa"_s, u"Ulica 1"_s}}) {
+            const ProgramRun run = runProgram(probe, args, env, [&] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(users->userGroup) != 0 ||
+                    ::setuid(users->user) != 0)
+                    ::_exit(126);
+            });
+            const QString out = run.out + u'\n' + run.err;
+            QVERIFY2(run.failure(args.first()).isEmpty(), qPrintable(run.failure(args.first())));
+            QVERIFY2(run.code != 0 && run.code != 126, qPrintable(out));
+            QVERIFY2(out.contains(said) && out.contains(u"that you may not read"_s),
+                     qPrintable(args.first() + u": "_s + out));
+        }
+        QCOMPARE(fileText(file), QByteArray("[Settings]\nDatabasePassword=private\n"));
     }
 
     // A person's editor that saves the file (reads it, writes a new one, renames it over

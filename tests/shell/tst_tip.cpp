@@ -2,6 +2,7 @@
 #include "shell/core/modMain.h"
 #include "shell/frmSplash.h"
 #include "shell/frmTip.h"
+#include "tests/support/NoFile.h"
 #include "tests/support/TestMain.h"
 #include "tests/support/TestWidgets.h"
 
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -203,8 +206,48 @@ private slots:
         QVERIFY(err.isEmpty());
         QVERIFY(!tip.LoadTips(err, programFile(u"nothing-here.txt"_s)));
         QVERIFY(err.isEmpty());
-        QVERIFY(!tip.LoadTips(err, programFolder()));
-        QVERIFY(err.isEmpty());
+    }
+
+    // A tips file in the program folder that is no regular file, or a link that leads
+    // nowhere, is named and said what it is; the tips installed beside the executable
+    // are not shown in its stead.
+    void aTipsFileThatIsNoFileIsSaid_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("what"); // what the message says after "<file> is "
+        QTest::newRow("FIFO") << u"fifo"_s << u"a named pipe (FIFO), not a regular file"_s;
+        QTest::newRow("folder") << u"folder"_s << u"a folder, not a regular file"_s;
+        QTest::newRow("link to nothing")
+            << u"link"_s
+            << u"a symbolic link to %1, which does not exist"_s.arg(
+                   QDir::toNativeSeparators(programFile(u"gone.txt"_s)));
+    }
+    void aTipsFileThatIsNoFileIsSaid()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, what);
+        const QString installed =
+            QDir(QCoreApplication::applicationDirPath()).filePath(u"tipoftheday.txt"_s);
+        QVERIFY(!QFileInfo::exists(installed));
+        {
+            QFile f(installed);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Instalirani savet\n");
+        }
+        const bool made = kind == u"link"_s ? QFile::link(programFile(u"gone.txt"_s), tipsPath())
+                                            : NoFile::make(kind, tipsPath());
+        std::optional<frmTip> tip;
+        if (made)
+            tip.emplace();
+        QFile::remove(installed);
+        QDir(tipsPath()).removeRecursively();
+        QFile::remove(tipsPath());
+        QVERIFY(made);
+        const QString text = shown(*tip);
+        QVERIFY2(text.contains(QDir::toNativeSeparators(tipsPath()) + u" is "_s + what),
+                 qPrintable(text));
+        QCOMPARE(tip->tips().size(), 0);
+        QVERIFY(!stepsEnabled(*tip));
     }
 
     // A file that opens but cannot be read: the error number, text and step.
