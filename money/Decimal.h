@@ -2,11 +2,21 @@
 
 #include <QtGlobal>
 
+#include <array>
 #include <optional>
 
 /// The exact decimals the money type reads doubles as, and their rounding: below the
 /// money type, so that it and the program's formats start from the same digits.
 namespace Money {
+
+/// 10^0 to 10^18, every power a qint64 holds.
+constexpr std::array<qint64, 19> powers10 = [] {
+    std::array<qint64, 19> p{};
+    p[0] = 1;
+    for (size_t i = 1; i < p.size(); ++i)
+        p[i] = p[i - 1] * 10;
+    return p;
+}();
 
 /// A decimal number: digits × 10^-scale, trailing zeros dropped.
 struct Decimal

@@ -1,21 +1,6 @@
 #include "money/MoneyText.h"
 
-#include <array>
-
 namespace Money {
-
-namespace {
-
-/// 10^0 to 10^18, every power a qint64 holds.
-constexpr std::array<qint64, 19> powers10 = [] {
-    std::array<qint64, 19> p{};
-    p[0] = 1;
-    for (size_t i = 1; i < p.size(); ++i)
-        p[i] = p[i - 1] * 10;
-    return p;
-}();
-
-} // namespace
 
 QString MoneyForm::write(bool negative, const QString& whole, int cents) const
 {

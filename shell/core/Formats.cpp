@@ -17,19 +17,6 @@
 
 namespace Formats {
 
-namespace {
-
-/// 10^0 to 10^18, every power a qint64 holds.
-constexpr std::array<qint64, 19> powers10 = [] {
-    std::array<qint64, 19> p{};
-    p[0] = 1;
-    for (size_t i = 1; i < p.size(); ++i)
-        p[i] = p[i - 1] * 10;
-    return p;
-}();
-
-} // namespace
-
 double round(double value, int decimals)
 {
     return Money::rounded(value, decimals);
@@ -57,7 +44,7 @@ double decimalSum(double a, double b)
         if (drop > 18) {
             fine = 0;
         } else {
-            const Wide unit = powers10[drop];
+            const Wide unit = Money::powers10[drop];
             const Wide rest = fine % unit;
             fine = fine / unit + (2 * rest >= unit ? 1 : 0) - (2 * rest <= -unit ? 1 : 0);
         }
@@ -74,7 +61,7 @@ double decimalSum(double a, double b)
     if (negative)
         sum = -sum;
     // Kept to 15 significant digits, the last one rounded half away from zero.
-    Wide limit = powers10[15];
+    Wide limit = Money::powers10[15];
     int cut = 0;
     Wide p = 1;
     while (sum / p >= limit) {
