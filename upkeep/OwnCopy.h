@@ -57,7 +57,7 @@ public:
         Done,     ///< target holds the file written here
         NotOwn,   ///< the copy's name no longer held it: nothing was renamed
         Failed,   ///< the rename failed, with the system's error
-        Exchanged ///< target holds another file now (exchangedLines())
+        Exchanged ///< target holds another file now (exchanged())
     };
     /// Gives the copy the name target, replacing what stands there, while the copy's
     /// name still holds the file written here (own()); then looks at what target holds.
