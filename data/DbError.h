@@ -29,7 +29,9 @@ enum class DbErrorKind
 /// database); errors of the data layer itself use numbers from 3000 up.
 namespace DbErrorNumber {
 constexpr int Busy = 5;
+constexpr int Locked = 6;
 constexpr int Corrupt = 11;
+constexpr int Full = 13;
 constexpr int Constraint = 19;
 constexpr int NotADatabase = 26;
 constexpr int NoCurrentRecord = 3021;

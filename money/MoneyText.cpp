@@ -53,13 +53,7 @@ void MoneyForm::build()
 
 const MoneyForm& moneyForm()
 {
-    thread_local MoneyForm form;
-    const QLocale now;
-    if (!form.ready || !(form.locale == now)) {
-        form.locale = now;
-        form.build();
-    }
-    return form;
+    return perLocale<MoneyForm>();
 }
 
 QString text(const Decimal& exact)

@@ -7,6 +7,20 @@
 
 namespace Money {
 
+/// A form of writing that depends on the user's locale, taken apart once and again when
+/// the locale changes. Form has a QLocale locale, a bool ready and a build() that reads
+/// the locale and sets ready.
+template <typename Form> Form& perLocale()
+{
+    thread_local Form form;
+    const QLocale now;
+    if (!form.ready || !(form.locale == now)) {
+        form.locale = now;
+        form.build();
+    }
+    return form;
+}
+
 /// "#,##0.00" in the user's locale (QLocale()), taken apart once per locale: written
 /// directly from a whole number of cents, as a list fill writes hundreds. Direct only
 /// when the locale writes a set of sample amounts exactly as QLocale does (digits,

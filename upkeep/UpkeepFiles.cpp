@@ -302,12 +302,12 @@ bool hasLineOf(const QString& lines, std::initializer_list<int> numbers)
 
 bool saysDiskFull(const QString& lines)
 {
-    return hasLineOf(lines, {runtimeNumber(ENOSPC), 13});
+    return hasLineOf(lines, {runtimeNumber(ENOSPC), DbErrorNumber::Full});
 }
 
 bool saysInUse(const QString& lines)
 {
-    return hasLineOf(lines, {DbErrorNumber::Busy, 6, DbErrorNumber::InUse});
+    return hasLineOf(lines, {DbErrorNumber::Busy, DbErrorNumber::Locked, DbErrorNumber::InUse});
 }
 
 QString shownBackupPath(const Context& context)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "money/Decimal.h"
+#include "money/MoneyText.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -13,25 +13,12 @@
 /// user's (QLocale()); rounding is done here, never left to the locale.
 namespace Formats {
 
-/// A form of writing that depends on the user's locale, taken apart once and again when
-/// the locale changes. Form has a QLocale locale, a bool ready and a build() that reads
-/// the locale and sets ready.
-template <typename Form> Form& perLocale()
-{
-    thread_local Form form;
-    const QLocale now;
-    if (!form.ready || !(form.locale == now)) {
-        form.locale = now;
-        form.build();
-    }
-    return form;
-}
-
 // The exact decimal and the readings of doubles and Singles as decimals live below
 // the money type; the program's code knows them as Formats' own.
 using Money::asSingle;
 using Money::Decimal;
 using Money::decimal;
+using Money::perLocale;
 using Money::shortest;
 using Money::storedDouble;
 using Money::storedQuantity;
