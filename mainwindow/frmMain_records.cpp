@@ -325,6 +325,10 @@ qint32 frmMain::runSave(bool onSelect, int tab)
         v = Records::validateRecord(kindOf(k), [this](int b) { return boxText(b); });
         s = Records::afterValidation(ctx, v);
     }
+    // Not asked to fix a record another workstation has deleted: said gone instead, over
+    // the records as they now are.
+    if (s.next == Next::Ask && s.lookUpBeforeAsking && recordGone(k, Combo1[k]->shownKey()))
+        s = Records::afterRecordDeleted(ctx);
     if (s.next == Next::Ask) {
         const bool yes = msgBox(s.question, MsgIcon::Exclamation, MsgButtons::YesNo,
                                 MsgResult::Yes) == MsgResult::Yes;

@@ -38,6 +38,8 @@ SaveStep afterValidation(const SaveContext& ctx, const Validation& v)
     if (!v.complete()) {
         s.next = SaveStep::Next::Ask;
         s.question = saveQuestionText(v.text);
+        // A new record is not in the file yet; an edited one may be gone from it.
+        s.lookUpBeforeAsking = !ctx.addNewMode;
         return s;
     }
     s.next = SaveStep::Next::Write;

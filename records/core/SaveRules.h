@@ -7,6 +7,7 @@
 //
 //     SaveStep s = saveStart(ctx);
 //     if (s.next == Validate) s = afterValidation(ctx, v = validateRecord(...));
+//     if (s.next == Ask && s.lookUpBeforeAsking && gone) s = afterRecordDeleted(ctx);
 //     if (s.next == Ask)      s = afterAnswer(ctx, v, prompter.ask(s.question) == Yes);
 //     if (s.next == Write)    s = afterWrite(ctx, written, GetDAOErrors());
 //     apply(s); return s.result;
@@ -63,6 +64,9 @@ struct SaveStep
     int result = 1; ///< 1: the caller may go on; 0: stay on the record
 
     QString question; ///< Ask: string 126 with the missing fields
+    /// Ask about an edited record: look it up first. Deleted at another workstation, it
+    /// can be neither fixed nor saved: afterRecordDeleted instead of the question.
+    bool lookUpBeforeAsking = false;
 
     // Write
     bool writeNew = false; ///< a new record (AddNew); otherwise the edited one

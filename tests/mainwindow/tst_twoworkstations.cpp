@@ -191,6 +191,8 @@ private slots:
     void eachSeesTheOthersRowsNeverItsQueries();
     void recordDeletedElsewhereIsSaidOnce_data();
     void recordDeletedElsewhereIsSaidOnce();
+    void incompleteRecordDeletedElsewhereIsSaidNotQuestioned_data();
+    void incompleteRecordDeletedElsewhereIsSaidNotQuestioned();
     void newComputerOfACustomerDeletedElsewhere_data();
     void newComputerOfACustomerDeletedElsewhere();
     void serviceOfAComputerDeletedElsewhere_data();
@@ -472,6 +474,98 @@ void TestTwoWorkstations::recordDeletedElsewhereIsSaidOnce()
     QCOMPARE(p.messages().filter(u"was deleted at another workstation"_s).size(), 1);
     w->windowHandle()->close();
     QVERIFY(w->unloaded());
+}
+
+void TestTwoWorkstations::incompleteRecordDeletedElsewhereIsSaidNotQuestioned_data()
+{
+    QTest::addColumn<int>("kind");       // 0: the customer shown is deleted, 1: the computer
+    QTest::addColumn<QString>("action"); // what the person does next
+    QTest::addColumn<QString>("shown");  // the picker's entry while the message is up and after
+    QTest::addColumn<QString>("boxes");  // the record's boxes then: surname|ZIP|Country, name
+    QTest::addColumn<int>("tab");        // the tab shown afterwards
+    const QString next = u"Računari Đorđević d.o.o."_s;
+    const QString nextBoxes = u"Đorđević|21000|Srbija"_s;
+    const QString dambrosio = u"D'Ambrosio, Žaklina"_s;
+    QTest::newRow("customer, Kompjuteri tab") << 0 << u"tab 2"_s << next << nextBoxes << 2;
+    QTest::newRow("customer, another picked")
+        << 0 << u"Up"_s << dambrosio << u"D'Ambrosio|15000|Srbija"_s << 1;
+    QTest::newRow("customer, Ctrl+S") << 0 << u"Ctrl+S"_s << next << nextBoxes << 1;
+    const QString laptop = u"Markov laptop"_s;
+    QTest::newRow("computer, Usluge tab") << 1 << u"tab 3"_s << laptop << laptop << 3;
+    QTest::newRow("computer, another picked") << 1 << u"Down"_s << laptop << laptop << 2;
+    QTest::newRow("computer, Ctrl+S") << 1 << u"Ctrl+S"_s << laptop << laptop << 2;
+}
+
+// Edits that leave a required field empty, in a record another workstation has deleted:
+// leaving or saving it says once that it is gone, over the records as they now are, and
+// never asks to fix a record that can no longer be saved.
+void TestTwoWorkstations::incompleteRecordDeletedElsewhereIsSaidNotQuestioned()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, action);
+    QFETCH(QString, shown);
+    QFETCH(QString, boxes);
+    QFETCH(int, tab);
+    auto& p = ScriptedPrompter::current();
+    auto w = shownMainWindow();
+    if (kind == 1)
+        clickTab(*w, 2);
+    RecordPicker* picker = w->picker(kind);
+    const QString lost = kind == 0 ? u"Petrović, Marko - Mare"_s : u"Markov desktop"_s;
+    QCOMPARE(picker->currentText(), lost);
+    // A customer without ZIP and Country, a computer without a name.
+    for (int box : kind == 0 ? QList<int>{10, 11} : QList<int>{19})
+        type(*w, box, QString());
+    QVERIFY(w->recordChanged(kind));
+    {
+        OtherConnection other(databasePath(), TestDatabase::password());
+        QVERIFY(other.exec(kind == 0 ? u"DELETE FROM Customers WHERE CustID=1"_s
+                                     : u"DELETE FROM Computers WHERE MachineID=1"_s));
+    }
+    const QStringList rowsBefore = fileRows();
+    const auto boxesShown = [&w, kind] {
+        return kind == 0 ? QStringList{w->boxText(0), w->boxText(10), w->boxText(11)}.join(u'|')
+                         : w->boxText(19);
+    };
+
+    QString panelBehind, pickedBehind, captionBehind, boxesBehind;
+    p.expectMessage(MsgResult::Ok, u"Sorry, the record "_s + lost + u" was deleted"_s, [&] {
+        for (int i = 0; i < 3; ++i)
+            if (TestWidgets::child<QWidget>(w.get(), u"Picture1_%1"_s.arg(i))->isVisible())
+                panelBehind += QString::number(i);
+        pickedBehind = picker->currentText();
+        captionBehind = w->tabCaption(kind + 1);
+        boxesBehind = boxesShown();
+    });
+    if (action.startsWith(QLatin1String("tab "))) {
+        clickTab(*w, action.mid(4).toInt());
+    } else if (action == QLatin1String("Up") || action == QLatin1String("Down")) {
+        picker->setFocus();
+        QTest::keyClick(picker, action == QLatin1String("Up") ? Qt::Key_Up : Qt::Key_Down);
+    } else {
+        const QKeyCombination keys = QKeySequence(action)[0];
+        QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
+    }
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    // No question to fix the missing fields, only the one message.
+    QCOMPARE(p.messages().size(), 1);
+    QVERIFY2(!p.messages().first().contains(u"Missing"_s), qPrintable(p.messages().first()));
+    QVERIFY2(p.failures().isEmpty(), qPrintable(p.failures().join(u'\n')));
+    // Behind the message, the records as they now are, nothing of the lost one.
+    QCOMPARE(panelBehind, QString::number(kind));
+    QCOMPARE(pickedBehind, shown);
+    QCOMPARE(captionBehind, shown);
+    QCOMPARE(boxesBehind, boxes);
+    QCOMPARE(fileRows(), rowsBefore);
+
+    QCOMPARE(w->selectedTab(), tab);
+    QVERIFY(!w->recordChanged(kind));
+    QVERIFY(picker->findText(lost) < 0);
+    QCOMPARE(picker->currentText(), shown);
+    QCOMPARE(w->tabCaption(kind + 1), shown);
+    QCOMPARE(boxesShown(), boxes);
+    QCOMPARE(w->data(kind)->Recordset().field(kind == 0 ? u"CustID"_s : u"MachineID"_s).toInt(),
+             picker->currentKey());
 }
 
 void TestTwoWorkstations::newComputerOfACustomerDeletedElsewhere_data()

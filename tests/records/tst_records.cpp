@@ -31,6 +31,10 @@ QString runSave(SaveRoutine routine, int tab, bool changed, bool adding, const V
         path << QStringLiteral("validate");
         s = afterValidation(ctx, v);
     }
+    if (s.next == SaveStep::Next::Ask && s.lookUpBeforeAsking && deletedElsewhere) {
+        path << QStringLiteral("gone");
+        s = afterRecordDeleted(ctx);
+    }
     if (s.next == SaveStep::Next::Ask) {
         path << QStringLiteral("ask");
         s = afterAnswer(ctx, v, yes);
@@ -606,6 +610,34 @@ private slots:
         QCOMPARE(deletedElsewhereText(u"Petrović, Marko"_s),
                  u"Sorry, the record Petrović, Marko was deleted at another workstation. Changes "
                  u"made to it here can not be saved; the records are shown as they are now."_s);
+    }
+
+    // An edited record with a required field missing is looked up before the question:
+    // gone, it is not asked to be fixed. A new record is not in the file to be looked up.
+    void incompleteRecordDeletedElsewhere_data()
+    {
+        QTest::addColumn<int>("routine");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("adding");
+        QTest::addColumn<QString>("effects");
+        const QString gone = u"validate gone =1 clear-flag records-as-they-are status toolbar"_s;
+        QTest::newRow("Save, customer") << 0 << 1 << false << gone;
+        QTest::newRow("Save, computer") << 0 << 2 << false << gone;
+        QTest::newRow("a pick, customer") << 1 << 1 << false << gone;
+        QTest::newRow("a pick, computer") << 1 << 2 << false << gone;
+        QTest::newRow("Save, new customer") << 0 << 1 << true << u"validate ask =0 focus0"_s;
+    }
+    void incompleteRecordDeletedElsewhere()
+    {
+        QFETCH(int, routine);
+        QFETCH(int, tab);
+        QFETCH(bool, adding);
+        QFETCH(QString, effects);
+        const Validation v =
+            validateFields(tab == 1 ? RecordKind::Customer : RecordKind::Computer, fieldsFrom({}));
+        QCOMPARE(runSave(routine ? SaveRoutine::SaveRecordOnSelect : SaveRoutine::SaveRecord, tab,
+                         true, adding, v, true, false, true),
+                 effects);
     }
 
     void saveQuestionAsked()
