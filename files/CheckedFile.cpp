@@ -259,8 +259,9 @@ CheckedFile::~CheckedFile()
 
 void CheckedFile::discard()
 {
-    // The name goes while the mark is still held, so no one takes it for a leftover.
-    if (!m_temp.isEmpty())
+    // The name goes while the mark is still held, so no one takes it for a leftover; and
+    // only while it still holds this file.
+    if (!m_temp.isEmpty() && m_fd >= 0 && stillNamed(m_fd, m_folder.fd(), m_temp))
         ::unlinkat(m_folder.fd(), m_temp.constData(), 0);
     m_temp.clear();
     if (m_fd >= 0)
@@ -388,7 +389,7 @@ QString CheckedFile::replaceVersion(const std::optional<FileIdentity>& read)
     const int fault = std::exchange(g_swapBackFault, 0);
     if (fault == 0 &&
         ::renameat2(dir, m_temp.constData(), dir, m_name.constData(), RENAME_EXCHANGE) == 0)
-        return meanwhile(Outcome::SavedMeanwhile);
+        return ownOrNothingHeld() ? meanwhile(Outcome::SavedMeanwhile) : newestSaveSwappedBack();
     const int err = fault != 0 ? fault : errno;
     // The other program's file stays, never removed by this writer: the temporary name
     // is no longer this writer's to remove, and the start removes what stands under it.
@@ -417,6 +418,59 @@ QString CheckedFile::replaceVersion(const std::optional<FileIdentity>& read)
                           "removes at its next start. Copy it elsewhere now.")
         .arg(QDir::toNativeSeparators(m_path), systemText(err),
              QDir::toNativeSeparators(m_folder.filePath(QFile::decodeName(temporary))));
+}
+
+bool CheckedFile::ownOrNothingHeld()
+{
+    const int dir = m_folder.fd();
+    if (m_fd >= 0 && stillNamed(m_fd, dir, m_temp))
+        return true;
+    struct stat st = {};
+    if (::fstatat(dir, m_temp.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+        m_temp.clear();
+        return true;
+    }
+    return false;
+}
+
+QString CheckedFile::newestSaveSwappedBack()
+{
+    // The swap back brought out a save made in the instant before it: the newest, which
+    // goes back in place by the same swap, bringing out the save before it again. Either
+    // is the other program's: kept under a name of its own, else left and said.
+    const int dir = m_folder.fd();
+    const int putBackFault = std::exchange(g_putBackFault, 0);
+    const bool newestInPlace =
+        putBackFault == 0 &&
+        ::renameat2(dir, m_temp.constData(), dir, m_name.constData(), RENAME_EXCHANGE) == 0;
+    const int err = newestInPlace ? 0 : putBackFault != 0 ? putBackFault : errno;
+    if (newestInPlace && ownOrNothingHeld()) {
+        m_outcome = Outcome::SavedMeanwhile;
+        return QStringLiteral("%1 was saved by another program meanwhile.")
+            .arg(QDir::toNativeSeparators(m_path));
+    }
+    m_outcome = Outcome::Failed;
+    const QByteArray temporary = std::exchange(m_temp, QByteArray());
+    const QByteArray kept = keepAside(dir, temporary, m_name);
+    if (kept != temporary)
+        m_keptAside = QFile::decodeName(kept);
+    const QString path = QDir::toNativeSeparators(m_path);
+    const QString beside = QDir::toNativeSeparators(m_folder.filePath(QFile::decodeName(kept)));
+    const QString where =
+        newestInPlace
+            ? QStringLiteral("its newest save is in place, and the save before it")
+            : QStringLiteral("its newest save could not be put back in place (%1): %2 holds "
+                             "the save before it, and the newest")
+                  .arg(systemText(err), path);
+    const QString what =
+        kept != temporary
+            ? QStringLiteral("is kept as %1.").arg(beside)
+            : QStringLiteral("could not be given a name of its own: it is left as %1, which the "
+                             "program removes at its next start. Copy it elsewhere now.")
+                  .arg(beside);
+    return QStringLiteral("%1 was saved twice by another program meanwhile, and neither save was "
+                          "written over: %2 %3")
+        .arg(path, where, what);
 }
 
 QString CheckedFile::pathThroughFolder(QString& error) const

@@ -79,7 +79,13 @@ public:
     /// such name can be given either it goes back in the file's place, over this file,
     /// rather than stay under the temporary name (SavedMeanwhile): renamed, or where no
     /// rename is had, its text written over this file's. Only when that fails too does
-    /// it stay there, and error names it (Failed). On a file system that cannot swap two
+    /// it stay there, and error names it (Failed). After the swap back the temporary name
+    /// is looked at again: removed only while it holds this file; a save made in the
+    /// instant before the swap back, which the swap brought out, is the newest and goes
+    /// back in place by another swap, and the save before it, brought out in turn, is
+    /// kept under a name of its own (keptAside()); where that swap fails the newest is
+    /// kept so instead. Either left under the temporary name when no name can be given,
+    /// and error says which is where (Failed). On a file system that cannot swap two
     /// names a plain rename replaces the file.
     Outcome commitOver(const std::optional<FileIdentity>& read, QString& error);
     /// The name in the folder under which commitOver() kept another program's save.
@@ -107,6 +113,12 @@ private:
     bool finish(QString& error, const std::function<QString()>& rename);
     /// Renames over the version read only (see commitOver()); "" when done.
     QString replaceVersion(const std::optional<FileIdentity>& read);
+    /// The temporary name holds this file still, or nothing (then it is no longer this
+    /// writer's to remove).
+    bool ownOrNothingHeld();
+    /// After a swap back brought out another save: puts it in place, keeps what is left
+    /// (see commitOver()); the message.
+    QString newestSaveSwappedBack();
     bool fail(int err);
     /// Removes the temporary file, then closes it.
     void discard();
@@ -155,7 +167,8 @@ void failSwapBack(int err);
 /// The next keeping aside of such a save under a name of its own fails with err; 0 ends
 /// it.
 void failKeepAside(int err);
-/// The next rename of such a save back in the file's place fails with err; 0 ends it.
+/// The next putting back of such a save in the file's place (a rename, or the swap of a
+/// newest save) fails with err; 0 ends it.
 void failPutBack(int err);
 } // namespace Faults
 

@@ -65,6 +65,18 @@ QString walk(const QString& path, const QString& refusal, const QString& notFold
             const int error = errno;
             if (error == ENOENT && following.isEmpty())
                 return rest.isEmpty() ? at : at + u'/' + rest.join(u'/');
+            if (error == EACCES && !following.isEmpty()) {
+                // The folder reached so far may not be entered: the link is named with all
+                // of where it leads.
+                const QStringList inTarget = rest.first(rest.size() - following.last().second);
+                const QString target = inTarget.isEmpty() ? at : at + u'/' + inTarget.join(u'/');
+                why = refused(following.last().first,
+                              QStringLiteral("to %1, in %2, a folder you may not enter")
+                                  .arg(QDir::toNativeSeparators(target),
+                                       QDir::toNativeSeparators(done.isEmpty() ? QStringLiteral("/")
+                                                                               : done)));
+                return {};
+            }
             why =
                 error == ENOENT
                     ? refused(following.last().first, QStringLiteral("to %1, which does not exist")

@@ -324,6 +324,7 @@ private slots:
         QFile::remove(settingsFolder); // a FIFO, a socket or a link in the folder's place
         QDir(settingsFolder).removeRecursively();
         QFile::remove(rootPath(u"system-config/Dorvanel/Dorvanel.ini"_s));
+        ::chmod(QFile::encodeName(rootPath(u"shared/closed"_s)).constData(), 0700);
         QDir(rootPath(u"shared"_s)).removeRecursively();
         QDir(rootPath(u"elsewhere"_s)).removeRecursively();
         QVERIFY(QDir().mkpath(settingsFolder));
@@ -872,7 +873,8 @@ private slots:
     // one running.
     void aSettingsFileThatIsNoFileIsRefused_data()
     {
-        QTest::addColumn<QString>("kind");    // also "link to nothing", "link to a file"
+        QTest::addColumn<QString>("kind");    // also "link to nothing", "link to a file",
+                                              // "link into a closed folder"
         QTest::addColumn<QString>("place");   // under the root; the settings file links there
                                               // when it is not the settings file itself
         QTest::addColumn<QString>("named");   // what the start's and a read's message names
@@ -903,6 +905,10 @@ private slots:
             << u"link to a file"_s << folder << folder << folder
             << u"a symbolic link to %1, which is a file, not a folder"_s.arg(
                    rootPath(u"shared/notes.txt"_s));
+        QTest::newRow("link into a folder the user may not enter")
+            << u"link into a closed folder"_s << settings << settings << settings
+            << u"a symbolic link to %1, in %2, a folder you may not enter"_s.arg(
+                   rootPath(u"shared/closed/Dorvanel.ini"_s), rootPath(u"shared/closed"_s));
     }
 
     void aSettingsFileThatIsNoFileIsRefused()
@@ -912,6 +918,9 @@ private slots:
         QFETCH(QString, named);
         QFETCH(QString, written);
         QFETCH(QString, what);
+        if (kind == u"link into a closed folder"_s && ::geteuid() == 0)
+            QSKIP("Root enters every folder; settingsTheUserMayNotReadAreSaid() runs this as "
+                  "another user.");
         if (probePath().isEmpty())
             QFAIL("dorvanel-probe is not built beside the tests");
         SettingsStore::sync();
@@ -927,6 +936,14 @@ private slots:
             QVERIFY(notes.open(QIODevice::WriteOnly));
             notes.close();
             QVERIFY(QFile::link(notes.fileName(), rootPath(place)));
+        } else if (kind == u"link into a closed folder"_s) {
+            const QString closed = rootPath(u"shared/closed"_s);
+            QVERIFY(QDir().mkpath(closed));
+            QFile settings(closed + u"/Dorvanel.ini"_s);
+            QVERIFY(settings.open(QIODevice::WriteOnly));
+            settings.close();
+            QCOMPARE(::chmod(QFile::encodeName(closed).constData(), 0), 0);
+            QVERIFY(QFile::link(settings.fileName(), rootPath(place)));
         } else {
             QVERIFY(NoFile::make(kind, rootPath(place)));
         }
@@ -971,18 +988,27 @@ private slots:
     }
 
     // Settings another user keeps to himself, run as a user who may not read them: the
-    // start and a write name the file and whose it is (never a wrong database password),
-    // and the file stays as it was.
+    // start and a write name the file and whose it is, or the folder the user may not
+    // enter (never a wrong database password), and the file stays as it was.
     void settingsTheUserMayNotReadAreSaid_data()
     {
-        QTest::addColumn<bool>("throughLink"); // else the file itself stands there
-        QTest::newRow("another user's file") << false;
-        QTest::newRow("link to another user's file") << true;
+        QTest::addColumn<QString>("target"); // where the settings file links, "": none
+        QTest::addColumn<QString>("said");   // <ini>, <target> and its <folder> put in
+        QTest::newRow("another user's file")
+            << QString() << u"<ini> is a file of user * that you may not read"_s;
+        QTest::newRow("link to another user's file")
+            << u"shop.ini"_s
+            << u"<ini> is a symbolic link to <target>, a file of user * that you may not read"_s;
+        QTest::newRow("link into another user's folder")
+            << u"closed/shop.ini"_s
+            << u"<ini> is a symbolic link to <target>, in <folder>, a folder you may not enter: "
+               u"the settings are neither read nor written through it."_s;
     }
 
     void settingsTheUserMayNotReadAreSaid()
     {
-        QFETCH(bool, throughLink);
+        QFETCH(QString, target);
+        QFETCH(QString, said);
         const std::optional<TwoUsers> users = twoUsers();
         if (!users)
             QSKIP("Only root can act as two users of one machine.");
@@ -1006,7 +1032,15 @@ private slots:
             QCOMPARE(::chmod(native.constData(), 0700), 0);
         }
         const QString ini = dir.filePath(u"home/config/Dorvanel/Dorvanel.ini"_s);
-        const QString file = throughLink ? dir.filePath(u"shop.ini"_s) : ini;
+        const QString file = target.isEmpty() ? ini : dir.filePath(target);
+        const QString folder = QFileInfo(file).path();
+        if (target.contains(u'/')) {
+            // A folder of the other user's, closed to everyone else.
+            QVERIFY(QDir().mkpath(folder));
+            const QByteArray native = QFile::encodeName(folder);
+            QCOMPARE(::chown(native.constData(), users->other, users->otherGroup), 0);
+            QCOMPARE(::chmod(native.constData(), 0700), 0);
+        }
         {
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -1015,14 +1049,14 @@ private slots:
         const QByteArray native = QFile::encodeName(file);
         QCOMPARE(::chown(native.constData(), users->other, users->otherGroup), 0);
         QCOMPARE(::chmod(native.constData(), 0600), 0);
-        if (throughLink) {
+        if (!target.isEmpty()) {
             QVERIFY(QFile::link(file, ini));
             QCOMPARE(::lchown(QFile::encodeName(ini).constData(), users->user, users->userGroup),
                      0);
         }
-        const QString said = throughLink
-                                 ? u"%1 is a symbolic link to %2, a file of user "_s.arg(ini, file)
-                                 : u"%1 is a file of user "_s.arg(ini);
+        said.replace(u"<ini>"_s, ini).replace(u"<target>"_s, file).replace(u"<folder>"_s, folder);
+        // The user's name as the system knows it, or a bare number.
+        const QStringList parts = said.split(u'*');
 
         const QProcessEnvironment env =
             probeEnvironment(dir.filePath(u"home"_s), dir.filePath(u"home/config"_s),
@@ -1038,8 +1072,8 @@ private slots:
             const QString out = run.out + u'\n' + run.err;
             QVERIFY2(run.failure(args.first()).isEmpty(), qPrintable(run.failure(args.first())));
             QVERIFY2(run.code != 0 && run.code != 126, qPrintable(out));
-            QVERIFY2(out.contains(said) && out.contains(u"that you may not read"_s),
-                     qPrintable(args.first() + u": "_s + out));
+            for (const QString& part : parts)
+                QVERIFY2(out.contains(part), qPrintable(args.first() + u": "_s + out));
         }
         QCOMPARE(fileText(file), QByteArray("[Settings]\nDatabasePassword=private\n"));
     }
