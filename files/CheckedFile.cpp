@@ -111,13 +111,15 @@ int syncFolderAt(int dir)
 }
 
 /// Puts the text of the file named from in the folder held by dir into the file open at
-/// fd, in place of its own, and syncs it. 0, or the system's error.
-int copyOver(int dir, const QByteArray& from, int fd)
+/// fd, in place of its own, and syncs it; copied is the file it read. 0, or the system's
+/// error.
+int copyOver(int dir, const QByteArray& from, int fd, std::optional<FileIdentity>& copied)
 {
     const PlainFile source = PlainFile::openAt(dir, from, QFile::decodeName(from), O_RDONLY, 0);
     QByteArray text;
     if (!source.isOpen())
         return source.error();
+    copied = source.identity();
     if (!source.readAll(text))
         return errno;
     for (qsizetype done = 0; done < text.size();) {
@@ -404,10 +406,13 @@ QString CheckedFile::replaceVersion(const std::optional<FileIdentity>& read)
     // file; and where no rename is had at all, its text takes the place of this file's
     // through the descriptor still held, and the copy under the temporary name goes.
     const int putBackFault = std::exchange(g_putBackFault, 0);
-    if ((putBackFault == 0 &&
-         ::renameat(dir, temporary.constData(), dir, m_name.constData()) == 0) ||
-        copyOver(dir, temporary, m_fd) == 0) {
-        ::unlinkat(dir, temporary.constData(), 0);
+    if (putBackFault == 0 && ::renameat(dir, temporary.constData(), dir, m_name.constData()) == 0)
+        return meanwhile(Outcome::SavedMeanwhile);
+    std::optional<FileIdentity> copied;
+    if (copyOver(dir, temporary, m_fd, copied) == 0) {
+        // The copy goes only while its name still holds the file copied.
+        if (identityAt(dir, temporary) == copied)
+            ::unlinkat(dir, temporary.constData(), 0);
         return meanwhile(Outcome::SavedMeanwhile);
     }
     // Nothing could be done with it: the person learns where it is before the start
