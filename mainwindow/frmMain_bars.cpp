@@ -456,10 +456,16 @@ void frmMain::StatusBar1_Click()
 
 bool frmMain::statusBarEvent(QObject* watched, QEvent* e)
 {
-    if (e->type() != QEvent::MouseButtonRelease && e->type() != QEvent::MouseButtonDblClick)
-        return false;
     if (watched != StatusBar1 && watched != m_textPanel && watched != m_timePanel &&
         watched != m_filterPanel)
+        return false;
+    if (e->type() == QEvent::MouseButtonPress) {
+        // A press starts a click of its own: the release of a double click that never
+        // came here (the message the double click opened took it) swallows nothing more.
+        m_skipRelease = false;
+        return false;
+    }
+    if (e->type() != QEvent::MouseButtonRelease && e->type() != QEvent::MouseButtonDblClick)
         return false;
     const QString key = watched == m_timePanel     ? QStringLiteral("Time")
                         : watched == m_filterPanel ? QStringLiteral("Filter")

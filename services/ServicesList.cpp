@@ -5,7 +5,6 @@
 #include "data/DbError.h"
 #include "data/Recordset.h"
 #include "documents/frmPrintInvoiceEx.h"
-#include "money/AmountOwed.h"
 #include "money/StoredAmount.h"
 #include "records/core/RecordSources.h"
 #include "requisition/core/PartsList.h"
@@ -599,9 +598,13 @@ void ServicesList::ShowServiceDetails(qint16 Mode)
         }
         if (d->Cancelled()) {
             // What was typed is dropped; parts requisitioned or returned through the
-            // dialog's parts list are stored, and the price follows them.
+            // dialog's parts list are stored, and the price follows them. The row shows
+            // the service as stored: it may have changed elsewhere while the list was
+            // looked at.
             if (d->PartsBefore())
                 priceFromParts(key, *d->PartsBefore(), true, false);
+            else if (d->PartsListShown())
+                showAsStored(key);
             return;
         }
         if (!lookUpOrReport(id, 177, 178))
@@ -842,9 +845,6 @@ void ServicesList::priceFromParts(const QString& key, const PartsList::Parts& op
     try {
         priced = PartsList::priceService(m_host.ServicesData().Database(), id, opened, CeneDinarske,
                                          KursKupovni);
-        // The binding reads the service as it now is.
-        if (priced.written)
-            lookUp(id);
     } catch (const std::exception& e) {
         report(178, failureOf(e));
         return;
@@ -857,30 +857,10 @@ void ServicesList::priceFromParts(const QString& key, const PartsList::Parts& op
         leaveThePrice();
         return;
     }
-    if (!priced.changed)
-        return;
-    // The row's discount, tax and amount paid as stored, with the price now stored, as
-    // the list works them out: a new fill shows the same state.
-    Money::Owed owed;
-    try {
-        const Recordset& rs = m_host.ServicesData().Recordset();
-        owed = Money::owedOfStored(rs.field(QStringLiteral("Price")).toDouble(),
-                                   percentOf(rs.field(QStringLiteral("Discount"))),
-                                   percentOf(rs.field(QStringLiteral("GST"))),
-                                   rs.field(QStringLiteral("Paid")).toDouble(), CeneDinarske,
-                                   KursKupovni);
-    } catch (const std::exception& e) {
-        report(178, failureOf(e));
-        return;
-    }
-    QTreeWidgetItem* item = itemByKey(key);
-    if (!item)
-        return;
-    item->setText(ServiceRow::Price, Formats::money(priced.total));
-    fitAmountColumns({item});
-    const QString state = ServiceState::withPaid(itemState(item), owed.paid);
-    item->setData(0, StateRole, state);
-    item->setIcon(0, stateIcon(state));
+    // The row shows the service as stored, its price with the discount, tax and payment
+    // another workstation may have changed while the list was open, and the state worked
+    // out of them: a new fill shows the same.
+    showAsStored(key);
 }
 
 void ServicesList::ShowPrintInvoice(qint32 OpenType)

@@ -352,6 +352,7 @@ void frmDetails::Display(bool Edit)
     m_partsTotal.reset();
     m_partsTotalText.clear();
     m_partsBefore.reset();
+    m_partsListShown = false;
     m_serviceGoneSaid = false;
     for (int i : {0, 1, 2, 5})
         Text1_Change(i);
@@ -536,6 +537,7 @@ void frmDetails::Label3_Click()
     frmInvoiceEx parts;
     parts.setParentForm(this);
     parts.setServiceID(m_serviceID);
+    m_partsListShown = true;
     parts.Display();
     m_serviceGoneSaid = m_serviceGoneSaid || parts.ServiceGoneSaid();
     // Only a total the parts list could work out replaces the price, and only when the

@@ -79,6 +79,9 @@ public:
     /// return): whatever button ends the dialog, the caller gives the service the price
     /// of its parts as stored (PartsList::priceService), unless OK stores one typed.
     const std::optional<PartsList::Parts>& PartsBefore() const { return m_partsBefore; }
+    /// "View price list" opened the service's parts list since the last Display: the
+    /// service may have changed meanwhile, here or at another workstation.
+    bool PartsListShown() const { return m_partsListShown; }
 
     void reject() override;
 
@@ -125,6 +128,7 @@ private:
     std::optional<double> m_partsTotal;
     QString m_partsTotalText; ///< what the price box showed of it
     std::optional<PartsList::Parts> m_partsBefore;
+    bool m_partsListShown = false;
     bool m_serviceGoneSaid = false;
 
     /// The total's box width, the room between it and its caption, and the window's

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -81,6 +82,7 @@ private slots:
     void settingsWrittenAtExit();
     void unreadableSettingsKeepDefaults();
     void statusTextKeepsDefault();
+    void oneClickAfterTheClocksMessageOpensThePriceList();
     void exitAsksAboutChangedRecord();
     void commandsReachTheirActions();
 };
@@ -469,6 +471,29 @@ void TestFrmMain::statusTextKeepsDefault()
     ScriptedPrompter::current().expectMessage(MsgResult::Ok, QStringLiteral("Date/Time"));
     w->StatusBar1_PanelDblClick(QStringLiteral("Time"));
     QVERIFY2(ScriptedPrompter::current().done(), qPrintable(ScriptedPrompter::current().pending()));
+}
+
+void TestFrmMain::oneClickAfterTheClocksMessageOpensThePriceList()
+{
+    for (const char* program :
+         {"gnome-control-center", "systemsettings", "xfce4-datetime-settings", "time-admin"})
+        if (!QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+            QSKIP("a date settings program is installed here: the clock opens no message");
+    auto w = openWindow();
+    auto& p = ScriptedPrompter::current();
+    // The clock's double click opens a message, which takes the button's last release:
+    // the status bar never sees it.
+    p.expectMessage(MsgResult::Ok, QStringLiteral("Date/Time"));
+    QTest::mouseDClick(w->findChild<QWidget*>(QStringLiteral("Time")), Qt::LeftButton);
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QString shown;
+    p.expectDialog([&shown](QDialog* d) {
+        shown = d->objectName();
+        return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(w->findChild<QWidget*>(QStringLiteral("Text")), Qt::LeftButton);
+    QVERIFY2(p.done(), qPrintable(p.pending()));
+    QCOMPARE(shown, QStringLiteral("ReportPreview"));
 }
 
 void TestFrmMain::exitAsksAboutChangedRecord()

@@ -1111,6 +1111,99 @@ private slots:
         QTEST(ServicesList::itemState(row(h, "K2")), "state");
     }
 
+    // While the service dialog's parts list is open, or after it closed, another
+    // workstation changes the service's parts and its discount. Whatever ends the dialog
+    // without OK, the row then shows the service as stored: its price beside the new
+    // discount, and the paid state worked out of both, as a new fill shows it. So too
+    // after the parts list opened from the list itself.
+    void theRowShowsTheServiceAsStoredAfterItsPartsList_data()
+    {
+        QTest::addColumn<bool>("requisition");
+        QTest::addColumn<bool>("listOpen"); // the other workstation's change
+        QTest::addColumn<QString>("end");   // "cancel", "esc", "close box"; "" no dialog
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("price"); // as the row shows it
+        // Three modules of 45 EUR in all, half off, 20 % tax: 81, and 108 is paid. A look
+        // at the parts before they changed leaves the price as it was, 90.
+        QTest::newRow("a look, Cancel") << false << true << "cancel"
+                                        << "135.0"
+                                        << "135,00";
+        QTest::newRow("a requisition, Esc") << true << true << "esc"
+                                            << "135.0"
+                                            << "135,00";
+        QTest::newRow("a requisition, the close box") << true << true << "close box"
+                                                      << "135.0"
+                                                      << "135,00";
+        QTest::newRow("a look, changes after it, Cancel") << false << false << "cancel"
+                                                          << "90.0"
+                                                          << "90,00";
+        QTest::newRow("a requisition, changes after it, Cancel") << true << false << "cancel"
+                                                                 << "135.0"
+                                                                 << "135,00";
+        QTest::newRow("the price list, a look") << false << true << ""
+                                                << "135.0"
+                                                << "135,00";
+    }
+    void theRowShowsTheServiceAsStoredAfterItsPartsList()
+    {
+        QFETCH(bool, requisition);
+        QFETCH(bool, listOpen);
+        QFETCH(QString, end);
+        QFETCH(QString, price);
+        const QString path = TestDatabase::createFixture();
+        TestDatabase::OtherConnection other(path, TestDatabase::password());
+        QVERIFY(other.exec("UPDATE Services SET Price = 90, Paid = 108 WHERE ID = 2"));
+        ServicesTestHost h(path);
+        h.start();
+        select(h, "K2");
+        QCOMPARE(row(h, "K2")->text(4), QStringLiteral("0"));
+        const auto changeElsewhere = [&] {
+            QVERIFY(other.exec(requisition
+                                   ? "UPDATE InvoiceData SET Stanje = 3 WHERE ServiceID = 2"
+                                   : "INSERT INTO InvoiceData (ServiceID, OpremaID, Proizvodjac, "
+                                     "Grupa, Naziv, Opis, Stanje, Cena, JM) VALUES (2, 2, "
+                                     "'Kingston', 'Memorije', 'DDR4 16GB', '3200 MHz', 3, 45, "
+                                     "'Kom.')"));
+            QVERIFY(other.exec("UPDATE Services SET Discount = 50 WHERE ID = 2"));
+        };
+        auto& p = ScriptedPrompter::current();
+        const auto parts = [&](QDialog* shown) {
+            if (requisition)
+                requisitionOne(qobject_cast<frmInvoiceEx*>(shown), 2);
+            if (listOpen)
+                changeElsewhere();
+            return int(QDialog::Rejected);
+        };
+        if (end.isEmpty()) {
+            p.expectDialog(parts);
+            h.list->EditServicePriceList();
+        } else {
+            p.expectDialog([&](QDialog* d) {
+                p.expectDialog(parts);
+                auto* link = d->findChild<QLabel*>("Label3");
+                QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+                if (!listOpen)
+                    changeElsewhere();
+                if (end == QLatin1String("cancel"))
+                    QTest::mouseClick(d->findChild<QPushButton*>("Command1_1"), Qt::LeftButton);
+                else if (end == QLatin1String("esc"))
+                    QTest::keyClick(d, Qt::Key_Escape);
+                else
+                    d->close();
+                return d->result();
+            });
+            openSelected(h);
+            QVERIFY(h.details->Cancelled());
+        }
+        QTEST(other.scalar("SELECT Price FROM Services WHERE ID=2"), "stored");
+        const QStringList shown = texts(row(h, "K2"));
+        QCOMPARE(shown.mid(3), (QStringList{price, "50", "20", "108,00"}));
+        QCOMPARE(ServicesList::itemState(row(h, "K2")), QStringLiteral("NotFinishedPayed"));
+        h.rebind();
+        QCOMPARE(texts(row(h, "K2")), shown);
+        QCOMPARE(ServicesList::itemState(row(h, "K2")), QStringLiteral("NotFinishedPayed"));
+    }
+
     // A document is made of the service as stored when it is printed: another
     // workstation changed its discount after this list was read, and the document
     // carries the new one; the row shows it afterwards. A service deleted meanwhile gets
