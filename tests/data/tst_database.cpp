@@ -588,11 +588,12 @@ void TestDatabaseLayer::presenceNotToBeToldCountsAsOthers()
         QVERIFY(NoFile::make(lockFile, lock));
         others = Database::othersConnectedTo(path, &why);
     } else {
-        // A lock file left by a workstation, which this user may not read: the superuser
-        // reads every file, so the look is made by a process of another user.
+        // A lock file left by a workstation, which this user may not read: its mode keeps
+        // everyone out but the superuser, who reads every file, so as root the look is
+        // made by a process of another user.
         Database::open(path, password()).close();
         QVERIFY(QFileInfo::exists(lock));
-        QCOMPARE(::chmod(QFile::encodeName(lock).constData(), 0600), 0);
+        QCOMPARE(::chmod(QFile::encodeName(lock).constData(), 0), 0);
         const auto account = OtherUsers::account("dorvanel-other");
         const uid_t uid = account ? account->first : 46002;
         const gid_t gid = account ? account->second : 46002;
@@ -607,7 +608,10 @@ void TestDatabaseLayer::presenceNotToBeToldCountsAsOthers()
             return 0;
         }));
         QByteArray told;
-        QCOMPARE(look.finish(&told), 0);
+        const int code = look.finish(&told);
+        if (code == 126)
+            QSKIP("Root could not act as another user of this machine.");
+        QCOMPARE(code, 0);
         others = told.startsWith('1');
         why = QString::fromUtf8(told.mid(1));
     }
