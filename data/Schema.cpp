@@ -11,7 +11,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -131,23 +130,6 @@ mode_t currentUmask()
     return mask;
 }
 
-/// Gives tmp the name path unless path exists; false when it does.
-bool renameNoReplace(const QString& tmp, const QString& path)
-{
-    const QByteArray from = QFile::encodeName(tmp);
-    const QByteArray to = QFile::encodeName(path);
-    if (::link(from.constData(), to.constData()) == 0) {
-        ::unlink(from.constData());
-        return true;
-    }
-    if (errno == EEXIST)
-        return false;
-    // Folders without hard links (some network shares): check, then rename.
-    if (QFileInfo::exists(path))
-        return false;
-    return std::rename(from.constData(), to.constData()) == 0;
-}
-
 [[noreturn]] void refuseExisting(const QString& path)
 {
     throwLayer(DbErrorKind::Io, ErrFileExists,
@@ -156,12 +138,20 @@ bool renameNoReplace(const QString& tmp, const QString& path)
 
 } // namespace
 
-void fillNewDatabase(const QString& path, const QString& password, bool withStartingLists)
+bool fillNewDatabase(const QString& path, const QString& password, bool withStartingLists,
+                     const std::function<bool()>& holdsTheFile)
 {
     sqlite3* db = nullptr;
     try {
         db = openKeyed(path, password, true);
         run(db, QStringLiteral("BEGIN IMMEDIATE"));
+        // The engine holds its locks on the file it opened from here on, and has
+        // written nothing yet.
+        if (holdsTheFile && !holdsTheFile()) {
+            run(db, QStringLiteral("ROLLBACK"));
+            sqlite3_close_v2(db);
+            return false;
+        }
         for (const QString& s : Schema::statements())
             run(db, s);
         run(db, QStringLiteral("INSERT INTO DocNumber (PredracunBroj, RacunBroj) VALUES (0, 0)"));
@@ -181,6 +171,7 @@ void fillNewDatabase(const QString& path, const QString& password, bool withStar
             sqlite3_close_v2(db);
         throw;
     }
+    return true;
 }
 
 void createNewDatabase(const QString& path, const QString& password, bool withStartingLists,
@@ -229,8 +220,19 @@ void createNewDatabase(const QString& path, const QString& password, bool withSt
                    QStringLiteral("File '%1' is not the file written there.")
                        .arg(QDir::toNativeSeparators(working)));
     }
-    if (!renameNoReplace(working, path)) {
-        dropWorking();
+    const int named = Files::moveNoReplace(working, path, mark.identity());
+    if (named == 0)
+        return;
+    dropWorking();
+    if (named == EEXIST)
         refuseExisting(path);
-    }
+    if (named == Files::kNotTheFileMoved)
+        throwLayer(DbErrorKind::Io, ErrFileExists,
+                   QStringLiteral("'%1' does not hold the new database written here: another "
+                                  "program put a file of its own under its working name, '%2', "
+                                  "just before it took its name.")
+                       .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(working)));
+    throwLayer(DbErrorKind::Io, SQLITE_CANTOPEN,
+               QStringLiteral("The new database could not be given the name '%1': %2")
+                   .arg(QDir::toNativeSeparators(path), Files::systemText(named)));
 }

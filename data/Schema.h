@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 /// The tables, indexes and saved queries of a database file, and its creation.
@@ -35,7 +36,10 @@ QStringList startingUnits();
 void createNewDatabase(const QString& path, const QString& password, bool withStartingLists = true,
                        std::optional<unsigned> mode = std::nullopt);
 /// Writes what createNewDatabase writes into the empty file at path, which the caller
-/// made (and checks afterwards that the file written is its own), keyed with
-/// password. A file no longer there is never made again (DbErrorKind::Missing). Throws
-/// DbException.
-void fillNewDatabase(const QString& path, const QString& password, bool withStartingLists);
+/// made, keyed with password. A file no longer there is never made again
+/// (DbErrorKind::Missing). holdsTheFile, when given, runs once the engine has the file
+/// open and locked, before anything is written: the caller checks there that the
+/// engine holds the very file it made (see the upkeep's OwnCopy). False when it says
+/// no: nothing was written, and the engine has let the file go. Throws DbException.
+bool fillNewDatabase(const QString& path, const QString& password, bool withStartingLists,
+                     const std::function<bool()>& holdsTheFile = {});

@@ -1,6 +1,7 @@
 #include "files/FileCopy.h"
 
 #include "files/CheckedFile.h"
+#include "files/FileIdentity.h"
 #include "files/WritingMark.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +22,12 @@ namespace {
 QByteArray nativePath(const QString& path)
 {
     return QFile::encodeName(QDir::toNativeSeparators(path));
+}
+
+std::function<int(const QString&, const QString&)>& linkAnswer()
+{
+    static std::function<int(const QString&, const QString&)> answer;
+    return answer;
 }
 
 } // namespace
@@ -118,7 +126,36 @@ int renameFile(const QString& from, const QString& to)
 
 int linkFile(const QString& from, const QString& to)
 {
+    if (linkAnswer())
+        return linkAnswer()(from, to);
     return ::link(nativePath(from).constData(), nativePath(to).constData()) == 0 ? 0 : errno;
+}
+
+int moveNoReplace(const QString& from, const QString& to, const FileIdentity& moved)
+{
+    const QByteArray target = nativePath(to);
+    const auto holdsMoved = [&](const QByteArray& name) {
+        const std::optional<FileIdentity> named = identityAt(AT_FDCWD, name);
+        return named && named->sameFile(moved);
+    };
+    const int linked = linkFile(from, to);
+    if (linked == EPERM || linked == ENOTSUP || linked == EOPNOTSUPP || linked == EMLINK) {
+        // Folders without hard links (some network shares): check, rename, look again.
+        if (typeAt(to) != 0)
+            return EEXIST;
+        if (const int renamed = renameFile(from, to))
+            return renamed;
+        return holdsMoved(target) ? 0 : kNotTheFileMoved;
+    }
+    if (linked != 0)
+        return linked;
+    if (!holdsMoved(target)) {
+        removeEntry(to);
+        return kNotTheFileMoved;
+    }
+    if (holdsMoved(nativePath(from)))
+        removeEntry(from);
+    return 0;
 }
 
 int removeEntry(const QString& path)
@@ -150,5 +187,14 @@ unsigned typeAt(const QString& path)
         return 0;
     return st.st_mode & S_IFMT;
 }
+
+namespace Faults {
+
+void answerLinks(std::function<int(const QString& from, const QString& to)> answer)
+{
+    linkAnswer() = std::move(answer);
+}
+
+} // namespace Faults
 
 } // namespace Files

@@ -47,6 +47,15 @@ int renameFile(const QString& from, const QString& to);
 /// Gives the file at from a second name to, never over anything; the system's error
 /// number, 0 when done.
 int linkFile(const QString& from, const QString& to);
+/// What moveNoReplace() gives when to would hold another file than the one moved.
+inline constexpr int kNotTheFileMoved = -1;
+/// Gives the file moved, which stands at from, the name to instead, never over anything:
+/// a second name, checked to lead to moved (another file put under from meanwhile is
+/// never kept there), then from removed while it still holds moved. 0 when done, else
+/// the system's error number (EEXIST for a name taken) or kNotTheFileMoved. Where the
+/// file system has no hard links (some network shares), from is renamed unless to
+/// exists, and to looked at again: kNotTheFileMoved when it then holds another file.
+int moveNoReplace(const QString& from, const QString& to, const FileIdentity& moved);
 /// Deletes what stands at path; nothing standing there is no failure. The system's
 /// error number when it stays (a folder, a file that may not be deleted), else 0.
 int removeEntry(const QString& path);
@@ -58,5 +67,13 @@ int removeUnlessFolder(const QString& path);
 int writeAccess(const QString& path);
 /// What stands under path itself (a link not followed): its type bits, 0 when nothing.
 unsigned typeAt(const QString& path);
+
+/// Test hook: a failure no test folder gives on its own.
+namespace Faults {
+/// Every linkFile() from now on is answered by answer (the system's error number it
+/// gives, 0 for a link made), which may act in between as another program would; an
+/// empty function ends it.
+void answerLinks(std::function<int(const QString& from, const QString& to)> answer);
+} // namespace Faults
 
 } // namespace Files

@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "files/CheckedFile.h"
 #include "upkeep/EngineHold.h"
+#include "upkeep/KeptCopies.h"
 #include "upkeep/OwnCopy.h"
 #include "upkeep/UpkeepFiles.h"
 #include "upkeep/UpkeepLock.h"
@@ -130,19 +131,38 @@ bool backup(const Context& context, QString& ErrText, bool openedThisSession)
         ErrText = text(1004) + kCrLf + notPlain;
         return false;
     }
+    // The last backup keeps a second name until the new one stands in its place: a
+    // rename another program beats puts that program's file there, and the last backup
+    // would be gone.
+    QString previous;
+    Files::FileIdentity previousFile;
+    if (fileExists(bkp)) {
+        previous = keepPreviousBackup(context, error, previousFile);
+        if (previous.isEmpty()) {
+            ErrText = text(1004) + kCrLf + error.line();
+            return false;
+        }
+    }
     switch (copy.putInPlace(bkp, error)) {
     case OwnCopy::Placing::NotOwn:
+        forgetKeptBackup(previous, previousFile);
         ErrText = text(1004) + kCrLf + copy.notOwnLine(1039);
         return false;
     case OwnCopy::Placing::Failed:
+        forgetKeptBackup(previous, previousFile);
         ErrText = text(1004) + kCrLf + error.line();
         return false;
     case OwnCopy::Placing::Exchanged:
         ErrText = text(1004) + kCrLf + copy.exchanged(bkp).line();
+        if (!previous.isEmpty())
+            ErrText +=
+                kCrLf + text(1065, {{QStringLiteral("%1"), QDir::toNativeSeparators(bkp)},
+                                    {QStringLiteral("%2"), QDir::toNativeSeparators(previous)}});
         return false;
     case OwnCopy::Placing::Done:
         break;
     }
+    forgetKeptBackup(previous, previousFile);
     copy.release();
     if (!syncFolderOf(bkp, error)) {
         ErrText = text(1004) + kCrLf + error.line();

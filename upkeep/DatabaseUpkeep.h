@@ -131,6 +131,10 @@ void SetRenameGapHook(std::function<void()> hook);
 /// Test hook: runs with the name of each copy the upkeep writes, once it is written and
 /// before the engine opens it. An empty function ends it.
 void SetCopyWrittenHook(std::function<void(const QString& copy)> hook);
+/// Test hook: runs in the repair and the restore with the name of the copy each wrote,
+/// once the engine holds it and the routine found it to be its own, before the engine
+/// writes into it. An empty function ends it.
+void SetCopyHeldHook(std::function<void(const QString& copy)> hook);
 /// Test hook: runs while a repair keeps the backup, with the path of the copy it is
 /// writing, before the copy takes its dated name. An empty function ends it.
 void SetKeepingHook(std::function<void(const QString& copy)> hook);

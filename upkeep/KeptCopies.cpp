@@ -52,22 +52,24 @@ bool openBackup(const QString& path, Files::PlainFile& file, FileError& error)
     return false;
 }
 
-QString keepDamaged(const QString& db, FileError& error, Database* open)
+namespace {
+
+/// Keeps the file at path under the free name stem, or stem with a counter, never over
+/// an existing file: a second name of it when the file system allows it (quick, and
+/// nothing can change in between), else a copy, read through open when this process's
+/// engine holds the file. The name, or "" with error.
+QString keepAs(const QString& path, const QString& stem, FileError& error, Database* open)
 {
-    const QDir dir = QFileInfo(db).dir();
-    const QString stem = QFileInfo(db).fileName() + QStringLiteral(".damaged-") + today();
     for (int n = 1; n < 1000; ++n) {
-        const QString name = dir.filePath(datedName(stem, n));
-        // A second name for the same file when the file system allows it (quick, and
-        // nothing can change in between); else a copy. Never over an existing file.
-        const int linked = Files::linkFile(db, name);
+        const QString name = datedName(stem, n);
+        const int linked = Files::linkFile(path, name);
         if (linked == 0)
             return name;
         if (linked == EEXIST || QFileInfo::exists(name))
             continue;
         Files::PlainFile in;
         if (!open) {
-            in = Files::PlainFile::open(db, O_RDONLY, 0600, Files::PlainFile::Links::Followed);
+            in = Files::PlainFile::open(path, O_RDONLY, 0600, Files::PlainFile::Links::Followed);
             if (!in.isOpen()) {
                 error = in.notPlain() ? FileError{runtimeNumber(in.error()), in.message()}
                                       : systemError(in.error());
@@ -80,10 +82,47 @@ QString keepDamaged(const QString& db, FileError& error, Database* open)
                 continue;
             return {};
         }
-        const unsigned mode = Files::modeOfCopies(db);
+        const unsigned mode = Files::modeOfCopies(path);
         if (!(open ? copyDatabase(*open, name, mode, error) : copyInto(in.fd(), name, mode, error)))
             return {};
         return name;
+    }
+    error = systemError(EEXIST);
+    return {};
+}
+
+} // namespace
+
+QString keepDamaged(const QString& db, FileError& error, Database* open)
+{
+    return keepAs(db,
+                  QFileInfo(db).dir().filePath(QFileInfo(db).fileName() +
+                                               QStringLiteral(".damaged-") + today()),
+                  error, open);
+}
+
+QString keepPreviousBackup(const Context& context, FileError& error, Files::FileIdentity& file)
+{
+    const QString bkp = backupPath(context);
+    const QString kept = keepAs(bkp, bkp + QStringLiteral(".replaced-") + today(), error, nullptr);
+    const std::optional<Files::FileIdentity> keptFile = Files::identityOf(kept);
+    if (keptFile)
+        file = *keptFile;
+    return kept;
+}
+
+QString keepReplaced(const Context& context, const Files::PlainFile& safety, FileError& error)
+{
+    const QString stem = context.file(QStringLiteral("Vamoris.mdb.replaced-") + today());
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = datedName(stem, n);
+        const int err = Files::moveNoReplace(tempPath(context), name, safety.identity());
+        if (err == 0)
+            return name;
+        if (err != EEXIST) {
+            error = systemError(err == Files::kNotTheFileMoved ? EEXIST : err);
+            return {};
+        }
     }
     error = systemError(EEXIST);
     return {};

@@ -25,6 +25,18 @@ bool openBackup(const QString& path, Files::PlainFile& file, FileError& error);
 /// with error.
 QString keepDamaged(const QString& db, FileError& error, Database* open);
 
+/// Gives the backup a second name beside it before a new backup takes its place,
+/// "Vamoris.bkp.replaced-" and today's date, with a counter when that name is taken (a
+/// copy where the file system has no such names): another program that beats the
+/// rename with a file of its own would put that file in the backup's place. The name,
+/// or "" with error; file: the file kept there (forgetKeptBackup() lets it go).
+QString keepPreviousBackup(const Context& context, FileError& error, Files::FileIdentity& file);
+/// Keeps the database a restore's beaten rename replaced, which only the safety copy
+/// (the file safety, under the temporary name) still holds, under a dated name of its
+/// own beside it: "Vamoris.mdb.replaced-" and today's date, with a counter when that
+/// name is taken. The name, or "" with error (the safety copy then stays where it is).
+QString keepReplaced(const Context& context, const Files::PlainFile& safety, FileError& error);
+
 /// Keeps the backup as it stands under a dated name of its own beside it,
 /// "Vamoris.bkp.before-repair-" and today's date, with a counter when that name is
 /// taken: a repair lost rows the backup may still hold, and the next backup (at exit
@@ -38,8 +50,8 @@ QString keepBackup(const Context& context, FileError& error, Files::FileIdentity
 /// database staying where it was: a second name of it is removed (kept is then
 /// emptied), a copy is said at the end of ErrText.
 void forgetKept(const QString& db, QString& kept, QString& ErrText);
-/// Removes the backup kept as kept (the file file) by a repair that then failed: the
-/// backup it was kept from stays.
+/// Removes the backup kept as kept (the file file) by a repair that then failed, or by
+/// a backup once the rename is done: the name goes while it still holds that file.
 void forgetKeptBackup(QString& kept, const Files::FileIdentity& file);
 /// The backups kept before a repair that lie in the program folder.
 QStringList keptBackups(const Context& context);

@@ -1,5 +1,6 @@
 #include "upkeep/OwnCopy.h"
 
+#include "data/Schema.h"
 #include "files/FileIdentity.h"
 
 #include <QDir>
@@ -56,6 +57,15 @@ bool OwnCopy::writeEmpty(const QString& stem, unsigned mode, const QString& mode
         stem, mode, model, [](const auto&) { return true; }, error);
 }
 
+bool OwnCopy::fillEmpty(const QString& password)
+{
+    // The engine's locks on the file it opened, seen through the copy's own descriptor,
+    // as own() sees them: another file exchanged under the copy's name is never written.
+    return fillNewDatabase(m_name, password, false, [this] {
+        return Files::stillNamed(m_mark.fd(), m_name) && engineHolds(m_mark.fd());
+    });
+}
+
 void OwnCopy::hold()
 {
     m_hold.take(m_context, m_name, OpenMode::Shared);
@@ -67,10 +77,22 @@ bool OwnCopy::own() const
            (!m_hold.held() || engineHolds(m_mark.fd()));
 }
 
+bool OwnCopy::taken() const
+{
+    return m_mark.isOpen() && Files::typeAt(m_name) != 0 && !own();
+}
+
 QString OwnCopy::notOwnLine(int id) const
 {
-    return QStringLiteral("[%1] ").arg(runtimeNumber(EEXIST)) +
-           text(id, {{QStringLiteral("%1"), QDir::toNativeSeparators(m_name)}});
+    QString line = QStringLiteral("[%1] ").arg(runtimeNumber(EEXIST)) +
+                   text(id, {{QStringLiteral("%1"), QDir::toNativeSeparators(m_name)}});
+    // The system follows the open file through renames: found where an exchange put it.
+    if (m_mark.isOpen() && !Files::stillNamed(m_mark.fd(), m_name)) {
+        if (const std::optional<QString> written = Files::nameOf(m_mark.fd()))
+            line +=
+                kCrLf + text(1022, {{QStringLiteral("%1"), QDir::toNativeSeparators(*written)}});
+    }
+    return line;
 }
 
 OwnCopy::Placing OwnCopy::putInPlace(const QString& target, FileError& error)
@@ -107,29 +129,7 @@ FileError OwnCopy::exchanged(const QString& target) const
 
 int OwnCopy::linkAs(const QString& target)
 {
-    int err = Files::linkFile(m_name, target);
-    if (err == EPERM || err == ENOTSUP || err == EOPNOTSUPP || err == EMLINK) {
-        // Folders without hard links (some network shares): check, then rename.
-        if (Files::typeAt(target) != 0)
-            return EEXIST;
-        if (const int renamed = Files::renameFile(m_name, target))
-            return renamed;
-        const std::optional<Files::FileIdentity> named =
-            Files::identityAt(AT_FDCWD, QFile::encodeName(target));
-        return named && named->sameFile(identity()) ? 0 : kExchanged;
-    }
-    if (err != 0)
-        return err;
-    // The second name must be the file written here: another file put under the
-    // copy's name just before is not kept under a name of the program's.
-    const std::optional<Files::FileIdentity> named = Files::identityOf(target);
-    if (!named || !named->sameFile(Files::FileIdentity::of(m_mark.status()))) {
-        Files::removeEntry(target);
-        return EEXIST;
-    }
-    if (Files::stillNamed(m_mark.fd(), m_name))
-        Files::removeEntry(m_name);
-    return 0;
+    return Files::moveNoReplace(m_name, target, identity());
 }
 
 void OwnCopy::forgetEngineFiles()

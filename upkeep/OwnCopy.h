@@ -37,6 +37,12 @@ public:
     /// The same with an empty file, which fillNewDatabase then makes a database of.
     bool writeEmpty(const QString& stem, unsigned mode, const QString& model, FileError& error);
 
+    /// Makes the program's empty database of the copy written by writeEmpty()
+    /// (fillNewDatabase): once the engine has the file open and locked, before anything
+    /// is written, the file it holds is checked to be the copy written here. False when
+    /// it is another (nothing was written into it). Throws DbException.
+    bool fillEmpty(const QString& password);
+
     const QString& name() const { return m_name; }
     /// The file written here.
     Files::FileIdentity identity() const { return m_mark.identity(); }
@@ -48,8 +54,12 @@ public:
     /// the copy, the engine's connection opened that very file: anything put under
     /// the name meanwhile is another's, never checked, put in place or removed.
     bool own() const;
+    /// Not own() because another file stands under the copy's name, or the engine holds
+    /// another (a copy removed meanwhile is not taken).
+    bool taken() const;
     /// "[58] " and message id (its "%1" the copy's name): the file under the copy's
-    /// name is not the one written here.
+    /// name is not the one written here; then, on a line of its own, where the copy
+    /// written here stands when an exchange gave it another name.
     QString notOwnLine(int id) const;
     /// What became of putting the copy in place.
     enum class Placing
@@ -69,12 +79,11 @@ public:
     /// the copy written here, that another program exchanged it), and on a line of its
     /// own where the copy written here stands, if a name still leads to it.
     FileError exchanged(const QString& target) const;
-    /// Gives the copy the second name target, never over anything, and lets its own
-    /// name go: the system's error number (EEXIST for a name taken), 0 when done. Where
-    /// the file system has no such names, the copy is renamed, unless target exists,
-    /// and kExchanged when target then holds another file (exchanged() says what).
+    /// Gives the copy the name target instead of its own, never over anything
+    /// (Files::moveNoReplace): the system's error number (EEXIST for a name taken), 0
+    /// when done, kExchanged when target would hold another file (exchanged() says what).
     int linkAs(const QString& target);
-    static constexpr int kExchanged = -1;
+    static constexpr int kExchanged = Files::kNotTheFileMoved;
     /// Lets go of the copy once it has its new name: the engine's hold first, then its
     /// journal and lock files, then the mark (closing it before would drop the engine's
     /// locks on the file).

@@ -4,7 +4,6 @@
 
 #include "data/Database.h"
 #include "data/Salvage.h"
-#include "data/Schema.h"
 #include "files/FileIdentity.h"
 #include "upkeep/BackupOffer.h"
 #include "upkeep/EngineHold.h"
@@ -100,11 +99,13 @@ bool repair(const Context& context, QString& ErrText, RepairOutcome& outcome)
         }
         {
             PasswordCopy password(context);
-            fillNewDatabase(copy.name(), password.text(), false);
+            if (!copy.fillEmpty(password.text()))
+                return notOwnCopy();
         }
         copy.hold();
         if (!copy.own())
             return notOwnCopy();
+        runCopyHeldHook(copy.name());
         losses = salvageDatabase(hold.db(), copy.db());
         if (!sound) {
             // The document numbers of a damaged file: what the salvage and the file
@@ -161,6 +162,10 @@ bool repair(const Context& context, QString& ErrText, RepairOutcome& outcome)
         if (!syncFolderOf(db, error))
             unsynced = error;
     } catch (const DbException& e) {
+        // The engine met another's file under the copy's name (one that does not open,
+        // or one put there once the engine held the copy): said as that.
+        if (copy.taken())
+            return notOwnCopy();
         return fail(failed +
                     (passwordRefused(context, e, db)
                          ? QStringLiteral("[%1] ").arg(e.number()) + passwordText(context, db)

@@ -149,13 +149,18 @@ bool restoreBackup(const Context& context, QString& ErrText, bool& restored)
         ErrText = failed + engineLines(e);
         return false;
     }
+    runCopyHeldHook(copy.name());
 
     // Nothing is replaced: what the restore made goes, and the database stays as it
     // was; a second name the restore gave it goes too (a copy is said).
     QString kept;
+    // The safety copy under the temporary name is the only copy left of a database a
+    // beaten rename replaced, when it could not be given a name of its own.
+    bool safetyStays = false;
     const auto fail = [&](const QString& said) {
         copy.drop();
-        killFile(tmp);
+        if (!safetyStays)
+            killFile(tmp);
         ErrText = said;
         forgetKept(db, kept, ErrText);
         return false;
@@ -196,7 +201,8 @@ bool restoreBackup(const Context& context, QString& ErrText, bool& restored)
     }
     // The safety copy of the database: without it, nothing is touched. Read through
     // the held connection, so that its lock stays until the new file is in place.
-    if (replacing && !(held ? copyDatabase(*held, tmp, Files::modeOfCopies(db), error)
+    Files::PlainFile safety;
+    if (replacing && !(held ? copyDatabase(*held, tmp, Files::modeOfCopies(db), error, &safety)
                             : copyFile(db, tmp, db, error)))
         return fail(failed + error.line());
     // The backup's numbers never roll back those of the file it replaces.
@@ -205,6 +211,9 @@ bool restoreBackup(const Context& context, QString& ErrText, bool& restored)
                               countersAfterReplacement(own, readDocumentCounters(copy.db()),
                                                        ownTable, hasDocumentNumbers(copy.db())));
     } catch (const DbException& e) {
+        // What changed under the engine was the copy, not the database.
+        if (copy.taken())
+            return fail(failed + copy.notOwnLine(1097));
         return fail(failed + engineLines(e));
     }
     const QString journal = db + QStringLiteral("-journal");
@@ -226,11 +235,31 @@ bool restoreBackup(const Context& context, QString& ErrText, bool& restored)
         return fail(failed + copy.notOwnLine(1097));
     case OwnCopy::Placing::Failed:
         return fail(failed + error.line());
-    case OwnCopy::Placing::Exchanged:
+    case OwnCopy::Placing::Exchanged: {
         // Another's file stands in the database's place: the damaged database the
-        // restore kept stays (fail() names it), and so does the backup.
-        return fail(failed + copy.exchanged(db).line() + kCrLf +
-                    text(1052, {{QStringLiteral("%1"), shownBackupPath(context)}}));
+        // restore kept stays (fail() names it), and so does the backup. A sound one the
+        // rename took the name from is left only in the safety copy, which keeps it
+        // under a name of its own.
+        QString said = failed + copy.exchanged(db).line();
+        if (safety.isOpen() && kept.isEmpty()) {
+            const QString shownDb = QDir::toNativeSeparators(db);
+            const QString replaced = keepReplaced(context, safety, error);
+            if (!replaced.isEmpty()) {
+                said += kCrLf +
+                        text(1064, {{QStringLiteral("%1"), shownDb},
+                                    {QStringLiteral("%2"), QDir::toNativeSeparators(replaced)}});
+            } else {
+                safetyStays = Files::stillNamed(safety.fd(), tmp);
+                const std::optional<QString> where = Files::nameOf(safety.fd());
+                said +=
+                    kCrLf + error.line() + kCrLf +
+                    (where ? text(1066, {{QStringLiteral("%1"), shownDb},
+                                         {QStringLiteral("%2"), QDir::toNativeSeparators(*where)}})
+                           : text(1023));
+            }
+        }
+        return fail(said + kCrLf + text(1052, {{QStringLiteral("%1"), shownBackupPath(context)}}));
+    }
     case OwnCopy::Placing::Done:
         break;
     }

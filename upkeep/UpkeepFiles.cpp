@@ -45,6 +45,12 @@ std::function<void(const QString&)>& copyWrittenHook()
     return hook;
 }
 
+std::function<void(const QString&)>& copyHeldHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
 std::function<void(const QString&)>& keepingHook()
 {
     static std::function<void(const QString&)> hook;
@@ -339,6 +345,12 @@ void runCopyWrittenHook(const QString& copy)
         copyWrittenHook()(copy);
 }
 
+void runCopyHeldHook(const QString& copy)
+{
+    if (copyHeldHook())
+        copyHeldHook()(copy);
+}
+
 void runKeepingHook(const QString& copy)
 {
     if (keepingHook())
@@ -371,6 +383,11 @@ void SetRenameGapHook(std::function<void()> hook)
 void SetCopyWrittenHook(std::function<void(const QString&)> hook)
 {
     Upkeep::copyWrittenHook() = std::move(hook);
+}
+
+void SetCopyHeldHook(std::function<void(const QString&)> hook)
+{
+    Upkeep::copyHeldHook() = std::move(hook);
 }
 
 void SetKeepingHook(std::function<void(const QString&)> hook)

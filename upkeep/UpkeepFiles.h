@@ -120,6 +120,7 @@ void runUpkeepTestHook();
 void runBeforeRenameHook();
 void runRenameGapHook();
 void runCopyWrittenHook(const QString& copy);
+void runCopyHeldHook(const QString& copy);
 void runRestoreSwapHook();
 void runKeepingHook(const QString& copy);
 

@@ -4,6 +4,7 @@
 #include "data/DbInternal.h"
 #include "data/Salvage.h"
 #include "data/Schema.h"
+#include "files/FileCopy.h"
 #include "files/LockQuery.h"
 #include "tests/support/NoFile.h"
 #include "tests/support/OtherProcess.h"
@@ -107,6 +108,8 @@ private slots:
     void integrityCheck();
     void dateForms();
     void newDatabaseRefusesExistingFile();
+    void newDatabaseSaysWhyItCannotTakeItsName_data();
+    void newDatabaseSaysWhyItCannotTakeItsName();
     void newDbTool();
 };
 
@@ -1148,6 +1151,64 @@ void TestDatabaseLayer::newDatabaseRefusesExistingFile()
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM ServiceTypes")),
              Schema::startingServiceTypes().size());
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM Customers")), 0);
+}
+
+void TestDatabaseLayer::newDatabaseSaysWhyItCannotTakeItsName_data()
+{
+    QTest::addColumn<int>("linkError");  // the system's answer to the second name
+    QTest::addColumn<bool>("exchanged"); // another program's file takes the working name first
+    QTest::newRow("no permission") << EACCES << false;
+    QTest::newRow("disk full") << ENOSPC << false;
+    QTest::newRow("no hard links, working name exchanged before the rename") << EPERM << true;
+}
+
+void TestDatabaseLayer::newDatabaseSaysWhyItCannotTakeItsName()
+{
+    // The new file takes its name as a second name, never over anything. A link refused
+    // for another reason than a name taken is said as what it is; where the folder has no
+    // hard links the file is renamed and the name looked at again, so another program's
+    // file put under the working name meanwhile is never taken for the new database.
+    QFETCH(int, linkError);
+    QFETCH(bool, exchanged);
+    const QDir folder(newFolder());
+    const QString path = folder.filePath(QStringLiteral("Vamoris.mdb"));
+    const QString theirs = folder.filePath(QStringLiteral("theirs.mdb"));
+    {
+        QFile f(theirs);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("their own file");
+    }
+    bool exchangedThere = false;
+    Files::Faults::answerLinks([&](const QString& from, const QString&) {
+        if (exchanged)
+            exchangedThere = ::renameat2(AT_FDCWD, QFile::encodeName(theirs).constData(), AT_FDCWD,
+                                         QFile::encodeName(from).constData(), RENAME_EXCHANGE) == 0;
+        return linkError;
+    });
+    std::optional<DbException> refused;
+    try {
+        createNewDatabase(path, password(), false);
+    } catch (const DbException& e) {
+        refused = e;
+    }
+    Files::Faults::answerLinks({});
+    QCOMPARE(exchangedThere, exchanged);
+    QVERIFY(refused);
+    const QString said = refused->description();
+    QVERIFY2(said.contains(QDir::toNativeSeparators(path)), qPrintable(said));
+    QFile atPath(path);
+    if (exchanged) {
+        // Said as it stands: their file at the name, not the new database.
+        QCOMPARE(refused->number(), DbErrorNumber::FileExists);
+        QVERIFY(atPath.open(QIODevice::ReadOnly));
+        QCOMPARE(atPath.readAll(), QByteArray("their own file"));
+    } else {
+        QVERIFY(refused->number() != DbErrorNumber::FileExists);
+        QVERIFY2(said.contains(Files::systemText(linkError)), qPrintable(said));
+        QVERIFY(!atPath.exists());
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("theirs.mdb")});
+    }
 }
 
 void TestDatabaseLayer::newDbTool()

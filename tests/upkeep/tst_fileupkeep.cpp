@@ -452,6 +452,8 @@ private slots:
     void noDatabaseFileAtTheDatabasesNameIsNamed();
     void exchangeBeforeTheRenameIsSaid_data();
     void exchangeBeforeTheRenameIsSaid();
+    void copyExchangedBeforeTheEngineWritesIsSaid_data();
+    void copyExchangedBeforeTheEngineWritesIsSaid();
     void repairNeverMakesItsRemovedCopyAgain_data();
     void repairNeverMakesItsRemovedCopyAgain();
     void failuresSayWhatIsOnDisk_data();
@@ -2600,13 +2602,14 @@ QString shown(const QString& path)
 }
 
 /// The files a routine keeps in the program folder: the damaged database, the backup
-/// kept before a repair.
+/// kept before a repair, the database or the backup a beaten rename replaced.
 QStringList keptFiles()
 {
     const QDir folder(programFolder());
     QStringList kept;
     for (const QString& name : folder.entryList({QStringLiteral("Vamoris.mdb.damaged-*"),
-                                                 QStringLiteral("Vamoris.bkp.before-repair-*")},
+                                                 QStringLiteral("Vamoris.bkp.before-repair-*"),
+                                                 QStringLiteral("Vamoris.*.replaced-*")},
                                                 QDir::Files))
         kept << folder.filePath(name);
     return kept;
@@ -2670,12 +2673,19 @@ void TestFileUpkeep::exchangeBeforeTheRenameIsSaid()
     // Another member of the shop's group exchanges the copy's name with her own database
     // in one step, in the instant between the routine's last check and its rename: the
     // rename puts her file in place. The routine never says it is done: it names what
-    // stands there now and whose it is, where its own copy went, and what it kept.
+    // stands there now and whose it is, where its own copy went, and what it kept: the
+    // file the rename took the name from is one of them.
     QFETCH(QString, routine);
     const bool backup = routine == QStringLiteral("backup");
     const bool restore = routine == QStringLiteral("restore");
     const bool damaged = routine == QStringLiteral("repair");
     makeDatabaseAndBackup();
+    // Work done since the backup, which only the database holds.
+    const QString added = QStringLiteral("SELECT count(*) FROM Customers WHERE Surname = 'Novak'");
+    {
+        Database db = Database::open(dbPath(), SettingsStore::databasePassword());
+        db.execute(QStringLiteral("INSERT INTO Customers (Surname) VALUES ('Novak')"));
+    }
     if (damaged) {
         fillUnits(dbPath(), 2000);
         damageMiddlePage(dbPath());
@@ -2727,13 +2737,106 @@ void TestFileUpkeep::exchangeBeforeTheRenameIsSaid()
     if (restore)
         QVERIFY2(err.contains(LoadResStringEx(1052, {{QStringLiteral("%1"), shown(bkpPath())}})),
                  qPrintable(err));
-    // What the repair kept stays, and the message names it.
+    // What the routine kept stays, and the message names it: the damaged database the
+    // repair kept; the database the restore's rename replaced, with the work done since
+    // the backup; the backup the backup's rename replaced.
+    const QString date = QDate::currentDate().toString(u"yyyy-MM-dd");
+    const QString replacedDb = programFile(QStringLiteral("Vamoris.mdb.replaced-") + date);
+    const QString replacedBkp = programFile(QStringLiteral("Vamoris.bkp.replaced-") + date);
     const QStringList kept = keptFiles();
-    QCOMPARE(kept.isEmpty(), !damaged);
+    QCOMPARE(kept.isEmpty(), routine == QStringLiteral("compact"));
     for (const QString& file : kept)
         QVERIFY2(err.contains(shown(file)), qPrintable(err));
     if (damaged)
         QCOMPARE(bytesOf(keptPath(dbPath())), dbBytes);
+    if (restore) {
+        QCOMPARE(kept, QStringList{replacedDb});
+        QVERIFY2(err.contains(LoadResStringEx(1064, {{QStringLiteral("%1"), shown(dbPath())},
+                                                     {QStringLiteral("%2"), shown(replacedDb)}})),
+                 qPrintable(err));
+        QCOMPARE(markerOf(replacedDb), QStringLiteral("current"));
+        QCOMPARE(countOf(replacedDb, added), 1);
+    }
+    if (backup) {
+        QCOMPARE(kept, QStringList{replacedBkp});
+        QVERIFY2(err.contains(LoadResStringEx(1065, {{QStringLiteral("%1"), shown(bkpPath())},
+                                                     {QStringLiteral("%2"), shown(replacedBkp)}})),
+                 qPrintable(err));
+        QCOMPARE(bytesOf(replacedBkp), bkpBytes);
+    }
+    QVERIFY(!QFileInfo::exists(tmpPath()));
+}
+
+void TestFileUpkeep::copyExchangedBeforeTheEngineWritesIsSaid_data()
+{
+    QTest::addColumn<QString>("routine"); // compact, repair (of a damaged file), restore
+    QTest::addColumn<bool>("held");       // else once written, before the engine opens it
+    QTest::addColumn<bool>("empty");      // her file is empty, else a database of hers
+    QTest::newRow("compact, once written, her database") << u"compact"_s << false << false;
+    QTest::newRow("compact, once written, her empty file") << u"compact"_s << false << true;
+    QTest::newRow("repair, once written, her database") << u"repair"_s << false << false;
+    QTest::newRow("compact, once the engine holds it") << u"compact"_s << true << false;
+    QTest::newRow("repair, once the engine holds it") << u"repair"_s << true << false;
+    QTest::newRow("restore, once the engine holds it") << u"restore"_s << true << false;
+}
+
+void TestFileUpkeep::copyExchangedBeforeTheEngineWritesIsSaid()
+{
+    // Another member of the shop's group exchanges the name of the copy the routine wrote
+    // with her own file, in one step, before the engine writes into the copy: nothing is
+    // ever written into her file, and the routine says that the copy was exchanged and
+    // where its own copy stands now, never an engine's error about her file or about the
+    // database. Nothing is replaced.
+    QFETCH(QString, routine);
+    QFETCH(bool, held);
+    QFETCH(bool, empty);
+    const bool restore = routine == u"restore";
+    makeDatabaseAndBackup();
+    if (routine == u"repair") {
+        fillUnits(dbPath(), 2000);
+        damageMiddlePage(dbPath());
+    }
+    const QString hers = programFile(u"hers.mdb"_s);
+    if (empty) {
+        writeBytes(hers, {});
+    } else {
+        makeDatabase(hers, u"hers"_s);
+        QFile::remove(hers + u".lck"_s);
+    }
+    const QByteArray hersBytes = bytesOf(hers);
+    const QByteArray dbBytes = bytesOf(dbPath());
+    const QByteArray bkpBytes = bytesOf(bkpPath());
+
+    QString copy;
+    const auto exchange = [&](const QString& written) {
+        if (!copy.isEmpty() || !isBesideCopy(written))
+            return;
+        copy = written;
+        QCOMPARE(::renameat2(AT_FDCWD, QFile::encodeName(hers).constData(), AT_FDCWD,
+                             QFile::encodeName(copy).constData(), RENAME_EXCHANGE),
+                 0);
+    };
+    if (held)
+        SetCopyHeldHook(exchange);
+    else
+        SetCopyWrittenHook(exchange);
+    QString err;
+    const bool ok = restore ? RestoreBackupDatabase(err) : RepairDatabase(err);
+    SetCopyHeldHook({});
+    SetCopyWrittenHook({});
+    QVERIFY(!copy.isEmpty());
+    QVERIFY2(!ok, qPrintable(err));
+    // Her file, under the copy's name now, is as she left it.
+    QCOMPARE(bytesOf(copy), hersBytes);
+    const QString said = LoadResStringEx(restore ? 1037 : 1027) + kCrLf + u"[58] "_s +
+                         LoadResStringEx(restore ? 1097 : 1038, {{u"%1"_s, shown(copy)}}) + kCrLf +
+                         LoadResStringEx(1022, {{u"%1"_s, shown(hers)}});
+    QVERIFY2(err.startsWith(said), qPrintable(err));
+    // Nothing was replaced or kept.
+    QCOMPARE(bytesOf(dbPath()), dbBytes);
+    QCOMPARE(bytesOf(bkpPath()), bkpBytes);
+    QVERIFY(keptFiles().isEmpty());
+    QVERIFY(!QFileInfo::exists(tmpPath()));
 }
 
 void TestFileUpkeep::repairNeverMakesItsRemovedCopyAgain_data()
