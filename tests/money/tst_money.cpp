@@ -7,6 +7,8 @@
 #include "money/TotalsBlock.h"
 #include "tests/support/TestMain.h"
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -226,6 +228,35 @@ private slots:
         const bool dinars = rate != 0;
         QTEST(Money::euroPrice(shown, dinars, rate, 2), "toTheCent");
         const std::optional<double> stored = Money::storedPrice(shown, dinars, rate);
+        QVERIFY(stored);
+        QTEST(*stored, "stored");
+    }
+
+    // A requisition stores the product's own euro price wherever it shows as the shown
+    // price, at any rate; a shown price the own one does not show (typed, or changed
+    // meanwhile) is stored at the fewest decimals that show it again.
+    void storedPriceKeepsOwn_data()
+    {
+        QTest::addColumn<float>("rate"); // 0: shown in euros
+        QTest::addColumn<double>("shown");
+        QTest::addColumn<double>("own"); // NaN: none
+        QTest::addColumn<double>("stored");
+        QTest::newRow("61.5, not 6.4106") << 61.5f << 394.25 << 6.4105 << 6.4105;
+        QTest::newRow("0.5, not 97.66") << 0.5f << 48.83 << 97.65 << 97.65;
+        QTest::newRow("0.5, a cent apart in euros") << 0.5f << 4.89 << 9.788 << 9.788;
+        QTest::newRow("117.25, whole cents") << 117.25f << 351053.54 << 2994.06 << 2994.06;
+        QTest::newRow("117.25, three decimals") << 117.25f << 1447.45 << 12.345 << 12.345;
+        QTest::newRow("typed in dinars") << 61.5f << 394.0 << 6.4105 << 6.4065;
+        QTest::newRow("no own price") << 0.5f << 48.83 << qQNaN() << 97.66;
+        QTest::newRow("euros: the shown price") << 0.0f << 9.79 << 9.788 << 9.79;
+    }
+    void storedPriceKeepsOwn()
+    {
+        QFETCH(float, rate);
+        QFETCH(double, shown);
+        QFETCH(double, own);
+        const std::optional<double> stored = Money::storedPrice(
+            shown, rate != 0, rate, std::isnan(own) ? std::nullopt : std::optional(own));
         QVERIFY(stored);
         QTEST(*stored, "stored");
     }
