@@ -70,5 +70,9 @@ double storedQuantity(double stored);
 /// to 15 significant digits, so that 20510.04 / 80 is stored as 256.3755 and not as
 /// the double's neighbour a division leaves.
 double storedDouble(double value);
+/// a + b worked out on their decimals and kept to 15 significant digits: the sum a
+/// person writes down (10 - 0.1 - 9.9 is 0, 100000 - 0.005 is 99999.995), so that a
+/// stock and what was taken from it always add up to where it started.
+double decimalSum(double a, double b);
 
 } // namespace Money

@@ -22,7 +22,7 @@ void (*afterStockWrite)(Database&) = nullptr;
 /// A stock as the catalogue shows it.
 QString stockText(double v)
 {
-    return Formats::single(Formats::asSingle(v).value_or(0.0f));
+    return Formats::single(Money::asSingle(v).value_or(0.0f));
 }
 
 /// The product's stock now, as stored, or nothing when the product is gone.
@@ -40,13 +40,13 @@ std::optional<double> stockOf(Database& db, qint64 id)
 /// always add up to where the stock started.
 double moved(double figure, double by)
 {
-    return Formats::decimalSum(figure, by);
+    return Money::decimalSum(figure, by);
 }
 
 /// The quantity a dialog gave: its Single as the decimal typed (3.93, not 3.930000067).
 double typedQuantity(const Answer& answer)
 {
-    return Formats::storedSingle(answer.quantity);
+    return Money::storedSingle(answer.quantity);
 }
 
 /// The product's own euro price as stored now, or nothing when it has none.

@@ -375,8 +375,8 @@ private slots:
         QCOMPARE(exact(quantity), exact(rowAfter));
         // Nothing lost and nothing made: the stock and the row are the start and the
         // row the service had.
-        QCOMPARE(exact(Formats::decimalSum(stock(), std::max(quantity, 0.0))),
-                 exact(Formats::decimalSum(start, rowBefore)));
+        QCOMPARE(exact(Money::decimalSum(stock(), std::max(quantity, 0.0))),
+                 exact(Money::decimalSum(start, rowBefore)));
     }
 
     // A requisition stores the quantity and the euro price as typed, and the stock left
