@@ -53,7 +53,26 @@ Decimal fromScientific(const char* text, const char* end)
     return d;
 }
 
+/// The same value without trailing zeros (0 as {0, 0}).
+Decimal normal(Decimal d)
+{
+    if (d.digits == 0)
+        return {};
+    while (d.digits % 10 == 0) {
+        d.digits /= 10;
+        --d.scale;
+    }
+    return d;
+}
+
 } // namespace
+
+bool operator==(const Decimal& a, const Decimal& b)
+{
+    const Decimal x = normal(a);
+    const Decimal y = normal(b);
+    return x.digits == y.digits && x.scale == y.scale;
+}
 
 Decimal decimal(double value)
 {

@@ -18,12 +18,14 @@ constexpr std::array<qint64, 19> powers10 = [] {
     return p;
 }();
 
-/// A decimal number: digits × 10^-scale, trailing zeros dropped.
+/// A decimal number: digits × 10^-scale. The readings below drop trailing zeros;
+/// Amount::decimal() keeps its four decimals. Two decimals are equal by value: 1.5 is
+/// {15, 1} and {15000, 4} alike.
 struct Decimal
 {
     qint64 digits = 0; ///< at most 18 of them (15 from decimal()), with the number's sign
     int scale = 0;
-    bool operator==(const Decimal&) const = default;
+    friend bool operator==(const Decimal& a, const Decimal& b);
 };
 
 /// A number read from a text exactly as typed, not through a double: its first 18

@@ -16,18 +16,6 @@ namespace {
 /// The type's end, 10^30, as the Serbian locale the tests run in writes it.
 const QString End = u"1.000.000.000.000.000.000.000.000.000.000,00"_s;
 
-/// The decimal with its trailing zeros dropped (0 as {0, 0}).
-Money::Decimal normal(Money::Decimal d)
-{
-    if (d.digits == 0)
-        return {};
-    while (d.digits != 0 && d.digits % 10 == 0) {
-        d.digits /= 10;
-        --d.scale;
-    }
-    return d;
-}
-
 } // namespace
 
 class tst_Money : public QObject
@@ -63,9 +51,8 @@ private slots:
         QFETCH(qint64, digits);
         QFETCH(int, scale);
         const Money::Amount a = Money::Amount::of(value);
-        const Money::Decimal d = normal(a.decimal());
-        QCOMPARE(d.digits, digits);
-        QCOMPARE(d.scale, scale);
+        const Money::Decimal d = a.decimal();
+        QCOMPARE(d, (Money::Decimal{digits, scale}));
         QVERIFY(Money::Amount::of(d) == a);
         QTEST(a.text(), "text");
     }
@@ -259,6 +246,27 @@ private slots:
             shown, rate != 0, rate, std::isnan(own) ? std::nullopt : std::optional(own));
         QVERIFY(stored);
         QTEST(*stored, "stored");
+    }
+
+    // A total in dinars is stored in euros as the double that shows it again, to the
+    // cent, also far up, where the quotient's fifteen digits show another cent.
+    void euroAmountShowsItAgain_data()
+    {
+        QTest::addColumn<float>("rate");
+        QTest::addColumn<qint64>("cents");
+        QTest::newRow("117.3, far up") << 117.3f << Q_INT64_C(340121945462077);
+        QTest::newRow("61.5, far up") << 61.5f << Q_INT64_C(633010705927971);
+        QTest::newRow("0.5, far up") << 0.5f << Q_INT64_C(717993425256252);
+        QTest::newRow("117.3, an everyday total") << 117.3f << Q_INT64_C(123456);
+    }
+    void euroAmountShowsItAgain()
+    {
+        QFETCH(float, rate);
+        QFETCH(qint64, cents);
+        const Money::Amount total = Money::Amount::ofDigits(cents, 2, 2);
+        const std::optional<double> euros = Money::euroAmount(total, true, rate);
+        QVERIFY(euros);
+        QCOMPARE(Money::shown(*euros, true, rate).text(), total.text());
     }
 
     // Half a cent goes away from zero, both ways, on the exact digits: an amount's cents
