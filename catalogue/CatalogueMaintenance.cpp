@@ -375,10 +375,10 @@ void CatalogueMaintenance::EditProduct()
     dlg->setGrupa(w.selectedText(0));
     dlg->setNaziv(oldNaziv);
     dlg->setOpis(oldOpis);
-    dlg->setCena(Formats::asSingle(shownPrice).value_or(0.0f));
+    dlg->setCena(Money::asSingle(shownPrice).value_or(0.0f));
     dlg->setNapomena(w.m_currentNote);
     dlg->setJedinicaMere(w.m_currentUnit);
-    dlg->setStanje(Formats::asSingle(shownStock).value_or(0.0f));
+    dlg->setStanje(Money::asSingle(shownStock).value_or(0.0f));
     Prompter::instance().execDialog(dlg.get());
     if (dlg->Cancelled())
         return;
@@ -404,8 +404,8 @@ void CatalogueMaintenance::EditProduct()
     // applied to the stock stored at the save: a requisition or a delivery made
     // meanwhile on another workstation stays. The price only when changed: the dialog
     // shows it to the cent, and saving it unchanged would cut off the decimals stored.
-    const bool stockChanged = dlg->Stanje() != Formats::asSingle(shownStock).value_or(0.0f);
-    const bool priceChanged = dlg->Cena() != Formats::asSingle(shownPrice).value_or(0.0f);
+    const bool stockChanged = dlg->Stanje() != Money::asSingle(shownStock).value_or(0.0f);
+    const bool priceChanged = dlg->Cena() != Money::asSingle(shownPrice).value_or(0.0f);
     try {
         const EditResult saved = editProduct(
             w.m_db, id,

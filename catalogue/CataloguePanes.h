@@ -2,6 +2,7 @@
 
 #include "catalogue/KonfiguratorCommon.h"
 #include "catalogue/core/CatalogueStore.h"
+#include "money/Decimal.h"
 #include "shell/core/Formats.h"
 #include "widgets/OnDemandItem.h"
 
@@ -39,7 +40,7 @@ protected:
             case 3:
                 return Formats::money(m_row.cena1);
             case 4:
-                return Formats::single(Formats::asSingle(m_row.stanje).value_or(0.0f));
+                return Formats::single(Money::asSingle(m_row.stanje).value_or(0.0f));
             default:
                 return {};
             }

@@ -2,6 +2,7 @@
 
 #include "catalogue/core/ProductInput.h"
 #include "catalogue/core/UnitsStore.h"
+#include "money/Decimal.h"
 #include "shell/core/Formats.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
@@ -277,7 +278,7 @@ bool frmKonfigInput::validateNumber(int index)
     // The product keeps its price and stock as Singles: a number beyond a Single's
     // range is no value it can hold.
     double value = 0;
-    if (Formats::parseNumber(box->text(), value) && Formats::asSingle(value))
+    if (Formats::parseNumber(box->text(), value) && Money::asSingle(value))
         return true;
     msgBox(LoadResStringEx(52219, {{QStringLiteral("|1"), S(index == 2 ? 52220 : 52221)}}),
            MsgIcon::Exclamation);
@@ -305,8 +306,8 @@ void frmKonfigInput::Command1_Click(int index)
     m_naziv = Text1[0]->text().trimmed();
     m_opis = Text1[1]->text().trimmed();
     m_napomena = Note->toPlainText().trimmed();
-    m_cena = Formats::asSingle(cena).value_or(0.0f);
-    m_stanje = Formats::asSingle(stanje).value_or(0.0f);
+    m_cena = Money::asSingle(cena).value_or(0.0f);
+    m_stanje = Money::asSingle(stanje).value_or(0.0f);
     m_jedinicaMere = Combo1->currentIndex() >= 0 ? Combo1->currentText() : QString();
     accept();
 }

@@ -152,7 +152,7 @@ float percent(const QString& shown)
 {
     double v = 0;
     const std::optional<float> f =
-        Formats::parseNumber(shown, v) ? Formats::asSingle(v) : std::nullopt;
+        Formats::parseNumber(shown, v) ? Money::asSingle(v) : std::nullopt;
     if (!f)
         throw StepError{13, QStringLiteral("Type mismatch")};
     return *f;

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace Money {
 
@@ -52,7 +53,26 @@ Decimal fromScientific(const char* text, const char* end)
     return d;
 }
 
+/// The same value without trailing zeros (0 as {0, 0}).
+Decimal normal(Decimal d)
+{
+    if (d.digits == 0)
+        return {};
+    while (d.digits % 10 == 0) {
+        d.digits /= 10;
+        --d.scale;
+    }
+    return d;
+}
+
 } // namespace
+
+bool operator==(const Decimal& a, const Decimal& b)
+{
+    const Decimal x = normal(a);
+    const Decimal y = normal(b);
+    return x.digits == y.digits && x.scale == y.scale;
+}
 
 Decimal decimal(double value)
 {
@@ -147,6 +167,65 @@ double storedQuantity(double stored)
 double storedDouble(double value)
 {
     return QString::number(value, 'g', 15).toDouble();
+}
+
+double decimalSum(double a, double b)
+{
+    if (!std::isfinite(a) || !std::isfinite(b))
+        return a + b;
+    Decimal x = decimal(a);
+    Decimal y = decimal(b);
+    if (x.digits == 0)
+        return toDouble(y);
+    if (y.digits == 0)
+        return toDouble(x);
+    if (x.scale > y.scale)
+        std::swap(x, y); // y has the finer last digit
+    // Far below the other's fifteenth digit a figure only decides nothing: kept to 21
+    // places below x's last digit, both fit a 128-bit whole number.
+    constexpr int Room = 21;
+    __extension__ typedef __int128 Wide;
+    Wide fine = y.digits;
+    if (y.scale - x.scale > Room) {
+        const int drop = y.scale - x.scale - Room;
+        if (drop > 18) {
+            fine = 0;
+        } else {
+            const Wide unit = powers10[drop];
+            const Wide rest = fine % unit;
+            fine = fine / unit + (2 * rest >= unit ? 1 : 0) - (2 * rest <= -unit ? 1 : 0);
+        }
+        y.scale = x.scale + Room;
+    }
+    Wide coarse = x.digits;
+    for (int i = x.scale; i < y.scale; ++i)
+        coarse *= 10;
+    Wide sum = coarse + fine;
+    int scale = y.scale;
+    if (sum == 0)
+        return 0.0;
+    const bool negative = sum < 0;
+    if (negative)
+        sum = -sum;
+    // Kept to 15 significant digits, the last one rounded half away from zero.
+    Wide limit = powers10[15];
+    int cut = 0;
+    Wide p = 1;
+    while (sum / p >= limit) {
+        p *= 10;
+        ++cut;
+    }
+    if (cut > 0) {
+        const Wide rest = sum % p;
+        sum = sum / p + (2 * rest >= p ? 1 : 0);
+        scale -= cut;
+        if (sum >= limit) { // 999... rounded up to a new digit
+            sum /= 10;
+            --scale;
+        }
+    }
+    const qint64 digits = qint64(sum);
+    return toDouble(Decimal{negative ? -digits : digits, scale});
 }
 
 } // namespace Money

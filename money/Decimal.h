@@ -18,12 +18,14 @@ constexpr std::array<qint64, 19> powers10 = [] {
     return p;
 }();
 
-/// A decimal number: digits × 10^-scale, trailing zeros dropped.
+/// A decimal number: digits × 10^-scale. The readings below drop trailing zeros;
+/// Amount::decimal() keeps its four decimals. Two decimals are equal by value: 1.5 is
+/// {15, 1} and {15000, 4} alike.
 struct Decimal
 {
     qint64 digits = 0; ///< at most 18 of them (15 from decimal()), with the number's sign
     int scale = 0;
-    bool operator==(const Decimal&) const = default;
+    friend bool operator==(const Decimal& a, const Decimal& b);
 };
 
 /// A number read from a text exactly as typed, not through a double: its first 18
@@ -70,5 +72,9 @@ double storedQuantity(double stored);
 /// to 15 significant digits, so that 20510.04 / 80 is stored as 256.3755 and not as
 /// the double's neighbour a division leaves.
 double storedDouble(double value);
+/// a + b worked out on their decimals and kept to 15 significant digits: the sum a
+/// person writes down (10 - 0.1 - 9.9 is 0, 100000 - 0.005 is 99999.995), so that a
+/// stock and what was taken from it always add up to where it started.
+double decimalSum(double a, double b);
 
 } // namespace Money

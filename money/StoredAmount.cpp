@@ -56,7 +56,7 @@ double euroPrice(double shown, bool dinars, float rate, int decimals)
     return storedDouble(rounded(shown / shownFactor(dinars, rate), decimals));
 }
 
-std::optional<double> storedPrice(double shown, bool dinars, float rate)
+std::optional<double> storedPrice(double shown, bool dinars, float rate, std::optional<double> own)
 {
     if (!std::isfinite(shown))
         return std::nullopt;
@@ -68,6 +68,10 @@ std::optional<double> storedPrice(double shown, bool dinars, float rate)
     // invoice print as the shown price again.
     const Amount wanted = Amount::of(shown).cents();
     const double factor = shownFactor(true, rate);
+    // The product's own price is what the shown one was made of: a figure worked back
+    // from the shown one may differ from it in decimals the dinars do not show.
+    if (own && std::isfinite(*own) && shownPrice(*own, factor, 2) == wanted)
+        return *own;
     for (int decimals = 0; decimals <= 15; ++decimals) {
         const double candidate = euroPrice(shown, true, rate, decimals);
         if (shownPrice(candidate, factor, 2) == wanted)

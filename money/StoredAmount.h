@@ -26,10 +26,12 @@ std::optional<double> euroAmount(Amount amount, bool dinars, float rate);
 double euroPrice(double shown, bool dinars, float rate, int decimals);
 
 /// The euro price to store for a price shown in the shown currency (to the cent): in
-/// euros the shown price; in dinars euroPrice() at the fewest decimals that shows as the
-/// shown price again (the catalogue's 12345.67 at 117.5, not the quotient
-/// 12345.6700425532), else euroAmount(). nullopt when the price is not a finite number
-/// or, in dinars, the rate is not above 0.
-std::optional<double> storedPrice(double shown, bool dinars, float rate);
+/// euros the shown price; in dinars own, the product's own euro price, where it shows as
+/// the shown price (6.4105 shown at 61.5 as 394,25), else euroPrice() at the fewest
+/// decimals that shows as the shown price again (the catalogue's 12345.67 at 117.5, not
+/// the quotient 12345.6700425532), else euroAmount(). nullopt when the price is not a
+/// finite number or, in dinars, the rate is not above 0.
+std::optional<double> storedPrice(double shown, bool dinars, float rate,
+                                  std::optional<double> own = std::nullopt);
 
 } // namespace Money

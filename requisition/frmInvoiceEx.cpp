@@ -4,11 +4,11 @@
 #include "catalogue/core/SortTag.h"
 #include "catalogue/frmKonfiguratorEx.h"
 #include "data/DbError.h"
+#include "money/Decimal.h"
 #include "requisition/Trebovanje.h"
 #include "requisition/core/Requisition.h"
 #include "requisition/frmTrebovanjeError.h"
 #include "resources/StringTable.h"
-#include "shell/core/Formats.h"
 #include "shell/core/Prompter.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/TextFile.h"
@@ -838,8 +838,8 @@ void frmInvoiceEx::TrebovanjeDeleteAll()
     for (const auto& f : failed)
         errors.AddListItem(
             f.row.key, f.row.manufacturer, f.row.group, f.row.name, f.row.description,
-            Formats::asSingle(PartsList::readBack(f.row.price)).value_or(0.0f),
-            Formats::asSingle(PartsList::readBack(f.row.quantity)).value_or(0.0f), f.itemType);
+            Money::asSingle(PartsList::readBack(f.row.price)).value_or(0.0f),
+            Money::asSingle(PartsList::readBack(f.row.quantity)).value_or(0.0f), f.itemType);
     TrebovanjeRefresh(false);
     if (!failed.isEmpty())
         Prompter::instance().execDialog(&errors);

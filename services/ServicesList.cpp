@@ -63,8 +63,8 @@ void report(int textId, const Failure& f, MsgIcon icon = MsgIcon::Critical)
 /// An amount a row or the dialog shows (display currency), as typed; 0 for no number.
 double amountOf(const QString& text)
 {
-    const std::optional<Formats::Typed> t = Formats::parseTyped(text);
-    return t ? Formats::toDouble(t->value) : 0.0;
+    const std::optional<Money::Typed> t = Formats::parseTyped(text);
+    return t ? Money::toDouble(t->value) : 0.0;
 }
 
 /// A discount or tax a row or the dialog shows, as a Single; 0 for no number and for a
@@ -72,7 +72,7 @@ double amountOf(const QString& text)
 float percentOfText(const QString& text)
 {
     double v = 0;
-    return Formats::parseNumber(text, v) ? Formats::asSingle(v).value_or(0.0f) : 0.0f;
+    return Formats::parseNumber(text, v) ? Money::asSingle(v).value_or(0.0f) : 0.0f;
 }
 
 /// Runs one step; a failure is kept in failure (the last one wins) and the routine
@@ -640,7 +640,7 @@ void ServicesList::ShowServiceDetails(qint16 Mode)
     // A typed amount is stored as typed: in dinars its euro value at full precision. The
     // dialog let through only amounts kept so.
     const auto storedAmount = [](const QString& text) -> std::optional<double> {
-        const std::optional<Formats::Typed> t = Formats::parseTyped(text);
+        const std::optional<Money::Typed> t = Formats::parseTyped(text);
         return t ? Money::stored(*t, CeneDinarske, KursKupovni) : std::nullopt;
     };
     std::optional<double> storedPrice, storedPaid;
@@ -677,9 +677,9 @@ void ServicesList::ShowServiceDetails(qint16 Mode)
         if (storedPaid)
             rs.setField(QStringLiteral("Paid"), *storedPaid);
         if (!kept(6))
-            rs.setField(QStringLiteral("Discount"), Formats::storedSingle(discount));
+            rs.setField(QStringLiteral("Discount"), Money::storedSingle(discount));
         if (!kept(8))
-            rs.setField(QStringLiteral("GST"), Formats::storedSingle(gst));
+            rs.setField(QStringLiteral("GST"), Money::storedSingle(gst));
         rs.setField(QStringLiteral("Comments"), d->Comments());
         rs.setField(QStringLiteral("ServiceTypes"), d->ServiceTypes());
         rs.update();

@@ -1,7 +1,6 @@
 #include "catalogue/core/CatalogueStore.h"
 
 #include "money/ShownPrice.h"
-#include "shell/core/Formats.h"
 
 namespace CatalogueStore {
 
@@ -202,8 +201,8 @@ qint64 addProduct(Database& db, qint64 groupId, qint64 manufacturerId, const Pro
     db.execute(
         QStringLiteral("INSERT INTO Oprema (Naziv, Opis, Stanje, Cena, Napomena, JM, IDGrupe, "
                        "IDProizvodjaca) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-        {v.naziv, v.opis, Formats::storedSingle(v.stanje), Formats::storedSingle(v.cena),
-         v.napomena, v.jm, groupId, manufacturerId});
+        {v.naziv, v.opis, Money::storedSingle(v.stanje), Money::storedSingle(v.cena), v.napomena,
+         v.jm, groupId, manufacturerId});
     const qint64 id = db.scalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
     tr.commit();
     DbEngine::idle();
@@ -215,8 +214,8 @@ namespace {
 /// What the person changed in the dialog: the stock typed less the stock it showed.
 double typedChange(double read, float typed)
 {
-    const double shown = Formats::storedSingle(Formats::asSingle(read).value_or(0.0f));
-    return Formats::decimalSum(Formats::storedSingle(typed), -shown);
+    const double shown = Money::storedSingle(Money::asSingle(read).value_or(0.0f));
+    return Money::decimalSum(Money::storedSingle(typed), -shown);
 }
 
 } // namespace
@@ -224,8 +223,8 @@ double typedChange(double read, float typed)
 double stockAfterEdit(double read, double stored, float typed)
 {
     if (stored == read)
-        return Formats::storedSingle(typed);
-    return Formats::decimalSum(stored, typedChange(read, typed));
+        return Money::storedSingle(typed);
+    return Money::decimalSum(stored, typedChange(read, typed));
 }
 
 EditResult editProduct(Database& db, qint64 id, const ProductValues& v,
@@ -255,7 +254,7 @@ EditResult editProduct(Database& db, qint64 id, const ProductValues& v,
     }
     if (writePrice) {
         sql += QStringLiteral("Cena = ?, ");
-        params.append(Formats::storedSingle(v.cena));
+        params.append(Money::storedSingle(v.cena));
     }
     sql += QStringLiteral("Napomena = ?, JM = ? WHERE ID = ?");
     params << v.napomena << v.jm << id;

@@ -2,8 +2,8 @@
 
 #include "data/Recordset.h"
 #include "documents/core/InvoiceTotals.h"
+#include "money/Decimal.h"
 #include "services/core/ServiceRules.h"
-#include "shell/core/Formats.h"
 #include "shell/core/modMain.h"
 
 namespace InvoiceQuery {
@@ -27,7 +27,7 @@ QList<InvoiceRow> rows(Database& db, qint64 serviceId, double factor, float vatP
         r.JM = rs.field(QStringLiteral("JM")).toString();
         // The quantity as typed: a row stored as a Single's binary value (0.699999988 for
         // 0.7) would print that value's product (0.7 x 12.45 as 8.71, not 8.72).
-        r.Stanje = Formats::storedQuantity(rs.field(QStringLiteral("Stanje")).toDouble());
+        r.Stanje = Money::storedQuantity(rs.field(QStringLiteral("Stanje")).toDouble());
         // The figures from the stored price at the rate, exactly, each rounded once, as
         // the parts list works out its rows.
         const InvoiceTotals::Row figures = InvoiceTotals::row(

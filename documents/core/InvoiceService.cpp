@@ -2,7 +2,7 @@
 
 #include "data/Database.h"
 #include "data/Recordset.h"
-#include "shell/core/Formats.h"
+#include "money/Decimal.h"
 
 #include <optional>
 
@@ -22,7 +22,7 @@ ServiceRates serviceRates(Database& db, qint64 serviceId)
             return 0.0f;
         bool ok = false;
         const double v = stored.toDouble(&ok);
-        const std::optional<float> f = ok ? Formats::asSingle(v) : std::nullopt;
+        const std::optional<float> f = ok ? Money::asSingle(v) : std::nullopt;
         r.numbers = r.numbers && f.has_value();
         return f.value_or(0.0f);
     };

@@ -549,7 +549,7 @@ public:
     // Keyed by the exact amount; one beyond a qint64 of ten-thousandths is made each time.
     Piece money(Money::Amount value)
     {
-        const Formats::Decimal d = value.decimal();
+        const Money::Decimal d = value.decimal();
         if (d.scale != 4)
             return out.piece(currency(d));
         return cached(moneys, d.digits, [&] { return out.piece(currency(d)); });
@@ -613,24 +613,24 @@ struct EuroForm
         before = form.left(at);
         after = form.mid(at + one.size());
         minus = locale.negativeSign();
-        zero = Formats::money(Formats::Decimal{});
+        zero = Formats::money(Money::Decimal{});
         ready = true;
     }
 };
 
 } // namespace
 
-QString currency(const Formats::Decimal& exact)
+QString currency(const Money::Decimal& exact)
 {
     // The locale's currency form of one euro, with the amount's digits in place of the
     // one. A negative amount takes the minus sign, as the services list and the dialog
     // show it, never the parentheses some locales' currency forms use.
-    const EuroForm& f = Formats::perLocale<EuroForm>();
-    const Formats::Decimal magnitude{exact.digits < 0 ? -exact.digits : exact.digits, exact.scale};
+    const EuroForm& f = Money::perLocale<EuroForm>();
+    const Money::Decimal magnitude{exact.digits < 0 ? -exact.digits : exact.digits, exact.scale};
     const QString digits = Formats::money(magnitude);
-    const QString text = f.found ? f.before + digits + f.after
-                                 : f.locale.toCurrencyString(Formats::toDouble(magnitude),
-                                                             QString(QChar(0x20AC)), 2);
+    const QString text =
+        f.found ? f.before + digits + f.after
+                : f.locale.toCurrencyString(Money::toDouble(magnitude), QString(QChar(0x20AC)), 2);
     return exact.digits < 0 && digits != f.zero ? f.minus + text : text;
 }
 

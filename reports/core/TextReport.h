@@ -4,8 +4,8 @@
 // instance's saved queries (so a quick filter in force narrows it) and shaped by the
 // sixteen report options. GUI-free: the filter component writes and opens the file.
 
+#include "money/Decimal.h"
 #include "reports/core/ReportOptions.h"
-#include "shell/core/Formats.h"
 #include "shell/core/TextFile.h"
 
 #include <QByteArray>
@@ -74,7 +74,7 @@ Result build(Database& db, int n, const ReportOptions& options, const Selection&
 /// locale's minus sign before it, in every locale.
 QString currency(double value);
 /// The same of an exact decimal, rounded on its digits.
-QString currency(const Formats::Decimal& exact);
+QString currency(const Money::Decimal& exact);
 /// A percentage: the shortest text of the Single and "%".
 QString percent(float value);
 /// A date printed in the report: set from 2 January 1900 on, else "".

@@ -22,7 +22,7 @@ void (*afterStockWrite)(Database&) = nullptr;
 /// A stock as the catalogue shows it.
 QString stockText(double v)
 {
-    return Formats::single(Formats::asSingle(v).value_or(0.0f));
+    return Formats::single(Money::asSingle(v).value_or(0.0f));
 }
 
 /// The product's stock now, as stored, or nothing when the product is gone.
@@ -40,13 +40,22 @@ std::optional<double> stockOf(Database& db, qint64 id)
 /// always add up to where the stock started.
 double moved(double figure, double by)
 {
-    return Formats::decimalSum(figure, by);
+    return Money::decimalSum(figure, by);
 }
 
 /// The quantity a dialog gave: its Single as the decimal typed (3.93, not 3.930000067).
 double typedQuantity(const Answer& answer)
 {
-    return Formats::storedSingle(answer.quantity);
+    return Money::storedSingle(answer.quantity);
+}
+
+/// The product's own euro price as stored now, or nothing when it has none.
+std::optional<double> ownPrice(Database& db, qint64 id)
+{
+    const QVariant v = db.scalar(QStringLiteral("SELECT Cena FROM Oprema WHERE ID=?"), {id});
+    if (v.isNull())
+        return std::nullopt;
+    return v.toDouble();
 }
 
 void writeStock(Database& db, qint64 id, double stock)
@@ -277,12 +286,16 @@ Result execute(Database& db, qint64 serviceId, const Product& p, Host& host)
                            {merged, sn, p.unit, serviceId, p.id});
                 result.outcome = Outcome::Merged;
             } else {
-                // Quantity and price as typed: 3.93 and 0.35, not their Singles.
+                // Quantity and price as typed: 3.93 and 0.35, not their Singles. In
+                // dinars the product's own price where it shows as the price shown.
+                const double cena =
+                    Money::storedPrice(p.shownPrice, CeneDinarske, KursKupovni, ownPrice(db, p.id))
+                        .value_or(*price);
                 db.execute(QStringLiteral("INSERT INTO InvoiceData (ServiceID, OpremaID, JM, SN, "
                                           "Proizvodjac, Grupa, Naziv, Opis, Stanje, Cena) VALUES "
                                           "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                            {serviceId, p.id, p.unit, answer.serial, p.manufacturer, p.group, p.name,
-                            p.description, quantity, *price});
+                            p.description, quantity, cena});
                 result.outcome = Outcome::Inserted;
                 rowWasMissing = merge;
             }

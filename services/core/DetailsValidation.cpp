@@ -41,15 +41,15 @@ std::optional<float> amount(const QString& text)
     double v = 0;
     if (!Formats::parseNumber(text, v))
         return std::nullopt;
-    return Formats::asSingle(v);
+    return Money::asSingle(v);
 }
 
-std::optional<Formats::Typed> money(const QString& text)
+std::optional<Money::Typed> money(const QString& text)
 {
     if (isBlank(text))
-        return Formats::Typed{};
+        return Money::Typed{};
     // The typed number itself, on every digit: a double of it may lie on the bound.
-    const std::optional<Formats::Typed> t = Formats::parseTyped(text);
+    const std::optional<Money::Typed> t = Formats::parseTyped(text);
     if (!t || !ServiceMoney::withinLargest(*t))
         return std::nullopt;
     return t;
@@ -58,7 +58,7 @@ std::optional<Formats::Typed> money(const QString& text)
 bool sameNumber(const QString& a, const QString& b)
 {
     const auto number = [](const QString& text) {
-        return isBlank(text) ? std::optional<Formats::Typed>(Formats::Typed{})
+        return isBlank(text) ? std::optional<Money::Typed>(Money::Typed{})
                              : Formats::parseTyped(text);
     };
     const auto x = number(a), y = number(b);
@@ -128,7 +128,7 @@ Result validate(const Boxes& b)
             write(property, QStringLiteral("0"));
             continue;
         }
-        const std::optional<Formats::Typed> typed = Formats::parseTyped(*c.text);
+        const std::optional<Money::Typed> typed = Formats::parseTyped(*c.text);
         if (!typed) {
             fail(c.box, c.message, LoadResStringEx(c.message));
             continue;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/core/Formats.h"
+#include "money/Decimal.h"
 
 #include <QList>
 #include <QString>
@@ -55,7 +55,7 @@ std::optional<float> amount(const QString& text);
 /// An amount of money the boxes may hold (price or paid), exactly as typed: a number no
 /// farther from 0 than ServiceMoney::LargestAmount on every digit typed; 0 for a blank
 /// box. nullopt for a text that is no number or lies beyond that.
-std::optional<Formats::Typed> money(const QString& text);
+std::optional<Money::Typed> money(const QString& text);
 /// Whether two texts of an amount box stand for the same number, exactly as typed
 /// (1.234,50 and 1234,5 do); two texts that are no number are the same when equal.
 bool sameNumber(const QString& a, const QString& b);

@@ -19,16 +19,16 @@ float boxPercent(const QString& text)
 /// refuses.
 Money::Amount boxAmount(const QString& text, bool dinars, float rate)
 {
-    const std::optional<Formats::Typed> t = DetailsValidation::money(text);
+    const std::optional<Money::Typed> t = DetailsValidation::money(text);
     const std::optional<double> kept = t ? Money::stored(*t, dinars, rate) : std::nullopt;
     return kept ? Money::shown(*kept, dinars, rate) : Money::Amount{};
 }
 
 } // namespace
 
-bool withinLargest(const Formats::Typed& typed)
+bool withinLargest(const Money::Typed& typed)
 {
-    const Formats::Decimal largest = Formats::shortest(LargestAmount);
+    const Money::Decimal largest = Money::shortest(LargestAmount);
     qint64 m = typed.value.digits < 0 ? -typed.value.digits : typed.value.digits;
     if (m == 0)
         return true;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "money/Amount.h"
-#include "shell/core/Formats.h"
 
 #include <QString>
 
@@ -18,7 +17,7 @@ constexpr double LargestAmount = 1e14;
 
 /// Whether a typed amount lies within LargestAmount either side of 0, on every digit
 /// typed.
-bool withinLargest(const Formats::Typed& typed);
+bool withinLargest(const Money::Typed& typed);
 
 /// The euro price to store when the parts list gives total (display currency, in whole
 /// cents): nullopt when the stored price already shows that total (Money::shown(), in

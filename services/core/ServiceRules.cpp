@@ -175,7 +175,7 @@ ServiceFields ServiceFields::of(const Recordset& rs)
 float percentOf(const QVariant& stored)
 {
     // A stored figure no Single holds counts as 0, as one that is no number does.
-    return Formats::asSingle(stored.toDouble()).value_or(0.0f);
+    return Money::asSingle(stored.toDouble()).value_or(0.0f);
 }
 
 ServiceRow ServiceRow::fromRecord(const Recordset& rs, bool dinars, float rate)

@@ -22,65 +22,6 @@ double round(double value, int decimals)
     return Money::rounded(value, decimals);
 }
 
-double decimalSum(double a, double b)
-{
-    if (!std::isfinite(a) || !std::isfinite(b))
-        return a + b;
-    Decimal x = decimal(a);
-    Decimal y = decimal(b);
-    if (x.digits == 0)
-        return toDouble(y);
-    if (y.digits == 0)
-        return toDouble(x);
-    if (x.scale > y.scale)
-        std::swap(x, y); // y has the finer last digit
-    // Far below the other's fifteenth digit a figure only decides nothing: kept to 21
-    // places below x's last digit, both fit a 128-bit whole number.
-    constexpr int Room = 21;
-    __extension__ typedef __int128 Wide;
-    Wide fine = y.digits;
-    if (y.scale - x.scale > Room) {
-        const int drop = y.scale - x.scale - Room;
-        if (drop > 18) {
-            fine = 0;
-        } else {
-            const Wide unit = Money::powers10[drop];
-            const Wide rest = fine % unit;
-            fine = fine / unit + (2 * rest >= unit ? 1 : 0) - (2 * rest <= -unit ? 1 : 0);
-        }
-        y.scale = x.scale + Room;
-    }
-    Wide coarse = x.digits;
-    for (int i = x.scale; i < y.scale; ++i)
-        coarse *= 10;
-    Wide sum = coarse + fine;
-    int scale = y.scale;
-    if (sum == 0)
-        return 0.0;
-    const bool negative = sum < 0;
-    if (negative)
-        sum = -sum;
-    // Kept to 15 significant digits, the last one rounded half away from zero.
-    Wide limit = Money::powers10[15];
-    int cut = 0;
-    Wide p = 1;
-    while (sum / p >= limit) {
-        p *= 10;
-        ++cut;
-    }
-    if (cut > 0) {
-        const Wide rest = sum % p;
-        sum = sum / p + (2 * rest >= p ? 1 : 0);
-        scale -= cut;
-        if (sum >= limit) { // 999... rounded up to a new digit
-            sum /= 10;
-            --scale;
-        }
-    }
-    const qint64 digits = qint64(sum);
-    return toDouble(Decimal{negative ? -digits : digits, scale});
-}
-
 QString money(double value)
 {
     const double rounded = round(value, 2);
@@ -90,7 +31,7 @@ QString money(double value)
     return form.locale.toString(rounded, 'f', 2);
 }
 
-QString money(const Decimal& exact)
+QString money(const Money::Decimal& exact)
 {
     return Money::text(exact);
 }
@@ -121,7 +62,7 @@ QString single(float value)
 
 QString quantity(double value)
 {
-    const float f = asSingle(value).value_or(0.0f);
+    const float f = Money::asSingle(value).value_or(0.0f);
     if (f == 0.0f)
         return QStringLiteral("0");
     // Fixed notation, as few digits as read back to the same Single.
@@ -194,7 +135,7 @@ std::optional<std::string> cForm(const QString& t)
 }
 
 /// The decimal of a number in the C form, to 18 significant digits.
-std::optional<Typed> typedOf(const std::string& s)
+std::optional<Money::Typed> typedOf(const std::string& s)
 {
     size_t p = 0;
     const size_t n = s.size();
@@ -231,7 +172,7 @@ std::optional<Typed> typedOf(const std::string& s)
     }
     if (p != n)
         return std::nullopt;
-    Typed t;
+    Money::Typed t;
     const size_t first = digits.find_first_not_of('0');
     if (first == std::string::npos)
         return t; // 0
@@ -264,7 +205,7 @@ bool parseNumber(const QString& text, double& value)
     return true;
 }
 
-std::optional<Typed> parseTyped(const QString& text)
+std::optional<Money::Typed> parseTyped(const QString& text)
 {
     const auto accepted = acceptedNumber(text);
     if (!accepted)
@@ -273,10 +214,10 @@ std::optional<Typed> parseTyped(const QString& text)
         if (const auto t = typedOf(*c))
             return t;
     // A form of the locale's this does not take apart: the number as QLocale read it.
-    return Typed{shortest(accepted->second), false};
+    return Money::Typed{Money::shortest(accepted->second), false};
 }
 
-QString plain(const Decimal& value)
+QString plain(const Money::Decimal& value)
 {
     if (value.digits == 0)
         return QStringLiteral("0");
@@ -443,14 +384,14 @@ void appendNumber(QString& out, int value, int width)
 
 QString dateFormat()
 {
-    return perLocale<DateForm>().format;
+    return Money::perLocale<DateForm>().format;
 }
 
 QString dateText(const QDate& value)
 {
     if (!value.isValid())
         return {};
-    const DateForm& form = perLocale<DateForm>();
+    const DateForm& form = Money::perLocale<DateForm>();
     if (!form.direct || value.year() < 1 || value.year() > 9999)
         return form.locale.toString(value, form.format);
     QString out;
@@ -484,7 +425,7 @@ std::optional<QDate> parseDate(const QString& text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return QDate();
-    const DateForm& form = perLocale<DateForm>();
+    const DateForm& form = Money::perLocale<DateForm>();
     // Runs of digits and runs of letters; between them only blanks, the usual marks
     // and those of the user's form. By code points: some scripts' digits lie beyond
     // 16 bits.
@@ -555,7 +496,7 @@ QString clock(const QTime& value, bool seconds)
     if (!value.isValid())
         return {};
     const QString format = seconds ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm");
-    const DateForm& form = perLocale<DateForm>();
+    const DateForm& form = Money::perLocale<DateForm>();
     if (!form.direct)
         return form.locale.toString(value, format);
     QString out;

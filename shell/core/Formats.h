@@ -13,32 +13,14 @@
 /// user's (QLocale()); rounding is done here, never left to the locale.
 namespace Formats {
 
-// The exact decimal and the readings of doubles and Singles as decimals live below
-// the money type; the program's code knows them as Formats' own.
-using Money::asSingle;
-using Money::Decimal;
-using Money::decimal;
-using Money::perLocale;
-using Money::shortest;
-using Money::storedDouble;
-using Money::storedQuantity;
-using Money::storedSingle;
-using Money::toDouble;
-using Money::Typed;
-
 /// Rounds half away from zero to the given number of decimals (2 for money).
 double round(double value, int decimals = 2);
-
-/// a + b worked out on their decimals and kept to 15 significant digits: the sum a
-/// person writes down (10 - 0.1 - 9.9 is 0, 100000 - 0.005 is 99999.995), so that a
-/// stock and what was taken from it always add up to where it started.
-double decimalSum(double a, double b);
 
 /// "#,##0.00": group separators and two decimals, e.g. 1.234,50 in a Serbian locale.
 QString money(double value);
 /// The same of an exact decimal, rounded half away from zero to the cent on its digits,
 /// never through a double: 99411164733880.8 is 99.411.164.733.880,80.
-QString money(const Decimal& exact);
+QString money(const Money::Decimal& exact);
 /// A number rounded to decimals, with or without group separators ("#,##0.0" is
 /// number(v, 1, true)).
 QString number(double value, int decimals, bool groupSeparators);
@@ -56,10 +38,10 @@ bool parseNumber(const QString& text, double& value);
 
 /// Reads what parseNumber reads (the same texts), exactly. nullopt where parseNumber
 /// gives false.
-std::optional<Typed> parseTyped(const QString& text);
+std::optional<Money::Typed> parseTyped(const QString& text);
 /// A decimal as a box shows a number: every digit, the user's decimal separator, no
 /// group separators and no exponent ("1234,5", "-0,001").
-QString plain(const Decimal& value);
+QString plain(const Money::Decimal& value);
 
 /// A date with a four-digit year in the user's short form ("14.12.2026."); the
 /// never-set date (before 1900) and an invalid one give "".

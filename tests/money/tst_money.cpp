@@ -7,24 +7,14 @@
 #include "money/TotalsBlock.h"
 #include "tests/support/TestMain.h"
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 /// The type's end, 10^30, as the Serbian locale the tests run in writes it.
 const QString End = u"1.000.000.000.000.000.000.000.000.000.000,00"_s;
-
-/// The decimal with its trailing zeros dropped (0 as {0, 0}).
-Money::Decimal normal(Money::Decimal d)
-{
-    if (d.digits == 0)
-        return {};
-    while (d.digits != 0 && d.digits % 10 == 0) {
-        d.digits /= 10;
-        --d.scale;
-    }
-    return d;
-}
 
 } // namespace
 
@@ -61,9 +51,8 @@ private slots:
         QFETCH(qint64, digits);
         QFETCH(int, scale);
         const Money::Amount a = Money::Amount::of(value);
-        const Money::Decimal d = normal(a.decimal());
-        QCOMPARE(d.digits, digits);
-        QCOMPARE(d.scale, scale);
+        const Money::Decimal d = a.decimal();
+        QCOMPARE(d, (Money::Decimal{digits, scale}));
         QVERIFY(Money::Amount::of(d) == a);
         QTEST(a.text(), "text");
     }
@@ -228,6 +217,56 @@ private slots:
         const std::optional<double> stored = Money::storedPrice(shown, dinars, rate);
         QVERIFY(stored);
         QTEST(*stored, "stored");
+    }
+
+    // A requisition stores the product's own euro price wherever it shows as the shown
+    // price, at any rate; a shown price the own one does not show (typed, or changed
+    // meanwhile) is stored at the fewest decimals that show it again.
+    void storedPriceKeepsOwn_data()
+    {
+        QTest::addColumn<float>("rate"); // 0: shown in euros
+        QTest::addColumn<double>("shown");
+        QTest::addColumn<double>("own"); // NaN: none
+        QTest::addColumn<double>("stored");
+        QTest::newRow("61.5, not 6.4106") << 61.5f << 394.25 << 6.4105 << 6.4105;
+        QTest::newRow("0.5, not 97.66") << 0.5f << 48.83 << 97.65 << 97.65;
+        QTest::newRow("0.5, a cent apart in euros") << 0.5f << 4.89 << 9.788 << 9.788;
+        QTest::newRow("117.25, whole cents") << 117.25f << 351053.54 << 2994.06 << 2994.06;
+        QTest::newRow("117.25, three decimals") << 117.25f << 1447.45 << 12.345 << 12.345;
+        QTest::newRow("typed in dinars") << 61.5f << 394.0 << 6.4105 << 6.4065;
+        QTest::newRow("no own price") << 0.5f << 48.83 << qQNaN() << 97.66;
+        QTest::newRow("euros: the shown price") << 0.0f << 9.79 << 9.788 << 9.79;
+    }
+    void storedPriceKeepsOwn()
+    {
+        QFETCH(float, rate);
+        QFETCH(double, shown);
+        QFETCH(double, own);
+        const std::optional<double> stored = Money::storedPrice(
+            shown, rate != 0, rate, std::isnan(own) ? std::nullopt : std::optional(own));
+        QVERIFY(stored);
+        QTEST(*stored, "stored");
+    }
+
+    // A total in dinars is stored in euros as the double that shows it again, to the
+    // cent, also far up, where the quotient's fifteen digits show another cent.
+    void euroAmountShowsItAgain_data()
+    {
+        QTest::addColumn<float>("rate");
+        QTest::addColumn<qint64>("cents");
+        QTest::newRow("117.3, far up") << 117.3f << Q_INT64_C(340121945462077);
+        QTest::newRow("61.5, far up") << 61.5f << Q_INT64_C(633010705927971);
+        QTest::newRow("0.5, far up") << 0.5f << Q_INT64_C(717993425256252);
+        QTest::newRow("117.3, an everyday total") << 117.3f << Q_INT64_C(123456);
+    }
+    void euroAmountShowsItAgain()
+    {
+        QFETCH(float, rate);
+        QFETCH(qint64, cents);
+        const Money::Amount total = Money::Amount::ofDigits(cents, 2, 2);
+        const std::optional<double> euros = Money::euroAmount(total, true, rate);
+        QVERIFY(euros);
+        QCOMPARE(Money::shown(*euros, true, rate).text(), total.text());
     }
 
     // Half a cent goes away from zero, both ways, on the exact digits: an amount's cents

@@ -45,19 +45,19 @@ QString serviceRow(const QStringList& a)
 float localePercent(const QString& text)
 {
     double v = 0;
-    return Formats::parseNumber(text, v) ? Formats::asSingle(v).value_or(0.0f) : 0.0f;
+    return Formats::parseNumber(text, v) ? Money::asSingle(v).value_or(0.0f) : 0.0f;
 }
 
 /// An amount as the dialog's box reads it, exactly as typed; 0 for no number.
 double localeAmount(const QString& text)
 {
-    const std::optional<Formats::Typed> t = Formats::parseTyped(text);
-    return t ? Formats::toDouble(t->value) : 0.0;
+    const std::optional<Money::Typed> t = Formats::parseTyped(text);
+    return t ? Money::toDouble(t->value) : 0.0;
 }
 
 float percentArg(const QString& text, const QString& what)
 {
-    const std::optional<float> v = Formats::asSingle(toDouble(text, what));
+    const std::optional<float> v = Money::asSingle(toDouble(text, what));
     if (!v)
         throw Error{QStringLiteral("%1 is beyond a Single's range: %2").arg(what, text)};
     return *v;

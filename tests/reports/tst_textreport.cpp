@@ -722,7 +722,7 @@ Comments: None
         QFETCH(QString, owed);
         QFETCH(QString, report);
         const bool dinars = rate != 0;
-        const auto box = [](double v) { return Formats::plain(Formats::shortest(v)); };
+        const auto box = [](double v) { return Formats::plain(Money::shortest(v)); };
         QCOMPARE(ServiceMoney::liveTotal(box(price), Formats::single(discount),
                                          Formats::single(gst), box(paid), dinars, rate)
                      .text(),
@@ -730,11 +730,11 @@ Comments: None
 
         // Stored as the service dialog stores what was typed.
         const auto stored = [&](double v) {
-            return Money::stored(Formats::Typed{Formats::shortest(v), false}, dinars, rate).value();
+            return Money::stored(Money::Typed{Money::shortest(v), false}, dinars, rate).value();
         };
-        host->db.execute(u"UPDATE Services SET Price=?, Discount=?, GST=?, Paid=? WHERE ID=100"_s,
-                         {stored(price), Formats::storedSingle(discount),
-                          Formats::storedSingle(gst), stored(paid)});
+        host->db.execute(
+            u"UPDATE Services SET Price=?, Discount=?, GST=?, Paid=? WHERE ID=100"_s,
+            {stored(price), Money::storedSingle(discount), Money::storedSingle(gst), stored(paid)});
         TextReport::Selection sel;
         sel.customerId = 1;
         sel.computerId = 10;

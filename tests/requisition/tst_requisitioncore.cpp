@@ -21,6 +21,8 @@
 
 #include <QtTest>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 using Messages = QList<std::pair<int, MsgResult>>;
@@ -373,8 +375,8 @@ private slots:
         QCOMPARE(exact(quantity), exact(rowAfter));
         // Nothing lost and nothing made: the stock and the row are the start and the
         // row the service had.
-        QCOMPARE(exact(Formats::decimalSum(stock(), std::max(quantity, 0.0))),
-                 exact(Formats::decimalSum(start, rowBefore)));
+        QCOMPARE(exact(Money::decimalSum(stock(), std::max(quantity, 0.0))),
+                 exact(Money::decimalSum(start, rowBefore)));
     }
 
     // A requisition stores the quantity and the euro price as typed, and the stock left
@@ -506,6 +508,40 @@ private slots:
         const auto c = PartsList::load(m_db, Service, {}, true, rate);
         QCOMPARE(c.rows.size(), 1);
         QCOMPARE(c.rows.at(0).price, shown);
+    }
+
+    // In dinars the row keeps the product's own euro price where it shows as the price
+    // the catalogue showed, at any rate; a price changed at another workstation after it
+    // was shown is stored at the fewest decimals that show the shown price again.
+    void storedPriceIsOwn_data()
+    {
+        QTest::addColumn<float>("rate");
+        QTest::addColumn<double>("own");
+        QTest::addColumn<double>("changedTo"); // NaN: not changed after it was shown
+        QTest::addColumn<double>("stored");
+        QTest::newRow("61.5") << 61.5f << 6.4105 << qQNaN() << 6.4105;
+        QTest::newRow("0.5") << 0.5f << 97.65 << qQNaN() << 97.65;
+        QTest::newRow("0.5, a cent apart in euros") << 0.5f << 9.788 << qQNaN() << 9.788;
+        QTest::newRow("117.25") << 117.25f << 12.345 << qQNaN() << 12.345;
+        QTest::newRow("changed meanwhile") << 0.5f << 9.788 << 10.0 << 9.78;
+    }
+    void storedPriceIsOwn()
+    {
+        QFETCH(float, rate);
+        QFETCH(double, own);
+        QFETCH(double, changedTo);
+        CeneDinarske = true;
+        KursKupovni = rate;
+        m_db.execute(u"UPDATE Oprema SET Cena=?, Stanje=3 WHERE ID=?"_s, {own, Product});
+        Requisition::Product p;
+        QVERIFY(Requisition::productAsShown(m_db, Product, p));
+        if (!std::isnan(changedTo))
+            m_db.execute(u"UPDATE Oprema SET Cena=? WHERE ID=?"_s, {changedTo, Product});
+        FakeHost host;
+        host.answers = {ok(1)};
+        QCOMPARE(Requisition::execute(m_db, Service, p, host).outcome,
+                 Requisition::Outcome::Inserted);
+        QTEST(row().value(2).toDouble(), "stored");
     }
 
     // A row write that fails after the stock was lowered leaves the stock as it was.

@@ -281,7 +281,7 @@ private slots:
         QFETCH(QString, total);
         const bool dinars = rate != 0;
         const auto stored = [&](const QString& text) {
-            const std::optional<Formats::Typed> t = DetailsValidation::money(text);
+            const std::optional<Money::Typed> t = DetailsValidation::money(text);
             const std::optional<double> v = t ? Money::stored(*t, dinars, rate) : std::nullopt;
             if (!v)
                 qFatal("%s is not kept", qPrintable(text));
@@ -327,7 +327,7 @@ private slots:
         QFETCH(float, rate);
         QFETCH(QString, stored);
         const bool dinars = rate != 0;
-        const std::optional<Formats::Typed> t = DetailsValidation::money(typed);
+        const std::optional<Money::Typed> t = DetailsValidation::money(typed);
         QVERIFY(t);
         const std::optional<double> v = Money::stored(*t, dinars, rate);
         QCOMPARE(v ? QString::number(*v, 'g', 17) : QString(),

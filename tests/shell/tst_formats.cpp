@@ -1,3 +1,4 @@
+#include "money/Decimal.h"
 #include "shell/core/Clock.h"
 #include "shell/core/Formats.h"
 #include "shell/core/TextFile.h"
@@ -131,7 +132,7 @@ private slots:
     void decimals()
     {
         QFETCH(double, value);
-        const Formats::Decimal d = Formats::decimal(value);
+        const Money::Decimal d = Money::decimal(value);
         QTEST(d.digits, "digits");
         QTEST(d.scale, "scale");
     }
@@ -167,7 +168,7 @@ private slots:
         QFETCH(double, sum);
         double s = terms.takeFirst();
         for (double t : std::as_const(terms))
-            s = Formats::decimalSum(s, t);
+            s = Money::decimalSum(s, t);
         QCOMPARE(QString::number(s, 'g', 17), QString::number(sum, 'g', 17));
     }
 
@@ -189,9 +190,9 @@ private slots:
     {
         QFETCH(float, value);
         QFETCH(double, stored);
-        QCOMPARE(QString::number(Formats::storedSingle(value), 'g', 17),
+        QCOMPARE(QString::number(Money::storedSingle(value), 'g', 17),
                  QString::number(stored, 'g', 17));
-        QCOMPARE(float(Formats::storedSingle(value)), value);
+        QCOMPARE(float(Money::storedSingle(value)), value);
     }
 
     // A stored quantity: a Single's binary value is the decimal typed; a decimal stays.
@@ -211,7 +212,7 @@ private slots:
     {
         QFETCH(double, stored);
         QFETCH(double, quantity);
-        QCOMPARE(QString::number(Formats::storedQuantity(stored), 'g', 17),
+        QCOMPARE(QString::number(Money::storedQuantity(stored), 'g', 17),
                  QString::number(quantity, 'g', 17));
     }
 
@@ -283,7 +284,7 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(QString, plain);
         const ScopedLocale inLocale(locale);
-        const std::optional<Formats::Typed> t = Formats::parseTyped(text);
+        const std::optional<Money::Typed> t = Formats::parseTyped(text);
         double v = 0;
         QCOMPARE(Formats::parseNumber(text, v), ok);
         QCOMPARE(t.has_value(), ok);
@@ -294,7 +295,7 @@ private slots:
         QTEST(t->cut, "cut");
         QCOMPARE(Formats::plain(t->value), plain);
         // The double parseNumber reads is the one nearest the decimal.
-        QCOMPARE(Formats::toDouble(t->value), v);
+        QCOMPARE(Money::toDouble(t->value), v);
     }
 
     // A double at its full precision: the decimal typed comes back, every digit of a
@@ -316,11 +317,11 @@ private slots:
     void shortestDecimals()
     {
         QFETCH(double, value);
-        const Formats::Decimal d = Formats::shortest(value);
+        const Money::Decimal d = Money::shortest(value);
         QTEST(d.digits, "digits");
         QTEST(d.scale, "scale");
         if (d.digits != 0)
-            QCOMPARE(Formats::toDouble(d), value);
+            QCOMPARE(Money::toDouble(d), value);
     }
 
     // An exact decimal as money, rounded half away from zero on its own digits, never
@@ -344,7 +345,7 @@ private slots:
     {
         QFETCH(qint64, digits);
         QFETCH(int, scale);
-        QTEST(Formats::money(Formats::Decimal{digits, scale}), "money");
+        QTEST(Formats::money(Money::Decimal{digits, scale}), "money");
     }
 
     // The one narrowing of a double to a Single: nothing beyond its range, where the
@@ -366,7 +367,7 @@ private slots:
     {
         QFETCH(double, value);
         QFETCH(bool, held);
-        const std::optional<float> f = Formats::asSingle(value);
+        const std::optional<float> f = Money::asSingle(value);
         QCOMPARE(f.has_value(), held);
         if (f)
             QCOMPARE(double(*f), value);
