@@ -2656,6 +2656,95 @@ private:
     sqlite3_vfs* m_vfs = sqlite3_vfs_find("unix");
 };
 
+/// While it lives, the disk has room for `room` bytes more, counted in blocks of 4 KiB
+/// as a file system counts them: a write of the engine or of the program's own file code
+/// that would make a file take more blocks than are left fails as on a full disk
+/// (ENOSPC) and writes nothing, and what the engine removes or shortens gives its
+/// blocks back.
+class DiskRoom
+{
+public:
+    explicit DiskRoom(qint64 room)
+    {
+        s_blocksLeft = room / kBlock;
+        for (const auto& [name, call] : kCalls) {
+            if (m_vfs->xGetSystemCall(m_vfs, name))
+                m_vfs->xSetSystemCall(m_vfs, name, call);
+        }
+        Files::Faults::writeThrough(
+            [](int fd, const char* data, size_t size) { return write(fd, data, size); });
+    }
+    ~DiskRoom()
+    {
+        Files::Faults::writeThrough({});
+        for (const auto& call : kCalls)
+            m_vfs->xSetSystemCall(m_vfs, call.first, nullptr);
+    }
+    DiskRoom(const DiskRoom&) = delete;
+    DiskRoom& operator=(const DiskRoom&) = delete;
+
+private:
+    static constexpr qint64 kBlock = 4096;
+
+    static qint64 blocks(qint64 bytes) { return (bytes + kBlock - 1) / kBlock; }
+    /// Takes the blocks that size bytes written at offset at take in the file open at
+    /// fd; false (errno ENOSPC) when there are not that many left.
+    static bool take(int fd, qint64 at, size_t size)
+    {
+        struct stat st = {};
+        if (at < 0 || ::fstat(fd, &st) != 0)
+            return true;
+        const qint64 more = blocks(at + qint64(size)) - blocks(st.st_size);
+        if (more <= 0)
+            return true;
+        if (more > s_blocksLeft) {
+            errno = ENOSPC;
+            return false;
+        }
+        s_blocksLeft -= more;
+        return true;
+    }
+    static ssize_t write(int fd, const void* data, size_t size)
+    {
+        struct stat st = {};
+        const qint64 at = (::fcntl(fd, F_GETFL) & O_APPEND) && ::fstat(fd, &st) == 0
+                              ? qint64(st.st_size)
+                              : qint64(::lseek(fd, 0, SEEK_CUR));
+        return take(fd, at, size) ? ::write(fd, data, size) : -1;
+    }
+    static ssize_t pwrite(int fd, const void* data, size_t size, off_t at)
+    {
+        return take(fd, at, size) ? ::pwrite(fd, data, size, at) : -1;
+    }
+    static ssize_t pwrite64(int fd, const void* data, size_t size, off64_t at)
+    {
+        return take(fd, at, size) ? ::pwrite64(fd, data, size, at) : -1;
+    }
+    static int ftruncate(int fd, off_t size)
+    {
+        struct stat st = {};
+        if (::fstat(fd, &st) == 0 && size < st.st_size)
+            s_blocksLeft += blocks(st.st_size) - blocks(size);
+        return ::ftruncate(fd, size);
+    }
+    static int unlink(const char* path)
+    {
+        struct stat st = {};
+        if (::lstat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1)
+            s_blocksLeft += blocks(st.st_size);
+        return ::unlink(path);
+    }
+    static inline const std::pair<const char*, sqlite3_syscall_ptr> kCalls[] = {
+        {"write", reinterpret_cast<sqlite3_syscall_ptr>(&DiskRoom::write)},
+        {"pwrite", reinterpret_cast<sqlite3_syscall_ptr>(&DiskRoom::pwrite)},
+        {"pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(&DiskRoom::pwrite64)},
+        {"ftruncate", reinterpret_cast<sqlite3_syscall_ptr>(&DiskRoom::ftruncate)},
+        {"unlink", reinterpret_cast<sqlite3_syscall_ptr>(&DiskRoom::unlink)}};
+    static inline qint64 s_blocksLeft = 0;
+
+    sqlite3_vfs* m_vfs = sqlite3_vfs_find("unix");
+};
+
 } // namespace
 
 void TestFileUpkeep::exchangeBeforeTheRenameIsSaid_data()
@@ -2791,20 +2880,29 @@ void TestFileUpkeep::failuresSayWhatIsOnDisk_data()
     QTest::newRow("restore, link to nothing at the backup")
         << u"restore"_s << u"dangling link"_s << u"[53] "_s << 0;
     QTest::newRow("repair, full disk") << u"repair"_s << u"full disk"_s << u"[13] "_s << 1054;
+    // Room for the new file's schema, not for its rows: the engine's write fails in the
+    // middle of the copy of the rows, which its commit then no longer finds.
+    QTest::newRow("repair of a damaged file, 28 KiB free")
+        << u"repair"_s << u"damaged, little room"_s << u"[13] "_s << 1054;
+    QTest::newRow("compact, 28 KiB free") << u"compact"_s << u"little room"_s << u"[13] "_s << 1054;
+    QTest::newRow("backup, 28 KiB free") << u"backup"_s << u"little room"_s << u"[61] "_s << 1054;
 }
 
 void TestFileUpkeep::failuresSayWhatIsOnDisk()
 {
-    // A restore or a repair that fails for a reason one can expect says it in plain
-    // words below its heading and the system's line, and says that the files are as
-    // they were, which they are.
+    // A restore, a repair, a compact or a backup that fails for a reason one can expect
+    // says it in plain words below its heading and the system's line, and says that the
+    // files are as they were, which they are.
     QFETCH(QString, routine);
     QFETCH(QString, fault);
     QFETCH(QString, cause);
     QFETCH(int, reason);
     const bool restore = routine == u"restore";
+    const bool backup = routine == u"backup";
     makeDatabaseAndBackup();
     fillUnits(dbPath(), 300);
+    if (fault == u"damaged, little room")
+        damageMiddlePage(dbPath());
     const QString nowhere = programFile(u"stick/Vamoris.bkp"_s);
     if (fault == u"fifo") {
         QFile::remove(dbPath());
@@ -2829,10 +2927,17 @@ void TestFileUpkeep::failuresSayWhatIsOnDisk()
         Files::Faults::failWriteAfter(0, ENOSPC);
     if (fault == u"full disk" && !restore)
         engineFull.emplace();
+    std::optional<DiskRoom> littleRoom;
+    if (fault.endsWith(u"little room"))
+        littleRoom.emplace(28 * 1024);
 
     QString err;
-    const bool ok = restore ? RestoreBackupDatabase(err) : RepairDatabase(err);
+    const bool ok = restore                 ? RestoreBackupDatabase(err)
+                    : backup                ? BackupDatabase(err, true)
+                    : routine == u"compact" ? RepairOfferingBackup(err) != DamageRemedy::Failed
+                                            : RepairDatabase(err);
     engineFull.reset();
+    littleRoom.reset();
     Files::Faults::failWriteAfter(-1, 0);
     writer.stop();
     QVERIFY2(!ok, qPrintable(err));
@@ -2844,12 +2949,12 @@ void TestFileUpkeep::failuresSayWhatIsOnDisk()
                               1057, {{u"%2"_s, shown(nowhere)}, {u"%1"_s, shown(bkpPath())}}));
     } else {
         QString state =
-            restore
+            restore || backup
                 ? LoadResStringEx(1053, {{u"%2"_s, shown(bkpPath())}, {u"%1"_s, shown(dbPath())}})
                 : LoadResStringEx(1056, {{u"%1"_s, shown(dbPath())}});
         if (reason != 0)
             state = LoadResStringEx(reason) + u' ' + state;
-        QCOMPARE(lines.first(), LoadResStringEx(restore ? 1037 : 1027));
+        QCOMPARE(lines.first(), LoadResStringEx(restore ? 1037 : backup ? 1004 : 1027));
         QVERIFY2(lines.value(1).startsWith(cause), qPrintable(err));
         QCOMPARE(lines.last(), state);
     }
