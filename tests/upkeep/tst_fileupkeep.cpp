@@ -46,6 +46,9 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kMultiUser = QStringLiteral(
     "Database is opened in multiuser environment and at least one user is on line thus it is "
     "impossible to create backup database.");
+const QString kRepairMultiUser = QStringLiteral(
+    "Database is opened in multiuser environment and at least one user is on line thus it is "
+    "impossible to repair database.");
 
 QString dbPath()
 {
@@ -630,8 +633,10 @@ void TestFileUpkeep::restore_data()
     QTest::newRow("safety copy fails") << int(TempNameIsFolder) << false << 1037;
     // The copy has a name of its own: a folder under the name copies once had is no obstacle.
     QTest::newRow("folder under the copy's old name") << int(BesideNameIsFolder) << true << 0;
-    // Another instance at work is no unexpected error: said as the backup says it.
+    // Another instance at work is no unexpected error: said as the backup says it, and
+    // that nothing was replaced, as a refusal of the engine says it.
     QTest::newRow("other instance connected") << int(OtherConnected) << false << 0;
+    QTest::newRow("other instance writing") << int(OtherWriting) << false << 0;
     QTest::newRow("path names another file") << int(PathNamesOtherFile) << false << 1037;
     QTest::newRow("backup does not open") << int(DamagedBackup) << false << 1037;
 }
@@ -672,8 +677,9 @@ void TestFileUpkeep::restore()
     if (setup == BesideNameIsFolder)
         QDir().mkpath(besidePath());
     OtherInstance other;
-    if (setup == OtherConnected)
-        QVERIFY(other.start(db, OtherInstance::Connected));
+    if (setup == OtherConnected || setup == OtherWriting)
+        QVERIFY(other.start(db, setup == OtherConnected ? OtherInstance::Connected
+                                                        : OtherInstance::Writing));
     const QByteArray dbBytes = bytesOf(db);
     const QByteArray bkpBytes = bytesOf(bkpPath());
 
@@ -696,9 +702,14 @@ void TestFileUpkeep::restore()
         if (textId == 1035)
             QCOMPARE(err, LoadResStringEx(1035, {{QStringLiteral("%1"), bkpPath()}}));
         else if (textId == 0)
-            QCOMPARE(err, QStringLiteral("Database is opened in multiuser environment and at "
-                                         "least one user is on line thus it is impossible to "
-                                         "restore backup database."));
+            QCOMPARE(err,
+                     QStringLiteral("Database is opened in multiuser environment and at "
+                                    "least one user is on line thus it is impossible to "
+                                    "restore backup database.") +
+                         kCrLf +
+                         LoadResStringEx(
+                             1053, {{QStringLiteral("%2"), QDir::toNativeSeparators(bkpPath())},
+                                    {QStringLiteral("%1"), QDir::toNativeSeparators(db)}}));
         else
             QVERIFY2(err.startsWith(LoadResStringEx(textId) + kCrLf), qPrintable(err));
         // What stands under the temporary name is named, with what it is.
@@ -723,8 +734,9 @@ void TestFileUpkeep::repair_data()
     QTest::newRow("no database") << int(NoDatabase) << false << 1025;
     QTest::newRow("garbage") << int(DamagedDatabase) << false << 1027;
     QTest::newRow("truncated") << int(TruncatedDatabase) << false << 1027;
-    QTest::newRow("other instance connected") << int(OtherConnected) << false << 1027;
-    QTest::newRow("other instance writing") << int(OtherWriting) << false << 1027;
+    // Another instance at work is no unexpected error: said as the backup says it.
+    QTest::newRow("other instance connected") << int(OtherConnected) << false << 0;
+    QTest::newRow("other instance writing") << int(OtherWriting) << false << 0;
     // The copy has a name of its own: a folder under the temporary name is no obstacle.
     QTest::newRow("temporary name taken by a folder") << int(TempNameIsFolder) << true << 0;
     QTest::newRow("another password") << int(WrongPassword) << false << 1027;
@@ -788,6 +800,8 @@ void TestFileUpkeep::repair()
     } else {
         if (textId == 1025)
             QCOMPARE(err, LoadResStringEx(1025, {{QStringLiteral("%1"), db}}));
+        else if (textId == 0)
+            QCOMPARE(err, kRepairMultiUser);
         else if (setup == WrongPassword || setup == DamagedDatabase)
             QCOMPARE(err, LoadResStringEx(textId) + kCrLf + QStringLiteral("[26] ") +
                               DatabasePasswordText(db));
@@ -1323,7 +1337,7 @@ void TestFileUpkeep::repairLeavesAnotherRepairsTemporaryFile()
     other.stop();
     QVERIFY(started);
     QVERIFY(!result);
-    QVERIFY2(err.startsWith(LoadResStringEx(1027) + kCrLf + QLatin1Char('[')), qPrintable(err));
+    QCOMPARE(err, kRepairMultiUser);
     QCOMPARE(bytesOf(tmpPath()), QByteArray("half written"));
     QFile::remove(tmpPath());
 }
