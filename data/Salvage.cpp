@@ -31,6 +31,15 @@ QStringList columnsOf(sqlite3* h, const QString& schema, const QString& table)
     return names;
 }
 
+/// A write the new file could not take (a full disk, a failed write): the engine may
+/// have rolled back all that was written, and nothing after it would be kept, so it
+/// ends the salvage. Carried past the catches that skip what the damaged source cannot
+/// give.
+struct TargetFailure
+{
+    DbException error;
+};
+
 /// Copies the rows of one table from the source connection to the target one.
 class TableCopy
 {
@@ -145,7 +154,10 @@ private:
             sqlite3_bind_value(ins, i, sqlite3_column_value(row, i));
         try {
             m_insert->step();
-        } catch (const DbException&) {
+        } catch (const DbException& e) {
+            // A row the new file merely refuses is that row lost.
+            if (e.kind() == DbErrorKind::Io || sqlite3_get_autocommit(sqlite3_db_handle(ins)))
+                throw TargetFailure{e};
             ++m_lost;
         }
     }
@@ -200,8 +212,12 @@ QList<SalvageLoss> salvageDatabase(Database& source, Database& target)
                 }
             }
             qint64 lost = -1;
-            if (!columns.isEmpty())
-                lost = TableCopy(from, to, table, columns).run();
+            try {
+                if (!columns.isEmpty())
+                    lost = TableCopy(from, to, table, columns).run();
+            } catch (const TargetFailure& failure) {
+                throw failure.error;
+            }
             if (lost != 0)
                 losses.append({table, lost});
         }
@@ -221,6 +237,10 @@ QList<SalvageLoss> salvageDatabase(Database& source, Database& target)
                     p);
             }
         } catch (const DbException&) {
+            // A damaged source is read no further; a write that ended the new file's
+            // transaction ends the salvage.
+            if (sqlite3_get_autocommit(to))
+                throw;
         }
         // Saved queries the schema does not make.
         try {
@@ -235,6 +255,10 @@ QList<SalvageLoss> salvageDatabase(Database& source, Database& target)
                     run(to, views.value(1).toString());
             }
         } catch (const DbException&) {
+            // A damaged source is read no further; a write that ended the new file's
+            // transaction ends the salvage.
+            if (sqlite3_get_autocommit(to))
+                throw;
         }
         {
             Statement version(from, QStringLiteral("PRAGMA main.user_version"));

@@ -23,6 +23,7 @@ namespace {
 
 int g_writesBeforeFault = -1;
 int g_writeFault = 0;
+std::function<ssize_t(int, const char*, size_t)> g_writeThrough;
 int g_syncFault = 0;
 int g_folderOpenFault = 0;
 int g_folderSyncFault = 0;
@@ -157,6 +158,8 @@ ssize_t checkedWrite(int fd, const char* data, size_t size)
     }
     if (g_writesBeforeFault > 0)
         --g_writesBeforeFault;
+    if (g_writeThrough)
+        return g_writeThrough(fd, data, size);
     return ::write(fd, data, size);
 }
 
@@ -165,6 +168,10 @@ void failWriteAfter(int writes, int err)
 {
     g_writesBeforeFault = writes;
     g_writeFault = err;
+}
+void writeThrough(std::function<ssize_t(int, const char*, size_t)> write)
+{
+    g_writeThrough = std::move(write);
 }
 void failSync(int err)
 {

@@ -144,13 +144,16 @@ int syncFolder(const QString& folder);
 QString folderNotSynced(const QString& folder, int err);
 
 /// One write(2) of the program's own file code (a checked file, a copy): fails as
-/// Faults::failWriteAfter() says.
+/// Faults::failWriteAfter() says, or goes where Faults::writeThrough() sends it.
 ssize_t checkedWrite(int fd, const char* data, size_t size);
 
 /// Test hooks: make the writer fail as a full disk does, where no full disk can be had.
 namespace Faults {
 /// The write after `writes` successful ones fails with err; a negative count ends it.
 void failWriteAfter(int writes, int err);
+/// Every write goes to write instead of the system (a disk with little room, say); an
+/// empty function ends it.
+void writeThrough(std::function<ssize_t(int fd, const char* data, size_t size)> write);
 /// The final sync to disk fails with err; 0 ends it.
 void failSync(int err);
 /// The next syncFolder() fails with err when it opens the folder, or when it syncs it;

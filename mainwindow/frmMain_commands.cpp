@@ -336,7 +336,9 @@ void frmMain::mnuUtilities_Click(int Index)
             untold.isEmpty() &&
             (ErrText.contains(QStringLiteral("[%1] ").arg(DbErrorNumber::InUse)) ||
              ErrText.contains(QStringLiteral("[%1] ").arg(DbErrorNumber::OpenedExclusively)) ||
-             ErrText.contains(LoadResStringEx(1006)) || othersNow);
+             ErrText.contains(LoadResStringEx(1006)) ||
+             ErrText.contains(QStringLiteral("Database is opened in multiuser environment")) ||
+             othersNow);
         if (othersOnLine)
             msgBox(QStringLiteral(
                        "Database is opened in multiuser environment and at least one user is "

@@ -3,6 +3,7 @@
 
 #include "data/Database.h"
 #include "files/CheckedFile.h"
+#include "files/FileIdentity.h"
 #include "upkeep/EngineHold.h"
 #include "upkeep/KeptCopies.h"
 #include "upkeep/OwnCopy.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <optional>
 
 namespace Upkeep {
 
@@ -175,8 +177,21 @@ bool backup(const Context& context, QString& ErrText, bool openedThisSession)
 
 bool backupDatabase(const Context& context, QString& ErrText, bool openedThisSession)
 {
-    return guarded(ErrText,
-                   [&](QString& said) { return backup(context, said, openedThisSession); });
+    const QString& db = context.databasePath;
+    const QString bkp = backupPath(context);
+    const std::optional<Files::FileIdentity> dbBefore = Files::identityOf(db);
+    const std::optional<Files::FileIdentity> bkpBefore = Files::identityOf(bkp);
+    if (guarded(ErrText, [&](QString& said) { return backup(context, said, openedThisSession); }))
+        return true;
+    // A full disk is said in plain words, with the database and the last backup as they
+    // stand.
+    if (saysDiskFull(ErrText) && Files::sameVersion(dbBefore, Files::identityOf(db)) &&
+        Files::sameVersion(bkpBefore, Files::identityOf(bkp)))
+        ErrText += kCrLf + text(1054) + QLatin1Char(' ') +
+                   (bkpBefore ? text(1053, {{QStringLiteral("%2"), QDir::toNativeSeparators(bkp)},
+                                            {QStringLiteral("%1"), QDir::toNativeSeparators(db)}})
+                              : text(1056, {{QStringLiteral("%1"), QDir::toNativeSeparators(db)}}));
+    return false;
 }
 
 } // namespace Upkeep

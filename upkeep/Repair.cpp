@@ -51,6 +51,14 @@ bool repair(const Context& context, QString& ErrText, RepairOutcome& outcome)
         ErrText = text(1025, {{QStringLiteral("%1"), db}});
         return false;
     }
+    // Another instance connected is no fault: said as the backup and the restore say
+    // it. Where that cannot be told, the engine's exclusive open below names why.
+    QString lockRefused;
+    if (othersConnected(db, lockRefused) && lockRefused.isEmpty()) {
+        ErrText = QStringLiteral("Database is opened in multiuser environment and at least one "
+                                 "user is on line thus it is impossible to repair database.");
+        return false;
+    }
 
     QList<SalvageLoss> losses;
     QString kept;

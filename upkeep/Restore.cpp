@@ -25,6 +25,12 @@ namespace Upkeep {
 
 namespace {
 
+// Another instance at work on the database is no fault: said as the backup and the
+// compact say it.
+const QString kMultiUser = QStringLiteral(
+    "Database is opened in multiuser environment and at least one user is on line thus it is "
+    "impossible to restore backup database.");
+
 /// restored: the backup stands in the database's place, whatever ErrText says of the
 /// folder.
 bool restoreBackup(const Context& context, QString& ErrText, bool& restored)
@@ -70,19 +76,14 @@ bool restoreBackup(const Context& context, QString& ErrText, bool& restored)
         ErrText = failed + unwritable;
         return false;
     }
-    // Another instance at work on the database is no fault: said as the backup and
-    // the compact say it.
-    const QString multiUser = QStringLiteral(
-        "Database is opened in multiuser environment and at least one user is on line thus it "
-        "is impossible to restore backup database.");
     UpkeepLock upkeep(context);
     if (!upkeep.take()) {
-        ErrText = upkeep.heldByAnother() ? multiUser : failed + upkeep.refusalLine();
+        ErrText = upkeep.heldByAnother() ? kMultiUser : failed + upkeep.refusalLine();
         return false;
     }
     QString lockRefused;
     if (othersConnected(db, lockRefused)) {
-        ErrText = lockRefused.isEmpty() ? multiUser : failed + lockRefused;
+        ErrText = lockRefused.isEmpty() ? kMultiUser : failed + lockRefused;
         return false;
     }
     // The backup is read through this one descriptor: whatever takes its name later
@@ -297,9 +298,10 @@ bool restoreBackupDatabase(const Context& context, QString& ErrText, bool& resto
     const std::optional<Files::FileIdentity> bkpBefore = Files::identityOf(bkp);
     if (guarded(ErrText, [&](QString& said) { return restoreBackup(context, said, restored); }))
         return true;
-    // A failure under the restore's heading that left both files as they were says so,
-    // with the reason in plain words when it is a full disk or the database in use.
-    if (!restored && ErrText.startsWith(text(1037) + kCrLf) &&
+    // A failure under the restore's heading, or a refusal for another instance, that
+    // left both files as they were says so, with the reason in plain words when it is
+    // a full disk or the database in use.
+    if (!restored && (ErrText.startsWith(text(1037) + kCrLf) || ErrText == kMultiUser) &&
         Files::sameVersion(dbBefore, Files::identityOf(db)) &&
         Files::sameVersion(bkpBefore, Files::identityOf(bkp))) {
         QString line = text(1053, {{QStringLiteral("%2"), QDir::toNativeSeparators(bkp)},

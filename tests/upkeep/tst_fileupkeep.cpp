@@ -46,6 +46,9 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kMultiUser = QStringLiteral(
     "Database is opened in multiuser environment and at least one user is on line thus it is "
     "impossible to create backup database.");
+const QString kRepairMultiUser = QStringLiteral(
+    "Database is opened in multiuser environment and at least one user is on line thus it is "
+    "impossible to repair database.");
 
 QString dbPath()
 {
@@ -632,8 +635,10 @@ void TestFileUpkeep::restore_data()
     QTest::newRow("safety copy fails") << int(TempNameIsFolder) << false << 1037;
     // The copy has a name of its own: a folder under the name copies once had is no obstacle.
     QTest::newRow("folder under the copy's old name") << int(BesideNameIsFolder) << true << 0;
-    // Another instance at work is no unexpected error: said as the backup says it.
+    // Another instance at work is no unexpected error: said as the backup says it, and
+    // that nothing was replaced, as a refusal of the engine says it.
     QTest::newRow("other instance connected") << int(OtherConnected) << false << 0;
+    QTest::newRow("other instance writing") << int(OtherWriting) << false << 0;
     QTest::newRow("path names another file") << int(PathNamesOtherFile) << false << 1037;
     QTest::newRow("backup does not open") << int(DamagedBackup) << false << 1037;
 }
@@ -674,8 +679,9 @@ void TestFileUpkeep::restore()
     if (setup == BesideNameIsFolder)
         QDir().mkpath(besidePath());
     OtherInstance other;
-    if (setup == OtherConnected)
-        QVERIFY(other.start(db, OtherInstance::Connected));
+    if (setup == OtherConnected || setup == OtherWriting)
+        QVERIFY(other.start(db, setup == OtherConnected ? OtherInstance::Connected
+                                                        : OtherInstance::Writing));
     const QByteArray dbBytes = bytesOf(db);
     const QByteArray bkpBytes = bytesOf(bkpPath());
 
@@ -698,9 +704,14 @@ void TestFileUpkeep::restore()
         if (textId == 1035)
             QCOMPARE(err, LoadResStringEx(1035, {{QStringLiteral("%1"), bkpPath()}}));
         else if (textId == 0)
-            QCOMPARE(err, QStringLiteral("Database is opened in multiuser environment and at "
-                                         "least one user is on line thus it is impossible to "
-                                         "restore backup database."));
+            QCOMPARE(err,
+                     QStringLiteral("Database is opened in multiuser environment and at "
+                                    "least one user is on line thus it is impossible to "
+                                    "restore backup database.") +
+                         kCrLf +
+                         LoadResStringEx(
+                             1053, {{QStringLiteral("%2"), QDir::toNativeSeparators(bkpPath())},
+                                    {QStringLiteral("%1"), QDir::toNativeSeparators(db)}}));
         else
             QVERIFY2(err.startsWith(LoadResStringEx(textId) + kCrLf), qPrintable(err));
         // What stands under the temporary name is named, with what it is.
@@ -725,8 +736,9 @@ void TestFileUpkeep::repair_data()
     QTest::newRow("no database") << int(NoDatabase) << false << 1025;
     QTest::newRow("garbage") << int(DamagedDatabase) << false << 1027;
     QTest::newRow("truncated") << int(TruncatedDatabase) << false << 1027;
-    QTest::newRow("other instance connected") << int(OtherConnected) << false << 1027;
-    QTest::newRow("other instance writing") << int(OtherWriting) << false << 1027;
+    // Another instance at work is no unexpected error: said as the backup says it.
+    QTest::newRow("other instance connected") << int(OtherConnected) << false << 0;
+    QTest::newRow("other instance writing") << int(OtherWriting) << false << 0;
     // The copy has a name of its own: a folder under the temporary name is no obstacle.
     QTest::newRow("temporary name taken by a folder") << int(TempNameIsFolder) << true << 0;
     QTest::newRow("another password") << int(WrongPassword) << false << 1027;
@@ -790,6 +802,8 @@ void TestFileUpkeep::repair()
     } else {
         if (textId == 1025)
             QCOMPARE(err, LoadResStringEx(1025, {{QStringLiteral("%1"), db}}));
+        else if (textId == 0)
+            QCOMPARE(err, kRepairMultiUser);
         else if (setup == WrongPassword || setup == DamagedDatabase)
             QCOMPARE(err, LoadResStringEx(textId) + kCrLf + QStringLiteral("[26] ") +
                               DatabasePasswordText(db));
@@ -1325,7 +1339,7 @@ void TestFileUpkeep::repairLeavesAnotherRepairsTemporaryFile()
     other.stop();
     QVERIFY(started);
     QVERIFY(!result);
-    QVERIFY2(err.startsWith(LoadResStringEx(1027) + kCrLf + QLatin1Char('[')), qPrintable(err));
+    QCOMPARE(err, kRepairMultiUser);
     QCOMPARE(bytesOf(tmpPath()), QByteArray("half written"));
     QFile::remove(tmpPath());
 }
@@ -2659,6 +2673,95 @@ private:
     sqlite3_vfs* m_vfs = sqlite3_vfs_find("unix");
 };
 
+/// While it lives, the disk has room for `room` bytes more, counted in blocks of 4 KiB
+/// as a file system counts them: a write of the engine or of the program's own file code
+/// that would make a file take more blocks than are left fails as on a full disk
+/// (ENOSPC) and writes nothing, and what the engine removes or shortens gives its
+/// blocks back.
+class DiskRoom
+{
+public:
+    explicit DiskRoom(qint64 room)
+    {
+        s_blocksLeft = room / kBlock;
+        for (const auto& [name, call] : kCalls) {
+            if (m_vfs->xGetSystemCall(m_vfs, name))
+                m_vfs->xSetSystemCall(m_vfs, name, call);
+        }
+        Files::Faults::writeThrough(
+            [](int fd, const char* data, size_t size) { return write(fd, data, size); });
+    }
+    ~DiskRoom()
+    {
+        Files::Faults::writeThrough({});
+        for (const auto& call : kCalls)
+            m_vfs->xSetSystemCall(m_vfs, call.first, nullptr);
+    }
+    DiskRoom(const DiskRoom&) = delete;
+    DiskRoom& operator=(const DiskRoom&) = delete;
+
+private:
+    static constexpr qint64 kBlock = 4096;
+
+    static qint64 blocks(qint64 bytes) { return (bytes + kBlock - 1) / kBlock; }
+    /// Takes the blocks that size bytes written at offset at take in the file open at
+    /// fd; false (errno ENOSPC) when there are not that many left.
+    static bool take(int fd, qint64 at, size_t size)
+    {
+        struct stat st = {};
+        if (at < 0 || ::fstat(fd, &st) != 0)
+            return true;
+        const qint64 more = blocks(at + qint64(size)) - blocks(st.st_size);
+        if (more <= 0)
+            return true;
+        if (more > s_blocksLeft) {
+            errno = ENOSPC;
+            return false;
+        }
+        s_blocksLeft -= more;
+        return true;
+    }
+    static ssize_t write(int fd, const void* data, size_t size)
+    {
+        struct stat st = {};
+        const qint64 at = (::fcntl(fd, F_GETFL) & O_APPEND) && ::fstat(fd, &st) == 0
+                              ? qint64(st.st_size)
+                              : qint64(::lseek(fd, 0, SEEK_CUR));
+        return take(fd, at, size) ? ::write(fd, data, size) : -1;
+    }
+    static ssize_t pwrite(int fd, const void* data, size_t size, off_t at)
+    {
+        return take(fd, at, size) ? ::pwrite(fd, data, size, at) : -1;
+    }
+    static ssize_t pwrite64(int fd, const void* data, size_t size, off64_t at)
+    {
+        return take(fd, at, size) ? ::pwrite64(fd, data, size, at) : -1;
+    }
+    static int ftruncate(int fd, off_t size)
+    {
+        struct stat st = {};
+        if (::fstat(fd, &st) == 0 && size < st.st_size)
+            s_blocksLeft += blocks(st.st_size) - blocks(size);
+        return ::ftruncate(fd, size);
+    }
+    static int unlink(const char* path)
+    {
+        struct stat st = {};
+        if (::lstat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1)
+            s_blocksLeft += blocks(st.st_size);
+        return ::unlink(path);
+    }
+    static inline const std::pair<const char*, sqlite3_syscall_ptr> kCalls[] = {
+        {"write", reinterpret_cast<sqlite3_syscall_ptr>(&DiskRoom::write)},
+        {"pwrite", reinterpret_cast<sqlite3_syscall_ptr>(&DiskRoom::pwrite)},
+        {"pwrite64", reinterpret_cast<sqlite3_syscall_ptr>(&DiskRoom::pwrite64)},
+        {"ftruncate", reinterpret_cast<sqlite3_syscall_ptr>(&DiskRoom::ftruncate)},
+        {"unlink", reinterpret_cast<sqlite3_syscall_ptr>(&DiskRoom::unlink)}};
+    static inline qint64 s_blocksLeft = 0;
+
+    sqlite3_vfs* m_vfs = sqlite3_vfs_find("unix");
+};
+
 } // namespace
 
 void TestFileUpkeep::exchangeBeforeTheRenameIsSaid_data()
@@ -2894,20 +2997,29 @@ void TestFileUpkeep::failuresSayWhatIsOnDisk_data()
     QTest::newRow("restore, link to nothing at the backup")
         << u"restore"_s << u"dangling link"_s << u"[53] "_s << 0;
     QTest::newRow("repair, full disk") << u"repair"_s << u"full disk"_s << u"[13] "_s << 1054;
+    // Room for the new file's schema, not for its rows: the engine's write fails in the
+    // middle of the copy of the rows, which its commit then no longer finds.
+    QTest::newRow("repair of a damaged file, 28 KiB free")
+        << u"repair"_s << u"damaged, little room"_s << u"[13] "_s << 1054;
+    QTest::newRow("compact, 28 KiB free") << u"compact"_s << u"little room"_s << u"[13] "_s << 1054;
+    QTest::newRow("backup, 28 KiB free") << u"backup"_s << u"little room"_s << u"[61] "_s << 1054;
 }
 
 void TestFileUpkeep::failuresSayWhatIsOnDisk()
 {
-    // A restore or a repair that fails for a reason one can expect says it in plain
-    // words below its heading and the system's line, and says that the files are as
-    // they were, which they are.
+    // A restore, a repair, a compact or a backup that fails for a reason one can expect
+    // says it in plain words below its heading and the system's line, and says that the
+    // files are as they were, which they are.
     QFETCH(QString, routine);
     QFETCH(QString, fault);
     QFETCH(QString, cause);
     QFETCH(int, reason);
     const bool restore = routine == u"restore";
+    const bool backup = routine == u"backup";
     makeDatabaseAndBackup();
     fillUnits(dbPath(), 300);
+    if (fault == u"damaged, little room")
+        damageMiddlePage(dbPath());
     const QString nowhere = programFile(u"stick/Vamoris.bkp"_s);
     if (fault == u"fifo") {
         QFile::remove(dbPath());
@@ -2932,10 +3044,17 @@ void TestFileUpkeep::failuresSayWhatIsOnDisk()
         Files::Faults::failWriteAfter(0, ENOSPC);
     if (fault == u"full disk" && !restore)
         engineFull.emplace();
+    std::optional<DiskRoom> littleRoom;
+    if (fault.endsWith(u"little room"))
+        littleRoom.emplace(28 * 1024);
 
     QString err;
-    const bool ok = restore ? RestoreBackupDatabase(err) : RepairDatabase(err);
+    const bool ok = restore                 ? RestoreBackupDatabase(err)
+                    : backup                ? BackupDatabase(err, true)
+                    : routine == u"compact" ? RepairOfferingBackup(err) != DamageRemedy::Failed
+                                            : RepairDatabase(err);
     engineFull.reset();
+    littleRoom.reset();
     Files::Faults::failWriteAfter(-1, 0);
     writer.stop();
     QVERIFY2(!ok, qPrintable(err));
@@ -2947,12 +3066,12 @@ void TestFileUpkeep::failuresSayWhatIsOnDisk()
                               1057, {{u"%2"_s, shown(nowhere)}, {u"%1"_s, shown(bkpPath())}}));
     } else {
         QString state =
-            restore
+            restore || backup
                 ? LoadResStringEx(1053, {{u"%2"_s, shown(bkpPath())}, {u"%1"_s, shown(dbPath())}})
                 : LoadResStringEx(1056, {{u"%1"_s, shown(dbPath())}});
         if (reason != 0)
             state = LoadResStringEx(reason) + u' ' + state;
-        QCOMPARE(lines.first(), LoadResStringEx(restore ? 1037 : 1027));
+        QCOMPARE(lines.first(), LoadResStringEx(restore ? 1037 : backup ? 1004 : 1027));
         QVERIFY2(lines.value(1).startsWith(cause), qPrintable(err));
         QCOMPARE(lines.last(), state);
     }

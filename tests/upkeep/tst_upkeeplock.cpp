@@ -107,8 +107,8 @@ private slots:
             const QString line = u"[%1] %2: %3"_s.arg(number).arg(
                 QDir::toNativeSeparators(programFile(u"Vamoris.$$1.lck"_s)),
                 QString::fromLocal8Bit(std::strerror(error)));
-            // The restore says that the files are as they were; the repair says so of a
-            // full disk.
+            // The restore says that the files are as they were; the repair and the
+            // backup say so of a full disk.
             const QString db = QDir::toNativeSeparators(databasePath());
             const QString asItWas =
                 routine == u"restore"
@@ -117,10 +117,9 @@ private slots:
                               1053,
                               {{u"%2"_s, QDir::toNativeSeparators(programFile(u"Vamoris.bkp"_s))},
                                {u"%1"_s, db}})
-                : routine == u"repair" && error == ENOSPC
-                    ? u"\r\n"_s + LoadResStringEx(1054) + u' ' +
-                          LoadResStringEx(1056, {{u"%1"_s, db}})
-                    : QString();
+                : error == ENOSPC ? u"\r\n"_s + LoadResStringEx(1054) + u' ' +
+                                        LoadResStringEx(1056, {{u"%1"_s, db}})
+                                  : QString();
             QVERIFY(!done);
             QCOMPARE(said, LoadResStringEx(heading) + u"\r\n"_s + line + asItWas);
         }
