@@ -1,6 +1,7 @@
 #include "files/CheckedFile.h"
 
 #include "files/CopyMode.h"
+#include "files/FileFaults.h"
 #include "files/FileIdentity.h"
 #include "files/PlainFile.h"
 #include "files/WritingMark.h"

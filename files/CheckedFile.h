@@ -147,32 +147,4 @@ QString folderNotSynced(const QString& folder, int err);
 /// Faults::failWriteAfter() says, or goes where Faults::writeThrough() sends it.
 ssize_t checkedWrite(int fd, const char* data, size_t size);
 
-/// Test hooks: make the writer fail as a full disk does, where no full disk can be had.
-namespace Faults {
-/// The write after `writes` successful ones fails with err; a negative count ends it.
-void failWriteAfter(int writes, int err);
-/// Every write goes to write instead of the system (a disk with little room, say); an
-/// empty function ends it.
-void writeThrough(std::function<ssize_t(int fd, const char* data, size_t size)> write);
-/// The final sync to disk fails with err; 0 ends it.
-void failSync(int err);
-/// The next syncFolder() fails with err when it opens the folder, or when it syncs it;
-/// 0 ends it.
-void failFolderOpen(int err);
-void failFolderSync(int err);
-/// Runs hook with the temporary file's path just before a CheckedFile renames it into
-/// place: a test stops the writer there, or races it; an empty hook ends it.
-void beforeRename(std::function<void(const QString&)> hook);
-/// Runs hook at each step of every commitOver() from now on; an empty hook ends it.
-void atReplaceStep(std::function<void(CheckedFile::Step)> hook);
-/// The next swap back of another program's save in commitOver() fails with err; 0 ends it.
-void failSwapBack(int err);
-/// The next keeping aside of such a save under a name of its own fails with err; 0 ends
-/// it.
-void failKeepAside(int err);
-/// The next putting back of such a save in the file's place (a rename, or the swap of a
-/// newest save) fails with err; 0 ends it.
-void failPutBack(int err);
-} // namespace Faults
-
 } // namespace Files

@@ -1,6 +1,7 @@
 #include "files/FileCopy.h"
 
 #include "files/CheckedFile.h"
+#include "files/FileFaults.h"
 #include "files/FileIdentity.h"
 #include "files/WritingMark.h"
 

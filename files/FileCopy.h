@@ -68,12 +68,4 @@ int writeAccess(const QString& path);
 /// What stands under path itself (a link not followed): its type bits, 0 when nothing.
 unsigned typeAt(const QString& path);
 
-/// Test hook: a failure no test folder gives on its own.
-namespace Faults {
-/// Every linkFile() from now on is answered by answer (the system's error number it
-/// gives, 0 for a link made), which may act in between as another program would; an
-/// empty function ends it.
-void answerLinks(std::function<int(const QString& from, const QString& to)> answer);
-} // namespace Faults
-
 } // namespace Files

@@ -1,4 +1,5 @@
 #include "files/LockQuery.h"
+#include "files/FileFaults.h"
 
 #include "files/CopyMode.h"
 

@@ -98,12 +98,4 @@ LockQuery othersLock(const PlainFile& file);
 /// (takeOpenLock()) counts as another's.
 LockQuery othersLock(const QString& path);
 
-/// Test hooks: make a lock file fail as a full disk or a refusal does.
-namespace Faults {
-/// Every open of a lock file from now on fails with err; 0 ends it.
-void failLockFile(int err);
-/// Every take of a whole file's lock from now on fails with err; 0 ends it.
-void failLockWhole(int err);
-} // namespace Faults
-
 } // namespace Files

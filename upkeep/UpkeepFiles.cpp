@@ -4,6 +4,7 @@
 #include "files/CheckedFile.h"
 #include "files/WritingMark.h"
 #include "resources/StringTable.h"
+#include "upkeep/UpkeepTestHooks.h"
 
 #include <QDir>
 #include <QFile>

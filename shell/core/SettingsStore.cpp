@@ -1,4 +1,5 @@
 #include "shell/core/SettingsStore.h"
+#include "files/FileFaults.h"
 
 #include "files/CheckedFile.h"
 #include "files/CopyMode.h"

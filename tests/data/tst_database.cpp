@@ -5,6 +5,7 @@
 #include "data/Salvage.h"
 #include "data/Schema.h"
 #include "files/FileCopy.h"
+#include "files/FileFaults.h"
 #include "files/LockQuery.h"
 #include "tests/support/NoFile.h"
 #include "tests/support/OtherProcess.h"

@@ -1,5 +1,6 @@
 #include "data/Database.h"
 #include "documents/core/DocumentNumber.h"
+#include "files/FileFaults.h"
 #include "files/LockQuery.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"

@@ -3,6 +3,7 @@
 // place), and a copy that fails is removed while it still carries the writing mark, so
 // that nothing another writer made under that name since is ever removed.
 
+#include "files/FileFaults.h"
 #include "tests/support/TestMain.h"
 
 #include "files/CheckedFile.h"

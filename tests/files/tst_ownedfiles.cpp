@@ -1,3 +1,4 @@
+#include "files/FileFaults.h"
 #include "tests/support/OtherProcess.h"
 #include "tests/support/OtherUsers.h"
 #include "tests/support/TestMain.h"

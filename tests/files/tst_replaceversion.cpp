@@ -4,6 +4,7 @@
 // own, or takes this file's place; a deletion is said as one; nothing is left under a
 // temporary name.
 
+#include "files/FileFaults.h"
 #include "tests/support/TestMain.h"
 
 #include "files/CheckedFile.h"

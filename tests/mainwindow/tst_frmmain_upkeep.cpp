@@ -1,6 +1,7 @@
 // The main window's upkeep of the database file: the compact command of the utilities
 // menu on a damaged file, driven through its menu entry.
 
+#include "files/FileFaults.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 
@@ -9,6 +10,7 @@
 #include "mainwindow/frmMain.h"
 #include "shell/core/SettingsStore.h"
 #include "shell/core/modMain.h"
+#include "upkeep/UpkeepTestHooks.h"
 
 #include <QAction>
 #include <QDate>

@@ -1,3 +1,4 @@
+#include "files/FileFaults.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestMain.h"
 

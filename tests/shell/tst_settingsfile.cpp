@@ -4,6 +4,7 @@
 // settings file that is no file (a FIFO), a new folder's mode, and waiting for another
 // instance's write.
 
+#include "files/FileFaults.h"
 #include "tests/support/NoFile.h"
 #include "tests/support/OtherProcess.h"
 #include "tests/support/OtherUsers.h"

@@ -1,3 +1,4 @@
+#include "files/FileFaults.h"
 #include "tests/support/NoFile.h"
 #include "tests/support/OtherInstance.h"
 #include "tests/support/OtherUsers.h"
@@ -17,6 +18,7 @@
 #include "shell/core/SettingsStore.h"
 #include "shell/core/TextFile.h"
 #include "shell/core/modMain.h"
+#include "upkeep/UpkeepTestHooks.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,6 +3,7 @@
 // permission, a file system without locks), a routine takes nothing, says why, and
 // leaves every file as it was; the start goes on and only leaves its sweep for later.
 
+#include "files/FileFaults.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestMain.h"
 
