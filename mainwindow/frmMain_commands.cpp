@@ -337,8 +337,7 @@ void frmMain::mnuUtilities_Click(int Index)
             (ErrText.contains(QStringLiteral("[%1] ").arg(DbErrorNumber::InUse)) ||
              ErrText.contains(QStringLiteral("[%1] ").arg(DbErrorNumber::OpenedExclusively)) ||
              ErrText.contains(LoadResStringEx(1006)) ||
-             ErrText.contains(QStringLiteral("Database is opened in multiuser environment")) ||
-             othersNow);
+             ErrText.contains(Upkeep::repairRefusedForOthers()) || othersNow);
         if (othersOnLine)
             msgBox(QStringLiteral(
                        "Database is opened in multiuser environment and at least one user is "

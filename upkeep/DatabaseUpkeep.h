@@ -70,6 +70,8 @@ public:
 bool checkDatabase(const Context& context, Exchanges& exchanges, QString& ErrText);
 /// Repairs and compacts the database in place.
 bool repairDatabase(const Context& context, QString& ErrText);
+/// What repairDatabase() says when it is refused because another instance is connected.
+QString repairRefusedForOthers();
 /// Puts the backup in the database's place; restored tells whether it stands there,
 /// also when the result is false because its folder could not be synced afterwards
 /// (ErrText then says so).

@@ -55,8 +55,7 @@ bool repair(const Context& context, QString& ErrText, RepairOutcome& outcome)
     // it. Where that cannot be told, the engine's exclusive open below names why.
     QString lockRefused;
     if (othersConnected(db, lockRefused) && lockRefused.isEmpty()) {
-        ErrText = QStringLiteral("Database is opened in multiuser environment and at least one "
-                                 "user is on line thus it is impossible to repair database.");
+        ErrText = repairRefusedForOthers();
         return false;
     }
 
@@ -216,6 +215,12 @@ bool repairReplacing(const Context& context, QString& ErrText, RepairOutcome& ou
         ErrText += kCrLf + text(1054) + QLatin1Char(' ') +
                    text(1056, {{QStringLiteral("%1"), QDir::toNativeSeparators(db)}});
     return false;
+}
+
+QString repairRefusedForOthers()
+{
+    return QStringLiteral("Database is opened in multiuser environment and at least one user is "
+                          "on line thus it is impossible to repair database.");
 }
 
 bool repairDatabase(const Context& context, QString& ErrText)
